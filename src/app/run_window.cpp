@@ -1,0 +1,92 @@
+// The windowed game: SDL backends, the asset banks, and the loop that paces steps in real time.
+#include "app/run_window.hpp"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app/startup.hpp"
+#include "engine/audio/sound_bank.hpp"
+#include "engine/backend/headless/headless_audio.hpp"
+#include "engine/backend/sdl/sdl_audio.hpp"
+#include "engine/backend/sdl/sdl_renderer.hpp"
+#include "engine/backend/sdl/sdl_system.hpp"
+#include "engine/gfx/font_finder.hpp"
+#include "engine/gfx/sprite_bank.hpp"
+#include "shell/ironmire.hpp"
+
+namespace ironmire {
+
+int runWindowed(const AppOptions& options) {
+  auto folders = resolveFolders(options);
+  if (!folders) return 1;
+
+  engine::SdlLibrary sdl(true);
+  if (!sdl.ok()) {
+    std::fprintf(stderr, "ironmire: no display to open a window on (%s)\n", sdl.error().c_str());
+    return 1;
+  }
+  std::string error;
+  auto fonts = engine::findFonts(error);
+  if (!fonts) {
+    std::fprintf(stderr, "ironmire: %s\n", error.c_str());
+    return 1;
+  }
+  auto window = engine::SdlWindow::create("Ironmire", error, options.phone);
+  if (!window) {
+    std::fprintf(stderr, "ironmire: no window could be opened (%s)\n", error.c_str());
+    return 1;
+  }
+
+  engine::SdlImageDecoder decoder;
+  Assets assets = loadAssets(folders->data, decoder);
+  if (auto icon = decoder.load(folders->data / "assets" / "sprites" / "menu" / "window_icon.svg",
+                               64, 64, error))
+    window->setIcon(*icon);
+
+  engine::SdlAudio sdlAudio(assets.sounds);
+  engine::HeadlessAudio silentAudio(&assets.sounds);
+  engine::Audio* audio = &sdlAudio;
+  if (!sdlAudio.ok()) {
+    std::fprintf(stderr, "ironmire: no sound device; playing silently\n");
+    audio = &silentAudio;
+  }
+
+  engine::SdlRenderer renderer(window->renderer(), assets.sprites, &*fonts);
+  Ironmire game({*window, *audio, assets.sprites}, *folders);
+  game.start();
+
+  using Clock = std::chrono::steady_clock;
+  auto last = Clock::now();
+  double owedMs = 0;
+  while (!game.ended()) {
+    bool targetsReset = false;
+    if (!window->pumpEvents(game.input(), targetsReset)) break;
+    if (targetsReset) renderer.invalidateTextures();
+
+    const auto now = Clock::now();
+    const double elapsedMs = std::chrono::duration<double, std::milli>(now - last).count();
+    last = now;
+    owedMs += elapsedMs;
+    const double stepMs = 1000.0 / game.scene().stepsPerSecond();
+    // After a stall, drop the backlog rather than race through it.
+    if (owedMs > stepMs * 5) owedMs = stepMs;
+    bool stepped = false;
+    while (owedMs >= stepMs && !game.ended()) {
+      game.step();
+      owedMs -= stepMs;
+      stepped = true;
+    }
+    audio->update(static_cast<int>(elapsedMs + 0.5));
+    if (stepped) {
+      game.draw(renderer);
+      renderer.present();
+      window->show();
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  return 0;
+}
+
+}  // namespace ironmire

@@ -1,0 +1,30 @@
+// Start-up pieces shared by the window and the headless runs: finding the folders and loading
+// the asset banks, with every fault reported on standard error.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+#include "app/options.hpp"
+#include "engine/audio/sound_bank.hpp"
+#include "engine/gfx/sprite_bank.hpp"
+#include "shell/ironmire.hpp"
+
+namespace engine {
+class ImageDecoder;
+}
+
+namespace ironmire {
+
+// The data and save folders; on failure prints one line and returns nothing.
+std::optional<Folders> resolveFolders(const AppOptions& options);
+
+struct Assets {
+  engine::SpriteBank sprites;
+  engine::SoundBank sounds;
+};
+
+// Loads sprites and sounds; a fault in one piece is printed and the rest loads.
+Assets loadAssets(const std::filesystem::path& dataDir, engine::ImageDecoder& decoder);
+
+}  // namespace ironmire

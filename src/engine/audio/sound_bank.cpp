@@ -1,0 +1,97 @@
+// SoundBank: loads the recipe file and synthesises it, in parallel (see sound_bank.hpp).
+#include "engine/audio/sound_bank.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace engine {
+
+SoundBank SoundBank::load(const std::filesystem::path& soundsJson,
+                          std::vector<std::string>& errors) {
+  const std::string label = soundsJson.filename().string();
+  std::ifstream in(soundsJson, std::ios::binary);
+  if (!in) {
+    errors.push_back(label + ": cannot open " + soundsJson.string());
+    return {};
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(text.str());
+  } catch (const nlohmann::json::parse_error& e) {
+    errors.push_back(label + ": not valid JSON: " + e.what());
+    return {};
+  }
+  return fromJson(doc, label, errors);
+}
+
+SoundBank SoundBank::fromJson(const nlohmann::json& doc, std::string_view fileLabel,
+                              std::vector<std::string>& errors) {
+  const std::string label(fileLabel);
+  SoundBank bank;
+  auto sounds = doc.is_object() ? doc.find("sounds") : doc.end();
+  if (!doc.is_object() || sounds == doc.end() || !sounds->is_object()) {
+    errors.push_back(label + ": no \"sounds\" object");
+    return bank;
+  }
+  for (const auto& [key, value] : doc.items()) {
+    if (key != "sounds" && key != "about")
+      errors.push_back(label + ": unknown key '" + key + "' (ignored)");
+  }
+
+  struct Job {
+    std::string name;
+    synth::Recipe recipe;
+    Pcm pcm;
+  };
+  std::vector<Job> jobs;
+  for (const auto& [name, recipe] : sounds->items()) {
+    ParsedRecipe parsed = parseRecipe(recipe);
+    if (!parsed.ok()) {
+      errors.push_back(label + ": sound '" + name + "': " + parsed.error);
+      continue;
+    }
+    jobs.push_back({name, std::move(parsed.recipe), {}});
+  }
+
+  // Each sound is rendered alone from its own recipe and seed, so the threads change nothing
+  // in the result, only how soon it is ready.
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();)
+      jobs[i].pcm = synthesise(jobs[i].recipe);
+  };
+  const std::size_t threads =
+      std::min<std::size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
+  {
+    std::vector<std::jthread> pool;
+    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+  }
+  for (Job& j : jobs) bank.add(std::move(j.name), std::move(j.pcm));
+  return bank;
+}
+
+const Pcm* SoundBank::find(std::string_view name) const {
+  auto it = sounds_.find(name);
+  return it == sounds_.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> SoundBank::names() const {
+  std::vector<std::string> out;
+  out.reserve(sounds_.size());
+  for (const auto& [name, pcm] : sounds_) out.push_back(name);
+  return out;
+}
+
+void SoundBank::add(std::string name, Pcm pcm) { sounds_.insert_or_assign(std::move(name), std::move(pcm)); }
+
+void SoundBank::merge(SoundBank other) {
+  for (auto& [name, pcm] : other.sounds_) sounds_.insert_or_assign(name, std::move(pcm));
+}
+
+}  // namespace engine

@@ -1,0 +1,20 @@
+// Headless renderer: deterministic text measurement.
+#include "engine/backend/headless/headless_platform.hpp"
+
+#include <algorithm>
+
+#include "engine/gfx/text_layout.hpp"
+
+namespace engine {
+
+Vec2 RecordingRenderer::measureText(std::string_view text, const TextStyle& style) {
+  const double charW = style.sizePx * 0.55;
+  auto widthOf = [charW](std::string_view s) { return charW * static_cast<double>(s.size()); };
+  const auto lines = layoutLines(text, style.wrapWidthPx, widthOf);
+  double w = 0;
+  for (const auto& l : lines) w = std::max(w, widthOf(l));
+  const double lineH = style.lineSepPx >= 0 ? style.lineSepPx : style.sizePx * 1.2;
+  return {w, lineH * static_cast<double>(lines.size())};
+}
+
+}  // namespace engine

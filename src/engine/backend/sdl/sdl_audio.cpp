@@ -1,0 +1,209 @@
+// SdlAudio: SDL2_mixer channels driven by a VoiceTable, with a limiter on the final mix.
+#include "engine/backend/sdl/sdl_audio.hpp"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace engine {
+
+namespace {
+
+constexpr int kDeviceRate = 44100;
+constexpr int kDeviceChannels = 2;
+constexpr int kChunkFrames = 1024;  // about 23 ms of latency
+
+// The mixer sums channels with a hard clamp. Chunks are stored at kHeadroom of their level so
+// the sum keeps twice the room; the post-mix hook restores the level and bends the rare peak
+// past kMixKnee smoothly under 1 instead of clipping it.
+constexpr float kHeadroom = 0.5f;
+constexpr float kMixKnee = 0.8f;
+constexpr float kMixCeiling = 0.999f;
+
+float limitMix(float x) {
+  const float a = std::fabs(x);
+  if (a <= kMixKnee) return x;
+  constexpr float room = kMixCeiling - kMixKnee;
+  return std::copysign(kMixKnee + room * std::tanh((a - kMixKnee) / room), x);
+}
+
+}  // namespace
+
+struct SdlAudio::MixFormat {
+  SDL_AudioFormat format = AUDIO_F32SYS;
+  int channels = kDeviceChannels;
+  int rate = kDeviceRate;
+  float headroom = 1.0f;  // kHeadroom when the post-mix limiter runs for this format
+};
+
+namespace {
+
+void SDLCALL postMix(void* udata, Uint8* stream, int len) {
+  const auto* f = static_cast<const SdlAudio::MixFormat*>(udata);
+  const float restore = 1.0f / f->headroom;
+  if (f->format == AUDIO_F32SYS) {
+    auto* s = reinterpret_cast<float*>(stream);
+    for (int i = 0, n = len / 4; i < n; ++i) s[i] = limitMix(s[i] * restore);
+  } else if (f->format == AUDIO_S16SYS) {
+    auto* s = reinterpret_cast<Sint16*>(stream);
+    for (int i = 0, n = len / 2; i < n; ++i)
+      s[i] = static_cast<Sint16>(std::lround(limitMix(s[i] * restore / 32768.0f) * 32767.0f));
+  }
+}
+
+// Mono float at the bank's rate → the device's format, rate and channel count.
+std::vector<std::uint8_t> convert(const Pcm& pcm, const SdlAudio::MixFormat& f) {
+  SDL_AudioCVT cvt;
+  if (SDL_BuildAudioCVT(&cvt, AUDIO_F32SYS, 1, pcm.sampleRate, f.format,
+                        static_cast<Uint8>(f.channels), f.rate) < 0)
+    return {};
+  const std::size_t inBytes = pcm.samples.size() * sizeof(float);
+  std::vector<std::uint8_t> data(inBytes * static_cast<std::size_t>(std::max(1, cvt.len_mult)));
+  std::vector<float> scaled(pcm.samples);
+  for (float& s : scaled) s *= f.headroom;
+  std::memcpy(data.data(), scaled.data(), inBytes);
+  if (cvt.needed) {
+    cvt.buf = data.data();
+    cvt.len = static_cast<int>(inBytes);
+    if (SDL_ConvertAudio(&cvt) < 0) return {};
+    data.resize(static_cast<std::size_t>(cvt.len_cvt));
+  } else {
+    data.resize(inBytes);
+  }
+  return data;
+}
+
+}  // namespace
+
+SdlAudio::SdlAudio(const SoundBank& bank) : names_(bank.names()) { open(bank); }
+
+void SdlAudio::open(const SoundBank& bank) {
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    error_ = std::string("no audio: ") + SDL_GetError();
+    return;
+  }
+  subsystem_ = true;
+  if (Mix_OpenAudio(kDeviceRate, AUDIO_F32SYS, kDeviceChannels, kChunkFrames) != 0) {
+    error_ = std::string("no audio device: ") + Mix_GetError();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    subsystem_ = false;
+    return;
+  }
+  format_ = std::make_unique<MixFormat>();
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  Mix_QuerySpec(&rate, &format, &channels);
+  format_->rate = rate;
+  format_->format = format;
+  format_->channels = channels;
+  const bool limited = format == AUDIO_F32SYS || format == AUDIO_S16SYS;
+  format_->headroom = limited ? kHeadroom : 1.0f;
+  Mix_AllocateChannels(voices_.channelCount());
+  if (limited) Mix_SetPostMix(postMix, format_.get());
+  ok_ = true;
+
+  for (const std::string& name : names_) {
+    const Pcm* pcm = bank.find(name);
+    if (!pcm || pcm->samples.empty()) continue;
+    Sound s;
+    s.data = convert(*pcm, *format_);
+    if (s.data.empty()) continue;
+    s.chunk = Mix_QuickLoad_RAW(s.data.data(), static_cast<Uint32>(s.data.size()));
+    if (s.chunk) sounds_.emplace(name, std::move(s));
+  }
+}
+
+SdlAudio::~SdlAudio() {
+  if (ok_) {
+    Mix_HaltChannel(-1);
+    Mix_SetPostMix(nullptr, nullptr);
+    for (auto& [name, s] : sounds_) Mix_FreeChunk(s.chunk);  // the buffer stays ours
+    sounds_.clear();
+    Mix_CloseAudio();
+  }
+  if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudio::releaseFinished() {
+  for (int c = 0; c < voices_.channelCount(); ++c)
+    if (voices_.busy(c) && !Mix_Playing(c)) voices_.finish(c);
+}
+
+void SdlAudio::applyGain(int channel) {
+  Mix_Volume(channel, static_cast<int>(std::lround(voices_.channelGain(channel) * MIX_MAX_VOLUME)));
+}
+
+VoiceId SdlAudio::play(std::string_view sound, bool loop, int priority) {
+  if (!ok_) return 0;
+  auto it = sounds_.find(sound);
+  if (it == sounds_.end()) return 0;
+  releaseFinished();
+  const VoiceTable::Started s = voices_.start(sound, loop, priority, -1);
+  if (!s.id) return 0;
+  applyGain(s.channel);
+  if (Mix_PlayChannel(s.channel, it->second.chunk, loop ? -1 : 0) < 0) {
+    voices_.finish(s.channel);
+    return 0;
+  }
+  return s.id;
+}
+
+void SdlAudio::stop(VoiceId id) {
+  if (const int c = voices_.stop(id); c >= 0) Mix_HaltChannel(c);
+}
+
+void SdlAudio::stopAll(std::string_view sound) {
+  for (int c : voices_.stopAll(sound)) Mix_HaltChannel(c);
+}
+
+bool SdlAudio::isPlaying(VoiceId id) const {
+  const int c = voices_.channelOf(id);
+  return c >= 0 && Mix_Playing(c);
+}
+
+bool SdlAudio::isPlaying(std::string_view sound) const {
+  const std::vector<int> channels = voices_.channelsOf(sound);
+  return std::any_of(channels.begin(), channels.end(), [](int c) { return Mix_Playing(c) != 0; });
+}
+
+void SdlAudio::setGain(VoiceId id, double gain) {
+  if (const int c = voices_.setGain(id, gain); c >= 0 && ok_) applyGain(c);
+}
+
+void SdlAudio::fade(VoiceId id, double targetGain, int fadeMs) {
+  const int c = voices_.channelOf(id);
+  voices_.fade(id, targetGain, fadeMs, false);
+  if (c >= 0 && ok_) applyGain(c);  // a zero-length fade lands at once
+}
+
+void SdlAudio::fadeOut(VoiceId id, int fadeMs) {
+  const int c = voices_.channelOf(id);
+  voices_.fade(id, 0.0, fadeMs, true);
+  if (c >= 0 && ok_ && !voices_.busy(c)) Mix_HaltChannel(c);
+}
+
+void SdlAudio::setMasterVolume(double volume) {
+  voices_.setMasterVolume(volume);
+  if (!ok_) return;
+  for (int c = 0; c < voices_.channelCount(); ++c)
+    if (voices_.busy(c)) applyGain(c);
+}
+
+double SdlAudio::masterVolume() const { return voices_.masterVolume(); }
+
+void SdlAudio::update(int elapsedMs) {
+  if (!ok_) return;
+  releaseFinished();
+  const VoiceTable::Advanced a = voices_.advance(elapsedMs);
+  for (int c : a.ended) Mix_HaltChannel(c);
+  for (int c : a.gainChanged) applyGain(c);
+}
+
+bool SdlAudio::hasSound(std::string_view sound) const {
+  return std::binary_search(names_.begin(), names_.end(), sound);
+}
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+// SdlAudio: the Audio the player hears, on SDL2_mixer. Opens the device itself, converts the
+// bank's PCM to the device's format once and owns those buffers; a VoiceTable decides channels.
+// Without a device it stays silent (ok() is false). Only one may exist at a time.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/audio/audio.hpp"
+#include "engine/audio/sound_bank.hpp"
+#include "engine/audio/voice_table.hpp"
+
+struct Mix_Chunk;
+
+namespace engine {
+
+class SdlAudio final : public Audio {
+ public:
+  // Takes what it needs from the bank; the bank may go away afterwards.
+  explicit SdlAudio(const SoundBank& bank);
+  ~SdlAudio() override;
+  SdlAudio(const SdlAudio&) = delete;
+  SdlAudio& operator=(const SdlAudio&) = delete;
+
+  bool ok() const { return ok_; }                     // a device is open
+  const std::string& error() const { return error_; }  // why not, when !ok()
+
+  VoiceId play(std::string_view sound, bool loop, int priority) override;
+  void stop(VoiceId id) override;
+  void stopAll(std::string_view sound) override;
+  bool isPlaying(VoiceId id) const override;
+  bool isPlaying(std::string_view sound) const override;
+  void setGain(VoiceId id, double gain) override;
+  void fade(VoiceId id, double targetGain, int fadeMs) override;
+  void fadeOut(VoiceId id, int fadeMs) override;
+  void setMasterVolume(double volume) override;
+  double masterVolume() const override;
+  void update(int elapsedMs) override;
+  bool hasSound(std::string_view sound) const override;
+
+  struct MixFormat;  // the device's format, read by the mixing thread
+
+ private:
+  struct Sound {
+    std::vector<std::uint8_t> data;  // in the device's format; the chunk points into it
+    Mix_Chunk* chunk = nullptr;
+  };
+  void open(const SoundBank& bank);
+  void releaseFinished();  // frees the channels the mixer has played to their end
+  void applyGain(int channel);
+
+  bool subsystem_ = false;
+  bool ok_ = false;
+  std::string error_;
+  std::vector<std::string> names_;  // the bank's, so hasSound answers even without a device
+  std::map<std::string, Sound, std::less<>> sounds_;
+  std::unique_ptr<MixFormat> format_;
+  VoiceTable voices_;
+};
+
+}  // namespace engine

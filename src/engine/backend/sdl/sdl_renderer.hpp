@@ -1,0 +1,80 @@
+// SdlRenderer: the drawing of the game on SDL_Renderer, for a window or offscreen on a
+// software surface (screenshots). Uploads the sprite atlas lazily; caches rendered text.
+#pragma once
+
+#include <filesystem>
+#include <list>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/gfx/font_finder.hpp"
+#include "engine/gfx/renderer.hpp"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+typedef struct _TTF_Font TTF_Font;
+
+namespace engine {
+
+class SpriteBank;
+
+class SdlRenderer final : public Renderer {
+ public:
+  // Draws through a window's renderer (not owned).
+  SdlRenderer(SDL_Renderer* renderer, const SpriteBank& sprites, const FontFiles* fonts);
+  // Draws offscreen into a w x h software surface.
+  static std::unique_ptr<SdlRenderer> offscreen(int width, int height, const SpriteBank& sprites,
+                                                const FontFiles* fonts);
+  ~SdlRenderer() override;
+
+  void beginFrame(Color clear) override;
+  void endFrame() override;
+  void setLayer(const LayerTransform& transform) override { layer_ = transform; }
+  void setBlend(BlendMode mode) override { blend_ = mode; }
+  void drawSprite(const Sprite& sprite, double x, double y, const SpriteDraw& how) override;
+  void drawSpritePart(const Sprite& sprite, int frame, const Rect& part, double x, double y,
+                      double xscale, double yscale, Color tint, double alpha) override;
+  void drawRect(const Rect& rect, Color color, double alpha, bool outline) override;
+  void drawTriangles(const Sprite* sprite, int frame, std::span<const Vertex> vertices) override;
+  void drawText(double x, double y, std::string_view text, const TextStyle& style) override;
+  Vec2 measureText(std::string_view text, const TextStyle& style) override;
+
+  // The renderer lost its textures (device or targets reset): rebuild them on next use.
+  void invalidateTextures();
+  // Offscreen only: writes the surface as a PNG.
+  bool savePng(const std::filesystem::path& file, std::string& error) const;
+  // Presents the frame (window only).
+  void present();
+
+ private:
+  struct CachedText {
+    SDL_Texture* texture;
+    int w, h;
+    std::list<std::string>::iterator age;
+  };
+
+  SDL_Texture* pageTexture(int page);
+  TTF_Font* font(FontFace face, int sizePx);
+  const CachedText* textTexture(FontFace face, int sizePx, const std::string& line);
+  void applyBlend(SDL_Texture* tex) const;
+  double sx(double x) const { return (x - layer_.offsetX) * layer_.scaleX; }
+  double sy(double y) const { return (y - layer_.offsetY) * layer_.scaleY; }
+
+  SDL_Renderer* renderer_;
+  SDL_Surface* surface_ = nullptr;  // offscreen only
+  bool ownsRenderer_ = false;
+  const SpriteBank& sprites_;
+  std::optional<FontFiles> fonts_;
+  LayerTransform layer_;
+  BlendMode blend_ = BlendMode::Normal;
+  std::vector<SDL_Texture*> pages_;
+  std::uint64_t pagesRevision_ = 0;
+  std::unordered_map<std::uint64_t, TTF_Font*> fontCache_;
+  std::unordered_map<std::string, CachedText> textCache_;
+  std::list<std::string> textAge_;  // most recent first
+};
+
+}  // namespace engine

@@ -1,0 +1,243 @@
+// SDL start-up, window, events and image decoding.
+#include "engine/backend/sdl/sdl_system.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+
+namespace engine {
+namespace {
+
+Key keyFromSdl(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_0: return Key::Num0;
+    case SDLK_1: return Key::Num1;
+    case SDLK_2: return Key::Num2;
+    case SDLK_3: return Key::Num3;
+    case SDLK_4: return Key::Num4;
+    case SDLK_5: return Key::Num5;
+    case SDLK_6: return Key::Num6;
+    case SDLK_7: return Key::Num7;
+    case SDLK_8: return Key::Num8;
+    case SDLK_9: return Key::Num9;
+    case SDLK_KP_1: return Key::Num1;
+    case SDLK_KP_2: return Key::Num2;
+    case SDLK_KP_3: return Key::Num3;
+    case SDLK_KP_4: return Key::Num4;
+    case SDLK_KP_5: return Key::Num5;
+    case SDLK_KP_6: return Key::Num6;
+    case SDLK_KP_7: return Key::Num7;
+    case SDLK_KP_8: return Key::Num8;
+    case SDLK_KP_9: return Key::Num9;
+    case SDLK_a: return Key::A;
+    case SDLK_d: return Key::D;
+    case SDLK_s: return Key::S;
+    case SDLK_w: return Key::W;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return Key::Shift;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Enter;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_SPACE: return Key::Space;
+    default: return Key::None;
+  }
+}
+
+std::optional<Image> fromSurface(SDL_Surface* s) {
+  SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+  if (!rgba) return std::nullopt;
+  Image img;
+  img.width = rgba->w;
+  img.height = rgba->h;
+  img.rgba.resize(static_cast<std::size_t>(img.width) * img.height * 4);
+  SDL_LockSurface(rgba);
+  for (int y = 0; y < img.height; ++y)
+    std::memcpy(&img.rgba[static_cast<std::size_t>(y) * img.width * 4],
+                static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::ptrdiff_t>(y) * rgba->pitch,
+                static_cast<std::size_t>(img.width) * 4);
+  SDL_UnlockSurface(rgba);
+  SDL_FreeSurface(rgba);
+  return img;
+}
+
+}  // namespace
+
+SdlLibrary::SdlLibrary(bool video) : video_(video) {
+  SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");  // touch acts as the pointer
+  const Uint32 flags = SDL_INIT_EVENTS | (video ? SDL_INIT_VIDEO : 0);
+  if (SDL_Init(flags) != 0) {
+    error_ = SDL_GetError();
+    return;
+  }
+  if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) {
+    error_ = IMG_GetError();
+    return;
+  }
+  ok_ = true;
+}
+
+SdlLibrary::~SdlLibrary() {
+  IMG_Quit();
+  SDL_Quit();
+}
+
+std::string SdlLibrary::prefPath() {
+  char* p = SDL_GetPrefPath("", "ironmire");
+  if (!p) return {};
+  std::string out(p);
+  SDL_free(p);
+  return out;
+}
+
+std::optional<Image> SdlImageDecoder::load(const std::filesystem::path& file, int width,
+                                           int height, std::string& error) {
+  SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb");
+  if (!rw) {
+    error = file.filename().string() + ": cannot be read";
+    return std::nullopt;
+  }
+  SDL_Surface* s = nullptr;
+  if (file.extension() == ".svg")
+    s = IMG_LoadSizedSVG_RW(rw, width, height);
+  else
+    s = IMG_Load_RW(rw, 0);
+  SDL_RWclose(rw);
+  if (!s) {
+    error = file.filename().string() + ": " + IMG_GetError();
+    return std::nullopt;
+  }
+  auto img = fromSurface(s);
+  SDL_FreeSurface(s);
+  if (!img) error = file.filename().string() + ": unsupported pixel format";
+  return img;
+}
+
+std::unique_ptr<SdlWindow> SdlWindow::create(const std::string& title, std::string& error,
+                                             bool phone) {
+  std::unique_ptr<SdlWindow> w(new SdlWindow());
+  w->phone_ = phone;
+  w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                1280, 720, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!w->window_) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
+  if (!w->renderer_) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
+  SDL_SetRenderDrawBlendMode(w->renderer_, SDL_BLENDMODE_BLEND);
+  w->setSurfaceSize(1280, 720);
+  return w;
+}
+
+SdlWindow::~SdlWindow() {
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+}
+
+int SdlWindow::displayWidth() const {
+  SDL_DisplayMode m;
+  const int idx = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+  return SDL_GetDesktopDisplayMode(idx < 0 ? 0 : idx, &m) == 0 ? m.w : 1280;
+}
+
+int SdlWindow::displayHeight() const {
+  SDL_DisplayMode m;
+  const int idx = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+  return SDL_GetDesktopDisplayMode(idx < 0 ? 0 : idx, &m) == 0 ? m.h : 720;
+}
+
+int SdlWindow::width() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return w;
+}
+
+int SdlWindow::height() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return h;
+}
+
+void SdlWindow::setSize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  SDL_SetWindowSize(window_, width, height);
+  SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+void SdlWindow::setFullscreen(bool on) {
+  fullscreen_ = on;
+  SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void SdlWindow::setSurfaceSize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  surfaceW_ = width;
+  surfaceH_ = height;
+  SDL_RenderSetLogicalSize(renderer_, width, height);
+}
+
+void SdlWindow::setIcon(const Image& icon) {
+  if (icon.empty()) return;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<std::uint8_t*>(icon.rgba.data()), icon.width, icon.height, 32, icon.width * 4,
+      SDL_PIXELFORMAT_RGBA32);
+  if (!s) return;
+  SDL_SetWindowIcon(window_, s);
+  SDL_FreeSurface(s);
+}
+
+void SdlWindow::show() {
+  if (shown_) return;
+  shown_ = true;
+  SDL_ShowWindow(window_);
+}
+
+bool SdlWindow::pumpEvents(Input& input, bool& targetsReset) {
+  bool open = true;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT: open = false; break;
+      case SDL_KEYDOWN:
+        if (!e.key.repeat) input.keyDown(keyFromSdl(e.key.keysym.sym));
+        break;
+      case SDL_KEYUP: input.keyUp(keyFromSdl(e.key.keysym.sym)); break;
+      case SDL_MOUSEMOTION: input.pointerMove(e.motion.x, e.motion.y); break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        input.pointerMove(e.button.x, e.button.y);
+        MouseButton b = e.button.button == SDL_BUTTON_RIGHT    ? MouseButton::Right
+                        : e.button.button == SDL_BUTTON_MIDDLE ? MouseButton::Middle
+                                                               : MouseButton::Left;
+        if (e.type == SDL_MOUSEBUTTONDOWN) input.buttonDown(b);
+        else input.buttonUp(b);
+        break;
+      }
+      case SDL_MOUSEWHEEL: {
+        const int dy = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        if (dy) input.wheel(dy > 0 ? 1 : -1);
+        break;
+      }
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.releaseAll();
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET: targetsReset = true; break;
+      default: break;
+    }
+  }
+  return open;
+}
+
+}  // namespace engine

@@ -1,0 +1,80 @@
+// The SDL side of the platform: library start-up, the game's window, the event pump that feeds
+// Input, and SVG/PNG decoding. The only place besides the SDL renderer and mixer that sees SDL.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/input.hpp"
+#include "engine/core/window.hpp"
+#include "engine/gfx/image_decoder.hpp"
+
+struct SDL_Window;
+struct SDL_Renderer;
+
+namespace engine {
+
+// Starts SDL's video (when `video`) and image subsystems; stops them on destruction.
+class SdlLibrary {
+ public:
+  // On failure `ok()` is false and `error()` says why in one line.
+  explicit SdlLibrary(bool video);
+  ~SdlLibrary();
+  SdlLibrary(const SdlLibrary&) = delete;
+  SdlLibrary& operator=(const SdlLibrary&) = delete;
+  bool ok() const { return ok_; }
+  const std::string& error() const { return error_; }
+  // The per-user folder for saves (~/.local/share/ironmire on Linux); empty when unknown.
+  static std::string prefPath();
+
+ private:
+  bool ok_ = false;
+  bool video_ = false;
+  std::string error_;
+};
+
+class SdlImageDecoder final : public ImageDecoder {
+ public:
+  std::optional<Image> load(const std::filesystem::path& file, int width, int height,
+                            std::string& error) override;
+};
+
+class SdlWindow final : public Window {
+ public:
+  // Creates a hidden window; it is shown at the first frame.
+  static std::unique_ptr<SdlWindow> create(const std::string& title, std::string& error,
+                                           bool phone);
+  ~SdlWindow() override;
+
+  int displayWidth() const override;
+  int displayHeight() const override;
+  int width() const override;
+  int height() const override;
+  void setSize(int width, int height) override;
+  bool fullscreen() const override { return fullscreen_; }
+  void setFullscreen(bool on) override;
+  int surfaceWidth() const override { return surfaceW_; }
+  int surfaceHeight() const override { return surfaceH_; }
+  void setSurfaceSize(int width, int height) override;
+  bool isPhone() const override { return phone_; }
+
+  void setIcon(const Image& icon);
+  SDL_Renderer* renderer() const { return renderer_; }
+  void show();
+
+  // Pumps pending events into `input`. Returns false when the player closed the window.
+  // `targetsReset` is set when the renderer lost its textures.
+  bool pumpEvents(Input& input, bool& targetsReset);
+
+ private:
+  SdlWindow() = default;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  int surfaceW_ = 1280, surfaceH_ = 720;
+  bool fullscreen_ = false;
+  bool phone_ = false;
+  bool shown_ = false;
+};
+
+}  // namespace engine

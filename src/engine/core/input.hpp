@@ -1,0 +1,66 @@
+// Input: the state of keys, mouse buttons, wheel and pointer for the current step. A backend
+// (window events or a script) fills it; the scene reads it. Touch arrives as the pointer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+namespace engine {
+
+enum class Key : std::uint8_t {
+  None,
+  Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
+  A, D, S, W,
+  Left, Right, Up, Down,
+  Shift, Escape, Enter, Tab, Space,
+  Count
+};
+
+// "1", "W", "LEFT", "SHIFT", ... (case-insensitive); Key::None for an unknown name.
+Key keyFromName(std::string_view name);
+std::string_view keyName(Key key);
+
+enum class MouseButton : std::uint8_t { Left, Right, Middle, Count };
+
+class Input {
+ public:
+  // Backend side: events of the coming step.
+  void keyDown(Key k);
+  void keyUp(Key k);
+  void buttonDown(MouseButton b);
+  void buttonUp(MouseButton b);
+  void wheel(int notches);  // positive: up (away from the player)
+  void pointerMove(double screenX, double screenY);
+  // Called once the step has consumed the edges (pressed/released/wheel).
+  void endStep();
+  // Releases everything held (the window lost focus).
+  void releaseAll();
+
+  // Game side.
+  bool held(Key k) const { return held_[index(k)]; }
+  bool pressed(Key k) const { return pressed_[index(k)]; }
+  bool released(Key k) const { return released_[index(k)]; }
+  bool held(MouseButton b) const { return buttonHeld_[index(b)]; }
+  bool pressed(MouseButton b) const { return buttonPressed_[index(b)]; }
+  bool released(MouseButton b) const { return buttonReleased_[index(b)]; }
+  bool wheelUp() const { return wheel_ > 0; }
+  bool wheelDown() const { return wheel_ < 0; }
+  double pointerX() const { return pointerX_; }
+  double pointerY() const { return pointerY_; }
+  bool pointerKnown() const { return pointerKnown_; }
+
+ private:
+  static constexpr std::size_t index(Key k) { return static_cast<std::size_t>(k); }
+  static constexpr std::size_t index(MouseButton b) { return static_cast<std::size_t>(b); }
+  static constexpr std::size_t kKeys = static_cast<std::size_t>(Key::Count);
+  static constexpr std::size_t kButtons = static_cast<std::size_t>(MouseButton::Count);
+
+  std::array<bool, kKeys> held_{}, pressed_{}, released_{};
+  std::array<bool, kButtons> buttonHeld_{}, buttonPressed_{}, buttonReleased_{};
+  int wheel_ = 0;
+  double pointerX_ = -1, pointerY_ = -1;
+  bool pointerKnown_ = false;
+};
+
+}  // namespace engine

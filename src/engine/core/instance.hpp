@@ -1,0 +1,132 @@
+// Instance: one thing in a scene. An object type is a class derived from Instance that overrides
+// the handlers it needs; the scene calls them in the step's fixed order. Instances are created
+// and destroyed only through their Scene, and are never copied.
+#pragma once
+
+#include <array>
+#include <vector>
+
+#include "engine/core/instance_id.hpp"
+#include "engine/core/object_type.hpp"
+#include "engine/geom/placement.hpp"
+#include "engine/geom/rect.hpp"
+#include "engine/gfx/color.hpp"
+
+namespace engine {
+
+class Game;
+class Renderer;
+class Scene;
+class Sprite;
+
+inline constexpr int kTimerCount = 12;
+inline constexpr int kTimerOff = -1;
+
+// Where an instance's pointer events are tested: through the camera, or in screen pixels
+// (controls drawn on the overlay layer).
+enum class PointerSpace { World, Screen };
+
+class Instance {
+ public:
+  Instance() = default;
+  Instance(const Instance&) = delete;
+  Instance& operator=(const Instance&) = delete;
+  virtual ~Instance() = default;
+
+  // --- handlers, in the order a step calls them -------------------------------------------
+  virtual void onCreate() {}
+  virtual void onBeginStep() {}
+  virtual void onTimer(int /*timer*/) {}
+  virtual void onPointerEnter() {}
+  virtual void onPointerLeave() {}
+  virtual void onPointerPress() {}
+  virtual void onPointerRelease() {}
+  virtual void onStep() {}
+  // Called for each overlapping instance of a type registered with collideWith().
+  virtual void onCollision(const ObjectType& /*with*/, Instance& /*other*/) {}
+  virtual void onEndStep() {}
+  virtual void onDraw(Renderer& r) const;  // default: the sprite at its image settings
+  virtual void onDrawOverlay(Renderer& /*r*/) const {}
+  virtual void onSceneStart() {}
+  virtual void onSceneEnd() {}
+  virtual void onDestroy() {}
+
+  // --- identity ----------------------------------------------------------------------------
+  InstanceId id() const { return id_; }
+  const ObjectType& type() const { return *type_; }
+  bool isA(const ObjectType& t) const { return type_->isA(t); }
+  Scene& scene() const { return *scene_; }
+  Game& game() const;
+  bool alive() const { return !destroyed_; }
+  bool active() const { return active_ && !destroyed_; }
+
+  // --- timers: each counts down one per step and fires once at zero -----------------------
+  void setTimer(int timer, int steps) { timers_.at(static_cast<std::size_t>(timer)) = steps; }
+  int timer(int timer) const { return timers_.at(static_cast<std::size_t>(timer)); }
+  // Puts a running timer back by one step: how a paused object keeps it from advancing.
+  void holdTimer(int timer) {
+    auto& t = timers_.at(static_cast<std::size_t>(timer));
+    if (t > 0) ++t;
+  }
+
+  // --- motion: speed and direction are a view of (hspeed, vspeed) --------------------------
+  double speed() const;
+  double direction() const;  // degrees, 0 right, 90 up
+  void setSpeed(double pxPerStep);
+  void setDirection(double degrees);
+  void setMotion(double degrees, double pxPerStep);
+
+  // --- collision registration and the instance's own shape --------------------------------
+  void collideWith(const ObjectType& t) { collisions_.push_back(&t); }
+  const std::vector<const ObjectType*>& collisionTypes() const { return collisions_; }
+  // The mask sprite if set, else the drawn sprite; null means no shape.
+  const Sprite* shapeSprite() const { return mask ? mask : sprite; }
+  Placement placement() const;
+  Placement placementAt(double atX, double atY) const;
+  // Axis-aligned box of the shape at the current position (empty when there is no shape).
+  Rect bounds() const;
+  Rect boundsAt(double atX, double atY) const;
+
+  // --- public built-in variables (read and written by the object's own handlers) ----------
+  double x = 0, y = 0;
+  double xstart = 0, ystart = 0;
+  double xprevious = 0, yprevious = 0;
+  double hspeed = 0, vspeed = 0;      // px per step
+  double gravity = 0;                  // px per step per step
+  double gravityDirection = 270;       // degrees; 270 is down
+  double depth = 0;                    // larger depth is drawn earlier (behind)
+  bool visible = true;
+  bool persistentDrawOrder = false;    // reserved
+
+  const Sprite* sprite = nullptr;
+  const Sprite* mask = nullptr;        // collision shape override
+  double imageIndex = 0;
+  double imageSpeed = 1;               // frames per step; the sprite's speed is applied on set
+  double imageXScale = 1, imageYScale = 1;
+  double imageAngle = 0;
+  double imageAlpha = 1;
+  Color imageBlend = colors::kWhite;
+
+  PointerSpace pointerSpace = PointerSpace::World;
+  bool wantsPointer = false;           // set by types with pointer handlers
+
+  // Sets sprite, resets the frame and takes the sprite's animation speed.
+  void setSprite(const Sprite* s);
+
+ private:
+  friend class Scene;
+
+  InstanceId id_;
+  const ObjectType* type_ = nullptr;
+  Scene* scene_ = nullptr;
+  bool destroyed_ = false;
+  bool active_ = true;
+  bool pointerInside_ = false;
+  std::uint64_t creationSeq_ = 0;
+  std::array<int, kTimerCount> timers_ = {kTimerOff, kTimerOff, kTimerOff, kTimerOff,
+                                          kTimerOff, kTimerOff, kTimerOff, kTimerOff,
+                                          kTimerOff, kTimerOff, kTimerOff, kTimerOff};
+  std::vector<const ObjectType*> collisions_;
+};
+
+}  // namespace engine

@@ -1,0 +1,453 @@
+// Scene: storage of instances, the step in its fixed order, drawing by depth, and queries.
+#include "engine/core/scene.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "engine/core/game.hpp"
+#include "engine/gfx/sprite.hpp"
+
+namespace engine {
+namespace {
+
+const Input& noInput() {
+  static const Input kNone;
+  return kNone;
+}
+
+}  // namespace
+
+Scene::Scene(Game& game, std::string name, int stepsPerSecond)
+    : game_(game), name_(std::move(name)), stepsPerSecond_(stepsPerSecond), input_(&noInput()) {}
+
+Scene::~Scene() = default;
+
+// ---------------------------------------------------------------------------------------------
+// Creation and destruction
+
+void Scene::adopt(std::unique_ptr<Instance> owned, const ObjectType& type, double x, double y) {
+  std::uint32_t slot;
+  if (!freeSlots_.empty()) {
+    slot = freeSlots_.back();
+    freeSlots_.pop_back();
+  } else {
+    slot = static_cast<std::uint32_t>(slots_.size());
+    slots_.push_back({});
+  }
+  Slot& s = slots_[slot];
+  ++s.generation;
+  if (s.generation == 0) s.generation = 1;  // the zero generation is reserved for "none"
+  Instance& inst = *owned;
+  inst.id_ = InstanceId{slot, s.generation};
+  inst.type_ = &type;
+  inst.scene_ = this;
+  inst.creationSeq_ = nextSeq_++;
+  inst.x = inst.xstart = inst.xprevious = x;
+  inst.y = inst.ystart = inst.yprevious = y;
+  s.inst = std::move(owned);
+  order_.push_back(&inst);
+  bucketOf(type).push_back(&inst);
+}
+
+Scene::Bucket& Scene::bucketOf(const ObjectType& type) {
+  auto it = buckets_.find(&type);
+  if (it != buckets_.end()) return *it->second;
+  auto& bucket = buckets_[&type];
+  bucket = std::make_unique<Bucket>();
+  queryCache_.clear();  // a new exact type may belong to any cached query
+  return *bucket;
+}
+
+const std::vector<Scene::Bucket*>& Scene::bucketsFor(const ObjectType& type) const {
+  auto it = queryCache_.find(&type);
+  if (it != queryCache_.end()) return it->second;
+  std::vector<std::pair<std::uint64_t, Bucket*>> found;
+  for (const auto& [t, bucket] : buckets_)
+    if (t->isA(type))
+      found.emplace_back(bucket->empty() ? 0 : bucket->front()->creationSeq_, bucket.get());
+  // Deterministic order: buckets by their first instance's creation, whatever the hash order.
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+    if (a.first != b.first) return a.first < b.first;
+    return std::less<>{}(a.second, b.second);
+  });
+  std::vector<Bucket*> list;
+  list.reserve(found.size());
+  for (auto& f : found) list.push_back(f.second);
+  return queryCache_.emplace(&type, std::move(list)).first->second;
+}
+
+void Scene::destroy(Instance& inst) {
+  if (inst.destroyed_ || inst.scene_ != this) return;
+  inst.destroyed_ = true;  // first, so the handler's own queries no longer see it
+  anyDestroyed_ = true;
+  inst.onDestroy();
+}
+
+void Scene::destroy(InstanceId id) {
+  if (Instance* inst = findEvenInactive(id)) destroy(*inst);
+}
+
+void Scene::deactivate(Instance& inst) { inst.active_ = false; }
+
+void Scene::activate(InstanceId id) {
+  if (Instance* inst = findEvenInactive(id)) inst->active_ = true;
+}
+
+Instance* Scene::findEvenInactive(InstanceId id) const {
+  if (!id || id.slot >= slots_.size()) return nullptr;
+  const Slot& s = slots_[id.slot];
+  if (s.generation != id.generation || !s.inst || s.inst->destroyed_) return nullptr;
+  return s.inst.get();
+}
+
+Instance* Scene::find(InstanceId id) const {
+  Instance* inst = findEvenInactive(id);
+  return inst && inst->active_ ? inst : nullptr;
+}
+
+std::size_t Scene::count(const ObjectType& type) const {
+  std::size_t n = 0;
+  each(type, [&](Instance&) { ++n; });
+  return n;
+}
+
+Instance* Scene::first(const ObjectType& type) const {
+  Instance* best = nullptr;
+  each(type, [&](Instance& i) {
+    if (!best || i.creationSeq_ < best->creationSeq_) best = &i;
+  });
+  return best;
+}
+
+std::vector<Instance*> Scene::all(const ObjectType& type) const {
+  std::vector<Instance*> out;
+  each(type, [&](Instance& i) { out.push_back(&i); });
+  std::sort(out.begin(), out.end(),
+            [](const Instance* a, const Instance* b) { return a->creationSeq_ < b->creationSeq_; });
+  return out;
+}
+
+std::vector<std::pair<std::string_view, std::size_t>> Scene::countsByType() const {
+  std::vector<std::pair<std::string_view, std::size_t>> out;
+  for (const auto& [type, bucket] : buckets_) {
+    std::size_t n = 0;
+    for (Instance* i : *bucket)
+      if (i->active()) ++n;
+    if (n) out.emplace_back(type->name(), n);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The step
+
+std::vector<Instance*> Scene::snapshot() const {
+  std::vector<Instance*> live;
+  live.reserve(order_.size());
+  for (Instance* i : order_)
+    if (i->active()) live.push_back(i);
+  return live;
+}
+
+void Scene::start() {
+  started_ = true;
+  for (Instance* i : snapshot())
+    if (i->active()) i->onSceneStart();
+  reclaim();
+}
+
+void Scene::step(const Input& input) {
+  input_ = &input;
+  ++stepCount_;
+
+  for (Instance* i : snapshot())
+    if (i->active()) i->onBeginStep();
+
+  for (Instance* i : snapshot()) {
+    for (int t = 0; t < kTimerCount && i->active(); ++t) {
+      int& left = i->timers_[static_cast<std::size_t>(t)];
+      if (left > 0 && --left == 0) {
+        left = kTimerOff;  // the handler may re-arm it
+        i->onTimer(t);
+      }
+    }
+  }
+
+  for (Instance* i : snapshot())
+    if (i->active() && i->wantsPointer) runPointer(*i, input);
+
+  for (Instance* i : snapshot())
+    if (i->active()) i->onStep();
+
+  for (Instance* i : snapshot()) {
+    i->xprevious = i->x;
+    i->yprevious = i->y;
+    if (i->gravity != 0) {
+      const double rad = i->gravityDirection * M_PI / 180.0;
+      i->hspeed += std::cos(rad) * i->gravity;
+      i->vspeed -= std::sin(rad) * i->gravity;
+    }
+    i->x += i->hspeed;
+    i->y += i->vspeed;
+  }
+
+  for (Instance* i : snapshot())
+    if (i->active() && !i->collisions_.empty()) runCollisions(*i);
+
+  for (Instance* i : snapshot())
+    if (i->active()) i->onEndStep();
+
+  for (Instance* i : snapshot()) {
+    if (!i->sprite || i->imageSpeed == 0) continue;
+    const double frames = i->sprite->frameCount();
+    i->imageIndex += i->imageSpeed;
+    if (frames > 0 && (i->imageIndex >= frames || i->imageIndex < 0))
+      i->imageIndex -= std::floor(i->imageIndex / frames) * frames;
+  }
+
+  reclaim();
+}
+
+void Scene::runPointer(Instance& inst, const Input& input) {
+  bool inside = false;
+  if (input.pointerKnown()) {
+    double px = input.pointerX(), py = input.pointerY();
+    if (inst.pointerSpace == PointerSpace::World) {
+      px += view.x;
+      py += view.y;
+    }
+    inside = inst.visible && shapeHitsPoint(inst, px, py, false);
+  }
+  if (inside != inst.pointerInside_) {
+    inst.pointerInside_ = inside;
+    if (inside) inst.onPointerEnter();
+    else inst.onPointerLeave();
+  }
+  if (!inside || !inst.active()) return;
+  if (input.pressed(MouseButton::Left)) inst.onPointerPress();
+  if (inst.active() && input.released(MouseButton::Left)) inst.onPointerRelease();
+}
+
+void Scene::runCollisions(Instance& inst) {
+  const Placement here = inst.placement();
+  for (const ObjectType* type : inst.collisions_) {
+    each(*type, [&](Instance& other) {
+      if (&other == &inst || !inst.active()) return;
+      if (shapesOverlap(inst, here, other)) inst.onCollision(*type, other);
+    });
+  }
+}
+
+void Scene::reclaim() {
+  if (!anyDestroyed_) return;
+  anyDestroyed_ = false;
+  std::erase_if(order_, [](Instance* i) { return i->destroyed_; });
+  for (auto& [type, bucket] : buckets_)
+    std::erase_if(*bucket, [](Instance* i) { return i->destroyed_; });
+  for (std::uint32_t slot = 0; slot < slots_.size(); ++slot) {
+    Slot& s = slots_[slot];
+    if (s.inst && s.inst->destroyed_) {
+      s.inst.reset();
+      freeSlots_.push_back(slot);
+    }
+  }
+}
+
+void Scene::end() {
+  for (Instance* i : snapshot())
+    if (i->alive()) i->onSceneEnd();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void Scene::addTile(const Sprite* sprite, int frame, double x, double y, double depth) {
+  if (!sprite) return;
+  auto it = std::find_if(tileLayers_.begin(), tileLayers_.end(),
+                         [depth](const TileLayer& l) { return l.depth == depth; });
+  if (it == tileLayers_.end()) {
+    tileLayers_.push_back({depth, {}});
+    it = std::prev(tileLayers_.end());
+  }
+  it->tiles.push_back({sprite, frame, x, y});
+}
+
+std::size_t Scene::tileCount() const {
+  std::size_t n = 0;
+  for (const auto& l : tileLayers_) n += l.tiles.size();
+  return n;
+}
+
+void Scene::draw(Renderer& r) const {
+  r.beginFrame(backdrop.color);
+  const double sx = view.width > 0 ? view.portWidth / view.width : 1;
+  const double sy = view.height > 0 ? view.portHeight / view.height : 1;
+  r.setLayer({view.x, view.y, sx, sy});
+  r.setBlend(BlendMode::Normal);
+
+  if (backdrop.sprite) {
+    SpriteDraw how;
+    double bx = backdrop.x, by = backdrop.y;
+    if (backdrop.stretchToView) {
+      bx = view.x;
+      by = view.y;
+      how.xscale = view.width / backdrop.sprite->width;
+      how.yscale = view.height / backdrop.sprite->height;
+    }
+    r.drawSprite(*backdrop.sprite, bx + backdrop.sprite->originX * how.xscale,
+                 by + backdrop.sprite->originY * how.yscale, how);
+  }
+
+  // Instances and tile layers interleaved by depth: larger depth first; equal depth in
+  // creation order, tiles before instances.
+  struct Item {
+    double depth;
+    std::uint64_t seq;
+    const Instance* inst;
+    const TileLayer* tiles;
+  };
+  std::vector<Item> items;
+  items.reserve(order_.size() + tileLayers_.size());
+  for (const auto& layer : tileLayers_) items.push_back({layer.depth, 0, nullptr, &layer});
+  for (const Instance* i : order_)
+    if (i->active() && i->visible) items.push_back({i->depth, i->creationSeq_, i, nullptr});
+  std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
+    if (a.depth != b.depth) return a.depth > b.depth;
+    return a.seq < b.seq;
+  });
+
+  const Rect seen = view.rect();
+  for (const Item& item : items) {
+    if (item.inst) {
+      item.inst->onDraw(r);
+      continue;
+    }
+    for (const Tile& t : item.tiles->tiles) {
+      if (t.x + t.sprite->width < seen.left || t.x > seen.right ||
+          t.y + t.sprite->height < seen.top || t.y > seen.bottom)
+        continue;
+      SpriteDraw how;
+      how.frame = t.frame;
+      r.drawSprite(*t.sprite, t.x + t.sprite->originX, t.y + t.sprite->originY, how);
+    }
+  }
+
+  r.setLayer({0, 0, view.width > 0 ? view.portWidth / view.width : 1,
+              view.height > 0 ? view.portHeight / view.height : 1});
+  r.setBlend(BlendMode::Normal);
+  for (const Item& item : items)
+    if (item.inst) item.inst->onDrawOverlay(r);
+  r.endFrame();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collision queries
+
+bool Scene::shapeHitsPoint(const Instance& inst, double px, double py, bool precise) const {
+  const Sprite* s = inst.shapeSprite();
+  if (!s || s->maskKind == MaskKind::None) return false;
+  const int frame = s->frameAt(inst.imageIndex);
+  if (!precise) return inst.bounds().contains(px, py);
+  const Mask* m = s->mask(frame);
+  return m && maskHitsPoint(*m, inst.placement(), {px, py});
+}
+
+bool Scene::shapeHitsRect(const Instance& inst, const Rect& rect, bool precise) const {
+  const Sprite* s = inst.shapeSprite();
+  if (!s || s->maskKind == MaskKind::None) return false;
+  if (!precise) return inst.bounds().intersects(rect);
+  const Mask* m = s->mask(s->frameAt(inst.imageIndex));
+  return m && maskHitsRect(*m, inst.placement(), rect);
+}
+
+bool Scene::shapeHitsLine(const Instance& inst, Vec2 a, Vec2 b, bool precise) const {
+  const Sprite* s = inst.shapeSprite();
+  if (!s || s->maskKind == MaskKind::None) return false;
+  if (!precise) return segmentHitsRect(a, b, inst.bounds());
+  const Mask* m = s->mask(s->frameAt(inst.imageIndex));
+  return m && maskHitsLine(*m, inst.placement(), a, b);
+}
+
+bool Scene::shapesOverlap(const Instance& a, const Placement& pa, const Instance& b) {
+  const Sprite* sa = a.shapeSprite();
+  const Sprite* sb = b.shapeSprite();
+  if (!sa || !sb || sa->maskKind == MaskKind::None || sb->maskKind == MaskKind::None)
+    return false;
+  const Mask* ma = sa->mask(sa->frameAt(a.imageIndex));
+  const Mask* mb = sb->mask(sb->frameAt(b.imageIndex));
+  return ma && mb && masksOverlap(*ma, pa, *mb, b.placement());
+}
+
+Instance* Scene::collisionPoint(double px, double py, const ObjectType& type, bool precise,
+                                const Instance* notMe) const {
+  Instance* hit = nullptr;
+  each(type, [&](Instance& i) {
+    if (!hit && &i != notMe && shapeHitsPoint(i, px, py, precise)) hit = &i;
+  });
+  return hit;
+}
+
+Instance* Scene::collisionRectangle(const Rect& rect, const ObjectType& type, bool precise,
+                                    const Instance* notMe) const {
+  Instance* hit = nullptr;
+  each(type, [&](Instance& i) {
+    if (!hit && &i != notMe && shapeHitsRect(i, rect, precise)) hit = &i;
+  });
+  return hit;
+}
+
+std::vector<Instance*> Scene::collisionRectangleAll(const Rect& rect, const ObjectType& type,
+                                                    bool precise, const Instance* notMe) const {
+  std::vector<Instance*> hits;
+  each(type, [&](Instance& i) {
+    if (&i != notMe && shapeHitsRect(i, rect, precise)) hits.push_back(&i);
+  });
+  return hits;
+}
+
+Instance* Scene::collisionLine(Vec2 a, Vec2 b, const ObjectType& type, bool precise,
+                               const Instance* notMe) const {
+  Instance* hit = nullptr;
+  each(type, [&](Instance& i) {
+    if (!hit && &i != notMe && shapeHitsLine(i, a, b, precise)) hit = &i;
+  });
+  return hit;
+}
+
+Instance* Scene::instanceAt(double px, double py, const ObjectType& type) const {
+  return collisionPoint(px, py, type, true);
+}
+
+Instance* Scene::nearest(double px, double py, const ObjectType& type,
+                         const Instance* notMe) const {
+  Instance* best = nullptr;
+  double bestD2 = std::numeric_limits<double>::infinity();
+  each(type, [&](Instance& i) {
+    if (&i == notMe) return;
+    const double dx = i.x - px, dy = i.y - py;
+    const double d2 = dx * dx + dy * dy;
+    if (d2 < bestD2 || (d2 == bestD2 && best && i.creationSeq_ < best->creationSeq_)) {
+      bestD2 = d2;
+      best = &i;
+    }
+  });
+  return best;
+}
+
+Instance* Scene::placeMeeting(const Instance& self, double atX, double atY,
+                              const ObjectType& type) const {
+  const Placement at = self.placementAt(atX, atY);
+  Instance* hit = nullptr;
+  each(type, [&](Instance& other) {
+    if (!hit && &other != &self && shapesOverlap(self, at, other)) hit = &other;
+  });
+  return hit;
+}
+
+double Scene::distanceToPoint(const Instance& self, double px, double py) {
+  return distanceRectToPoint(self.bounds(), {px, py});
+}
+
+}  // namespace engine

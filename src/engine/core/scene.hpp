@@ -1,0 +1,186 @@
+// Scene: the instances of one scene, their per-type lists, the step in its fixed order, the
+// drawing by depth, the view, the tile layers, and the collision queries.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "engine/core/input.hpp"
+#include "engine/core/instance.hpp"
+#include "engine/gfx/renderer.hpp"
+
+namespace engine {
+
+class Game;
+class Sprite;
+
+struct View {
+  double x = 0, y = 0, width = 0, height = 0;          // in scene coordinates
+  double portX = 0, portY = 0, portWidth = 0, portHeight = 0;  // on the drawing surface
+  bool enabled = true;
+  Rect rect() const { return {x, y, x + width, y + height}; }
+};
+
+// A picture drawn behind every instance, in scene coordinates.
+struct Backdrop {
+  const Sprite* sprite = nullptr;
+  double x = 0, y = 0;
+  bool stretchToView = false;  // cover the view whatever the camera's position
+  Color color = colors::kBlack;  // the clear colour under it
+};
+
+class Scene {
+ public:
+  Scene(Game& game, std::string name, int stepsPerSecond);
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+  ~Scene();  // frees instances without running handlers; Game runs the scene end first
+
+  const std::string& name() const { return name_; }
+  Game& game() const { return game_; }
+  int stepsPerSecond() const { return stepsPerSecond_; }
+  std::uint64_t stepCount() const { return stepCount_; }
+  const Input& input() const { return *input_; }
+
+  double width = 1280, height = 720;
+  View view;
+  Backdrop backdrop;
+
+  // --- creation and destruction -----------------------------------------------------------
+  // Creates an instance of class T as object type `type` and runs its create handler at once.
+  template <class T, class... Args>
+  T& create(const ObjectType& type, double x, double y, Args&&... args) {
+    static_assert(std::is_base_of_v<Instance, T>);
+    auto owned = std::make_unique<T>(std::forward<Args>(args)...);
+    T& inst = *owned;
+    adopt(std::move(owned), type, x, y);
+    inst.onCreate();
+    return inst;
+  }
+  // Same, for a class that names its own type as `static constexpr ObjectType kType`.
+  template <class T, class... Args>
+  T& create(double x, double y, Args&&... args) {
+    return create<T>(T::kType, x, y, std::forward<Args>(args)...);
+  }
+  // Runs the destroy handler at once and takes the instance out of every query. Its storage
+  // lives on until the end of the step, so raw pointers held within this step stay valid.
+  void destroy(Instance& inst);
+  void destroy(InstanceId id);
+  // Deactivated instances take no part in steps, drawing or queries until activated.
+  void deactivate(Instance& inst);
+  void activate(InstanceId id);
+
+  // --- lookup ------------------------------------------------------------------------------
+  Instance* find(InstanceId id) const;  // null for the zero id, a destroyed or inactive one
+  Instance* findEvenInactive(InstanceId id) const;
+  template <class T>
+  T* get(InstanceId id) const {
+    return dynamic_cast<T*>(find(id));
+  }
+  // Every active instance of `type` or a type derived from it, in creation order of each
+  // exact type. `f` may create and destroy instances; those created join the next query.
+  template <class F>
+  void each(const ObjectType& type, F&& f) const {
+    for (auto* bucket : bucketsFor(type)) {
+      const std::size_t n = bucket->size();
+      for (std::size_t i = 0; i < n; ++i) {
+        Instance* inst = (*bucket)[i];
+        if (inst->active()) f(*inst);
+      }
+    }
+  }
+  template <class T, class F>
+  void eachOf(const ObjectType& type, F&& f) const {
+    each(type, [&](Instance& i) {
+      if (auto* t = dynamic_cast<T*>(&i)) f(*t);
+    });
+  }
+  std::size_t count(const ObjectType& type) const;
+  bool exists(const ObjectType& type) const { return first(type) != nullptr; }
+  Instance* first(const ObjectType& type) const;
+  std::vector<Instance*> all(const ObjectType& type) const;
+  // Names and counts of every exact type with live instances (for state dumps).
+  std::vector<std::pair<std::string_view, std::size_t>> countsByType() const;
+
+  // --- collision queries (shape: the mask sprite or sprite; precise: exact mask, else box) --
+  Instance* collisionPoint(double px, double py, const ObjectType& type, bool precise,
+                           const Instance* notMe = nullptr) const;
+  Instance* collisionRectangle(const Rect& rect, const ObjectType& type, bool precise,
+                               const Instance* notMe = nullptr) const;
+  Instance* collisionLine(Vec2 a, Vec2 b, const ObjectType& type, bool precise,
+                          const Instance* notMe = nullptr) const;
+  std::vector<Instance*> collisionRectangleAll(const Rect& rect, const ObjectType& type,
+                                               bool precise, const Instance* notMe = nullptr) const;
+  // The instance whose exact shape covers the point.
+  Instance* instanceAt(double px, double py, const ObjectType& type) const;
+  // The instance of `type` whose position is closest to (px, py); ties go to the earliest.
+  Instance* nearest(double px, double py, const ObjectType& type,
+                    const Instance* notMe = nullptr) const;
+  // Would `self`, placed at (atX, atY), overlap an instance of `type`? Exact shapes both ways.
+  Instance* placeMeeting(const Instance& self, double atX, double atY,
+                         const ObjectType& type) const;
+  // Distance from the instance's box to a point; 0 inside.
+  static double distanceToPoint(const Instance& self, double px, double py);
+
+  // --- tiles: static 32 x 32 pictures on layers by depth -----------------------------------
+  void addTile(const Sprite* sprite, int frame, double x, double y, double depth);
+  std::size_t tileCount() const;
+
+  // --- running (called by Game) ------------------------------------------------------------
+  void start();
+  void step(const Input& input);
+  void draw(Renderer& r) const;
+  void end();
+
+ private:
+  using Bucket = std::vector<Instance*>;
+  struct Slot {
+    std::unique_ptr<Instance> inst;
+    std::uint32_t generation = 0;
+  };
+  struct Tile {
+    const Sprite* sprite;
+    int frame;
+    double x, y;
+  };
+  struct TileLayer {
+    double depth;
+    std::vector<Tile> tiles;
+  };
+
+  void adopt(std::unique_ptr<Instance> owned, const ObjectType& type, double x, double y);
+  const std::vector<Bucket*>& bucketsFor(const ObjectType& type) const;
+  Bucket& bucketOf(const ObjectType& type);
+  std::vector<Instance*> snapshot() const;
+  void runPointer(Instance& inst, const Input& input);
+  void runCollisions(Instance& inst);
+  void reclaim();
+  bool shapeHitsPoint(const Instance& inst, double px, double py, bool precise) const;
+  bool shapeHitsRect(const Instance& inst, const Rect& r, bool precise) const;
+  bool shapeHitsLine(const Instance& inst, Vec2 a, Vec2 b, bool precise) const;
+  static bool shapesOverlap(const Instance& a, const Placement& pa, const Instance& b);
+
+  Game& game_;
+  std::string name_;
+  int stepsPerSecond_;
+  std::uint64_t stepCount_ = 0;
+  std::uint64_t nextSeq_ = 1;
+  const Input* input_;
+
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> freeSlots_;
+  std::vector<Instance*> order_;  // creation order, destroyed ones until reclaimed
+  std::unordered_map<const ObjectType*, std::unique_ptr<Bucket>> buckets_;
+  // Query cache: for each asked-for type, the buckets of it and its derived types.
+  mutable std::unordered_map<const ObjectType*, std::vector<Bucket*>> queryCache_;
+  std::vector<TileLayer> tileLayers_;
+  bool anyDestroyed_ = false;
+  bool started_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,413 @@
+// Placement mapping, the sampled and walked hit tests of placed masks, and the box tests.
+#include "engine/geom/placement.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numbers>
+#include <utility>
+#include <vector>
+
+namespace engine {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+// Past this a double cannot step from one pixel centre to the next; such regions are not sampled.
+constexpr double kMaxSampleCoordPx = 1e15;
+// Padding when pruning samples by a mask's local bounds; every kept sample is still tested
+// exactly, so this only has to exceed rounding.
+constexpr double kPruneSlackPx = 1e-6;
+// Cell indexes are clamped to [-1, kFarCell]: no mask reaches either end.
+constexpr int kFarCell = 1 << 30;
+
+struct Turn {
+  double c = 1, s = 0;
+  bool quarter = true;  // a multiple of 90 degrees, with exact c and s
+};
+
+Turn turnOf(double angleDeg) {
+  double a = std::fmod(angleDeg, 360.0);
+  if (a < 0) a += 360.0;
+  if (a >= 360.0) a -= 360.0;  // a tiny negative angle rounds up to 360
+  if (a == 0) return {1, 0, true};
+  if (a == 90) return {0, 1, true};
+  if (a == 180) return {-1, 0, true};
+  if (a == 270) return {0, -1, true};
+  const double r = a * std::numbers::pi / 180.0;
+  return {std::cos(r), std::sin(r), false};
+}
+
+// A placement prepared for mapping many world points into frame pixels. toLocal() does the
+// same arithmetic as the public toLocal, so every test agrees on which pixel a point is in.
+struct Frame {
+  bool valid = false;
+  bool separable = false;             // 0 or 180 degrees: local x from world x only, y from y
+  bool flipX = false, flipY = false;  // the local axis runs against its world axis
+  double x = 0, y = 0, ox = 0, oy = 0, sx = 1, sy = 1, c = 1, s = 0;
+
+  Vec2 toLocal(Vec2 w) const {
+    const double dx = w.x - x, dy = w.y - y;
+    return {(c * dx - s * dy) / sx + ox, (s * dx + c * dy) / sy + oy};
+  }
+};
+
+Frame frameOf(const Placement& p) {
+  Frame f;
+  for (double v : {p.x, p.y, p.originX, p.originY, p.xscale, p.yscale, p.angleDeg}) {
+    if (!std::isfinite(v)) return f;
+  }
+  if (p.xscale == 0 || p.yscale == 0) return f;
+  const Turn t = turnOf(p.angleDeg);
+  f.valid = true;
+  f.separable = t.quarter && t.s == 0;
+  f.x = p.x;
+  f.y = p.y;
+  f.ox = p.originX;
+  f.oy = p.originY;
+  f.sx = p.xscale;
+  f.sy = p.yscale;
+  f.c = t.c;
+  f.s = t.s;
+  if (t.quarter) {
+    // In the world, local x runs along (c, -s) * xscale and local y along (s, c) * yscale;
+    // at a right angle exactly one component is non-zero and its sign is the direction.
+    f.flipX = (t.c != 0 ? t.c : -t.s) * p.xscale < 0;
+    f.flipY = (t.c != 0 ? t.c : t.s) * p.yscale < 0;
+  }
+  return f;
+}
+
+// The cell a local coordinate falls in: floor, or on a flipped axis the cell before an edge.
+// NaN and far values give cells no mask holds.
+int cellOf(double l, bool flip) {
+  const double cell = flip ? std::ceil(l) - 1.0 : std::floor(l);
+  if (!(cell >= -1.0)) return -1;
+  if (cell > kFarCell) return kFarCell;
+  return static_cast<int>(cell);
+}
+
+bool solidAtWorld(const Mask& m, const Frame& f, Vec2 w) {
+  const Vec2 l = f.toLocal(w);
+  return m.solidAt(cellOf(l.x, f.flipX), cellOf(l.y, f.flipY));
+}
+
+// Sample coordinates along one world axis of a region [lo, hi): the pixel centres inside it,
+// or its midpoint when it is too thin to hold one.
+struct Samples {
+  double first = 0;
+  std::int64_t count = 0;
+  double at(std::int64_t k) const { return first + static_cast<double>(k); }
+};
+
+Samples samplesOf(double lo, double hi) {
+  Samples out;
+  if (!(hi > lo) || !(std::abs(lo) < kMaxSampleCoordPx && std::abs(hi) < kMaxSampleCoordPx)) {
+    return out;
+  }
+  const double i0 = std::ceil(lo - 0.5), i1 = std::ceil(hi - 0.5);
+  if (i1 > i0) {
+    out.first = i0 + 0.5;
+    out.count = static_cast<std::int64_t>(i1 - i0);
+  } else {
+    out.first = lo + (hi - lo) / 2;
+    out.count = 1;
+  }
+  return out;
+}
+
+// The sample indexes [k0, k1) whose coordinates lie in the closed [lo, hi].
+std::pair<std::int64_t, std::int64_t> samplesWithin(const Samples& s, double lo, double hi) {
+  if (std::isnan(lo)) lo = -kInf;
+  if (std::isnan(hi)) hi = kInf;
+  const double k0 = std::max(std::ceil(lo - s.first), 0.0);
+  const double k1 = std::min(std::floor(hi - s.first) + 1.0, static_cast<double>(s.count));
+  if (!(k1 > k0)) return {0, 0};
+  return {static_cast<std::int64_t>(k0), static_cast<std::int64_t>(k1)};
+}
+
+// The world x-range of the row at world y `wy` whose points map into the padded local box.
+// Only prunes: samples outside it cannot land on the mask.
+std::pair<double, double> rowSpan(const Frame& f, const Rect& box, double wy) {
+  const double dy = wy - f.y;
+  double lo = -kInf, hi = kInf;
+  // Along the row each local coordinate is at0 + slope * (wx - f.x).
+  const auto clip = [&](double slope, double at0, double from, double to) {
+    from -= kPruneSlackPx;
+    to += kPruneSlackPx;
+    if (slope == 0) {
+      if (at0 < from || at0 > to) {
+        lo = kInf;
+        hi = -kInf;
+      }
+      return;
+    }
+    double u1 = (from - at0) / slope, u2 = (to - at0) / slope;
+    if (u1 > u2) std::swap(u1, u2);
+    lo = std::max(lo, u1);
+    hi = std::min(hi, u2);
+  };
+  clip(f.c / f.sx, -f.s * dy / f.sx + f.ox, box.left, box.right);
+  clip(f.s / f.sy, f.c * dy / f.sy + f.oy, box.top, box.bottom);
+  return {lo + f.x, hi + f.x};
+}
+
+// One world axis of a separable frame: world coordinate to cell, and the cells worth testing
+// (the solid bounds on that axis).
+struct AxisMap {
+  double c, pos, scale, origin;
+  bool flip;
+  int lo, hi;
+
+  int cell(double w) const { return cellOf(c * (w - pos) / scale + origin, flip); }
+  bool holds(int cell) const { return cell >= lo && cell < hi; }
+};
+
+AxisMap xAxisOf(const Frame& f, const Rect& box) {
+  return {f.c, f.x, f.sx, f.ox, f.flipX, static_cast<int>(box.left), static_cast<int>(box.right)};
+}
+AxisMap yAxisOf(const Frame& f, const Rect& box) {
+  return {f.c, f.y, f.sy, f.oy, f.flipY, static_cast<int>(box.top), static_cast<int>(box.bottom)};
+}
+
+// The distinct cells the samples land on, in sample order. The map is monotonic, so dropping
+// repeats of the last cell removes every repeat and the list is at most the mask's size.
+std::vector<int> axisCells(const Samples& s, const AxisMap& axis) {
+  std::vector<int> cells;
+  for (std::int64_t k = 0; k < s.count; ++k) {
+    const int cell = axis.cell(s.at(k));
+    if (axis.holds(cell) && (cells.empty() || cells.back() != cell)) cells.push_back(cell);
+  }
+  return cells;
+}
+
+// As axisCells, for the pair of cells two masks see at each sample.
+std::vector<std::pair<int, int>> axisPairs(const Samples& s, const AxisMap& a, const AxisMap& b) {
+  std::vector<std::pair<int, int>> cells;
+  for (std::int64_t k = 0; k < s.count; ++k) {
+    const std::pair<int, int> cell{a.cell(s.at(k)), b.cell(s.at(k))};
+    if (a.holds(cell.first) && b.holds(cell.second) && (cells.empty() || cells.back() != cell)) {
+      cells.push_back(cell);
+    }
+  }
+  return cells;
+}
+
+// Clips p + t d, t in [t0, t1], to the closed box; false when nothing is left.
+bool clipToBox(Vec2 p, Vec2 d, const Rect& box, double& t0, double& t1) {
+  const auto axis = [&](double q, double dq, double lo, double hi) {
+    if (dq == 0) return lo <= q && q <= hi;
+    double a = (lo - q) / dq, b = (hi - q) / dq;
+    if (a > b) std::swap(a, b);
+    t0 = std::max(t0, a);
+    t1 = std::min(t1, b);
+    return t0 <= t1;
+  };
+  return axis(p.x, d.x, box.left, box.right) && axis(p.y, d.y, box.top, box.bottom);
+}
+
+// Visits, in order, the cells the local segment p0 -> p1 passes through (both ends within
+// the mask's closed solid bounds) and stops at the first solid one.
+bool walkHitsSolid(const Mask& m, Vec2 p0, Vec2 p1, bool flipX, bool flipY) {
+  int ix = cellOf(p0.x, flipX), iy = cellOf(p0.y, flipY);
+  const Vec2 d = p1 - p0;
+  const int stepX = d.x > 0 ? 1 : (d.x < 0 ? -1 : 0);
+  const int stepY = d.y > 0 ? 1 : (d.y < 0 ? -1 : 0);
+  const double deltaX = stepX != 0 ? 1.0 / std::abs(d.x) : kInf;
+  const double deltaY = stepY != 0 ? 1.0 / std::abs(d.y) : kInf;
+  // Segment parameter at which the walk crosses the next cell edge on each axis.
+  double nextX = stepX > 0 ? (ix + 1 - p0.x) / d.x : stepX < 0 ? (p0.x - ix) / -d.x : kInf;
+  double nextY = stepY > 0 ? (iy + 1 - p0.y) / d.y : stepY < 0 ? (p0.y - iy) / -d.y : kInf;
+  // Rounding may cost the walk a step either way; the guard only bounds the loop.
+  int guard = std::abs(cellOf(p1.x, flipX) - ix) + std::abs(cellOf(p1.y, flipY) - iy) + 4;
+  while (guard-- > 0) {
+    if (m.solidAt(ix, iy)) return true;
+    if (nextX > 1 && nextY > 1) return false;
+    if (nextX < nextY) {
+      ix += stepX;
+      nextX += deltaX;
+    } else {
+      iy += stepY;
+      nextY += deltaY;
+    }
+  }
+  return false;
+}
+
+bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+
+}  // namespace
+
+Vec2 toWorld(const Placement& p, Vec2 local) {
+  const Turn t = turnOf(p.angleDeg);
+  const double u = (local.x - p.originX) * p.xscale, v = (local.y - p.originY) * p.yscale;
+  return {p.x + t.c * u + t.s * v, p.y - t.s * u + t.c * v};
+}
+
+Vec2 toLocal(const Placement& p, Vec2 world) {
+  const Turn t = turnOf(p.angleDeg);
+  const double dx = world.x - p.x, dy = world.y - p.y;
+  const double u = t.c * dx - t.s * dy, v = t.s * dx + t.c * dy;
+  return {p.xscale != 0 ? u / p.xscale + p.originX : kNaN,
+          p.yscale != 0 ? v / p.yscale + p.originY : kNaN};
+}
+
+Rect placedBounds(const Rect& localBox, const Placement& p) {
+  if (localBox.empty() || p.xscale == 0 || p.yscale == 0) return {p.x, p.y, p.x, p.y};
+  const Vec2 corners[] = {toWorld(p, {localBox.left, localBox.top}),
+                          toWorld(p, {localBox.right, localBox.top}),
+                          toWorld(p, {localBox.left, localBox.bottom}),
+                          toWorld(p, {localBox.right, localBox.bottom})};
+  Rect r{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
+  for (const Vec2& c : corners) {
+    r.left = std::min(r.left, c.x);
+    r.top = std::min(r.top, c.y);
+    r.right = std::max(r.right, c.x);
+    r.bottom = std::max(r.bottom, c.y);
+  }
+  return r;
+}
+
+bool maskHitsPoint(const Mask& m, const Placement& p, Vec2 point) {
+  const Frame f = frameOf(p);
+  if (!f.valid || m.empty()) return false;
+  if (!placedBounds(m.localBounds(), p).contains(point)) return false;
+  return solidAtWorld(m, f, point);
+}
+
+bool maskHitsRect(const Mask& m, const Placement& p, const Rect& rect) {
+  const Frame f = frameOf(p);
+  if (!f.valid || m.empty() || rect.empty()) return false;
+  const Rect box = m.localBounds();
+  const Rect region = placedBounds(box, p).intersection(rect);
+  if (region.empty()) return false;
+  const Samples xs = samplesOf(region.left, region.right);
+  const Samples ys = samplesOf(region.top, region.bottom);
+  if (xs.count == 0 || ys.count == 0) return false;
+
+  if (f.separable) {
+    // Each world column maps to one mask column and each row to one row: test the distinct
+    // cells only, a whole run of columns at a time when no column is skipped.
+    const std::vector<int> cols = axisCells(xs, xAxisOf(f, box));
+    const std::vector<int> rows = axisCells(ys, yAxisOf(f, box));
+    if (cols.empty() || rows.empty()) return false;
+    if (m.full()) return true;
+    const auto [c0, c1] = std::minmax(cols.front(), cols.back());
+    const bool run = c1 - c0 + 1 == static_cast<int>(cols.size());
+    for (int row : rows) {
+      if (run) {
+        if (m.anySolidInRow(row, c0, c1 + 1)) return true;
+      } else {
+        for (int col : cols) {
+          if (m.solidAt(col, row)) return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  for (std::int64_t j = 0; j < ys.count; ++j) {
+    const double wy = ys.at(j);
+    const auto [lo, hi] = rowSpan(f, box, wy);
+    const auto [k0, k1] = samplesWithin(xs, lo, hi);
+    for (std::int64_t k = k0; k < k1; ++k) {
+      if (solidAtWorld(m, f, {xs.at(k), wy})) return true;
+    }
+  }
+  return false;
+}
+
+bool maskHitsLine(const Mask& m, const Placement& p, Vec2 a, Vec2 b) {
+  const Frame f = frameOf(p);
+  if (!f.valid || m.empty()) return false;
+  const Rect box = m.localBounds();
+  if (!segmentHitsRect(a, b, placedBounds(box, p))) return false;
+  const Vec2 la = f.toLocal(a), lb = f.toLocal(b);
+  if (!finite(la) || !finite(lb)) return false;
+  const Vec2 d = lb - la;
+  double t0 = 0, t1 = 1;
+  if (!clipToBox(la, d, box, t0, t1)) return false;
+  return walkHitsSolid(m, la + d * t0, la + d * t1, f.flipX, f.flipY);
+}
+
+bool masksOverlap(const Mask& a, const Placement& pa, const Mask& b, const Placement& pb) {
+  const Frame fa = frameOf(pa), fb = frameOf(pb);
+  if (!fa.valid || !fb.valid || a.empty() || b.empty()) return false;
+  const Rect boxA = a.localBounds(), boxB = b.localBounds();
+  const Rect region = placedBounds(boxA, pa).intersection(placedBounds(boxB, pb));
+  if (region.empty()) return false;
+  const Samples xs = samplesOf(region.left, region.right);
+  const Samples ys = samplesOf(region.top, region.bottom);
+  if (xs.count == 0 || ys.count == 0) return false;
+
+  if (fa.separable && fb.separable) {
+    const auto cols = axisPairs(xs, xAxisOf(fa, boxA), xAxisOf(fb, boxB));
+    const auto rows = axisPairs(ys, yAxisOf(fa, boxA), yAxisOf(fb, boxB));
+    for (const auto& [rowA, rowB] : rows) {
+      for (const auto& [colA, colB] : cols) {
+        if (a.solidAt(colA, rowA) && b.solidAt(colB, rowB)) return true;
+      }
+    }
+    return false;
+  }
+
+  for (std::int64_t j = 0; j < ys.count; ++j) {
+    const double wy = ys.at(j);
+    const auto [loA, hiA] = rowSpan(fa, boxA, wy);
+    const auto [loB, hiB] = rowSpan(fb, boxB, wy);
+    const auto [k0, k1] = samplesWithin(xs, std::max(loA, loB), std::min(hiA, hiB));
+    for (std::int64_t k = k0; k < k1; ++k) {
+      const Vec2 w{xs.at(k), wy};
+      if (solidAtWorld(a, fa, w) && solidAtWorld(b, fb, w)) return true;
+    }
+  }
+  return false;
+}
+
+bool segmentHitsRect(Vec2 a, Vec2 b, const Rect& rect) {
+  if (rect.empty() || !finite(a) || !finite(b)) return false;
+  // Liang-Barsky over t in [0, 1], tracking whether each bound is strict, since the rect's
+  // right and bottom sides are open.
+  double lo = 0, hi = 1;
+  bool loOpen = false, hiOpen = false;
+  const auto raise = [&](double t, bool open) {
+    if (t > lo) {
+      lo = t;
+      loOpen = open;
+    } else if (t == lo) {
+      loOpen = loOpen || open;
+    }
+  };
+  const auto lower = [&](double t, bool open) {
+    if (t < hi) {
+      hi = t;
+      hiOpen = open;
+    } else if (t == hi) {
+      hiOpen = hiOpen || open;
+    }
+  };
+  // from <= q + t * dq < to
+  const auto axis = [&](double q, double dq, double from, double to) {
+    if (dq == 0) return from <= q && q < to;
+    if (dq > 0) {
+      raise((from - q) / dq, false);
+      lower((to - q) / dq, true);
+    } else {
+      lower((from - q) / dq, false);
+      raise((to - q) / dq, true);
+    }
+    return true;
+  };
+  if (!axis(a.x, b.x - a.x, rect.left, rect.right)) return false;
+  if (!axis(a.y, b.y - a.y, rect.top, rect.bottom)) return false;
+  return lo < hi || (lo == hi && !loOpen && !hiOpen);
+}
+
+double distanceRectToPoint(const Rect& rect, Vec2 point) {
+  const double dx = std::max({rect.left - point.x, 0.0, point.x - rect.right});
+  const double dy = std::max({rect.top - point.y, 0.0, point.y - rect.bottom});
+  return std::hypot(dx, dy);
+}
+
+}  // namespace engine

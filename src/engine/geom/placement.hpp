@@ -1,0 +1,55 @@
+// Placement: where a mask sits in the world (position, origin, scale, rotation), the mapping
+// between world and frame pixels, and the hit tests of placed masks against points, lines,
+// rectangles and each other. Box-only tests (segment against rect, distance) live here too.
+#pragma once
+
+#include "engine/geom/mask.hpp"
+#include "engine/geom/rect.hpp"
+
+namespace engine {
+
+// world = (x, y) + R(angleDeg) * S(xscale, yscale) * (local - origin), local in frame pixels.
+// The angle turns counter-clockwise on screen, whose y grows downwards: at 90 degrees the
+// image's right side points up. Right angles are exact (no cos(90) = 6e-17 residue).
+struct Placement {
+  double x = 0, y = 0;
+  double originX = 0, originY = 0;  // frame pixels
+  double xscale = 1, yscale = 1;    // negative mirrors along that axis; 0 collapses it
+  double angleDeg = 0;
+};
+
+// The axis-aligned world box of `localBox` placed by `p`. An empty box, or a zero scale,
+// gives the empty rect {p.x, p.y, p.x, p.y}, so a collapsed instance is never hit by a box test.
+Rect placedBounds(const Rect& localBox, const Placement& p);
+Vec2 toWorld(const Placement& p, Vec2 local);
+// The inverse of toWorld. An axis with zero scale has no inverse: that coordinate is NaN.
+Vec2 toLocal(const Placement& p, Vec2 world);
+
+// Precise tests of a placed mask. They never hit for an empty mask, a zero or non-finite
+// scale or a non-finite position, and reject first by the placed bounds of the solid pixels.
+//
+// Which pixel a local point falls in: floor, except along a local axis that a right-angle
+// placement (mirroring, 90/180/270 degrees) runs against its world axis, where the point
+// takes the pixel before an edge it lies on. Either way a pixel edge on the world grid
+// behaves like a Rect edge: the placed mask holds its left and top edges, not right and bottom.
+bool maskHitsPoint(const Mask& m, const Placement& p, Vec2 point);
+// Samples the overlap of the rect with the placed bounds at the centres of the world pixel
+// grid (x + 0.5, y + 0.5); along an axis where the overlap is too thin to hold a centre it
+// samples the overlap's midpoint, so a sliver inside a solid shape still hits. Cost grows with
+// the overlap in world pixels (unrotated placements: with the mask pixels it covers).
+bool maskHitsRect(const Mask& m, const Placement& p, const Rect& rect);
+// Exact: true when the segment [a, b] passes through a solid pixel's square, found by walking
+// the pixels it crosses in frame space, so a line never slips between samples.
+bool maskHitsLine(const Mask& m, const Placement& p, Vec2 a, Vec2 b);
+// Samples the overlap of the two placed bounds as maskHitsRect does; true when one sample
+// lands on solid pixels of both.
+bool masksOverlap(const Mask& a, const Placement& pa, const Mask& b, const Placement& pb);
+
+// True when some point of the closed segment [a, b] lies in the half-open rect: a segment
+// running along the right or bottom edge does not hit, one along the left or top edge does.
+// A degenerate segment is a point. Non-finite endpoints never hit.
+bool segmentHitsRect(Vec2 a, Vec2 b, const Rect& rect);
+// Euclidean distance from the point to the closed rect; 0 inside or on an edge.
+double distanceRectToPoint(const Rect& rect, Vec2 point);
+
+}  // namespace engine

@@ -1,0 +1,29 @@
+// Sprite: frame lookup and the local shape box.
+#include "engine/gfx/sprite.hpp"
+
+#include <cmath>
+
+namespace engine {
+
+int Sprite::frameAt(double imageIndex) const {
+  const int n = frameCount();
+  if (n <= 1) return 0;
+  if (!std::isfinite(imageIndex)) return 0;
+  long long f = static_cast<long long>(std::floor(imageIndex)) % n;
+  if (f < 0) f += n;
+  return static_cast<int>(f);
+}
+
+const Mask* Sprite::mask(int frame) const {
+  if (frames.empty()) return nullptr;
+  if (frame < 0 || frame >= frameCount()) frame = 0;
+  return frames[static_cast<std::size_t>(frame)].mask.get();
+}
+
+Rect Sprite::localBox(int frame) const {
+  if (maskKind == MaskKind::Box) return {0, 0, double(width), double(height)};
+  if (const Mask* m = mask(frame)) return m->localBounds();
+  return {0, 0, 0, 0};
+}
+
+}  // namespace engine

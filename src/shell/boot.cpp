@@ -1,0 +1,58 @@
+// Boot: the start-up sizing of the window from config.ini.
+#include "shell/boot.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/window.hpp"
+#include "engine/io/ini.hpp"
+#include "shell/display.hpp"
+#include "shell/ironmire.hpp"
+
+namespace ironmire {
+namespace {
+
+// Sizes outside these bounds are damage in config.ini, not a choice: they fall back.
+constexpr int kMinSidePx = 200;
+constexpr int kMaxSidePx = 16384;
+
+int wholeIn(double v, int lo, int hi, int fallback) {
+  if (!std::isfinite(v) || v != std::floor(v) || v < lo || v > hi) return fallback;
+  return static_cast<int>(v);
+}
+
+}  // namespace
+
+void Boot::onCreate() {
+  Ironmire& game = ironmire(*this);
+  GameState& st = game.state();
+  engine::Window& window = game.window();
+  const auto configPath = game.folders().save / kConfigFile;
+
+  auto ini = engine::IniFile::open(configPath);
+  const int set = wholeIn(ini.readReal(kResolutionSection, "set", 0), 0, 1, 0);
+  st.window_width = wholeIn(ini.readReal(kResolutionSection, "width", 1280), kMinSidePx, kMaxSidePx, 1280);
+  st.window_height = wholeIn(ini.readReal(kResolutionSection, "height", 720), kMinSidePx, kMaxSidePx, 720);
+  const int indexDefault = get_resolution_index(st.window_width, st.window_height);
+  st.resolutionIndex = wholeIn(ini.readReal(kResolutionSection, "index", indexDefault), 0,
+                               static_cast<int>(kResolutions.size()) - 1, indexDefault);
+  const int full = wholeIn(ini.readReal(kResolutionSection, "full", 0), 0, 1, 0);
+
+  if (set == 0) {
+    st.window_height = std::min(kFirstRunMaxHeight, window.displayHeight());
+    st.window_width = std::min(kFirstRunMaxWidth, window.displayWidth());
+    ini.writeReal(kResolutionSection, "set", 1);
+  }
+  ini.close();
+
+  window.setSize(st.window_width, st.window_height);
+  window.setSurfaceSize(st.window_width, st.window_height);
+  window.setFullscreen(full == 1);
+  st.resolutionText = resolution_text(st.window_width, st.window_height);
+  st.viewWidth = st.window_width;
+  st.viewHeight = st.window_height;
+
+  game.gotoScene(kSceneMainMenu);
+}
+
+}  // namespace ironmire

@@ -1,0 +1,67 @@
+// Window sizing rules and the resolution list.
+#include "shell/display.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/io/ini.hpp"
+
+namespace ironmire {
+
+int get_resolution_index(int width, int height) {
+  switch (width) {
+    case 800: return 0;
+    case 1024: return 1;
+    case 1280: return 2;
+    case 1366: return 3;
+    case 1440: return 4;
+    case 1600: return 5;
+    case 1680: return 6;
+    case 1920: return height == 1080 ? 7 : 8;
+    default: return 0;
+  }
+}
+
+std::string resolution_text(int width, int height) {
+  return std::to_string(width) + "x" + std::to_string(height);
+}
+
+bool set_resolution(GameState& state, const std::filesystem::path& saveDir, int width, int height,
+                    int index) {
+  auto ini = engine::IniFile::open(saveDir / kConfigFile);
+  ini.writeReal(kResolutionSection, "width", width);
+  ini.writeReal(kResolutionSection, "height", height);
+  ini.writeReal(kResolutionSection, "index", index);
+  const bool saved = ini.close();
+  state.resolutionText = resolution_text(width, height);
+  return saved;
+}
+
+bool pick_resolution(GameState& state, const std::filesystem::path& saveDir) {
+  if (state.resolutionIndex >= static_cast<int>(kResolutions.size()) || state.resolutionIndex < 0)
+    state.resolutionIndex = 0;
+  const Resolution r = kResolutions[static_cast<std::size_t>(state.resolutionIndex)];
+  return set_resolution(state, saveDir, r.width, r.height, state.resolutionIndex);
+}
+
+ViewSize phone_view(int displayWidth, int displayHeight) {
+  if (displayWidth <= 0 || displayHeight <= 0) return {800, 600};
+  double baseW = 800, baseH = 600;
+  if (displayHeight < 600) {
+    baseH = displayHeight;
+    baseW = 4.0 / 3.0 * displayHeight;
+  }
+  const double aspect = static_cast<double>(displayWidth) / displayHeight;
+  double w, h;
+  if (displayHeight > displayWidth) {
+    w = std::min(baseW, static_cast<double>(displayWidth));
+    h = w / aspect;
+  } else {
+    h = std::min(baseH, static_cast<double>(displayHeight));
+    w = h * aspect;
+  }
+  // A tiny epsilon keeps 599.9999999 from flooring to 599.
+  return {static_cast<int>(std::floor(w + 1e-9)), static_cast<int>(std::floor(h + 1e-9))};
+}
+
+}  // namespace ironmire

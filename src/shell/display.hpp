@@ -1,0 +1,52 @@
+// Window sizing: the list of selectable resolutions, writing a chosen size to config.ini, the
+// index of a size in the list, and the phone view rule.
+#pragma once
+
+#include <array>
+#include <filesystem>
+
+#include "shell/game_state.hpp"
+
+namespace ironmire {
+
+struct Resolution {
+  int width, height;
+};
+
+// The options screen steps through these (index 0 to 8).
+inline constexpr std::array<Resolution, 9> kResolutions = {{{800, 600},
+                                                            {1024, 768},
+                                                            {1280, 1024},
+                                                            {1366, 768},
+                                                            {1440, 900},
+                                                            {1600, 900},
+                                                            {1680, 1050},
+                                                            {1920, 1080},
+                                                            {1920, 1200}}};
+
+inline constexpr char kConfigFile[] = "config.ini";
+inline constexpr char kResolutionSection[] = "resolution";
+
+// The list index of a window size: by width, and for 1920 by height too; unknown widths give 0.
+int get_resolution_index(int width, int height);
+
+// Writes "width", "height" and "index" to config.ini and sets resolutionText. The window keeps
+// its size until the game starts again. Returns false when the file could not be written.
+bool set_resolution(GameState& state, const std::filesystem::path& saveDir, int width, int height,
+                    int index);
+
+// Wraps resolutionIndex past the end of the list to 0 and applies the entry at it.
+bool pick_resolution(GameState& state, const std::filesystem::path& saveDir);
+
+// "1280x720".
+std::string resolution_text(int width, int height);
+
+struct ViewSize {
+  int width, height;
+};
+
+// The view a phone derives from its display: a base of 800 x 600 (or 4/3 of a display lower
+// than 600 px by its height) fitted to the display's aspect, rounded down.
+ViewSize phone_view(int displayWidth, int displayHeight);
+
+}  // namespace ironmire

@@ -1,0 +1,32 @@
+// GameState: the game-wide variables that live across scenes (display, settings, the level
+// chosen). One plain struct owned by the Ironmire game object; no globals.
+#pragma once
+
+#include <string>
+
+namespace ironmire {
+
+struct GameState {
+  // Display (start-up).
+  int window_width = 1280;
+  int window_height = 720;
+  int resolutionIndex = 2;
+  std::string resolutionText = "1280x720";
+  // The view every scene after the boot scene is given.
+  int viewWidth = 1280;
+  int viewHeight = 720;
+
+  // Settings (the settings file).
+  int Sound = 1;
+  int Music = 1;
+  int Fullscreen = 1;
+  int LightingOn = 1;
+
+  // The level chosen in the menu.
+  int Campaign = 0;
+  int Map = 0;
+  int Difficulty = 1;
+  std::string DifName = "Normal";
+};
+
+}  // namespace ironmire

@@ -1,0 +1,59 @@
+// MainMenuController: pane anchors, camera, background and title logo.
+#include "ui/main_menu.hpp"
+
+#include "engine/core/scene.hpp"
+#include "engine/gfx/renderer.hpp"
+#include "engine/gfx/sprite.hpp"
+#include "shell/ironmire.hpp"
+
+namespace ironmire {
+
+void MainMenuController::onCreate() {
+  background_ = game().sprite("spr_menu_background");
+  logo_ = game().sprite("spr_title_logo");
+  depth = 100;
+}
+
+void MainMenuController::onSceneStart() {
+  engine::Scene& s = scene();
+  const double w = s.view.width, h = s.view.height;
+  s.height = 2 * h;
+  s.width = 3.1 * w;
+  mainMenuX = s.width / 2;
+  mainMenuY = h / 2;
+  s.view.x = destX = mainMenuX - w / 2;
+  s.view.y = destY = 0;
+}
+
+void MainMenuController::onStep() {
+  if (scene().input().released(engine::Key::Escape)) game().endGame();
+}
+
+void MainMenuController::onDraw(engine::Renderer& r) const {
+  const engine::View& v = scene().view;
+  if (background_) {
+    engine::SpriteDraw how;
+    how.xscale = v.width / background_->width;
+    how.yscale = v.height / background_->height;
+    r.drawSprite(*background_, v.x + background_->originX * how.xscale,
+                 v.y + background_->originY * how.yscale, how);
+  }
+  if (logo_) {
+    const double scale = kLogoWidthPx / logo_->width;
+    const double logoH = logo_->height * scale;
+    const double stackTop = mainMenuY - 4 * kLargeButtonHeightPx * 1.1 / 2;
+    double top = stackTop - 1.5 * logoH;
+    double drawScale = scale;
+    if (v.height >= 750) {
+      drawScale = scale * 1.5;
+      top *= 0.75;
+    }
+    engine::SpriteDraw how;
+    how.xscale = how.yscale = drawScale;
+    const double left = mainMenuX - logo_->width * drawScale / 2;
+    r.drawSprite(*logo_, left + logo_->originX * drawScale, v.y + top + logo_->originY * drawScale,
+                 how);
+  }
+}
+
+}  // namespace ironmire

@@ -1,0 +1,154 @@
+// Start-up sizing from config.ini, the resolution list and the phone view rule.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "engine/backend/headless/headless_audio.hpp"
+#include "engine/backend/headless/headless_platform.hpp"
+#include "engine/gfx/sprite_bank.hpp"
+#include "engine/io/ini.hpp"
+#include "shell/display.hpp"
+#include "shell/ironmire.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ironmire::GameState;
+
+class TempDir {
+ public:
+  TempDir() {
+    path_ = fs::temp_directory_path() /
+            ("ironmire-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  const fs::path& path() const { return path_; }
+  void write(const std::string& name, const std::string& text) const {
+    std::ofstream(path_ / name) << text;
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(path_ / name);
+    return {std::istreambuf_iterator<char>(in), {}};
+  }
+
+ private:
+  fs::path path_;
+};
+
+struct Booted {
+  engine::HeadlessWindow window;
+  engine::HeadlessAudio audio{nullptr};
+  engine::SpriteBank sprites;
+  ironmire::Ironmire game;
+
+  Booted(const fs::path& save, int displayW, int displayH)
+      : window(displayW, displayH), game({window, audio, sprites}, {fs::path("."), save}) {
+    game.start();
+  }
+};
+
+TEST(Boot, FirstStartTakesTheDisplayAndWritesOnlyTheSetFlag) {
+  TempDir dir;
+  Booted b(dir.path(), 1366, 768);
+  EXPECT_EQ(b.window.width(), 1366);
+  EXPECT_EQ(b.window.height(), 768);
+  EXPECT_EQ(b.window.surfaceWidth(), 1366);
+  EXPECT_EQ(b.game.state().resolutionText, "1366x768");
+  EXPECT_EQ(b.game.scene().name(), ironmire::kSceneMainMenu);
+  EXPECT_EQ(b.game.scene().view.width, 1366);
+  auto ini = engine::IniFile::open(dir.path() / "config.ini");
+  EXPECT_EQ(ini.readReal("resolution", "set", 0), 1);
+  for (const char* key : {"width", "height", "index", "full"})
+    EXPECT_FALSE(ini.hasKey("resolution", key)) << key;
+}
+
+TEST(Boot, FirstStartOnAHugeDisplayIsCappedAndKeepsTheDefaultIndex) {
+  TempDir dir;
+  Booted b(dir.path(), 3840, 2160);
+  EXPECT_EQ(b.window.width(), 2560);
+  EXPECT_EQ(b.window.height(), 1440);
+  EXPECT_EQ(b.game.state().resolutionText, "2560x1440");
+  // The index came from the default 1280 x 720, so the next press selects 1366 x 768.
+  GameState& st = b.game.state();
+  EXPECT_EQ(st.resolutionIndex, 2);
+  ++st.resolutionIndex;
+  ASSERT_TRUE(ironmire::pick_resolution(st, dir.path()));
+  EXPECT_EQ(st.resolutionText, "1366x768");
+}
+
+TEST(Boot, StoredSizeAndFullScreenAreApplied) {
+  TempDir dir;
+  dir.write("config.ini", "[resolution]\nset=1\nwidth=1920\nheight=1200\nfull=1\n");
+  Booted b(dir.path(), 2560, 1440);
+  EXPECT_EQ(b.window.width(), 1920);
+  EXPECT_EQ(b.window.height(), 1200);
+  EXPECT_TRUE(b.window.fullscreen());
+  EXPECT_EQ(b.game.state().resolutionIndex, 8);
+}
+
+TEST(Boot, MalformedConfigFallsBackToDefaults) {
+  struct Case {
+    const char* text;
+    int width, height;
+  };
+  const Case cases[] = {
+      {"\x01\x02garbage\xff[[[", 1280, 720},
+      {"[resolution]\nset=1\nwidth=0\nheight=720\n", 1280, 720},
+      {"[resolution]\nset=1\nwidth=99999\nheight=99999\n", 1280, 720},
+      {"[resolution]\nset=1\nwidth=abc\nheight=-5\nindex=42\nfull=7\n", 1280, 720},
+      {"[resolution]\nset=1\nwidth=1024.5\nheight=768\n", 1280, 768},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("config.ini", c.text);
+    // A garbage "set" counts as a first run; give the display the default size so the
+    // outcome is the same either way.
+    Booted b(dir.path(), 1280, 720);
+    EXPECT_EQ(b.window.width(), c.width) << c.text;
+    EXPECT_EQ(b.window.height(), c.height) << c.text;
+    EXPECT_FALSE(b.window.fullscreen()) << c.text;
+    EXPECT_GE(b.game.state().resolutionIndex, 0);
+    EXPECT_LE(b.game.state().resolutionIndex, 8);
+  }
+}
+
+TEST(Resolution, IndexOfStoredSizes) {
+  struct Case {
+    int w, h, index;
+  };
+  for (const Case c : {Case{1920, 1200, 8}, Case{1920, 1080, 7}, Case{1280, 720, 2},
+                       Case{800, 600, 0}, Case{1366, 768, 3}, Case{1680, 1050, 6},
+                       Case{1234, 567, 0}})
+    EXPECT_EQ(ironmire::get_resolution_index(c.w, c.h), c.index) << c.w << "x" << c.h;
+}
+
+TEST(Resolution, StepsWrapAndAreWrittenToConfig) {
+  TempDir dir;
+  GameState st;
+  st.resolutionIndex = 9;  // one past the last, as the options button leaves it
+  ASSERT_TRUE(ironmire::pick_resolution(st, dir.path()));
+  EXPECT_EQ(st.resolutionIndex, 0);
+  EXPECT_EQ(st.resolutionText, "800x600");
+  auto ini = engine::IniFile::open(dir.path() / "config.ini");
+  EXPECT_EQ(ini.readReal("resolution", "width", 0), 800);
+  EXPECT_EQ(ini.readReal("resolution", "height", 0), 600);
+  EXPECT_EQ(ini.readReal("resolution", "index", -1), 0);
+}
+
+TEST(PhoneView, FitsTheBaseToTheDisplay) {
+  struct Case {
+    int dw, dh, vw, vh;
+  };
+  for (const Case c : {Case{1200, 600, 1200, 600}, Case{2400, 1080, 1333, 600},
+                       Case{800, 480, 800, 480}, Case{1080, 2400, 800, 1777},
+                       Case{1920, 1080, 1066, 600}})
+    EXPECT_EQ(ironmire::phone_view(c.dw, c.dh).width, c.vw) << c.dw << "x" << c.dh;
+  EXPECT_EQ(ironmire::phone_view(800, 480).height, 480);
+  EXPECT_EQ(ironmire::phone_view(1080, 2400).height, 1777);
+}
+
+}  // namespace

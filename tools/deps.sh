@@ -1,0 +1,27 @@
+# Sourced by ./play and ./check: makes sure the Debian packages the game needs are installed.
+# As root it installs what is missing with apt-get; otherwise it prints the install line.
+IRONMIRE_PACKAGES=(cmake g++ make pkg-config
+  libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
+  nlohmann-json3-dev libsimpleini-dev libcli11-dev libfontconfig-dev
+  fonts-oldstandard fonts-dejavu-core)
+IRONMIRE_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev)
+
+ironmire_need_packages() {
+  local missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  if [ "$(id -u)" = 0 ]; then
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq && apt-get install -y -qq "${missing[@]}" >/dev/null || {
+      echo "apt-get could not install: ${missing[*]}" >&2
+      return 1
+    }
+  else
+    echo "Missing packages. Install them with:" >&2
+    echo "  sudo apt-get install ${missing[*]}" >&2
+    return 1
+  fi
+}
