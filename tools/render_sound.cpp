@@ -40,7 +40,9 @@ bool writeWav(const std::filesystem::path& path, const engine::Pcm& pcm) {
   return static_cast<bool>(out);
 }
 
-double toDb(double v) { return v > 0.0 ? 20.0 * std::log10(v) : -120.0; }
+double toDb(double v) {
+  return v > 0.0 ? 20.0 * std::log10(v) : -120.0;
+}
 
 }  // namespace
 

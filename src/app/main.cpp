@@ -1,23 +1,68 @@
-// ironmire: the command line. With no command, the game in a window.
+// ironmire: the command line. With no command, the game in a window; `sim` runs a battle
+// headless; `check-data` validates the level and profile files.
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
+#include <iostream>
 
 #include "app/options.hpp"
 #include "app/run_window.hpp"
+#include "app/sim.hpp"
+#include "app/startup.hpp"
+#include "battlefield/check_data.hpp"
 
 int main(int argc, char** argv) {
   ironmire::AppOptions options;
   CLI::App app{"Ironmire: a side-view strategy game of the First World War."};
   app.set_version_flag("--version", std::string("ironmire ") + IRONMIRE_VERSION);
-  app.add_option("--save-dir", options.saveDir, "Folder for config.ini and ironmire.ini");
-  app.add_option("--data-dir", options.dataDir, "Folder holding the game's data/ and assets/");
+  auto addFolders = [&](CLI::App& cmd) {
+    cmd.add_option("--save-dir", options.saveDir, "Folder for config.ini and ironmire.ini");
+    cmd.add_option("--data-dir", options.dataDir, "Folder holding the game's data/ and assets/");
+  };
+  addFolders(app);
   app.add_flag("--phone", options.phone, "Behave as on a phone (view rule, touch controls)");
+  std::optional<int> campaign, level, difficulty;
+  app.add_option("--campaign", campaign, "Start this campaign's battle at once (0-4)")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--level", level, "Level within the campaign (from 0)")
+      ->check(CLI::NonNegativeNumber);
+  app.add_option("--difficulty", difficulty, "0 Easy, 1 Normal, 2 Hard, 3 Extreme")
+      ->check(CLI::Range(0, 3));
+
+  ironmire::SimOptions sim;
+  CLI::App* simCmd = app.add_subcommand("sim", "Run a battle with no window or sound");
+  simCmd->add_option("--maps", sim.maps, "The level file");
+  simCmd->add_option("--ai", sim.ai, "The opponent profile file");
+  simCmd->add_flag("--no-maps", sim.noMaps, "Start as if no level file existed");
+  simCmd->add_option("--campaign", sim.campaign, "Campaign index");
+  simCmd->add_option("--level", sim.level, "Level index within the campaign");
+  simCmd->add_option("--difficulty", sim.difficulty, "0 Easy, 1 Normal, 2 Hard, 3 Extreme");
+  simCmd->add_option("--view", sim.view, "View size WxH");
+  simCmd->add_flag("--phone", sim.phone, "Behave as on a phone");
+  simCmd->add_option("--lighting", sim.lighting, "Lighting setting, 0 or 1");
+  simCmd->add_option("--seed", sim.seed, "Seed of the random generator");
+  simCmd->add_option("--steps", sim.steps, "Battle steps to run");
+  simCmd->add_option("--input", sim.input, "Input script (- for standard input)");
+  simCmd->add_flag("--autoplay", sim.autoplay, "The built-in player plays the player's side");
+  simCmd->add_option("--dump", sim.dump, "Write the state as JSON (- for standard output)");
+  simCmd->add_option("--dump-every", sim.dumpEvery, "Dump every N steps (JSON Lines)");
+  simCmd->add_option("--screenshot-every", sim.screenshotEvery, "Render every Nth step to PNG");
+  simCmd->add_option("--screenshot-dir", sim.screenshotDir, "Folder for the screenshots");
+  simCmd->add_flag("--stats", sim.stats, "Print timing figures on standard error");
+  addFolders(*simCmd);
+
+  std::vector<std::string> checkFiles;
+  CLI::App* checkCmd = app.add_subcommand("check-data", "List every fault of the data files");
+  checkCmd->add_option("files", checkFiles, "maps.json or ai_types.json files (default: shipped)");
+  addFolders(*checkCmd);
 
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
     std::printf("%s", app.help().c_str());
+    return 0;
+  } catch (const CLI::CallForAllHelp&) {
+    std::printf("%s", app.help("", CLI::AppFormatMode::All).c_str());
     return 0;
   } catch (const CLI::CallForVersion&) {
     std::printf("ironmire %s\n", IRONMIRE_VERSION);
@@ -25,6 +70,16 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     std::fprintf(stderr, "ironmire: %s (see ironmire --help)\n", e.what());
     return 2;
+  }
+  if (*simCmd) return ironmire::runSim(sim, options);
+  if (*checkCmd) {
+    auto folders = ironmire::resolveFolders(options);
+    if (!folders) return 2;
+    return ironmire::runCheckData(checkFiles, folders->data, std::cout);
+  }
+  if (campaign || level || difficulty) {
+    options.directBattle = ironmire::DirectBattle{campaign.value_or(0), level.value_or(0),
+                                                  difficulty.value_or(1)};
   }
   return ironmire::runWindowed(options);
 }

@@ -6,10 +6,16 @@
 
 namespace ironmire {
 
+// A battle started straight from the command line, skipping the menu.
+struct DirectBattle {
+  int campaign = 0, level = 0, difficulty = 1;
+};
+
 struct AppOptions {
   std::optional<std::string> saveDir;
   std::optional<std::string> dataDir;
   bool phone = false;
+  std::optional<DirectBattle> directBattle;
 };
 
 }  // namespace ironmire

@@ -17,6 +17,8 @@
 
 namespace ironmire {
 
+using Clock = std::chrono::steady_clock;
+
 int runWindowed(const AppOptions& options) {
   auto folders = resolveFolders(options);
   if (!folders) return 1;
@@ -53,10 +55,19 @@ int runWindowed(const AppOptions& options) {
   }
 
   engine::SdlRenderer renderer(window->renderer(), assets.sprites, &*fonts);
-  Ironmire game({*window, *audio, assets.sprites}, *folders);
+  Ironmire game({*window, *audio, assets.sprites}, defaultFolders(folders->data, folders->save),
+                options.directBattle.has_value());
+  if (const auto& direct = options.directBattle) {
+    constexpr const char* kNames[] = {"Easy", "Normal", "Hard", "Extreme"};
+    game.state().Campaign = direct->campaign;
+    game.state().Map = direct->level;
+    game.state().Difficulty = direct->difficulty;
+    game.state().DifName = kNames[direct->difficulty];
+  }
+  // The game's only clock-based seed: a new battle each time the game is played.
+  game.random().seed(static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()));
   game.start();
 
-  using Clock = std::chrono::steady_clock;
   auto last = Clock::now();
   double owedMs = 0;
   while (!game.ended()) {

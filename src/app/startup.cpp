@@ -29,7 +29,7 @@ std::optional<Folders> resolveFolders(const AppOptions& options) {
                  ec.message().c_str());
     return std::nullopt;
   }
-  return Folders{*data, save};
+  return defaultFolders(*data, save);
 }
 
 Assets loadAssets(const std::filesystem::path& dataDir, engine::ImageDecoder& decoder) {

@@ -45,6 +45,10 @@ void Boot::onCreate() {
   }
   ini.close();
 
+  if (auto forced = game.forcedView()) {
+    st.window_width = forced->first;
+    st.window_height = forced->second;
+  }
   window.setSize(st.window_width, st.window_height);
   window.setSurfaceSize(st.window_width, st.window_height);
   window.setFullscreen(full == 1);
@@ -52,7 +56,7 @@ void Boot::onCreate() {
   st.viewWidth = st.window_width;
   st.viewHeight = st.window_height;
 
-  game.gotoScene(kSceneMainMenu);
+  game.gotoScene(game.firstSceneAfterBoot());
 }
 
 }  // namespace ironmire

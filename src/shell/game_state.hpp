@@ -27,6 +27,9 @@ struct GameState {
   int Map = 0;
   int Difficulty = 1;
   std::string DifName = "Normal";
+
+  // A fault that sent the player back (a level that could not be used); the menu shows it.
+  std::string lastError;
 };
 
 }  // namespace ironmire

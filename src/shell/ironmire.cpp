@@ -2,16 +2,28 @@
 #include "shell/ironmire.hpp"
 
 #include "shell/boot.hpp"
+#include "battle/battle_controller.hpp"
 #include "ui/main_menu.hpp"
 
 namespace ironmire {
 
-Ironmire::Ironmire(engine::Services services, Folders folders)
-    : engine::Game(services), folders_(std::move(folders)) {
+Folders defaultFolders(std::filesystem::path data, std::filesystem::path save) {
+  Folders f{std::move(data), std::move(save), {}, {}, false};
+  f.maps = f.data / "data" / "maps.json";
+  f.aiTypes = f.data / "data" / "ai_types.json";
+  return f;
+}
+
+Ironmire::Ironmire(engine::Services services, Folders folders, bool startInBattle)
+    : engine::Game(services), startInBattle_(startInBattle), folders_(std::move(folders)) {
   addScene({kSceneBoot, kMenuSpeed, [](engine::Scene& s) { s.create<Boot>(0, 0); }});
   addScene({kSceneMainMenu, kMenuSpeed, [this](engine::Scene& s) {
               applySceneView(s);
               s.create<MainMenuController>(0, 0);
+            }});
+  addScene({kSceneBattle, kSceneSpeed, [this](engine::Scene& s) {
+              applySceneView(s);
+              s.create<BattleController>(0, 0);
             }});
 }
 
@@ -25,10 +37,21 @@ void Ironmire::applySceneView(engine::Scene& scene) const {
   scene.height = state_.viewHeight;
 }
 
+const char* Ironmire::firstSceneAfterBoot() const {
+  return startInBattle_ ? kSceneBattle : kSceneMainMenu;
+}
+
 void Ironmire::onRestartGame() {
   // The settings and the window are read anew by the boot scene and the menu; the level
   // choice starts over.
+  const GameState old = state_;
   state_ = GameState{};
+  if (startInBattle_) {  // a direct start restarts into the same battle
+    state_.Campaign = old.Campaign;
+    state_.Map = old.Map;
+    state_.Difficulty = old.Difficulty;
+    state_.DifName = old.DifName;
+  }
 }
 
 }  // namespace ironmire

@@ -3,10 +3,13 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <utility>
 #include <string>
 
 #include "engine/core/game.hpp"
 #include "engine/core/instance.hpp"
+#include "battle/battle_state.hpp"
 #include "shell/game_state.hpp"
 
 namespace ironmire {
@@ -22,15 +25,31 @@ inline constexpr int kMenuSpeed = 60;   // steps per second of the boot and menu
 struct Folders {
   std::filesystem::path data;  // holds data/ and assets/
   std::filesystem::path save;  // config.ini, ironmire.ini
+  std::filesystem::path maps;      // the level file (default data/data/maps.json)
+  std::filesystem::path aiTypes;   // the opponent profiles (default data/data/ai_types.json)
+  bool noMaps = false;             // battles start as if no level file existed
 };
+
+// The default level and profile files inside a data folder.
+Folders defaultFolders(std::filesystem::path data, std::filesystem::path save);
 
 class Ironmire : public engine::Game {
  public:
-  Ironmire(engine::Services services, Folders folders);
+  // `startInBattle`: the boot scene goes straight to the battle (direct start, headless runs).
+  Ironmire(engine::Services services, Folders folders, bool startInBattle = false);
 
   GameState& state() { return state_; }
   const GameState& state() const { return state_; }
+  // The state of the battle being fought (reset by each battle controller).
+  BattleState& battle() { return battle_; }
+  const BattleState& battle() const { return battle_; }
   const Folders& folders() const { return folders_; }
+  // Fixes the view of every scene after the boot scene, whatever config.ini says (headless
+  // runs choose their view on the command line).
+  void forceView(int width, int height) { forcedView_ = {width, height}; }
+  std::optional<std::pair<int, int>> forcedView() const { return forcedView_; }
+  // Where the boot scene goes: the main menu, or the battle for a direct start.
+  const char* firstSceneAfterBoot() const;
 
   // Gives a scene the view every scene after the boot scene gets (set by the boot object).
   void applySceneView(engine::Scene& scene) const;
@@ -40,6 +59,9 @@ class Ironmire : public engine::Game {
 
  private:
   GameState state_;
+  BattleState battle_;
+  bool startInBattle_;
+  std::optional<std::pair<int, int>> forcedView_;
   Folders folders_;
 };
 

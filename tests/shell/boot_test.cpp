@@ -46,7 +46,7 @@ struct Booted {
   ironmire::Ironmire game;
 
   Booted(const fs::path& save, int displayW, int displayH)
-      : window(displayW, displayH), game({window, audio, sprites}, {fs::path("."), save}) {
+      : window(displayW, displayH), game({window, audio, sprites}, ironmire::defaultFolders(fs::path("."), save)) {
     game.start();
   }
 };

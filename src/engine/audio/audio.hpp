@@ -19,8 +19,8 @@ class Audio {
   virtual void stop(VoiceId) = 0;
   virtual void stopAll(std::string_view sound) = 0;  // every voice of that sound
   virtual bool isPlaying(VoiceId) const = 0;
-  virtual bool isPlaying(std::string_view sound) const = 0;  // any voice of that sound
-  virtual void setGain(VoiceId, double gain) = 0;            // 0..1, immediate; ends a fade
+  virtual bool isPlaying(std::string_view sound) const = 0;       // any voice of that sound
+  virtual void setGain(VoiceId, double gain) = 0;                 // 0..1, immediate; ends a fade
   virtual void fade(VoiceId, double targetGain, int fadeMs) = 0;  // linear, in real ms
   // Fades to silence like fade(id, 0, fadeMs), then stops the voice and frees its channel.
   virtual void fadeOut(VoiceId, int fadeMs) = 0;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 namespace engine {
@@ -69,7 +70,11 @@ SoundBank SoundBank::fromJson(const nlohmann::json& doc, std::string_view fileLa
       std::min<std::size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
   {
     std::vector<std::jthread> pool;
-    for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    try {
+      for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Fewer threads, same sounds: this one takes what the others would have.
+    }
     work();
   }
   for (Job& j : jobs) bank.add(std::move(j.name), std::move(j.pcm));
@@ -88,7 +93,9 @@ std::vector<std::string> SoundBank::names() const {
   return out;
 }
 
-void SoundBank::add(std::string name, Pcm pcm) { sounds_.insert_or_assign(std::move(name), std::move(pcm)); }
+void SoundBank::add(std::string name, Pcm pcm) {
+  sounds_.insert_or_assign(std::move(name), std::move(pcm));
+}
 
 void SoundBank::merge(SoundBank other) {
   for (auto& [name, pcm] : other.sounds_) sounds_.insert_or_assign(name, std::move(pcm));

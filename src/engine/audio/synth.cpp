@@ -15,14 +15,14 @@ using nlohmann::json;
 int Pcm::durationMs() const {
   if (sampleRate <= 0) return 0;
   const auto n = static_cast<long long>(samples.size());
-  return static_cast<int>((n * 1000 + sampleRate - 1) / sampleRate);
+  return static_cast<int>((n * 1000 + sampleRate / 2) / sampleRate);
 }
 
 namespace synth {
 
 namespace {
-constexpr double kMinReleaseMs = 3.0;     // a sustained note never stops dead
-constexpr double kFilterTailMs = 5.0;     // a filter rings a little after its input ends
+constexpr double kMinReleaseMs = 3.0;  // a sustained note never stops dead
+constexpr double kFilterTailMs = 5.0;  // a filter rings a little after its input ends
 }  // namespace
 
 double Layer::lengthMs(double gateMs) const {
@@ -177,9 +177,7 @@ class Reader {
 };
 
 bool parseFilter(Reader& r, const json& j, synth::Filter& f) {
-  if (!r.object(j, "filter") ||
-      !r.keys(j, {"about", "type", "hz", "q"}))
-    return false;
+  if (!r.object(j, "filter") || !r.keys(j, {"about", "type", "hz", "q"})) return false;
   if (!j.contains("type")) return r.fail("missing 'type'");
   if (!j.contains("hz")) return r.fail("missing 'hz'");
   return r.choice(j, "type", "filter", f.kind,
@@ -235,14 +233,14 @@ bool parseLayer(Reader& r, const json& j, bool inInstrument, synth::Layer& l) {
 
   if (auto it = j.find("vibrato"); it != j.end()) {
     Reader::Where w(r, "vibrato");
-    if (!r.object(*it, "vibrato") || !r.keys(*it, {"hz", "cents"}) ||
+    if (!r.object(*it, "vibrato") || !r.keys(*it, {"about", "hz", "cents"}) ||
         !r.number(*it, "hz", l.vibratoHz, 0.01, 50.0) ||
         !r.number(*it, "cents", l.vibratoCents, 0.0, 1200.0))
       return false;
   }
   if (auto it = j.find("crush"); it != j.end()) {
     Reader::Where w(r, "crush");
-    if (!r.object(*it, "crush") || !r.keys(*it, {"bits", "hz"}) ||
+    if (!r.object(*it, "crush") || !r.keys(*it, {"about", "bits", "hz"}) ||
         !r.integer(*it, "bits", l.crushBits, 1, 16) ||
         !r.number(*it, "hz", l.crushHz, 100.0, 44100.0))
       return false;
@@ -315,7 +313,7 @@ bool parseNotes(Reader& r, const std::string& text, double stepMs, double startM
 bool parseTrack(Reader& r, const json& j, double bpm, double stepBeats, double transpose,
                 synth::Track& t) {
   if (!r.object(j, "track") || !r.keys(j, {"about", "instrument", "notes", "stepBeats", "stepMs",
-                                            "gain", "transpose", "startMs", "repeat"}))
+                                           "gain", "transpose", "startMs", "repeat"}))
     return false;
   auto inst = j.find("instrument");
   if (inst == j.end()) return r.fail("missing 'instrument'");
@@ -342,8 +340,8 @@ bool parseTrack(Reader& r, const json& j, double bpm, double stepBeats, double t
       !r.integer(j, "repeat", repeat, 1, 1000))
     return false;
   if (stepMs <= 0.0) stepMs = 60000.0 / bpm * stepBeats;
-  return parseNotes(r, notes->get<std::string>(), stepMs, startMs, repeat,
-                    transpose + ownTranspose, t.notes);
+  return parseNotes(r, notes->get<std::string>(), stepMs, startMs, repeat, transpose + ownTranspose,
+                    t.notes);
 }
 
 }  // namespace
@@ -361,26 +359,31 @@ ParsedRecipe parseRecipe(const json& j) {
       r.number(j, "transpose", transpose, -48.0, 48.0) &&
       r.number(j, "lengthMs", rec.lengthMs, 1.0, kMaxLengthMs)) {
     if (auto it = j.find("seed"); it != j.end()) {
-      if (it->is_number_unsigned()) rec.seed = it->get<std::uint64_t>();
-      else r.fail("'seed' must be a whole number, 0 or more");
+      if (it->is_number_unsigned())
+        rec.seed = it->get<std::uint64_t>();
+      else if (it->is_number_integer() && it->get<long long>() >= 0)
+        rec.seed = it->get<std::uint64_t>();
+      else
+        r.fail("'seed' must be a whole number, 0 or more");
     } else {
-      rec.seed = fnv1a(j.dump());
+      rec.seed = fnv1a(j.dump(-1, ' ', false, json::error_handler_t::replace));
     }
     if (auto it = j.find("wrap"); r.ok() && it != j.end()) {
-      if (!it->is_boolean()) r.fail("'wrap' must be true or false");
-      else if (it->get<bool>() && rec.lengthMs < 0.0) r.fail("'wrap' needs 'lengthMs'");
-      else rec.wrap = it->get<bool>();
+      if (!it->is_boolean())
+        r.fail("'wrap' must be true or false");
+      else if (it->get<bool>() && rec.lengthMs < 0.0)
+        r.fail("'wrap' needs 'lengthMs'");
+      else
+        rec.wrap = it->get<bool>();
     }
     auto layers = j.find("layers");
     auto tracks = j.find("tracks");
-    if (!r.ok()) {
-    } else if (layers == j.end() && tracks == j.end()) {
+    if (r.ok() && layers == j.end() && tracks == j.end())
       r.fail("the recipe has neither 'layers' nor 'tracks'");
-    } else if (layers != j.end() && (!layers->is_array() || layers->empty())) {
+    if (r.ok() && layers != j.end() && (!layers->is_array() || layers->empty()))
       r.fail("'layers' must be a list of layers");
-    } else if (tracks != j.end() && (!tracks->is_array() || tracks->empty())) {
+    if (r.ok() && tracks != j.end() && (!tracks->is_array() || tracks->empty()))
       r.fail("'tracks' must be a list of tracks");
-    }
     if (r.ok() && layers != j.end()) {
       for (std::size_t i = 0; i < layers->size() && r.ok(); ++i) {
         Reader::Where w(r, "layer " + std::to_string(i + 1));
@@ -393,7 +396,7 @@ ParsedRecipe parseRecipe(const json& j) {
         parseTrack(r, (*tracks)[i], bpm, stepBeats, transpose, rec.tracks.emplace_back());
       }
     }
-    if (r.ok() && rec.naturalLengthMs() > kMaxLengthMs && !rec.wrap)
+    if (r.ok() && rec.naturalLengthMs() > kMaxLengthMs)
       r.fail("the sound lasts longer than ten minutes");
   }
   if (!r.ok()) {
@@ -410,8 +413,10 @@ double noteHz(std::string_view name) {
   if (letter < 'A' || letter > 'G') return 0.0;
   int semitone = kPitch[letter - 'A'];
   std::size_t i = 1;
-  if (name[i] == '#') ++semitone, ++i;
-  else if (name[i] == 'b') --semitone, ++i;
+  if (name[i] == '#')
+    ++semitone, ++i;
+  else if (name[i] == 'b')
+    --semitone, ++i;
   if (i >= name.size()) return 0.0;
   bool negative = name[i] == '-';
   if (negative) ++i;
@@ -428,6 +433,10 @@ namespace {
 
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 constexpr int kFilterUpdateSamples = 32;  // a swept filter re-aims this often
+
+std::size_t toSamples(double ms) {
+  return static_cast<std::size_t>(std::llround(ms * kSynthSampleRate / 1000.0));
+}
 
 // splitmix64: small, fast and the same on every machine.
 class Rng {
@@ -529,7 +538,7 @@ void renderLayer(const synth::Layer& l, double hz0, double hz1, double gateMs, s
                  double gain, std::vector<double>& mix, std::size_t offset) {
   const double fs = kSynthSampleRate;
   const double lengthMs = l.lengthMs(gateMs);
-  const auto count = static_cast<std::size_t>(std::ceil(lengthMs * fs / 1000.0));
+  const std::size_t count = toSamples(lengthMs);
   if (offset >= mix.size()) return;
   const std::size_t n = std::min(count, mix.size() - offset);
   const double sweepSamples =
@@ -643,16 +652,12 @@ double limit(double x) {
   return std::copysign(kSynthKnee + room * std::tanh((a - kSynthKnee) / room), x);
 }
 
-std::size_t toSamples(double ms) {
-  return static_cast<std::size_t>(std::llround(ms * kSynthSampleRate / 1000.0));
-}
-
 }  // namespace
 
 Pcm synthesise(const synth::Recipe& rec) {
   const double naturalMs = rec.naturalLengthMs();
   const std::size_t renderCount =
-      std::max(toSamples(naturalMs) + 1, rec.lengthMs >= 0.0 ? toSamples(rec.lengthMs) : 0);
+      std::max(toSamples(naturalMs), rec.lengthMs >= 0.0 ? toSamples(rec.lengthMs) : 0);
   std::vector<double> mix(renderCount, 0.0);
 
   for (std::size_t i = 0; i < rec.layers.size(); ++i) {

@@ -28,7 +28,9 @@
 //     the note. Order: oscillator × envelope → drive (tanh) → crush → filters → × gain.
 //   FILTER: { "type": "lowpass"|"highpass"|"bandpass", "hz": 1200 or [start, end], "q": 0.707 }
 //   Notes: C4, F#3, Bb2 (A4 = 440 Hz); "-" rest; "~" holds the previous note one more step;
-//   "C4+E4+G4" a chord; "|" is a bar line for the reader and takes no time.
+//   "C4+E4+G4" a chord; "|" is a bar line for the reader and takes no time. A step lasts
+//   "stepMs", else "stepBeats" (the track's, else the recipe's) at "bpm".
+//   Any object may carry "about": a note for the reader. Unknown keys are faults (typos).
 // The result never leaves [-kSynthCeiling, kSynthCeiling]: a soft limiter bends peaks above
 // kSynthKnee towards the ceiling instead of clipping them.
 #pragma once
@@ -49,7 +51,7 @@ inline constexpr double kSynthCeiling = 0.95;  // and never lets one reach past 
 struct Pcm {
   int sampleRate = kSynthSampleRate;
   std::vector<float> samples;  // mono
-  int durationMs() const;      // rounded up: a voice lasts until its last sample has played
+  int durationMs() const;      // to the nearest ms
 };
 
 namespace synth {
@@ -66,7 +68,7 @@ struct Filter {
 
 struct Layer {
   Wave wave = Wave::kSine;
-  double startHz = 440.0, endHz = 440.0;  // noise: 0 means a fresh value every sample
+  double startHz = 440.0, endHz = 440.0;    // noise: 0 means a fresh value every sample
   double startRatio = 1.0, endRatio = 1.0;  // in an instrument: × the note's frequency
   double sweepMs = -1.0;                    // < 0: the layer's whole length
   Curve sweep = Curve::kExp;
@@ -77,8 +79,8 @@ struct Layer {
   double duty = 0.5;
   double vibratoHz = 0.0, vibratoCents = 0.0;
   double drive = 0.0;
-  int crushBits = 0;        // 0: no quantising
-  double crushHz = 0.0;     // 0: no sample-and-hold
+  int crushBits = 0;     // 0: no quantising
+  double crushHz = 0.0;  // 0: no sample-and-hold
   std::vector<Filter> filters;
 
   bool noise() const { return wave == Wave::kWhite || wave == Wave::kBrown; }
@@ -89,7 +91,7 @@ struct Layer {
 
 struct Note {
   double startMs = 0.0;
-  double gateMs = 0.0;  // how long the key is held
+  double gateMs = 0.0;     // how long the key is held
   std::vector<double> hz;  // one per chord tone
 };
 

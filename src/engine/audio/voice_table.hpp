@@ -32,7 +32,7 @@ class VoiceTable {
   bool isPlaying(std::string_view sound) const;
   std::vector<int> channelsOf(std::string_view sound) const;  // live voices of that sound
 
-  int stop(VoiceId id);                            // frees it; returns its channel or -1
+  int stop(VoiceId id);                              // frees it; returns its channel or -1
   std::vector<int> stopAll(std::string_view sound);  // returns the channels freed
   void finish(int channel);  // the device reports the channel silent; frees whatever holds it
 

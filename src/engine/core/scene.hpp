@@ -86,7 +86,9 @@ class Scene {
   // exact type. `f` may create and destroy instances; those created join the next query.
   template <class F>
   void each(const ObjectType& type, F&& f) const {
-    for (auto* bucket : bucketsFor(type)) {
+    // A copy: the callback may create a new type, which clears the query cache.
+    const std::vector<Bucket*> buckets = bucketsFor(type);
+    for (auto* bucket : buckets) {
       const std::size_t n = bucket->size();
       for (std::size_t i = 0; i < n; ++i) {
         Instance* inst = (*bucket)[i];

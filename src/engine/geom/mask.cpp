@@ -13,11 +13,14 @@ constexpr int kWordBits = 64;
 // could overflow and a sprite frame is never near that size.
 constexpr double kMaxPolygonCoordPx = 1e9;
 
-int wordsFor(int bits) { return (bits + kWordBits - 1) / kWordBits; }
+int wordsFor(int bits) {
+  return (bits + kWordBits - 1) / kWordBits;
+}
 
 // Bits [from, from + count) of a word, count in 1..64.
 std::uint64_t bitRange(int from, int count) {
-  const std::uint64_t ones = count == kWordBits ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
+  const std::uint64_t ones =
+      count == kWordBits ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1;
   return ones << from;
 }
 
@@ -44,9 +47,10 @@ Mask Mask::fromAlpha(int w, int h, const std::uint8_t* rgba, int alphaThreshold)
   if (rgba) {
     for (int py = 0; py < m.heightPx_; ++py) {
       const std::uint8_t* row = rgba + static_cast<std::size_t>(py) * m.widthPx_ * 4;
-      std::uint64_t* out = &m.bits_[static_cast<std::size_t>(py) * m.strideWords_];
+      std::uint64_t* out = m.bits_.data() + static_cast<std::size_t>(py) * m.strideWords_;
       for (int px = 0; px < m.widthPx_; ++px) {
-        if (row[px * 4 + 3] >= alphaThreshold) out[px / kWordBits] |= std::uint64_t{1} << (px % kWordBits);
+        if (row[px * 4 + 3] >= alphaThreshold)
+          out[px / kWordBits] |= std::uint64_t{1} << (px % kWordBits);
       }
     }
   }
@@ -92,7 +96,7 @@ Mask Mask::fromPolygon(int w, int h, std::span<const Vec2> points) {
 }
 
 void Mask::setSpan(int py, int x0, int x1) {
-  std::uint64_t* row = &bits_[static_cast<std::size_t>(py) * strideWords_];
+  std::uint64_t* row = bits_.data() + static_cast<std::size_t>(py) * strideWords_;
   while (x0 < x1) {
     const int bit = x0 % kWordBits;
     const int count = std::min(kWordBits - bit, x1 - x0);
@@ -105,7 +109,7 @@ void Mask::crop() {
   int minX = widthPx_, maxX = -1, minY = heightPx_, maxY = -1;
   std::size_t count = 0;
   for (int py = 0; py < bottom_ - top_; ++py) {
-    const std::uint64_t* row = &bits_[static_cast<std::size_t>(py) * strideWords_];
+    const std::uint64_t* row = bits_.data() + static_cast<std::size_t>(py) * strideWords_;
     for (int wi = 0; wi < strideWords_; ++wi) {
       if (!row[wi]) continue;
       count += static_cast<std::size_t>(std::popcount(row[wi]));
@@ -125,8 +129,8 @@ void Mask::crop() {
   const int newStride = wordsFor(maxX - minX + 1);
   std::vector<std::uint64_t> cropped(static_cast<std::size_t>(newStride) * (maxY - minY + 1));
   for (int py = minY; py <= maxY; ++py) {
-    const std::uint64_t* src = &bits_[static_cast<std::size_t>(py) * strideWords_];
-    std::uint64_t* dst = &cropped[static_cast<std::size_t>(py - minY) * newStride];
+    const std::uint64_t* src = bits_.data() + static_cast<std::size_t>(py) * strideWords_;
+    std::uint64_t* dst = cropped.data() + static_cast<std::size_t>(py - minY) * newStride;
     for (int wi = 0; wi < newStride; ++wi) {
       const int from = minX + wi * kWordBits;
       const int q = from / kWordBits, r = from % kWordBits;
@@ -152,8 +156,8 @@ Rect Mask::localBounds() const {
 bool Mask::solidAt(int px, int py) const {
   if (px < left_ || px >= right_ || py < top_ || py >= bottom_) return false;
   const int x = px - left_;
-  const std::uint64_t word =
-      bits_[static_cast<std::size_t>(py - top_) * strideWords_ + static_cast<std::size_t>(x / kWordBits)];
+  const std::uint64_t word = bits_[static_cast<std::size_t>(py - top_) * strideWords_ +
+                                   static_cast<std::size_t>(x / kWordBits)];
   return (word >> (x % kWordBits)) & 1;
 }
 
@@ -161,7 +165,7 @@ bool Mask::anySolidInRow(int py, int x0, int x1) const {
   if (py < top_ || py >= bottom_) return false;
   x0 = std::max(x0, left_) - left_;
   x1 = std::min(x1, right_) - left_;
-  const std::uint64_t* row = &bits_[static_cast<std::size_t>(py - top_) * strideWords_];
+  const std::uint64_t* row = bits_.data() + static_cast<std::size_t>(py - top_) * strideWords_;
   while (x0 < x1) {
     const int bit = x0 % kWordBits;
     const int count = std::min(kWordBits - bit, x1 - x0);

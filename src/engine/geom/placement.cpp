@@ -148,7 +148,7 @@ std::pair<double, double> rowSpan(const Frame& f, const Rect& box, double wy) {
     lo = std::max(lo, u1);
     hi = std::min(hi, u2);
   };
-  clip(f.c / f.sx, -f.s * dy / f.sx + f.ox, box.left, box.right);
+  clip(f.c / f.sx, f.s * dy / f.sx + f.ox, box.left, box.right);
   clip(f.s / f.sy, f.c * dy / f.sy + f.oy, box.top, box.bottom);
   return {lo + f.x, hi + f.x};
 }
@@ -208,34 +208,50 @@ bool clipToBox(Vec2 p, Vec2 d, const Rect& box, double& t0, double& t1) {
 }
 
 // Visits, in order, the cells the local segment p0 -> p1 passes through (both ends within
-// the mask's closed solid bounds) and stops at the first solid one.
+// the mask's closed solid bounds) and stops at the first solid one. A cell edge reached
+// exactly at an end is crossed only if the point on it belongs to the next cell (cellOf).
 bool walkHitsSolid(const Mask& m, Vec2 p0, Vec2 p1, bool flipX, bool flipY) {
-  int ix = cellOf(p0.x, flipX), iy = cellOf(p0.y, flipY);
-  const Vec2 d = p1 - p0;
-  const int stepX = d.x > 0 ? 1 : (d.x < 0 ? -1 : 0);
-  const int stepY = d.y > 0 ? 1 : (d.y < 0 ? -1 : 0);
-  const double deltaX = stepX != 0 ? 1.0 / std::abs(d.x) : kInf;
-  const double deltaY = stepY != 0 ? 1.0 / std::abs(d.y) : kInf;
-  // Segment parameter at which the walk crosses the next cell edge on each axis.
-  double nextX = stepX > 0 ? (ix + 1 - p0.x) / d.x : stepX < 0 ? (p0.x - ix) / -d.x : kInf;
-  double nextY = stepY > 0 ? (iy + 1 - p0.y) / d.y : stepY < 0 ? (p0.y - iy) / -d.y : kInf;
+  struct Axis {
+    int cell, step;
+    double from, span;
+    bool edgeJoinsNext;  // a point exactly on the next edge already lies in the next cell
+
+    // Segment parameter at which the walk reaches the current cell's next edge.
+    double next() const {
+      if (step == 0) return kInf;
+      const double edge = step > 0 ? cell + 1.0 : static_cast<double>(cell);
+      return (edge - from) / span;
+    }
+    bool canStep() const {
+      const double t = next();
+      return t < 1 || (t == 1 && edgeJoinsNext);
+    }
+  };
+  const auto axisOf = [](double from, double to, bool flip) {
+    const int step = to > from ? 1 : (to < from ? -1 : 0);
+    // Floor cells are [k, k + 1): walking up, the edge joins the next cell; flipped cells are
+    // (k, k + 1], so walking down does.
+    return Axis{cellOf(from, flip), step, from, to - from, (step > 0) != flip};
+  };
+  Axis x = axisOf(p0.x, p1.x, flipX), y = axisOf(p0.y, p1.y, flipY);
   // Rounding may cost the walk a step either way; the guard only bounds the loop.
-  int guard = std::abs(cellOf(p1.x, flipX) - ix) + std::abs(cellOf(p1.y, flipY) - iy) + 4;
+  int guard = std::abs(cellOf(p1.x, flipX) - x.cell) + std::abs(cellOf(p1.y, flipY) - y.cell) + 4;
   while (guard-- > 0) {
-    if (m.solidAt(ix, iy)) return true;
-    if (nextX > 1 && nextY > 1) return false;
-    if (nextX < nextY) {
-      ix += stepX;
-      nextX += deltaX;
+    if (m.solidAt(x.cell, y.cell)) return true;
+    const bool stepX = x.canStep(), stepY = y.canStep();
+    if (!stepX && !stepY) return false;
+    if (stepX && (!stepY || x.next() < y.next())) {
+      x.cell += x.step;
     } else {
-      iy += stepY;
-      nextY += deltaY;
+      y.cell += y.step;
     }
   }
   return false;
 }
 
-bool finite(Vec2 v) { return std::isfinite(v.x) && std::isfinite(v.y); }
+bool finite(Vec2 v) {
+  return std::isfinite(v.x) && std::isfinite(v.y);
+}
 
 }  // namespace
 
@@ -255,10 +271,9 @@ Vec2 toLocal(const Placement& p, Vec2 world) {
 
 Rect placedBounds(const Rect& localBox, const Placement& p) {
   if (localBox.empty() || p.xscale == 0 || p.yscale == 0) return {p.x, p.y, p.x, p.y};
-  const Vec2 corners[] = {toWorld(p, {localBox.left, localBox.top}),
-                          toWorld(p, {localBox.right, localBox.top}),
-                          toWorld(p, {localBox.left, localBox.bottom}),
-                          toWorld(p, {localBox.right, localBox.bottom})};
+  const Vec2 corners[] = {
+      toWorld(p, {localBox.left, localBox.top}), toWorld(p, {localBox.right, localBox.top}),
+      toWorld(p, {localBox.left, localBox.bottom}), toWorld(p, {localBox.right, localBox.bottom})};
   Rect r{corners[0].x, corners[0].y, corners[0].x, corners[0].y};
   for (const Vec2& c : corners) {
     r.left = std::min(r.left, c.x);

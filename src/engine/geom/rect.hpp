@@ -26,7 +26,9 @@ struct Vec2 {
   double length() const { return std::hypot(x, y); }
 };
 
-constexpr Vec2 operator*(double k, Vec2 v) { return v * k; }
+constexpr Vec2 operator*(double k, Vec2 v) {
+  return v * k;
+}
 
 struct Rect {
   double left = 0, top = 0, right = 0, bottom = 0;

@@ -34,7 +34,7 @@ class HeadlessAudio final : public Audio {
 
   // Names of the sounds that started, in order; refused and unknown ones are not in it.
   const std::vector<std::string>& played() const { return played_; }
-  std::vector<std::string> takePlayed();  // returns played() and clears it
+  std::vector<std::string> takePlayed();                      // returns played() and clears it
   double gain(VoiceId id) const { return voices_.gain(id); }  // the voice's own; 0 when over
 
  private:

@@ -78,7 +78,9 @@ std::vector<std::uint8_t> convert(const Pcm& pcm, const SdlAudio::MixFormat& f) 
 
 }  // namespace
 
-SdlAudio::SdlAudio(const SoundBank& bank) : names_(bank.names()) { open(bank); }
+SdlAudio::SdlAudio(const SoundBank& bank) : names_(bank.names()) {
+  open(bank);
+}
 
 void SdlAudio::open(const SoundBank& bank) {
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -192,7 +194,9 @@ void SdlAudio::setMasterVolume(double volume) {
     if (voices_.busy(c)) applyGain(c);
 }
 
-double SdlAudio::masterVolume() const { return voices_.masterVolume(); }
+double SdlAudio::masterVolume() const {
+  return voices_.masterVolume();
+}
 
 void SdlAudio::update(int elapsedMs) {
   if (!ok_) return;

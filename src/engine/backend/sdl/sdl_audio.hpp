@@ -26,7 +26,7 @@ class SdlAudio final : public Audio {
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
 
-  bool ok() const { return ok_; }                     // a device is open
+  bool ok() const { return ok_; }                      // a device is open
   const std::string& error() const { return error_; }  // why not, when !ok()
 
   VoiceId play(std::string_view sound, bool loop, int priority) override;

@@ -1,0 +1,34 @@
+// `ironmire sim`: a battle with no window and no sound, as fast as the machine allows, with
+// scripted input, JSON state dumps and offscreen screenshots.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "app/options.hpp"
+
+namespace ironmire {
+
+struct SimOptions {
+  std::optional<std::string> maps, ai;
+  bool noMaps = false;
+  int campaign = 0, level = 0, difficulty = 1;
+  std::string view = "1280x720";
+  bool phone = false;
+  int lighting = 0;
+  unsigned long long seed = 1;
+  std::optional<long> steps;
+  std::optional<std::string> input;
+  bool autoplay = false;
+  std::optional<std::string> dump;
+  long dumpEvery = 0;
+  long screenshotEvery = 0;
+  std::optional<std::string> screenshotDir;
+  bool stats = false;
+};
+
+inline constexpr long kSimMaxSteps = 108000;  // one hour of battle
+
+int runSim(const SimOptions& sim, const AppOptions& app);
+
+}  // namespace ironmire

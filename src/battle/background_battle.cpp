@@ -1,0 +1,65 @@
+// BackgroundBattle: parallax layers and their darkening.
+#include "battle/background_battle.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/battle_controller.hpp"
+#include "battle/depths.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/gfx/renderer.hpp"
+#include "engine/gfx/sprite.hpp"
+#include "shell/ironmire.hpp"
+
+namespace ironmire {
+
+void BackgroundBattle::onCreate() {
+  depth = depth::kBackdrop;
+  sky = game().sprite("spr_sky_day");
+  mountains = game().sprite("spr_mountains");
+  applyBiome(false);
+}
+
+void BackgroundBattle::applyBiome(bool snow) {
+  hills1 = game().sprite(snow ? "spr_hills_snow1" : "spr_hills_swamp1");
+  hills2 = game().sprite(snow ? "spr_hills_snow2" : "spr_hills_swamp2");
+}
+
+double BackgroundBattle::scrollRatio() const {
+  const engine::Scene& s = scene();
+  const double span = s.width - s.view.width;
+  return span > 0 ? std::clamp(s.view.x / span, 0.0, 1.0) : 0.0;
+}
+
+void BackgroundBattle::onDraw(engine::Renderer& r) const {
+  const engine::Scene& s = scene();
+  const engine::View& v = s.view;
+  const double r01 = scrollRatio();
+  const double groundY = s.height - kGroundFromBottomPx;
+  const auto* ctl = dynamic_cast<const BattleController*>(s.first(BattleController::kType));
+  const bool night = ctl && ctl->night;
+  const bool dark = night || (ctl && ctl->isRaining);
+
+  if (sky) {
+    // The sky reaches at least down to the ground line and repeats sideways, so no view
+    // width or height ever shows past its edge.
+    engine::SpriteDraw how;
+    how.yscale = std::max(1.0, (groundY + kBlockPx) / sky->height);
+    const double x0 = (s.width - 1500) * r01;
+    const double w = sky->width;
+    double first = x0 - std::ceil((x0 - v.x) / w) * w;
+    for (double tx = first; tx < v.x + v.width; tx += w) r.drawSprite(*sky, tx, 0, how);
+  }
+  if (mountains) r.drawSprite(*mountains, (s.width - 2000) * r01, groundY, {});
+  const engine::Rect viewRect = v.rect();
+  if (night) r.drawRect(viewRect, engine::colors::kBlack, 0.33, false);
+  if (hills1) {
+    const double hx = (s.width - 2300) * r01;
+    r.drawSprite(*hills1, hx, groundY + kBlockPx, {});
+    if (hills2) r.drawSprite(*hills2, hx + hills1->width, groundY + kBlockPx, {});
+  }
+  if (night) r.drawRect(viewRect, engine::colors::kBlack, 0.25, false);
+  if (dark) r.drawRect(viewRect, engine::colors::kBlack, 0.66, false);
+}
+
+}  // namespace ironmire

@@ -1,0 +1,75 @@
+// BattleController: the one controller of the battle scene. It sizes the view, resets the
+// battle state, builds the field from the level file, lays the fixed furniture, and drives the
+// battle with its timers (clock, income, front refresh, power-up ends), the pause holding and
+// the camera scrolling. Other objects read and write its public fields.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "battle/battle_state.hpp"
+#include "engine/core/instance.hpp"
+#include "engine/core/scene.hpp"
+
+namespace ironmire {
+
+class BattleController final : public engine::Instance {
+ public:
+  static constexpr engine::ObjectType kType{"BattleController"};
+
+  void onCreate() override;
+  void onSceneStart() override;
+  void onTimer(int timer) override;
+  void onStep() override;
+  void onSceneEnd() override;
+
+  // Timers (periods in steps).
+  enum Timer { kClock = 0, kCrate = 1, kIncome = 2, kHint = 3, kComputerPowerUp = 4,
+               kFrontRefresh = 5, kPauseSignal = 6, kPlayerPowerUp = 7 };
+
+  // The ground line, where every ground object stands.
+  double groundY() const { return scene().height - kGroundFromBottomPx; }
+  // "m:ss" from the battle clock.
+  std::string clockText() const;
+  // Computer income per income tick by difficulty (Easy, Normal, Hard, Extreme).
+  static double computerIncome(int difficulty);
+
+  // Front queues: every live unit of a side, and its ground units only, keyed by x.
+  UnitQueue pQueue, eQueue, pQueueBlock, eQueueBlock;
+  std::optional<std::map<int, double>> unitCosts;  // exists from scene start to scene end
+
+  int paused = 0;
+  int justPaused = 0;
+  int gameOver = 0;
+  int winner = 0;
+  int cntSeconds = 0, cntTens = 0, cntMinutes = 0;
+  std::string levelName = "NULL";
+  std::string levelDesc;
+  std::string tipText;
+  std::string tooltipText;
+  engine::InstanceId tooltipButton;
+  double treeChance = 0.5, rockChance = 0.5, flowersChance = 0.5;
+  double rainChance = 0;  // handed to the weather when it joins
+  int levelWidthBlocks = 0;
+  int levelNameY = 4;
+  int prevDeviceWidth = 0, prevDeviceHeight = 0;
+  // The level could not be used; the battle does not start (the fault, one line).
+  std::string levelFault;
+
+  engine::InstanceId leftBunker, rightBunker;
+  engine::InstanceId playerControlPoint, enemyControlPoint;
+  engine::InstanceId background;
+
+  // Presentation state the backdrop reads; set by the weather and lighting when they join.
+  int isRaining = 0;
+  int night = 0;
+
+ private:
+  void sizeView();
+  void layEarth();
+  void scrollByKeys();
+  void scrollByWheel();
+};
+
+}  // namespace ironmire

@@ -1,0 +1,106 @@
+// State dump: the battle state, the controller's fields and the field's pieces.
+#include "battle/state_dump.hpp"
+
+#include "battle/battle_controller.hpp"
+#include "battlefield/field_pieces.hpp"
+#include "engine/core/scene.hpp"
+#include "shell/ironmire.hpp"
+
+namespace ironmire {
+
+nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std::string>& sounds) {
+  using nlohmann::json;
+  const engine::Scene& s = game.scene();
+  const GameState& st = game.state();
+  const BattleState& b = game.battle();
+  json out;
+  out["step"] = step;
+  const bool inBattle = s.name() == kSceneBattle;
+  out["scene"] = inBattle ? "battle" : s.name() == kSceneMainMenu ? "menu" : s.name();
+  out["campaign"] = st.Campaign;
+  out["map"] = st.Map;
+  out["difficulty"] = st.Difficulty;
+  out["sceneWidth"] = s.width;
+  out["sceneHeight"] = s.height;
+  out["viewX"] = s.view.x;
+  if (!st.lastError.empty()) out["error"] = st.lastError;
+
+  const auto* ctl = dynamic_cast<const BattleController*>(s.first(BattleController::kType));
+  if (inBattle && ctl) {
+    out["biome"] = b.biome;
+    out["levelName"] = ctl->levelName;
+    out["groundY"] = ctl->groundY();
+    out["PGold"] = b.PGold;
+    out["EGold"] = b.EGold;
+    out["CanSpawn"] = b.CanSpawn;
+    out["PMultiplier"] = b.PMultiplier;
+    out["EMultiplier"] = b.EMultiplier;
+    out["PCntBonus"] = b.PCntBonus;
+    out["ECntBonus"] = b.ECntBonus;
+    out["PCntMultiplier"] = b.PCntMultiplier;
+    out["ECntMultiplier"] = b.ECntMultiplier;
+    out["PImmunity"] = b.PImmunity;
+    out["EImmunity"] = b.EImmunity;
+    out["PSpeed"] = b.PSpeed;
+    out["ESpeed"] = b.ESpeed;
+    out["kills"] = b.kills;
+    out["deaths"] = b.deaths;
+    out["paused"] = ctl->paused;
+    out["gameOver"] = ctl->gameOver;
+    out["winner"] = ctl->winner;
+    out["clock"] = ctl->clockText();
+    out["Time"] = b.Time;
+    out["allow"] = {{"sniper", b.allowSniper}, {"tank", b.allowTank}, {"art", b.allowArt},
+                    {"elite", b.allowElite}};
+
+    json trenches = json::array();
+    for (const auto& id : b.TrenchList)
+      if (const auto* t = dynamic_cast<const Trench*>(s.findEvenInactive(id)))
+        trenches.push_back({{"x", t->x}, {"owner", t->owner}, {"level", t->level},
+                            {"barbwire", t->barbwire ? 1 : 0}});
+    out["trenches"] = trenches;
+
+    json points = json::array();
+    for (const auto& id : {ctl->playerControlPoint, ctl->enemyControlPoint})
+      if (const auto* cp = dynamic_cast<const ControlPoint*>(s.findEvenInactive(id)))
+        points.push_back({{"owner", cp->owner}, {"countdown", cp->countdown}});
+    out["controlPoints"] = points;
+
+    json camps = json::array();
+    for (auto* inst : s.all(Camp::kType)) {
+      const auto& c = static_cast<const Camp&>(*inst);
+      camps.push_back({{"type", c.type().name()}, {"x", c.x}, {"owner", c.owner}});
+    }
+    out["camps"] = camps;
+
+    json buildables = json::array();
+    for (auto* inst : s.all(Buildable::kType)) {
+      const auto& bd = static_cast<const Buildable&>(*inst);
+      buildables.push_back({{"type", bd.type().name()}, {"x", bd.x}, {"owner", bd.owner},
+                            {"const", bd.constructed}, {"built", bd.built}});
+    }
+    out["buildables"] = buildables;
+
+    json rivers = json::array();
+    for (auto* inst : s.all(River::kType)) {
+      const auto& r = static_cast<const River&>(*inst);
+      rivers.push_back({{"x", r.x}, {"const", r.bridgeCount}, {"shape", r.shape}});
+    }
+    out["rivers"] = rivers;
+    out["groundBlocks"] = s.count(Barrier::kType);
+
+    json scenery = json::array();
+    for (const engine::ObjectType* t : {&Cornfield::kType, &Bridge::kType, &Farmhouse::kType})
+      for (auto* inst : s.all(*t))
+        scenery.push_back({{"type", inst->type().name()}, {"x", inst->x}, {"y", inst->y}});
+    out["scenery"] = scenery;
+  }
+
+  json counts = json::object();
+  for (const auto& [name, n] : s.countsByType()) counts[std::string(name)] = n;
+  out["counts"] = counts;
+  out["sounds"] = sounds;
+  return out;
+}
+
+}  // namespace ironmire

@@ -1,0 +1,125 @@
+// Profile file checks, driven by the table of the eleven profile keys.
+#include "battlefield/ai_profiles_check.hpp"
+
+#include <cmath>
+
+#include "engine/io/json.hpp"
+
+namespace ironmire {
+namespace {
+
+using nlohmann::json;
+
+enum class ProfileValue { kSeconds, kWeight, kSoldierWeight };
+
+struct ProfileKey {
+  std::string_view name;
+  ProfileValue value;
+};
+
+// The members of every profile; each weight belongs to one unit-type code.
+constexpr ProfileKey kProfileKeys[] = {
+    {"rallyWait", ProfileValue::kSeconds},   {"timeout", ProfileValue::kSeconds},
+    {"soldier", ProfileValue::kSoldierWeight}, {"sniper", ProfileValue::kWeight},
+    {"tank", ProfileValue::kWeight},         {"artillary", ProfileValue::kWeight},
+    {"biplane", ProfileValue::kWeight},      {"flamethrower", ProfileValue::kWeight},
+    {"bomberplane", ProfileValue::kWeight},  {"guntank", ProfileValue::kWeight},
+    {"engineer", ProfileValue::kWeight},
+};
+
+std::vector<std::string_view> profileKeyNames() {
+  std::vector<std::string_view> names;
+  for (const ProfileKey& key : kProfileKeys) names.push_back(key.name);
+  return names;
+}
+
+bool isProfileKey(std::string_view name) {
+  for (const ProfileKey& key : kProfileKeys) {
+    if (key.name == name) return true;
+  }
+  return false;
+}
+
+// The fault of one value, or empty when it is good.
+std::string valueFault(ProfileValue kind, const json& value) {
+  const bool finite = value.is_number() && std::isfinite(value.get<double>());
+  const double number = finite ? value.get<double>() : 0;
+  switch (kind) {
+    case ProfileValue::kSeconds:
+      if (!finite || number <= 0) return "must be a number of seconds above 0";
+      return "";
+    case ProfileValue::kWeight:
+      if (!finite || std::trunc(number) != number || number < 0 || number > kMaxUnitWeight) {
+        return "must be a whole number from 0 to " + std::to_string(kMaxUnitWeight);
+      }
+      return "";
+    case ProfileValue::kSoldierWeight:
+      if (!finite || std::trunc(number) != number || number < 1 || number > kMaxUnitWeight) {
+        return "must be a whole number from 1 to " + std::to_string(kMaxUnitWeight) +
+               ": a level that bars every other unit leaves only soldiers to buy";
+      }
+      return "";
+  }
+  return "";
+}
+
+}  // namespace
+
+std::vector<DataFault> checkAiProfileDocument(
+    const json& doc, std::string_view fileName,
+    const std::vector<std::string>& profilesNamedByLevels) {
+  std::vector<DataFault> faults;
+  const auto add = [&](std::string key, std::string message) {
+    faults.push_back(DataFault{std::string(fileName), -1, -1, std::move(key), std::move(message)});
+  };
+  if (!doc.is_object()) {
+    add("", "must be an object of profiles, keyed by profile name");
+    return faults;
+  }
+  for (const auto& profile : doc.items()) {
+    const std::string& name = profile.key();
+    if (!profile.value().is_object()) {
+      add(name, "must be an object holding the profile's eleven numbers");
+      continue;
+    }
+    for (const ProfileKey& key : kProfileKeys) {
+      const std::string where = name + "." + std::string(key.name);
+      const auto it = profile.value().find(key.name);
+      if (it == profile.value().end()) {
+        add(where, "missing: every profile needs all eleven numbers");
+        continue;
+      }
+      if (std::string fault = valueFault(key.value, *it); !fault.empty()) {
+        add(where, std::move(fault));
+      }
+    }
+    for (const auto& member : profile.value().items()) {
+      if (!isProfileKey(member.key())) {
+        add(name + "." + member.key(), unknownKeyMessage(member.key(), profileKeyNames()));
+      }
+    }
+  }
+  if (!doc.contains("default")) {
+    add("default", "missing: levels that name no \"aiType\" play it");
+  }
+  for (const std::string& name : profilesNamedByLevels) {
+    if (name != "default" && !doc.contains(name)) {
+      add(name, "missing: a level names it in \"aiType\"");
+    }
+  }
+  return faults;
+}
+
+std::vector<DataFault> checkAiProfileFile(const std::filesystem::path& aiTypesJson,
+                                          const std::vector<std::string>& profilesNamedByLevels) {
+  const engine::JsonLoad file = engine::loadJsonFile(aiTypesJson);
+  const std::string name = aiTypesJson.filename().string();
+  if (file.missing) return {DataFault{name, -1, -1, "", "no such file"}};
+  if (file.error) {
+    return {DataFault{file.error->file, -1, -1, "", file.error->message, file.error->line,
+                      file.error->column}};
+  }
+  return checkAiProfileDocument(*file.value, name, profilesNamedByLevels);
+}
+
+}  // namespace ironmire

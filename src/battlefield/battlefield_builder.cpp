@@ -1,0 +1,113 @@
+// The field builder: each step creates its instances at once, in the level's order, because
+// later pieces look at earlier ones (camps find their trenches, trenches replace ground).
+#include "battlefield/battlefield_builder.hpp"
+
+#include "battle/battle_controller.hpp"
+#include "battlefield/field_pieces.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/gfx/sprite.hpp"
+#include "shell/ironmire.hpp"
+
+namespace ironmire {
+namespace {
+
+void removeGroundNearest(engine::Scene& scene, double x, double y) {
+  if (engine::Instance* block = scene.nearest(x, y, Barrier::kType)) scene.destroy(*block);
+}
+
+void removeGroundAt(engine::Scene& scene, double x, double y) {
+  std::vector<engine::Instance*> hits;
+  scene.each(Barrier::kType, [&](engine::Instance& b) {
+    if (b.x == x && b.y == y) hits.push_back(&b);
+  });
+  for (auto* b : hits) scene.destroy(*b);
+}
+
+template <class T>
+void placeEach(engine::Scene& scene, const std::vector<int>& blocks, double groundY) {
+  for (int p : blocks) scene.create<T>(p * kBlockPx, groundY);
+}
+
+}  // namespace
+
+void generate_battlefield_json(BattleController& ctl, const LevelSpec& level) {
+  engine::Scene& scene = ctl.scene();
+  Ironmire& game = ironmire(ctl);
+  BattleState& battle = game.battle();
+
+  ctl.levelName = level.name;
+  ctl.levelDesc = level.desc.value_or("");
+  ctl.levelWidthBlocks = level.widthBlocks;
+  scene.width = level.widthBlocks * kBlockPx;
+
+  battle.allowSniper = level.allowSniper;
+  battle.allowTank = level.allowTank;
+  battle.allowArt = level.allowArt;
+  battle.allowElite = level.allowElite;
+
+  ctl.treeChance = level.treeChance;
+  ctl.rockChance = level.rockChance;
+  ctl.flowersChance = level.flowersChance;
+  ctl.rainChance = level.rainChance;
+
+  battle.aiType = level.aiType;
+  ctl.tipText = level.tip.value_or("");
+  if (level.pResourceBonus) battle.PGold += *level.pResourceBonus;
+  if (level.eResourceBonus) battle.EGold += *level.eResourceBonus;
+
+  const double groundY = ctl.groundY();
+  for (int i = 0; i < level.widthBlocks; ++i) scene.create<Barrier>(i * kBlockPx, groundY);
+
+  scene.create<Trench>(kEdgeTrenchLeftX, groundY).owner = kPlayer;
+  for (int p : level.trenches) {
+    removeGroundNearest(scene, p * kBlockPx, groundY);
+    removeGroundNearest(scene, (p + 1) * kBlockPx, groundY);
+    scene.create<Trench>(p * kBlockPx, groundY);
+  }
+  scene.create<Trench>(scene.width, groundY).owner = kComputer;
+
+  for (int p : level.water) {
+    removeGroundNearest(scene, p * kBlockPx, groundY);
+    scene.create<River>(p * kBlockPx, groundY);
+  }
+  placeEach<Bridge>(scene, level.bridge, groundY);
+  river_set_sprites(scene);
+
+  for (int p : level.tallGrass) {
+    auto& corn = scene.create<Cornfield>(p * kBlockPx, groundY);
+    corn.y = groundY - (corn.sprite ? corn.sprite->height : 2 * kBlockPx);
+  }
+  placeEach<Farmhouse>(scene, level.farmhouse, groundY);
+  placeEach<Barracks>(scene, level.barracks, groundY);
+  placeEach<Factory>(scene, level.factory, groundY);
+  placeEach<Farm>(scene, level.farm, groundY);
+  placeEach<MortarRoost>(scene, level.mortarRoost, groundY);
+  placeEach<GunRoost>(scene, level.gunRoost, groundY);
+  for (int p : level.brokentrenches) {
+    scene.create<BrokenTrench>(p * kBlockPx, groundY);
+    removeGroundAt(scene, p * kBlockPx, groundY);
+    removeGroundAt(scene, (p + 1) * kBlockPx, groundY);
+  }
+}
+
+void river_set_sprites(engine::Scene& scene) {
+  // Neighbours are found by position, not by the shape's art, so this holds on any backend.
+  auto riverAt = [&](double px, double y) {
+    bool found = false;
+    scene.each(River::kType, [&](engine::Instance& r) {
+      if (!found && r.y == y && px >= r.x && px < r.x + kBlockPx) found = true;
+    });
+    return found;
+  };
+  scene.eachOf<River>(River::kType, [&](River& river) {
+    const bool right = riverAt(river.x + 48, river.y);
+    const bool left = riverAt(river.x - 16, river.y);
+    river.shape = right && left ? River::kMiddle
+                  : right       ? River::kLeftBank
+                  : left        ? River::kRightBank
+                                : River::kPond;
+    river.imageIndex = river.shape;
+  });
+}
+
+}  // namespace ironmire

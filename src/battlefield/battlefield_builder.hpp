@@ -1,0 +1,22 @@
+// Building a battlefield from one level of the level file: ground blocks, edge trenches,
+// trenches, water, bridges, cornfields, farmhouses, camps, roosts and broken trenches.
+#pragma once
+
+#include "battlefield/level_file.hpp"
+
+namespace engine {
+class Scene;
+}
+
+namespace ironmire {
+
+class BattleController;
+
+// Runs as the controller, which keeps the level's values. Expects the shared lists empty, the
+// scene height final and both sides' money at its starting value.
+void generate_battlefield_json(BattleController& controller, const LevelSpec& level);
+
+// Gives every river block the bank, middle or pond image its neighbours call for.
+void river_set_sprites(engine::Scene& scene);
+
+}  // namespace ironmire

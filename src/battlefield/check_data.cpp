@@ -1,0 +1,108 @@
+// check-data: reads each file once, decides what it is, and prints the faults of the checks
+// in level_file and ai_profiles_check.
+#include "battlefield/check_data.hpp"
+
+#include <algorithm>
+
+#include "battlefield/ai_profiles_check.hpp"
+#include "battlefield/level_file.hpp"
+#include "engine/io/json.hpp"
+
+namespace ironmire {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+enum class FileKind { kLevels, kProfiles, kUnknown };
+
+struct Checked {
+  std::string shownName;  // as the user named it, or the base name of a default file
+  engine::JsonLoad load;
+  FileKind kind = FileKind::kUnknown;
+};
+
+FileKind kindOf(const json& doc, const std::string& name) {
+  if (doc.is_object()) {
+    const auto campaigns = doc.find("default");
+    if (campaigns != doc.end() && campaigns->is_array()) return FileKind::kLevels;
+    const bool allObjects = !doc.empty() && std::all_of(doc.begin(), doc.end(), [](const json& v) {
+      return v.is_object();
+    });
+    if (allObjects) return FileKind::kProfiles;
+  }
+  const std::string base = fs::path(name).filename().string();
+  if (base.find("map") != std::string::npos) return FileKind::kLevels;
+  if (base.find("ai_type") != std::string::npos || base.find("profile") != std::string::npos) {
+    return FileKind::kProfiles;
+  }
+  return FileKind::kUnknown;
+}
+
+}  // namespace
+
+int runCheckData(const std::vector<std::string>& files, const fs::path& dataDir,
+                 std::ostream& out) {
+  std::vector<Checked> checked;
+  if (files.empty()) {
+    for (const char* name : {"maps.json", "ai_types.json"}) {
+      checked.push_back({name, engine::loadJsonFile(dataDir / "data" / name)});
+    }
+  } else {
+    for (const std::string& name : files) checked.push_back({name, engine::loadJsonFile(name)});
+  }
+
+  std::vector<std::string> profileNames;
+  bool anyLevelFile = false;
+  for (Checked& file : checked) {
+    if (!file.load.value) continue;
+    file.kind = kindOf(*file.load.value, file.shownName);
+    if (file.kind != FileKind::kLevels) continue;
+    anyLevelFile = true;
+    for (std::string& name : aiTypesNamedByLevels(*file.load.value)) {
+      if (std::find(profileNames.begin(), profileNames.end(), name) == profileNames.end()) {
+        profileNames.push_back(std::move(name));
+      }
+    }
+  }
+  if (!anyLevelFile) {
+    const engine::JsonLoad shipped = engine::loadJsonFile(dataDir / "data" / "maps.json");
+    if (shipped.value) profileNames = aiTypesNamedByLevels(*shipped.value);
+  }
+
+  bool unreadable = false;
+  std::size_t faultCount = 0;
+  for (const Checked& file : checked) {
+    std::vector<DataFault> faults;
+    if (file.load.missing) {
+      unreadable = true;
+      faults.push_back(DataFault{"", -1, -1, "", "no such file"});
+    } else if (file.load.error) {
+      const engine::JsonError& error = *file.load.error;
+      if (error.line <= 0) unreadable = true;
+      faults.push_back(DataFault{"", -1, -1, "", error.message, error.line, error.column});
+    } else if (file.kind == FileKind::kLevels) {
+      faults = checkLevelDocument(*file.load.value, file.shownName);
+    } else if (file.kind == FileKind::kProfiles) {
+      faults = checkAiProfileDocument(*file.load.value, file.shownName, profileNames);
+    } else {
+      faults.push_back(DataFault{"", -1, -1, "",
+                                 "neither a level file (\"default\" an array of campaigns) "
+                                 "nor a profile file (an object of profiles)"});
+    }
+    faultCount += faults.size();
+    for (DataFault& fault : faults) {
+      fault.file = file.shownName;
+      out << fault.text() << '\n';
+    }
+  }
+  if (faultCount == 0) {
+    out << "no faults\n";
+  } else {
+    out << faultCount << (faultCount == 1 ? " fault\n" : " faults\n");
+  }
+  if (unreadable) return 2;
+  return faultCount > 0 ? 1 : 0;
+}
+
+}  // namespace ironmire

@@ -1,0 +1,187 @@
+// The pieces a level places on the field: the ground line (blocks, trenches, river blocks,
+// broken-trench masks), bridges, cornfields, farmhouses, camps, roosts and broken trenches,
+// plus the fixed furniture of every battle (bunkers, control points, clouds).
+// Each piece knows its position, image and the fields the level sets; the rules that act on
+// them (capture, building, burning) live with the systems that own those rules.
+#pragma once
+
+#include <string>
+
+#include "battle/battle_state.hpp"
+#include "battle/depths.hpp"
+#include "engine/core/instance.hpp"
+
+namespace ironmire {
+
+// A piece that takes its art from the biome ("swamp" or "snow").
+class FieldPiece : public engine::Instance {
+ public:
+  // Picks the biome's image; called at scene start by the controller.
+  virtual void applyBiome(bool snow);
+
+ protected:
+  // Sprite name stem: "<stem>_swamp" / "<stem>_snow", or the stem itself when biome-free.
+  explicit FieldPiece(std::string stem, bool biomeArt, double drawDepth);
+  std::string stem_;
+  bool biomeArt_;
+};
+
+// --- the ground line ---------------------------------------------------------------------
+class Ground : public FieldPiece {
+ public:
+  static constexpr engine::ObjectType kType{"Ground"};
+
+ protected:
+  using FieldPiece::FieldPiece;
+};
+
+class Barrier final : public Ground {
+ public:
+  static constexpr engine::ObjectType kType{"Barrier", &Ground::kType};
+  Barrier() : Ground("spr_ground", true, depth::kGround) {}
+  void onCreate() override;
+};
+
+class Trench final : public Ground {
+ public:
+  static constexpr engine::ObjectType kType{"Trench", &Ground::kType};
+  Trench() : Ground("spr_trench", true, depth::kGround) {}
+  void onCreate() override;
+
+  int owner = kNobody;
+  int lastOwner = kNobody;
+  int level = 0;
+  int maxLevel = 4;
+  engine::InstanceId barbwire;  // zero id is none
+};
+
+class River final : public Ground {
+ public:
+  static constexpr engine::ObjectType kType{"River", &Ground::kType};
+  // Image frames: 0 left bank, 1 middle, 2 right bank, 3 one-block pond (4-6 water layers).
+  enum Shape { kLeftBank = 0, kMiddle = 1, kRightBank = 2, kPond = 3 };
+  River() : Ground("spr_river", true, depth::kRiver) {}
+  void onCreate() override;
+  void applyBiome(bool snow) override;
+
+  int shape = kPond;
+  int bridgeCount = 0;  // engineers' progress toward a bridge
+};
+
+class BrokenTrenchMask final : public Ground {
+ public:
+  static constexpr engine::ObjectType kType{"BrokenTrenchMask", &Ground::kType};
+  BrokenTrenchMask() : Ground("spr_broken_trench_mask", false, depth::kGround) {}
+};
+
+// --- scenery ----------------------------------------------------------------------------
+class Bridge final : public FieldPiece {
+ public:
+  static constexpr engine::ObjectType kType{"Bridge"};
+  Bridge() : FieldPiece("spr_bridge", false, depth::kBridge) {}
+};
+
+class Cornfield final : public FieldPiece {
+ public:
+  static constexpr engine::ObjectType kType{"Cornfield"};
+  Cornfield() : FieldPiece("spr_cornfield", false, depth::kCornfield) {}
+};
+
+class Farmhouse final : public FieldPiece {
+ public:
+  static constexpr engine::ObjectType kType{"Farmhouse"};
+  Farmhouse() : FieldPiece("spr_farmhouse", false, depth::kBuildings) {}
+};
+
+// --- camps: each adds itself to its list ------------------------------------------------
+class Camp : public FieldPiece {
+ public:
+  static constexpr engine::ObjectType kType{"Camp"};
+  int owner = kNobody;
+
+ protected:
+  using FieldPiece::FieldPiece;
+};
+
+class Barracks final : public Camp {
+ public:
+  static constexpr engine::ObjectType kType{"Barracks", &Camp::kType};
+  Barracks() : Camp("spr_barracks", false, depth::kBuildings) {}
+  void onCreate() override;
+};
+
+class Factory final : public Camp {
+ public:
+  static constexpr engine::ObjectType kType{"Factory", &Camp::kType};
+  Factory() : Camp("spr_factory", false, depth::kBuildings) {}
+  void onCreate() override;
+};
+
+class Farm final : public Camp {
+ public:
+  static constexpr engine::ObjectType kType{"Farm", &Camp::kType};
+  Farm() : Camp("spr_farm", false, depth::kBuildings) {}
+  void onCreate() override;
+};
+
+// --- buildables: built by engineers ---------------------------------------------------------
+class Buildable : public FieldPiece {
+ public:
+  static constexpr engine::ObjectType kType{"Buildable"};
+  int owner = kNobody;
+  int constructed = 0;  // progress
+  int built = 0;
+
+ protected:
+  using FieldPiece::FieldPiece;
+};
+
+class MortarRoost final : public Buildable {
+ public:
+  static constexpr engine::ObjectType kType{"MortarRoost", &Buildable::kType};
+  MortarRoost() : Buildable("spr_mortar_roost", false, depth::kBuildings) {}
+};
+
+class GunRoost final : public Buildable {
+ public:
+  static constexpr engine::ObjectType kType{"GunRoost", &Buildable::kType};
+  GunRoost() : Buildable("spr_gun_roost", false, depth::kBuildings) {}
+};
+
+class BrokenTrench final : public Buildable {
+ public:
+  static constexpr engine::ObjectType kType{"BrokenTrench", &Buildable::kType};
+  BrokenTrench() : Buildable("spr_broken_trench", true, depth::kGround) {}
+};
+
+// --- fixed furniture ------------------------------------------------------------------------
+// The bunker behind each control point: scenery.
+class ObjectiveBuilding final : public FieldPiece {
+ public:
+  static constexpr engine::ObjectType kType{"ObjectiveBuilding"};
+  explicit ObjectiveBuilding(bool enemy)
+      : FieldPiece(enemy ? "spr_bunker_enemy" : "spr_bunker", false, depth::kBunker),
+        enemy_(enemy) {}
+  void applyBiome(bool snow) override;
+
+ private:
+  bool enemy_;
+};
+
+// The strongpoint at each end of the field; its countdown decides the battle.
+class ControlPoint final : public FieldPiece {
+ public:
+  static constexpr engine::ObjectType kType{"ControlPoint"};
+  static constexpr int kStartCountdown = 450;
+  ControlPoint() : FieldPiece("spr_control_point", false, depth::kControlPoint) {}
+  // Frame 0 the player's point, 1 the computer's.
+  void setOwner(int side);
+
+  int owner = kNobody;
+  int countdown = kStartCountdown;
+};
+
+// Inserts a trench into TrenchList by x (equal x: after those already there).
+void add_to_trench_list(BattleState& state, engine::Scene& scene, const Trench& trench);
+
+}  // namespace ironmire

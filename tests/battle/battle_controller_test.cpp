@@ -1,0 +1,151 @@
+// The battle's set-up from a level, its clock and income, and the camera's scrolling rules.
+#include <gtest/gtest.h>
+
+#include "battle/state_dump.hpp"
+#include "battlefield/field_pieces.hpp"
+#include "support/battle_fixture.hpp"
+
+namespace {
+
+using ironmire::Barrier;
+using ironmire::River;
+using testing_support::BattleFixture;
+using testing_support::mapsWith;
+
+std::string level(const std::string& extra) {
+  return mapsWith(R"([[{"name": "Test Field", "width": 60, "trenches": [40, 10])" +
+                  (extra.empty() ? "" : ", " + extra) + "}]]");
+}
+
+std::vector<double> trenchXs(BattleFixture& f) {
+  std::vector<double> xs;
+  for (auto id : f.battle().TrenchList) xs.push_back(f.scene().findEvenInactive(id)->x);
+  return xs;
+}
+
+TEST(BattleSetup, FieldFromALevel) {
+  BattleFixture f({level("")});
+  EXPECT_EQ(f.scene().width, 1920);
+  EXPECT_EQ(trenchXs(f), (std::vector<double>{-132, 320, 1280, 1920}));
+  EXPECT_EQ(f.scene().count(Barrier::kType), 56u);
+  EXPECT_EQ(f.controller().levelName, "Test Field");
+  EXPECT_EQ(f.controller().groundY(), 600);
+  EXPECT_EQ(f.battle().PGold, 500);
+  EXPECT_EQ(f.battle().EGold, 500);
+  EXPECT_EQ(f.battle().aiType, "default");
+  ASSERT_TRUE(f.controller().unitCosts.has_value());
+  EXPECT_EQ(f.controller().unitCosts->size(), 9u);
+  EXPECT_EQ(f.controller().unitCosts->at(3), 200);
+}
+
+TEST(BattleSetup, EmptyTrenchListHoldsOnlyTheEdgeTrenchesAndBonusesAdd) {
+  BattleFixture f({mapsWith(
+      R"([[{"name": "Open", "width": 40, "trenches": [], "pResourceBonus": 250}]])")});
+  EXPECT_EQ(trenchXs(f), (std::vector<double>{-132, 1280}));
+  EXPECT_EQ(f.battle().PGold, 750);
+  EXPECT_EQ(f.battle().EGold, 500);
+}
+
+TEST(BattleSetup, RiversTakeTheirBankShapesAndBridgesRemoveNothing) {
+  BattleFixture f({level(R"("water": [20, 21, 22, 30], "bridge": [21])")});
+  std::map<double, int> shapes;
+  f.scene().eachOf<River>(River::kType, [&](River& r) { shapes[r.x] = r.shape; });
+  EXPECT_EQ(shapes, (std::map<double, int>{{640, River::kLeftBank},
+                                           {672, River::kMiddle},
+                                           {704, River::kRightBank},
+                                           {960, River::kPond}}));
+  EXPECT_EQ(f.scene().count(Barrier::kType), 56u - 4u);
+  EXPECT_EQ(f.scene().count(ironmire::Bridge::kType), 1u);
+}
+
+TEST(BattleSetup, NoLevelFileLeavesAnEmptyField) {
+  BattleFixture f({});
+  EXPECT_EQ(f.controller().levelName, "NULL");
+  EXPECT_EQ(f.scene().count(Barrier::kType), 0u);
+  EXPECT_TRUE(f.battle().TrenchList.empty());
+  EXPECT_EQ(f.scene().count(ironmire::ControlPoint::kType), 2u);
+}
+
+TEST(BattleSetup, BiomeFollowsTheCampaign) {
+  const std::string five = mapsWith(
+      R"([[{"name":"a","width":40,"trenches":[]}],[{"name":"b","width":40,"trenches":[]}],
+          [{"name":"c","width":40,"trenches":[]}],[{"name":"d","width":40,"trenches":[]}],
+          [{"name":"e","width":40,"trenches":[]}]])");
+  EXPECT_EQ(BattleFixture({five, 3}).battle().biome, "swamp");
+  EXPECT_EQ(BattleFixture({five, 4}).battle().biome, "snow");
+}
+
+TEST(BattleSetup, AnUnusableLevelSendsThePlayerBackWithTheFault) {
+  BattleFixture f({mapsWith(R"([[{"name": "Only", "width": 40, "trenches": []}]])"), 0, 7});
+  EXPECT_EQ(f.scene().name(), ironmire::kSceneMainMenu);
+  EXPECT_NE(f.game().state().lastError.find("maps.json"), std::string::npos);
+}
+
+TEST(BattleClock, ReadsOneOhFiveAfterSixtyFiveSecondsAndStopsWhilePaused) {
+  BattleFixture f({level("")});
+  f.step(65 * 30);
+  EXPECT_EQ(f.controller().clockText(), "1:05");
+  f.controller().paused = 1;
+  f.step(10 * 30);
+  EXPECT_EQ(f.controller().clockText(), "1:05");
+  f.controller().paused = 0;
+  f.step(30);
+  EXPECT_EQ(f.controller().clockText(), "1:06");
+}
+
+TEST(BattleIncome, OnlyWhileLiveAndByDifficultyForTheComputer) {
+  for (int difficulty : {0, 1, 2, 3}) {
+    BattleFixture f({level(""), 0, 0, difficulty});
+    f.step(300);
+    EXPECT_EQ(f.battle().PGold, 500) << "no income before the battle is live";
+    f.battle().CanSpawn = 1;
+    f.step(150);
+    EXPECT_EQ(f.battle().PGold, 575);
+    EXPECT_EQ(f.battle().EGold,
+              500 + ironmire::BattleController::computerIncome(difficulty));
+    f.controller().paused = 1;
+    f.step(600);
+    EXPECT_EQ(f.battle().PGold, 575) << "no income while paused";
+  }
+  EXPECT_EQ(ironmire::BattleController::computerIncome(0), 15);
+  EXPECT_EQ(ironmire::BattleController::computerIncome(3), 150);
+}
+
+TEST(BattleCamera, KeysStayStrictlyInsideTheSceneTheWheelMayReachTheEdges) {
+  // 1920 - 1270 = 650: a whole number of wheel notches, so the wheel can land on the edges.
+  BattleFixture f({level(""), 0, 0, 1, 1270, 720});
+  auto& view = f.scene().view;
+  auto& in = f.game().input();
+  in.keyDown(engine::Key::Right);
+  in.keyDown(engine::Key::Shift);
+  f.step(200);
+  EXPECT_EQ(view.x + view.width, f.scene().width - 10) << "the keys stop short of the edge";
+  in.keyUp(engine::Key::Shift);
+  in.keyUp(engine::Key::Right);
+  in.keyDown(engine::Key::A);
+  f.step(200);
+  EXPECT_EQ(view.x, 10);
+  in.keyUp(engine::Key::A);
+  view.x = 0;
+  for (int i = 0; i < 40; ++i) {
+    in.wheel(-1);
+    f.step();
+  }
+  EXPECT_EQ(view.x + view.width, f.scene().width) << "the wheel reaches the right edge";
+  for (int i = 0; i < 40; ++i) {
+    in.wheel(1);
+    f.step();
+  }
+  EXPECT_EQ(view.x, 0) << "and the left edge";
+}
+
+TEST(BattleDump, SameSeedSameState) {
+  auto run = [](std::uint64_t seed) {
+    BattleFixture f({level(R"("water": [20], "tallGrass": [25])"), 0, 0, 1, 1280, 720, seed});
+    f.step(100);
+    return ironmire::dumpState(f.game(), 100, {}).dump();
+  };
+  EXPECT_EQ(run(7), run(7));
+}
+
+}  // namespace

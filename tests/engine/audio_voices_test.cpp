@@ -1,0 +1,259 @@
+// Voices: the priority rule, stale ids, once and looping voices, fades, stop by name and master
+// volume, through the headless backend (which shares the rule with the mixer); then the SDL
+// mixer itself, lightly, on the dummy driver.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/audio/sound_bank.hpp"
+#include "engine/audio/voice_table.hpp"
+#include "engine/backend/headless/headless_audio.hpp"
+#include "engine/backend/sdl/sdl_audio.hpp"
+
+namespace engine {
+namespace {
+
+Pcm silenceMs(int ms) {
+  Pcm pcm;
+  pcm.samples.assign(static_cast<std::size_t>(ms) * kSynthSampleRate / 1000, 0.0f);
+  return pcm;
+}
+
+class Voices : public ::testing::Test {
+ protected:
+  Voices() {
+    bank_.add("shot", silenceMs(100));
+    bank_.add("rain", silenceMs(2000));
+  }
+  SoundBank bank_;
+  HeadlessAudio audio_{&bank_};
+};
+
+TEST_F(Voices, AOnceVoiceLastsItsSoundsLengthAndALoopUntilStopped) {
+  const VoiceId shot = audio_.play("shot", false, 0);
+  const VoiceId rain = audio_.play("rain", true, 0);
+  ASSERT_NE(shot, 0u);
+  ASSERT_NE(rain, 0u);
+  EXPECT_TRUE(audio_.isPlaying(shot));
+  audio_.update(60);
+  audio_.update(39);
+  EXPECT_TRUE(audio_.isPlaying(shot));
+  EXPECT_TRUE(audio_.isPlaying("shot"));
+  audio_.update(1);
+  EXPECT_FALSE(audio_.isPlaying(shot));
+  EXPECT_FALSE(audio_.isPlaying("shot"));
+
+  audio_.update(60000);
+  EXPECT_TRUE(audio_.isPlaying(rain));
+  audio_.stop(rain);
+  EXPECT_FALSE(audio_.isPlaying(rain));
+  EXPECT_FALSE(audio_.isPlaying("rain"));
+  EXPECT_EQ(audio_.played(), (std::vector<std::string>{"shot", "rain"}));
+}
+
+TEST_F(Voices, UnknownSoundsPlayNothingAndWithoutABankEverySoundLastsASecond) {
+  EXPECT_FALSE(audio_.hasSound("thunder"));
+  EXPECT_EQ(audio_.play("thunder", false, 10), 0u);
+  EXPECT_TRUE(audio_.played().empty());
+
+  HeadlessAudio anything;
+  EXPECT_TRUE(anything.hasSound("thunder"));
+  const VoiceId id = anything.play("thunder", false, 0);
+  anything.update(HeadlessAudio::kUnknownLengthMs - 1);
+  EXPECT_TRUE(anything.isPlaying(id));
+  anything.update(1);
+  EXPECT_FALSE(anything.isPlaying(id));
+  EXPECT_EQ(anything.takePlayed(), std::vector<std::string>{"thunder"});
+  EXPECT_TRUE(anything.played().empty());
+}
+
+TEST_F(Voices, AFullTableReplacesItsLowestPriorityVoiceOnlyForAnEqualOrHigherOne) {
+  struct Case {
+    const char* name;
+    std::vector<int> priorities;  // of the voices filling the table, in start order
+    int newPriority;
+    int replaced;  // index into priorities; -1: refused
+  };
+  std::vector<int> equal(kVoiceChannels, 5);
+  std::vector<int> rising;
+  for (int i = 0; i < kVoiceChannels; ++i) rising.push_back(10 + i);
+  std::vector<int> lowInMiddle(kVoiceChannels, 5);
+  lowInMiddle[7] = 2;
+  lowInMiddle[20] = 2;
+  const Case cases[] = {
+      {"lower than all is refused", equal, 4, -1},
+      {"equal replaces the oldest", equal, 5, 0},
+      {"higher replaces the oldest of the lowest", equal, 9, 0},
+      {"the lowest goes even when newer", rising, 10, 0},
+      {"below the lowest is refused", rising, 9, -1},
+      {"oldest of two lowest", lowInMiddle, 2, 7},
+      {"one above the lowest", lowInMiddle, 3, 7},
+      {"below the two lowest", lowInMiddle, 1, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessAudio audio(&bank_);
+    std::vector<VoiceId> ids;
+    for (int p : c.priorities) ids.push_back(audio.play("rain", true, p));
+    ASSERT_EQ(std::count(ids.begin(), ids.end(), 0u), 0);
+    const VoiceId added = audio.play("shot", false, c.newPriority);
+    EXPECT_EQ(added != 0, c.replaced >= 0);
+    EXPECT_EQ(audio.isPlaying("shot"), c.replaced >= 0);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+      EXPECT_EQ(audio.isPlaying(ids[i]), static_cast<int>(i) != c.replaced) << "voice " << i;
+    EXPECT_EQ(audio.played().size(), ids.size() + (c.replaced >= 0 ? 1 : 0));
+  }
+}
+
+TEST_F(Voices, AnEndedVoicesIdNeverReachesTheVoiceThatTookItsChannel) {
+  const VoiceId old = audio_.play("shot", false, 0);
+  audio_.update(100);
+  const VoiceId next = audio_.play("rain", true, 0);  // the same, lowest free channel
+  ASSERT_NE(next, 0u);
+  EXPECT_NE(next, old);
+  EXPECT_FALSE(audio_.isPlaying(old));
+  audio_.setGain(old, 0.1);
+  audio_.fade(old, 0.0, 10);
+  audio_.stop(old);
+  audio_.update(20);
+  EXPECT_TRUE(audio_.isPlaying(next));
+  EXPECT_DOUBLE_EQ(audio_.gain(next), 1.0);
+}
+
+TEST_F(Voices, StopAllEndsEveryVoiceOfOneSoundOnly) {
+  std::vector<VoiceId> shots;
+  for (int i = 0; i < 3; ++i) shots.push_back(audio_.play("shot", false, 0));
+  const VoiceId rain = audio_.play("rain", true, 0);
+  audio_.stopAll("shot");
+  for (VoiceId id : shots) EXPECT_FALSE(audio_.isPlaying(id));
+  EXPECT_FALSE(audio_.isPlaying("shot"));
+  EXPECT_TRUE(audio_.isPlaying(rain));
+}
+
+TEST_F(Voices, FadesAreLinearAndLandExactlyOnTheTargetAfterFadeMs) {
+  const VoiceId rain = audio_.play("rain", true, 0);
+  audio_.setGain(rain, 0.8);
+  audio_.fade(rain, 0.2, 300);
+  audio_.update(100);
+  EXPECT_NEAR(audio_.gain(rain), 0.6, 1e-9);
+  audio_.update(17);
+  audio_.update(33);
+  EXPECT_NEAR(audio_.gain(rain), 0.5, 1e-9);
+  audio_.update(150);
+  EXPECT_DOUBLE_EQ(audio_.gain(rain), 0.2);
+  audio_.update(1000);
+  EXPECT_DOUBLE_EQ(audio_.gain(rain), 0.2);
+  EXPECT_TRUE(audio_.isPlaying(rain));  // a plain fade never stops a voice
+
+  audio_.fade(rain, 1.0, 100);
+  audio_.update(50);
+  audio_.setGain(rain, 0.3);  // a set gain ends the fade
+  audio_.update(100);
+  EXPECT_DOUBLE_EQ(audio_.gain(rain), 0.3);
+  audio_.fade(rain, 0.9, 0);
+  EXPECT_DOUBLE_EQ(audio_.gain(rain), 0.9);
+
+  audio_.fadeOut(rain, 200);
+  audio_.update(199);
+  EXPECT_TRUE(audio_.isPlaying(rain));
+  audio_.update(1);
+  EXPECT_FALSE(audio_.isPlaying(rain));
+}
+
+TEST_F(Voices, MasterVolumeScalesEveryChannelAndClampsToUnit) {
+  VoiceTable table;
+  const VoiceTable::Started a = table.start("rain", true, 0, -1);
+  const VoiceTable::Started b = table.start("shot", false, 0, 100);
+  table.setGain(a.id, 0.5);
+  table.setMasterVolume(0.5);
+  EXPECT_DOUBLE_EQ(table.channelGain(a.channel), 0.25);
+  EXPECT_DOUBLE_EQ(table.channelGain(b.channel), 0.5);
+  table.fade(a.id, 1.0, 100, false);
+  const VoiceTable::Advanced step = table.advance(50);
+  EXPECT_EQ(step.gainChanged, std::vector<int>{a.channel});
+  EXPECT_DOUBLE_EQ(table.channelGain(a.channel), 0.375);
+
+  audio_.setMasterVolume(2.0);
+  EXPECT_DOUBLE_EQ(audio_.masterVolume(), 1.0);
+  audio_.setMasterVolume(-1.0);
+  EXPECT_DOUBLE_EQ(audio_.masterVolume(), 0.0);
+  audio_.setMasterVolume(0.4);
+  EXPECT_DOUBLE_EQ(audio_.masterVolume(), 0.4);
+}
+
+// The mixer on SDL's dummy driver: it consumes audio in real time but outputs nothing.
+class SdlVoices : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { setenv("SDL_AUDIODRIVER", "dummy", 0); }
+  SdlVoices() {
+    std::vector<std::string> errors;
+    bank_ =
+        SoundBank::load(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "assets/sounds.json", errors);
+  }
+  SoundBank bank_;
+};
+
+TEST_F(SdlVoices, OpensPlaysAndReportsVoices) {
+  SdlAudio audio(bank_);
+  ASSERT_TRUE(audio.ok()) << audio.error();
+  EXPECT_TRUE(audio.hasSound("click"));
+  EXPECT_EQ(audio.play("no such sound", false, 0), 0u);
+
+  const VoiceId loop = audio.play("refusal", true, 0);
+  const VoiceId click = audio.play("click", false, 0);
+  ASSERT_NE(loop, 0u);
+  ASSERT_NE(click, 0u);
+  EXPECT_TRUE(audio.isPlaying(loop));
+  EXPECT_TRUE(audio.isPlaying("refusal"));
+
+  // A once voice ends by itself; give the device up to two seconds to play 33 ms.
+  for (int i = 0; i < 200 && audio.isPlaying(click); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    audio.update(10);
+  }
+  EXPECT_FALSE(audio.isPlaying(click));
+  EXPECT_TRUE(audio.isPlaying(loop));
+
+  audio.fadeOut(loop, 30);
+  audio.update(30);
+  EXPECT_FALSE(audio.isPlaying("refusal"));
+
+  std::vector<VoiceId> full;
+  for (int i = 0; i < kVoiceChannels; ++i) full.push_back(audio.play("hover", true, 3));
+  EXPECT_EQ(std::count(full.begin(), full.end(), 0u), 0);
+  EXPECT_EQ(audio.play("click", false, 2), 0u);
+  const VoiceId replacing = audio.play("click", false, 3);
+  EXPECT_NE(replacing, 0u);
+  EXPECT_FALSE(audio.isPlaying(full[0]));
+  audio.stopAll("hover");
+  EXPECT_FALSE(audio.isPlaying("hover"));
+}
+
+TEST_F(SdlVoices, WithoutADeviceItStaysSilentAndSafe) {
+  const char* before = std::getenv("SDL_AUDIODRIVER");
+  const std::string saved = before ? before : "";
+  setenv("SDL_AUDIODRIVER", "no_such_driver", 1);
+  {
+    SdlAudio audio(bank_);
+    EXPECT_FALSE(audio.ok());
+    EXPECT_FALSE(audio.error().empty());
+    EXPECT_TRUE(audio.hasSound("click"));
+    const VoiceId id = audio.play("click", false, 0);
+    EXPECT_EQ(id, 0u);
+    audio.setGain(id, 0.5);
+    audio.fadeOut(id, 10);
+    audio.update(16);
+    audio.setMasterVolume(0.5);
+    EXPECT_DOUBLE_EQ(audio.masterVolume(), 0.5);
+    EXPECT_FALSE(audio.isPlaying("click"));
+  }
+  setenv("SDL_AUDIODRIVER", saved.empty() ? "dummy" : saved.c_str(), 1);
+}
+
+}  // namespace
+}  // namespace engine
