@@ -19,11 +19,11 @@ struct ProfileKey {
 
 // The members of every profile; each weight belongs to one unit-type code.
 constexpr ProfileKey kProfileKeys[] = {
-    {"rallyWait", ProfileValue::kSeconds},   {"timeout", ProfileValue::kSeconds},
+    {"rallyWait", ProfileValue::kSeconds},     {"timeout", ProfileValue::kSeconds},
     {"soldier", ProfileValue::kSoldierWeight}, {"sniper", ProfileValue::kWeight},
-    {"tank", ProfileValue::kWeight},         {"artillary", ProfileValue::kWeight},
-    {"biplane", ProfileValue::kWeight},      {"flamethrower", ProfileValue::kWeight},
-    {"bomberplane", ProfileValue::kWeight},  {"guntank", ProfileValue::kWeight},
+    {"tank", ProfileValue::kWeight},           {"artillary", ProfileValue::kWeight},
+    {"biplane", ProfileValue::kWeight},        {"flamethrower", ProfileValue::kWeight},
+    {"bomberplane", ProfileValue::kWeight},    {"guntank", ProfileValue::kWeight},
     {"engineer", ProfileValue::kWeight},
 };
 

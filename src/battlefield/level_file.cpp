@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <limits>
 #include <map>
 #include <set>
 #include <variant>
@@ -65,18 +64,17 @@ enum class Role {
   kLeftToRight  // a building whose list must run from left to right
 };
 
-using Field =
-    std::variant<std::string LevelSpec::*, std::optional<std::string> LevelSpec::*,
-                 int LevelSpec::*, double LevelSpec::*, bool LevelSpec::*,
-                 std::optional<double> LevelSpec::*, std::vector<int> LevelSpec::*>;
+using Field = std::variant<std::string LevelSpec::*, std::optional<std::string> LevelSpec::*,
+                           int LevelSpec::*, double LevelSpec::*, bool LevelSpec::*,
+                           std::optional<double> LevelSpec::*, std::vector<int> LevelSpec::*>;
 
 struct LevelKey {
   std::string_view name;
   Kind kind;
   bool required;
   Field field;
-  int spanBlocks = 1;         // block arrays only
-  std::string_view piece{};   // "trench": how a message names one entry
+  int spanBlocks = 1;        // block arrays only
+  std::string_view piece{};  // "trench": how a message names one entry
   Role role = Role::kNone;
 };
 
@@ -186,8 +184,7 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& spec, const Si
         sink.add(Severity::kFatal, key.name, "must be a string");
         return;
       }
-      spec.*std::get<std::optional<std::string> LevelSpec::*>(key.field) =
-          value.get<std::string>();
+      spec.*std::get<std::optional<std::string> LevelSpec::*>(key.field) = value.get<std::string>();
       return;
     case Kind::kWidth: {
       const auto width = wholeNumberOf(value, kMaxBlockIndex);
@@ -407,8 +404,7 @@ DataFault faultOf(const engine::JsonError& error) {
 // The campaigns array of a decoded level file, or none with a fatal finding.
 const json* findCampaigns(const json& doc, const Sink& sink) {
   if (!doc.is_object()) {
-    sink.add(Severity::kFatal, "",
-             "must be an object holding \"default\", the array of campaigns");
+    sink.add(Severity::kFatal, "", "must be an object holding \"default\", the array of campaigns");
     return nullptr;
   }
   for (const auto& item : doc.items()) {
@@ -491,12 +487,12 @@ std::string DataFault::text() const {
     if (!key.empty()) out += quotedForFault(key) + ": ";
     out += message;
   }
-  std::replace_if(out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+  std::replace_if(
+      out.begin(), out.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   return out;
 }
 
-LevelLoad levelFromDocument(const json& doc, std::string_view fileName, int campaign,
-                            int level) {
+LevelLoad levelFromDocument(const json& doc, std::string_view fileName, int campaign, int level) {
   LevelLoad load;
   std::vector<Finding> findings;
   const Sink sink{std::string(fileName), &findings};
@@ -507,8 +503,8 @@ LevelLoad levelFromDocument(const json& doc, std::string_view fileName, int camp
   }
   if (campaign < 0 || static_cast<std::size_t>(campaign) >= campaigns->size()) {
     sink.add(Severity::kFatal, "",
-             "the file has " + plural(campaigns->size(), "campaign", "campaigns") +
-                 ", campaign " + std::to_string(campaign) + " asked");
+             "the file has " + plural(campaigns->size(), "campaign", "campaigns") + ", campaign " +
+                 std::to_string(campaign) + " asked");
     load.fault = firstFatal(findings);
     return load;
   }
@@ -556,8 +552,8 @@ std::vector<DataFault> checkLevelDocument(const json& doc, std::string_view file
     if (campaigns->size() != kCampaignCount) {
       sink.add(Severity::kRule, "default",
                "holds " + plural(campaigns->size(), "campaign", "campaigns") + "; the game has " +
-                   std::to_string(kCampaignCount) + " (0 to " +
-                   std::to_string(kCampaignCount - 1) + ")");
+                   std::to_string(kCampaignCount) + " (0 to " + std::to_string(kCampaignCount - 1) +
+                   ")");
     }
     for (std::size_t c = 0; c < campaigns->size(); ++c) {
       const json& levels = (*campaigns)[c];

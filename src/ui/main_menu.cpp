@@ -54,6 +54,20 @@ void MainMenuController::onDraw(engine::Renderer& r) const {
     r.drawSprite(*logo_, left + logo_->originX * drawScale, v.y + top + logo_->originY * drawScale,
                  how);
   }
+  // A battle that could not start says why, until the player leaves the menu.
+  const std::string& fault = ironmire(*this).state().lastError;
+  if (!fault.empty()) {
+    engine::TextStyle style;
+    style.sizePx = 18;
+    style.halign = engine::HAlign::Center;
+    style.valign = engine::VAlign::Bottom;
+    style.wrapWidthPx = v.width * 0.8;
+    const double bx = mainMenuX, by = v.y + v.height - 24;
+    style.color = engine::colors::kBlack;
+    r.drawText(bx + 2, by + 2, "The battle could not start: " + fault, style);
+    style.color = engine::Color::hex(0xFFD27A);
+    r.drawText(bx, by, "The battle could not start: " + fault, style);
+  }
 }
 
 }  // namespace ironmire

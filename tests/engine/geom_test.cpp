@@ -491,6 +491,41 @@ TEST(GeomPrecise, PointsOnEdgesFollowTheRectConvention) {
   for (const Case& c : cases) EXPECT_EQ(maskHitsPoint(l, c.p, c.point), c.hit) << c.name;
 }
 
+// At half-pixel positions the world pixel centres land exactly on mask pixel edges. Inside
+// the placed bounds every test must still pick the pixel the point test picks.
+TEST(GeomPrecise, SamplesOnPixelEdgesAgreeWithThePointTest) {
+  const Mask l = maskFromRows(kL);
+  const Mask dot = Mask::box(1, 1);
+  const Placement placements[] = {at(10.5, 20.5),
+                                  at(10.5, 20.5, 0, 0, -1),
+                                  at(10.5, 20.5, 0, 0, 1, -2),
+                                  at(10.5, 20.5, 0, 0, -1, -1),
+                                  at(10.5, 20.5, 0, 0, -2, 2),
+                                  at(10.5, 20.5, 0, 0, 1, 1, 90),
+                                  at(10.5, 20.5, 0, 0, 1, 1, 180),
+                                  at(10.5, 20.5, 0, 0, -1, 1, 270)};
+  for (const Placement& p : placements) {
+    const Rect bounds = placedBounds(l.localBounds(), p);
+    int hits = 0, misses = 0;
+    for (double y = std::ceil(bounds.top); y + 1 <= bounds.bottom; ++y) {
+      for (double x = std::ceil(bounds.left); x + 1 <= bounds.right; ++x) {
+        const Vec2 centre{x + 0.5, y + 0.5};
+        const bool point = maskHitsPoint(l, p, centre);
+        (point ? hits : misses) += 1;
+        const auto where = [&] {
+          return std::to_string(x) + "," + std::to_string(y) + " at " + std::to_string(p.xscale) +
+                 "/" + std::to_string(p.yscale) + "/" + std::to_string(p.angleDeg);
+        };
+        ASSERT_EQ(maskHitsRect(l, p, {x, y, x + 1, y + 1}), point) << "rect " << where();
+        ASSERT_EQ(masksOverlap(l, p, dot, at(x, y)), point) << "overlap " << where();
+        ASSERT_EQ(maskHitsLine(l, p, centre, centre), point) << "line " << where();
+      }
+    }
+    EXPECT_GT(hits, 0) << p.xscale << "/" << p.yscale << "/" << p.angleDeg;
+    EXPECT_GT(misses, 0) << p.xscale << "/" << p.yscale << "/" << p.angleDeg;
+  }
+}
+
 TEST(GeomPrecise, RectHitsAndMisses) {
   const Mask l = maskFromRows(kL);
   const Mask box10 = Mask::box(10, 10);
@@ -554,6 +589,13 @@ TEST(GeomPrecise, LineHitsAndMisses) {
       {"mirrored bar", &l, at(10, 20, 0, 0, -1), {9.5, 19}, {9.5, 25}, true},
       {"mirrored gap", &l, at(10, 20, 0, 0, -1), {7.5, 20}, {7.5, 22.9}, false},
       {"mirrored foot", &l, at(10, 20, 0, 0, -1), {8.5, 23.5}, {8.5, 30}, true},
+      {"mirrored, ending on the bar's held edge",
+       &l,
+       at(10, 20, 0, 0, -1),
+       {7.5, 20.5},
+       {9, 20.5},
+       true},
+      {"ending on the bar's open edge", &l, at(0, 0), {2.5, 0.5}, {1, 0.5}, false},
       {"scale 2, the gap", &l, at(0, 0, 0, 0, 2, 2), {2.5, 0}, {5.9, 5.9}, false},
       {"scale 2, into the foot", &l, at(0, 0, 0, 0, 2, 2), {2.5, 0}, {5.9, 7}, true},
       {"90 degrees, the bottom row", &l, at(0, 0, 0, 0, 1, 1, 90), {-10, -0.5}, {10, -0.5}, true},

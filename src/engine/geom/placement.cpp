@@ -148,7 +148,7 @@ std::pair<double, double> rowSpan(const Frame& f, const Rect& box, double wy) {
     lo = std::max(lo, u1);
     hi = std::min(hi, u2);
   };
-  clip(f.c / f.sx, f.s * dy / f.sx + f.ox, box.left, box.right);
+  clip(f.c / f.sx, -f.s * dy / f.sx + f.ox, box.left, box.right);
   clip(f.s / f.sy, f.c * dy / f.sy + f.oy, box.top, box.bottom);
   return {lo + f.x, hi + f.x};
 }
@@ -231,7 +231,7 @@ bool walkHitsSolid(const Mask& m, Vec2 p0, Vec2 p1, bool flipX, bool flipY) {
     const int step = to > from ? 1 : (to < from ? -1 : 0);
     // Floor cells are [k, k + 1): walking up, the edge joins the next cell; flipped cells are
     // (k, k + 1], so walking down does.
-    return Axis{cellOf(from, flip), step, from, to - from, (step > 0) != flip};
+    return Axis{cellOf(from, flip), step, from, to - from, (step > 0)};
   };
   Axis x = axisOf(p0.x, p1.x, flipX), y = axisOf(p0.y, p1.y, flipY);
   // Rounding may cost the walk a step either way; the guard only bounds the loop.
