@@ -41,14 +41,14 @@ void BackgroundBattle::onDraw(engine::Renderer& r) const {
   const bool dark = night || (ctl && ctl->isRaining);
 
   if (sky) {
-    // The sky reaches at least down to the ground line and repeats sideways, so no view
-    // width or height ever shows past its edge.
+    // The sky reaches at least down to the ground line, and slides with the view only as far
+    // as it can without showing its edge: a view wider than 1500 px would otherwise open a gap.
     engine::SpriteDraw how;
     how.yscale = std::max(1.0, (groundY + kBlockPx) / sky->height);
-    const double x0 = (s.width - 1500) * r01;
-    const double w = sky->width;
-    double first = x0 - std::ceil((x0 - v.x) / w) * w;
-    for (double tx = first; tx < v.x + v.width; tx += w) r.drawSprite(*sky, tx, 0, how);
+    how.xscale = std::max(1.0, v.width / sky->width);
+    const double skyW = sky->width * how.xscale;
+    const double skyX = std::clamp((s.width - 1500) * r01, v.x + v.width - skyW, v.x);
+    r.drawSprite(*sky, skyX, 0, how);
   }
   if (mountains) r.drawSprite(*mountains, (s.width - 2000) * r01, groundY, {});
   const engine::Rect viewRect = v.rect();

@@ -231,7 +231,7 @@ bool walkHitsSolid(const Mask& m, Vec2 p0, Vec2 p1, bool flipX, bool flipY) {
     const int step = to > from ? 1 : (to < from ? -1 : 0);
     // Floor cells are [k, k + 1): walking up, the edge joins the next cell; flipped cells are
     // (k, k + 1], so walking down does.
-    return Axis{cellOf(from, flip), step, from, to - from, (step > 0)};
+    return Axis{cellOf(from, flip), step, from, to - from, (step > 0) != flip};
   };
   Axis x = axisOf(p0.x, p1.x, flipX), y = axisOf(p0.y, p1.y, flipY);
   // Rounding may cost the walk a step either way; the guard only bounds the loop.
