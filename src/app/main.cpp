@@ -43,7 +43,6 @@ int main(int argc, char** argv) {
   simCmd->add_option("--seed", sim.seed, "Seed of the random generator");
   simCmd->add_option("--steps", sim.steps, "Battle steps to run");
   simCmd->add_option("--input", sim.input, "Input script (- for standard input)");
-  simCmd->add_flag("--autoplay", sim.autoplay, "The built-in player plays the player's side");
   simCmd->add_option("--dump", sim.dump, "Write the state as JSON (- for standard output)");
   simCmd->add_option("--dump-every", sim.dumpEvery, "Dump every N steps (JSON Lines)");
   simCmd->add_option("--screenshot-every", sim.screenshotEvery, "Render every Nth step to PNG");

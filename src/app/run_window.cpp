@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "app/startup.hpp"
@@ -23,6 +24,14 @@ int runWindowed(const AppOptions& options) {
   auto folders = resolveFolders(options);
   if (!folders) return 1;
 
+  auto set = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+  };
+  if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) {
+    std::fprintf(stderr, "ironmire: no display to open a window on (DISPLAY is not set)\n");
+    return 1;
+  }
   engine::SdlLibrary sdl(true);
   if (!sdl.ok()) {
     std::fprintf(stderr, "ironmire: no display to open a window on (%s)\n", sdl.error().c_str());

@@ -19,7 +19,6 @@ struct SimOptions {
   unsigned long long seed = 1;
   std::optional<long> steps;
   std::optional<std::string> input;
-  bool autoplay = false;
   std::optional<std::string> dump;
   long dumpEvery = 0;
   long screenshotEvery = 0;

@@ -7,6 +7,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "shell/ironmire.hpp"
+#include "ui/tutorial.hpp"
 
 namespace ironmire {
 namespace {
@@ -54,6 +55,9 @@ void generate_battlefield_json(BattleController& ctl, const LevelSpec& level) {
   ctl.tipText = level.tip.value_or("");
   if (level.pResourceBonus) battle.PGold += *level.pResourceBonus;
   if (level.eResourceBonus) battle.EGold += *level.eResourceBonus;
+
+  if (level.tutorial) scene.create<Tutorial>(0, 0, Tutorial::kGuided, std::string());
+  else if (level.tip) scene.create<Tutorial>(0, 0, Tutorial::kTipBanner, *level.tip);
 
   const double groundY = ctl.groundY();
   for (int i = 0; i < level.widthBlocks; ++i) scene.create<Barrier>(i * kBlockPx, groundY);

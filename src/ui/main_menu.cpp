@@ -4,6 +4,8 @@
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "engine/core/window.hpp"
+#include "shell/display.hpp"
 #include "shell/ironmire.hpp"
 
 namespace ironmire {
@@ -16,6 +18,18 @@ void MainMenuController::onCreate() {
 
 void MainMenuController::onSceneStart() {
   engine::Scene& s = scene();
+  engine::Window& window = game().window();
+  if (window.isPhone()) {
+    // Phones derive the view from the display; every later scene gets the same view.
+    const ViewSize v = phone_view(window.displayWidth(), window.displayHeight());
+    s.view.width = v.width;
+    s.view.height = v.height;
+    s.view.portWidth = window.displayWidth();
+    s.view.portHeight = window.displayHeight();
+    window.setSurfaceSize(v.width, v.height);
+    ironmire(*this).state().viewWidth = v.width;
+    ironmire(*this).state().viewHeight = v.height;
+  }
   const double w = s.view.width, h = s.view.height;
   s.height = 2 * h;
   s.width = 3.1 * w;

@@ -75,6 +75,18 @@ SdlLibrary::SdlLibrary(bool video) : video_(video) {
     error_ = SDL_GetError();
     return;
   }
+  if (video) {
+    // With no display at all SDL falls back to its offscreen driver, which opens "windows"
+    // nobody can see. Only a driver asked for by name (tests set it) is taken as a display.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    const bool headlessDriver = driver && (std::strcmp(driver, "offscreen") == 0 ||
+                                           std::strcmp(driver, "dummy") == 0);
+    if (headlessDriver && !(asked && std::strcmp(asked, driver) == 0)) {
+      error_ = "no display found; set DISPLAY or WAYLAND_DISPLAY";
+      return;
+    }
+  }
   if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) {
     error_ = IMG_GetError();
     return;
