@@ -235,31 +235,33 @@ const SdlRenderer::CachedText* SdlRenderer::textTexture(FontFace face, int sizeP
   return &textCache_.emplace(std::move(key), c).first->second;
 }
 
-Vec2 SdlRenderer::measureText(std::string_view text, const TextStyle& style) {
-  TTF_Font* f = font(style.face, style.sizePx);
-  if (!f) return {0, 0};
+SdlRenderer::Laid SdlRenderer::layOut(TTF_Font* f, std::string_view text,
+                                       const TextStyle& style) {
   auto widthOf = [f](std::string_view s) {
     int w = 0, h = 0;
     TTF_SizeUTF8(f, std::string(s).c_str(), &w, &h);
     return static_cast<double>(w);
   };
-  const auto lines = layoutLines(text, style.wrapWidthPx, widthOf);
-  const double lineH = style.lineSepPx >= 0 ? style.lineSepPx : TTF_FontLineSkip(f);
-  double w = 0;
-  for (const auto& l : lines) w = std::max(w, widthOf(l));
-  return {w, lineH * static_cast<double>(lines.size())};
+  Laid out;
+  out.lines = layoutLines(text, style.wrapWidthPx, widthOf);
+  out.lineH = style.lineSepPx >= 0 ? style.lineSepPx : TTF_FontLineSkip(f);
+  for (const auto& l : out.lines) out.width = std::max(out.width, widthOf(l));
+  return out;
+}
+
+Vec2 SdlRenderer::measureText(std::string_view text, const TextStyle& style) {
+  TTF_Font* f = font(style.face, style.sizePx);
+  if (!f) return {0, 0};
+  const Laid laid = layOut(f, text, style);
+  return {laid.width, laid.lineH * static_cast<double>(laid.lines.size())};
 }
 
 void SdlRenderer::drawText(double x, double y, std::string_view text, const TextStyle& style) {
   TTF_Font* f = font(style.face, style.sizePx);
   if (!f || style.alpha <= 0) return;
-  auto widthOf = [f](std::string_view s) {
-    int w = 0, h = 0;
-    TTF_SizeUTF8(f, std::string(s).c_str(), &w, &h);
-    return static_cast<double>(w);
-  };
-  const auto lines = layoutLines(text, style.wrapWidthPx, widthOf);
-  const double lineH = style.lineSepPx >= 0 ? style.lineSepPx : TTF_FontLineSkip(f);
+  const Laid laid = layOut(f, text, style);
+  const auto& lines = laid.lines;
+  const double lineH = laid.lineH;
   const double blockH = lineH * static_cast<double>(lines.size());
   double top = 0;
   if (style.valign == VAlign::Middle) top = -blockH / 2;

@@ -56,6 +56,11 @@ class SdlRenderer final : public Renderer {
     std::list<std::string>::iterator age;
   };
 
+  struct Laid {
+    std::vector<std::string> lines;
+    double lineH = 0, width = 0;
+  };
+  static Laid layOut(TTF_Font* f, std::string_view text, const TextStyle& style);
   SDL_Texture* pageTexture(int page);
   TTF_Font* font(FontFace face, int sizePx);
   const CachedText* textTexture(FontFace face, int sizePx, const std::string& line);
