@@ -37,6 +37,7 @@ class Ironmire : public engine::Game {
  public:
   // `startInBattle`: the boot scene goes straight to the battle (direct start, headless runs).
   Ironmire(engine::Services services, Folders folders, bool startInBattle = false);
+  ~Ironmire() override { shutdown(); }
 
   GameState& state() { return state_; }
   const GameState& state() const { return state_; }

@@ -35,6 +35,7 @@ struct Platform {
 class TestGame : public engine::Game {
  public:
   explicit TestGame(Platform& p) : engine::Game({p.window, p.audio, p.sprites}) {}
+  ~TestGame() override { shutdown(); }
 };
 
 }  // namespace testing_support

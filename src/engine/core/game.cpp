@@ -9,8 +9,11 @@ namespace engine {
 
 Game::Game(Services services) : services_(services) {}
 
-Game::~Game() {
-  // Scene end handlers run on the way out so owned resources are released in order.
+// Frees the scene without handlers: by now the derived game's state is gone, so a handler
+// that reached it would touch freed memory. Derived games call shutdown() first.
+Game::~Game() = default;
+
+void Game::shutdown() {
   if (scene_) leave();
 }
 

@@ -57,6 +57,9 @@ class Game {
   // One step of the current scene, then any pending scene change.
   void step();
   void draw(Renderer& r) const;
+  // Leaves the current scene, running its scene-end handlers. A derived game calls this from
+  // its own destructor, while the state those handlers use still exists.
+  void shutdown();
 
   Scene& scene() { return *scene_; }
   const Scene& scene() const { return *scene_; }
