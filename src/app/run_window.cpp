@@ -66,13 +66,8 @@ int runWindowed(const AppOptions& options) {
   engine::SdlRenderer renderer(window->renderer(), assets.sprites, &*fonts);
   Ironmire game({*window, *audio, assets.sprites}, defaultFolders(folders->data, folders->save),
                 options.directBattle.has_value());
-  if (const auto& direct = options.directBattle) {
-    constexpr const char* kNames[] = {"Easy", "Normal", "Hard", "Extreme"};
-    game.state().Campaign = direct->campaign;
-    game.state().Map = direct->level;
-    game.state().Difficulty = direct->difficulty;
-    game.state().DifName = kNames[direct->difficulty];
-  }
+  if (const auto& direct = options.directBattle)
+    choose_level(game.state(), direct->campaign, direct->level, direct->difficulty);
   // The game's only clock-based seed: a new battle each time the game is played.
   game.random().seed(static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()));
   game.start();

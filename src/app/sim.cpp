@@ -24,8 +24,6 @@
 namespace ironmire {
 namespace {
 
-constexpr const char* kDifficultyNames[] = {"Easy", "Normal", "Hard", "Extreme"};
-
 int fail(const std::string& line) {
   std::fprintf(stderr, "ironmire sim: %s\n", line.c_str());
   return 2;
@@ -192,10 +190,7 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
   game.forceView(viewW, viewH);
   game.random().seed(sim.seed);
   GameState& st = game.state();
-  st.Campaign = sim.campaign;
-  st.Map = sim.level;
-  st.Difficulty = sim.difficulty;
-  st.DifName = kDifficultyNames[sim.difficulty];
+  choose_level(st, sim.campaign, sim.level, sim.difficulty);
   st.LightingOn = sim.lighting;
 
   std::unique_ptr<engine::SdlRenderer> shots;

@@ -32,4 +32,15 @@ struct GameState {
   std::string lastError;
 };
 
+// The display names of the difficulties, by Difficulty (0 Easy to 3 Extreme).
+inline constexpr const char* kDifficultyNames[] = {"Easy", "Normal", "Hard", "Extreme"};
+
+// Chooses the battle to fight, as the menu's "Start Game" does. `difficulty` is 0 to 3.
+inline void choose_level(GameState& state, int campaign, int map, int difficulty) {
+  state.Campaign = campaign;
+  state.Map = map;
+  state.Difficulty = difficulty;
+  state.DifName = kDifficultyNames[difficulty];
+}
+
 }  // namespace ironmire
