@@ -25,8 +25,7 @@ void BackgroundBattle::applyBiome(bool snow) {
   hills2 = game().sprite(snow ? "spr_hills_snow2" : "spr_hills_swamp2");
 }
 
-double BackgroundBattle::scrollRatio() const {
-  const engine::Scene& s = scene();
+double scroll_ratio(const engine::Scene& s) {
   const double span = s.width - s.view.width;
   return span > 0 ? std::clamp(s.view.x / span, 0.0, 1.0) : 0.0;
 }
@@ -34,7 +33,7 @@ double BackgroundBattle::scrollRatio() const {
 void BackgroundBattle::onDraw(engine::Renderer& r) const {
   const engine::Scene& s = scene();
   const engine::View& v = s.view;
-  const double r01 = scrollRatio();
+  const double r01 = scroll_ratio(s);
   const double groundY = s.height - kGroundFromBottomPx;
   const auto* ctl = dynamic_cast<const BattleController*>(s.first(BattleController::kType));
   const bool night = ctl && ctl->night;

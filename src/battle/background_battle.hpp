@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/instance.hpp"
+#include "engine/core/scene.hpp"
 
 namespace ironmire {
 
@@ -19,9 +20,10 @@ class BackgroundBattle final : public engine::Instance {
   const engine::Sprite* hills1 = nullptr;
   const engine::Sprite* hills2 = nullptr;
 
- private:
-  // r: how far the view has scrolled, 0 at the left end and 1 at the right.
-  double scrollRatio() const;
 };
+
+// How far the view has scrolled: 0 at the left end of the field, 1 at the right end, and 0
+// when the field is no wider than the view. The backdrop and clouds slide by it.
+double scroll_ratio(const engine::Scene& scene);
 
 }  // namespace ironmire

@@ -9,11 +9,15 @@
 #include "battle/unit_catalogue.hpp"
 #include "battlefield/battlefield_builder.hpp"
 #include "battlefield/field_pieces.hpp"
+#include "battlefield/scenery.hpp"
+#include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/window.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "shell/display.hpp"
+#include "presentation/weather_controller.hpp"
 #include "shell/ironmire.hpp"
+#include "ui/messages.hpp"
 
 namespace ironmire {
 namespace {
@@ -25,6 +29,7 @@ constexpr int kFrontRefreshFirstSteps = 300;
 constexpr double kPlayerIncome = 75;
 constexpr double kKeyScrollPx = 10;
 constexpr double kWheelScrollPx = 25;
+constexpr int kCloudCount = 30;
 
 void refreshQueue(engine::Scene& scene, UnitQueue& queue) {
   std::vector<engine::InstanceId> ids;
@@ -35,6 +40,10 @@ void refreshQueue(engine::Scene& scene, UnitQueue& queue) {
 }
 
 }  // namespace
+
+BattleController* battle_controller(const engine::Scene& scene) {
+  return static_cast<BattleController*>(scene.first(BattleController::kType));
+}
 
 double BattleController::computerIncome(int difficulty) {
   switch (difficulty) {
@@ -92,6 +101,7 @@ void BattleController::onCreate() {
   setTimer(kFrontRefresh, kFrontRefreshFirstSteps);
 
   background = s.create<BackgroundBattle>(0, 0).id();
+  weather = s.create<WeatherController>(0, 0).id();
 
   pQueue.clear();
   eQueue.clear();
@@ -111,6 +121,9 @@ void BattleController::onCreate() {
     }
     if (load.level) generate_battlefield_json(*this, *load.level);
   }
+  if (auto* w = s.get<WeatherController>(weather)) w->rainChance = rainChance;
+
+  s.create<MissionTitleFade>(s.view.width / 2, s.view.height / 2, levelName);
 
   const double ground = groundY();
   leftBunker = s.create<ObjectiveBuilding>(0, ground, false).id();
@@ -121,6 +134,13 @@ void BattleController::onCreate() {
   }
 
   layEarth();
+
+  engine::Random& random = game.random();
+  for (int i = 0; i < kCloudCount; ++i) {
+    const auto cx = static_cast<double>(random.wholeUpTo(static_cast<std::int64_t>(s.width)));
+    const auto cy = static_cast<double>(random.wholeRange(-32, 64));
+    s.create<Cloud>(cx, cy);
+  }
 
   {
     auto& mine = s.create<ControlPoint>(0, 0);
@@ -156,11 +176,12 @@ void BattleController::onSceneStart() {
   levelNameY = 4;
 
   const bool snow = battle.biome == "snow";
-  for (const engine::ObjectType* t :
-       {&Ground::kType, &Bridge::kType, &BrokenTrench::kType, &ObjectiveBuilding::kType})
+  for (const engine::ObjectType* t : {&Ground::kType, &Tree::kType, &Bridge::kType,
+                                      &BrokenTrench::kType, &ObjectiveBuilding::kType})
     s.eachOf<FieldPiece>(*t, [&](FieldPiece& piece) { piece.applyBiome(snow); });
   river_set_sprites(s);
   if (auto* bg = s.get<BackgroundBattle>(background)) bg->applyBiome(snow);
+  if (auto* w = s.get<WeatherController>(weather); w && snow) w->startSnowy();
 }
 
 void BattleController::onTimer(int timer) {

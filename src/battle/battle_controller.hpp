@@ -50,7 +50,7 @@ class BattleController final : public engine::Instance {
   std::string tooltipText;
   engine::InstanceId tooltipButton;
   double treeChance = 0.5, rockChance = 0.5, flowersChance = 0.5;
-  double rainChance = 0;  // handed to the weather when it joins
+  double rainChance = 0;  // the level's, handed to the weather
   int levelWidthBlocks = 0;
   int levelNameY = 4;
   int prevDeviceWidth = 0, prevDeviceHeight = 0;
@@ -60,6 +60,7 @@ class BattleController final : public engine::Instance {
   engine::InstanceId leftBunker, rightBunker;
   engine::InstanceId playerControlPoint, enemyControlPoint;
   engine::InstanceId background;
+  engine::InstanceId weather;
 
   // Presentation state the backdrop reads; set by the weather and lighting when they join.
   int isRaining = 0;
@@ -71,5 +72,8 @@ class BattleController final : public engine::Instance {
   void scrollByKeys();
   void scrollByWheel();
 };
+
+// The battle's controller, or null outside a battle scene.
+BattleController* battle_controller(const engine::Scene& scene);
 
 }  // namespace ironmire

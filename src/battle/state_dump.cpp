@@ -3,6 +3,7 @@
 
 #include "battle/battle_controller.hpp"
 #include "battlefield/field_pieces.hpp"
+#include "battlefield/scenery.hpp"
 #include "engine/core/scene.hpp"
 #include "shell/ironmire.hpp"
 

@@ -4,6 +4,7 @@
 
 #include "battle/battle_controller.hpp"
 #include "battlefield/field_pieces.hpp"
+#include "battlefield/scenery.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "shell/ironmire.hpp"
@@ -78,8 +79,7 @@ void generate_battlefield_json(BattleController& ctl, const LevelSpec& level) {
   river_set_sprites(scene);
 
   for (int p : level.tallGrass) {
-    auto& corn = scene.create<Cornfield>(p * kBlockPx, groundY);
-    corn.y = groundY - (corn.sprite ? corn.sprite->height : 2 * kBlockPx);
+    scene.create<Cornfield>(p * kBlockPx, groundY).standOn(groundY);
   }
   placeEach<Farmhouse>(scene, level.farmhouse, groundY);
   placeEach<Barracks>(scene, level.barracks, groundY);

@@ -3,9 +3,13 @@
 
 #include <algorithm>
 
+#include "battle/battle_controller.hpp"
+#include "battlefield/scenery.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "presentation/weather_controller.hpp"
 #include "shell/ironmire.hpp"
 
 namespace ironmire {
@@ -24,23 +28,107 @@ void FieldPiece::applyBiome(bool snow) {
   imageSpeed = 0;
 }
 
+void Ground::onCreate() {
+  engine::Random& random = game().random();
+  if (random.wholeUpTo(6) != 0) return;
+  const auto top = static_cast<std::int64_t>(y) + 16;
+  const auto bottom = static_cast<std::int64_t>(scene().height) + 16;
+  scene().create<Bones>(x, static_cast<double>(random.wholeRange(top, bottom)));
+}
+
 void Barrier::onCreate() {
+  Ground::onCreate();
+  engine::Random& random = game().random();
   applyBiome(false);
   // Neighbouring blocks vary in their grass so the ground line does not repeat.
   if (sprite && sprite->frameCount() > 1)
-    imageIndex = static_cast<double>(game().random().wholeUpTo(sprite->frameCount() - 1));
+    imageIndex = static_cast<double>(random.wholeUpTo(sprite->frameCount() - 1));
+
+  const BattleController* ctl = battle_controller(scene());
+  if (!ctl) return;
+  if (chance_roll(random, ctl->rockChance)) {
+    hasRock = true;
+    rockNum = static_cast<int>(random.wholeUpTo(4));
+  }
+  if (chance_roll(random, ctl->flowersChance)) {
+    hasFlowers = true;
+    flowerNum = static_cast<int>(random.wholeUpTo(4));
+  }
+  if (chance_roll(random, ctl->treeChance))
+    scene().create<Tree>(x + static_cast<double>(random.wholeRange(-16, 16)), y);
+}
+
+void Barrier::applyBiome(bool snow) {
+  snow_ = snow;
+  FieldPiece::applyBiome(snow);
+}
+
+void Barrier::onDraw(engine::Renderer& r) const {
+  Instance::onDraw(r);
+  const char* biome = snow_ ? "_snow" : "_swamp";
+  auto decoration = [&](const char* stem, int frame) {
+    if (const engine::Sprite* s = game().sprite(std::string(stem) + biome)) {
+      engine::SpriteDraw how;
+      how.frame = frame;
+      r.drawSprite(*s, x, y - 16, how);
+    }
+  };
+  if (hasRock) decoration("spr_rock", rockNum);
+  if (hasFlowers) decoration("spr_flowers", flowerNum);
 }
 
 void Trench::onCreate() {
+  Ground::onCreate();
   applyBiome(false);
   add_to_trench_list(ironmire(*this).battle(), scene(), *this);
 }
 
-void River::onCreate() { applyBiome(false); }
+void River::onCreate() {
+  Ground::onCreate();
+  applyBiome(false);
+}
 
 void River::applyBiome(bool snow) {
+  snow_ = snow;
   FieldPiece::applyBiome(snow);
   imageIndex = shape;
+}
+
+bool River::hasBridge() const {
+  return scene().collisionPoint(x + kBlockPx / 2, y + 4, Bridge::kType, false) != nullptr;
+}
+
+void River::work() {
+  if (hasBridge()) return;
+  if (++bridgeCount >= kConstMax) {
+    scene().create<Bridge>(x, y).applyBiome(snow_);
+    bridgeCount = 0;
+  }
+}
+
+void River::onDraw(engine::Renderer& r) const {
+  if (!sprite) return;
+  const auto* weather = static_cast<const WeatherController*>(scene().first(WeatherController::kType));
+  const double level = weather ? weather->waterLevel + weather->waterMod : 5;
+  const double still = weather ? weather->startWaterLevel : 5;
+  if (bridgeCount > 0) {
+    if (const engine::Sprite* bridge = game().sprite(snow_ ? "spr_bridge_snow" : "spr_bridge_swamp")) {
+      engine::SpriteDraw how;
+      how.alpha = static_cast<double>(bridgeCount) / kConstMax;
+      r.drawSprite(*bridge, x, y, how);
+    }
+  }
+  engine::SpriteDraw water;
+  water.frame = kWaterFrame;
+  r.drawSprite(*sprite, x, y + level, water);
+  water.frame = kStillWaterFrame;
+  r.drawSprite(*sprite, x, y + still, water);
+  water.frame = waterIndex;
+  water.alpha = 0.5;
+  r.drawSprite(*sprite, x, y + level, water);
+  engine::SpriteDraw bank;
+  bank.frame = shape;
+  r.drawSprite(*sprite, x, y, bank);
 }
 
 void Barracks::onCreate() {

@@ -1,6 +1,6 @@
 // The pieces a level places on the field: the ground line (blocks, trenches, river blocks,
-// broken-trench masks), bridges, cornfields, farmhouses, camps, roosts and broken trenches,
-// plus the fixed furniture of every battle (bunkers, control points, clouds).
+// broken-trench masks), camps, roosts and broken trenches, plus the fixed furniture of every
+// battle (bunkers, control points). Scenery (trees, corn, bridges, clouds) is in scenery.hpp.
 // Each piece knows its position, image and the fields the level sets; the rules that act on
 // them (capture, building, burning) live with the systems that own those rules.
 #pragma once
@@ -27,19 +27,31 @@ class FieldPiece : public engine::Instance {
 };
 
 // --- the ground line ---------------------------------------------------------------------
+// Units stand and walk on ground pieces and shells burst on them. Every kind runs this
+// creation first: one piece in seven has bones buried somewhere in the earth below it.
 class Ground : public FieldPiece {
  public:
   static constexpr engine::ObjectType kType{"Ground"};
+  void onCreate() override;
 
  protected:
   using FieldPiece::FieldPiece;
 };
 
+// A plain block, perhaps with a rock, flowers and a tree by the level's chances.
 class Barrier final : public Ground {
  public:
   static constexpr engine::ObjectType kType{"Barrier", &Ground::kType};
   Barrier() : Ground("spr_ground", true, depth::kGround) {}
   void onCreate() override;
+  void onDraw(engine::Renderer& r) const override;
+  void applyBiome(bool snow) override;
+
+  bool hasRock = false, hasFlowers = false;
+  int rockNum = 0, flowerNum = 0;  // frames of the rock and flower images
+
+ private:
+  bool snow_ = false;
 };
 
 class Trench final : public Ground {
@@ -60,37 +72,29 @@ class River final : public Ground {
   static constexpr engine::ObjectType kType{"River", &Ground::kType};
   // Image frames: 0 left bank, 1 middle, 2 right bank, 3 one-block pond (4-6 water layers).
   enum Shape { kLeftBank = 0, kMiddle = 1, kRightBank = 2, kPond = 3 };
+  static constexpr int kConstMax = 150;  // steps of engineer work for one bridge
+  static constexpr int kWaterFrame = 4, kStillWaterFrame = 5, kIceFrame = 6;
   River() : Ground("spr_river", true, depth::kRiver) {}
   void onCreate() override;
   void applyBiome(bool snow) override;
+  // Water layers and the half-built bridge behind the bank shape.
+  void onDraw(engine::Renderer& r) const override;
+  // One step of an engineer's work; a finished bridge stands on the block and work restarts.
+  void work();
+  bool hasBridge() const;
 
   int shape = kPond;
-  int bridgeCount = 0;  // engineers' progress toward a bridge
+  int bridgeCount = 0;           // the engineers' progress toward a bridge, 0..kConstMax
+  int waterIndex = kWaterFrame;  // the translucent top layer: water, or ice in a snowfall
+
+ private:
+  bool snow_ = false;
 };
 
 class BrokenTrenchMask final : public Ground {
  public:
   static constexpr engine::ObjectType kType{"BrokenTrenchMask", &Ground::kType};
   BrokenTrenchMask() : Ground("spr_broken_trench_mask", false, depth::kGround) {}
-};
-
-// --- scenery ----------------------------------------------------------------------------
-class Bridge final : public FieldPiece {
- public:
-  static constexpr engine::ObjectType kType{"Bridge"};
-  Bridge() : FieldPiece("spr_bridge", false, depth::kBridge) {}
-};
-
-class Cornfield final : public FieldPiece {
- public:
-  static constexpr engine::ObjectType kType{"Cornfield"};
-  Cornfield() : FieldPiece("spr_cornfield", false, depth::kCornfield) {}
-};
-
-class Farmhouse final : public FieldPiece {
- public:
-  static constexpr engine::ObjectType kType{"Farmhouse"};
-  Farmhouse() : FieldPiece("spr_farmhouse", false, depth::kBuildings) {}
 };
 
 // --- camps: each adds itself to its list ------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include "battle/state_dump.hpp"
 #include "battlefield/field_pieces.hpp"
+#include "battlefield/scenery.hpp"
 #include "support/battle_fixture.hpp"
 
 namespace {

@@ -1,0 +1,115 @@
+// The mission title, floating messages and announcements.
+#include "ui/messages.hpp"
+
+#include <cmath>
+
+#include "battle/depths.hpp"
+#include "engine/core/game.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/gfx/renderer.hpp"
+#include "engine/gfx/sprite.hpp"
+#include "ui/text_draw.hpp"
+
+namespace ironmire {
+namespace {
+
+constexpr double kTitleHoldSeconds = 1.5;
+constexpr double kTitleFadeSeconds = 3;
+constexpr double kTitleScale = 2.25;
+constexpr double kMoneyIconGapPx = 3;
+
+engine::TextStyle centred(engine::FontFace face, int sizePx) {
+  engine::TextStyle style;
+  style.face = face;
+  style.sizePx = sizePx;
+  style.halign = engine::HAlign::Center;
+  style.valign = engine::VAlign::Middle;
+  return style;
+}
+
+// The large face of announcements and the mission title.
+engine::TextStyle largeStyle() { return centred(engine::FontFace::Title, 34); }
+engine::TextStyle popStyle() { return centred(engine::FontFace::InterfaceBold, 18); }
+
+}  // namespace
+
+void MissionTitleFade::onCreate() {
+  const int second = scene().stepsPerSecond();
+  depth = depth::kMessages;
+  dAlpha = 1.0 / (kTitleFadeSeconds * second);
+  delay = static_cast<int>(std::lround(kTitleHoldSeconds * second));
+}
+
+void MissionTitleFade::onStep() {
+  if (delay > 0) {
+    --delay;
+    return;
+  }
+  hasStarted = true;
+  alpha -= dAlpha;
+  // The fade is a sum of equal steps; a rounding remainder must not keep it one step longer.
+  if (alpha <= dAlpha * 1e-6) scene().destroy(*this);
+}
+
+void MissionTitleFade::onDrawOverlay(engine::Renderer& r) const {
+  engine::TextStyle style = largeStyle();
+  style.color = engine::colors::kWhite;  // the halo
+  style.alpha = alpha;
+  const engine::View& v = scene().view;
+  draw_text_outline_transformed(r, v.width / 2, v.height / 2, text, kTitleScale, style);
+}
+
+void TextPop::onCreate() {
+  depth = depth::kMessages;
+  lifetime = scene().stepsPerSecond();
+}
+
+void TextPop::onStep() {
+  x += 1;
+  y -= 1;
+  if (--lifetime <= 0) scene().destroy(*this);
+}
+
+void TextPop::onDrawOverlay(engine::Renderer& r) const {
+  const engine::View& v = scene().view;
+  const double sx = x - v.x, sy = y - v.y;
+  const engine::TextStyle style = popStyle();
+  draw_text_shadow(r, sx, sy, text, color, 2, style);
+  if (!money) return;
+  if (const engine::Sprite* icon = game().sprite("spr_money_icon")) {
+    const double halfW = r.measureText(text, style).x / 2;
+    r.drawSprite(*icon, sx + halfW + kMoneyIconGapPx, sy, {});
+  }
+}
+
+void TextGrow::onCreate() {
+  depth = depth::kMessages;
+  lifeSteps_ = lifetime = scene().stepsPerSecond();
+  growth = 2.0 / lifeSteps_;
+  size = growth;
+}
+
+void TextGrow::onStep() {
+  if (--lifetime <= 0) {
+    scene().destroy(*this);
+    return;
+  }
+  size = std::min(1.0, size + growth);
+}
+
+void TextGrow::onDrawOverlay(engine::Renderer& r) const {
+  const engine::View& v = scene().view;
+  draw_text_shadow_transformed(r, v.width / 2, v.height / 2, text, color, 3, size, largeStyle());
+}
+
+void pop_money(engine::Scene& scene, double x, double y, double amount, engine::Color colour) {
+  const double whole = std::round(amount);
+  std::string figure = std::to_string(static_cast<long long>(whole));
+  if (std::abs(amount - whole) > 1e-9) {
+    figure = std::to_string(amount);
+    figure.erase(figure.find_last_not_of('0') + 1);
+  }
+  scene.create<TextPop>(x, y, "+$" + figure, colour, true);
+}
+
+}  // namespace ironmire

@@ -1,0 +1,78 @@
+// The battle's event texts, drawn in the overlay over the field: the mission title that opens
+// a battle, floating messages over a spot of the field ("Trench won!", "+$50") and the
+// announcements that grow in the middle of the screen ("Speed Boost!"). None takes input.
+#pragma once
+
+#include <string>
+
+#include "engine/core/instance.hpp"
+#include "engine/gfx/color.hpp"
+
+namespace ironmire {
+
+// Colours the reporting code passes to messages.
+namespace message_colors {
+inline constexpr engine::Color kWhite = engine::Color::hex(0xFFFFFF);
+inline constexpr engine::Color kYellow = engine::Color::hex(0xFFFF00);
+inline constexpr engine::Color kRed = engine::Color::hex(0xFF0000);
+inline constexpr engine::Color kDarkRed = engine::Color::hex(0x800000);
+}  // namespace message_colors
+
+// The level's name, large in the middle of the screen: 1.5 s at full opacity, then a 3 s fade.
+class MissionTitleFade final : public engine::Instance {
+ public:
+  static constexpr engine::ObjectType kType{"MissionTitleFade"};
+  explicit MissionTitleFade(std::string title) : text(std::move(title)) {}
+  void onCreate() override;
+  void onStep() override;
+  void onDrawOverlay(engine::Renderer& r) const override;
+
+  std::string text;
+  double alpha = 1;
+  double dAlpha = 0;  // opacity lost per step while fading
+  int delay = 0;      // steps left at full opacity
+  bool hasStarted = false;
+};
+
+// A short text over a spot of the field that drifts up and right for one second.
+// (x, y) are scene coordinates, so the message keeps its place as the camera scrolls.
+class TextPop final : public engine::Instance {
+ public:
+  static constexpr engine::ObjectType kType{"TextPop"};
+  TextPop(std::string message, engine::Color colour = message_colors::kWhite, bool withMoney = false)
+      : text(std::move(message)), color(colour), money(withMoney) {}
+  void onCreate() override;
+  void onStep() override;
+  void onDrawOverlay(engine::Renderer& r) const override;
+
+  std::string text;
+  engine::Color color;
+  bool money;        // draws the resource icon after the text
+  int lifetime = 0;  // steps left
+};
+
+// An announcement in the middle of the screen: grows to full size in half a second, holds it
+// for the other half.
+class TextGrow final : public engine::Instance {
+ public:
+  static constexpr engine::ObjectType kType{"TextGrow"};
+  explicit TextGrow(std::string message, engine::Color colour = message_colors::kWhite)
+      : text(std::move(message)), color(colour) {}
+  void onCreate() override;
+  void onStep() override;
+  void onDrawOverlay(engine::Renderer& r) const override;
+
+  std::string text;
+  engine::Color color;
+  int lifetime = 0;  // steps left
+  double size = 0;   // current scale
+  double growth = 0; // scale gained per step
+
+ private:
+  int lifeSteps_ = 0;
+};
+
+// "+$<amount>" floating over (x, y), money icon included; whole amounts have no decimals.
+void pop_money(engine::Scene& scene, double x, double y, double amount, engine::Color colour);
+
+}  // namespace ironmire

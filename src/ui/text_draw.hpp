@@ -1,0 +1,27 @@
+// Shadowed and outlined text: the routines every battle text uses (messages, HUD, buttons,
+// the tip banner). Each draws in the style's alignment; shadows and halos first, the text last.
+#pragma once
+
+#include <string_view>
+
+#include "engine/gfx/color.hpp"
+#include "engine/gfx/renderer.hpp"
+
+namespace ironmire {
+
+// Text in `color` over a hard black shadow stepping down-right: offsets (k, k) for k = 1..depth,
+// each drawn three times so the shadow is solid even at low opacity. `style` gives the font.
+void draw_text_shadow(engine::Renderer& r, double x, double y, std::string_view text,
+                      engine::Color color, int depth, const engine::TextStyle& style);
+// As draw_text_shadow, scaled by `scale` in both directions.
+void draw_text_shadow_transformed(engine::Renderer& r, double x, double y, std::string_view text,
+                                  engine::Color color, int depth, double scale,
+                                  const engine::TextStyle& style);
+// Black text with a 1-px halo in `color` (drawn at the four offsets up, down, left, right).
+void draw_text_outline(engine::Renderer& r, double x, double y, std::string_view text,
+                       engine::Color color, const engine::TextStyle& style);
+// As draw_text_outline, scaled; the halo takes the style's own colour (the current colour).
+void draw_text_outline_transformed(engine::Renderer& r, double x, double y, std::string_view text,
+                                   double scale, const engine::TextStyle& style);
+
+}  // namespace ironmire
