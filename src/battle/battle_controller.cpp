@@ -176,8 +176,8 @@ void BattleController::onSceneStart() {
   levelNameY = 4;
 
   const bool snow = battle.biome == "snow";
-  for (const engine::ObjectType* t : {&Ground::kType, &Tree::kType, &Bridge::kType,
-                                      &BrokenTrench::kType, &ObjectiveBuilding::kType})
+  for (const engine::ObjectType* t : {&Ground::kType, &Tree::kType, &Bridge::kType, &Camp::kType,
+                                      &Buildable::kType, &ObjectiveBuilding::kType})
     s.eachOf<FieldPiece>(*t, [&](FieldPiece& piece) { piece.applyBiome(snow); });
   river_set_sprites(s);
   if (auto* bg = s.get<BackgroundBattle>(background)) bg->applyBiome(snow);

@@ -146,6 +146,18 @@ void Farm::onCreate() {
   ironmire(*this).battle().FarmList.push_back(id());
 }
 
+void Camp::applyBiome(bool snow) {
+  FieldPiece::applyBiome(snow);
+  imageIndex = snow ? 2 : 0;
+}
+
+void Buildable::onCreate() { applyBiome(false); }
+
+void Roost::applyBiome(bool snow) {
+  FieldPiece::applyBiome(snow);
+  imageIndex = snow ? 1 : 0;
+}
+
 void ObjectiveBuilding::applyBiome(bool snow) {
   stem_ = std::string(enemy_ ? "spr_bunker_enemy" : "spr_bunker") + (snow ? "_snow" : "");
   FieldPiece::applyBiome(snow);

@@ -98,9 +98,11 @@ class BrokenTrenchMask final : public Ground {
 };
 
 // --- camps: each adds itself to its list ------------------------------------------------
+// Image frames: 0 day, 1 night, 2 snow by day, 3 snow by night.
 class Camp : public FieldPiece {
  public:
   static constexpr engine::ObjectType kType{"Camp"};
+  void applyBiome(bool snow) override;
   int owner = kNobody;
 
  protected:
@@ -132,6 +134,7 @@ class Farm final : public Camp {
 class Buildable : public FieldPiece {
  public:
   static constexpr engine::ObjectType kType{"Buildable"};
+  void onCreate() override;
   int owner = kNobody;
   int constructed = 0;  // progress
   int built = 0;
@@ -140,16 +143,24 @@ class Buildable : public FieldPiece {
   using FieldPiece::FieldPiece;
 };
 
-class MortarRoost final : public Buildable {
+// A gun emplacement engineers build; its base image has a swamp and a snow frame.
+class Roost : public Buildable {
  public:
-  static constexpr engine::ObjectType kType{"MortarRoost", &Buildable::kType};
-  MortarRoost() : Buildable("spr_mortar_roost", false, depth::kBuildings) {}
+  static constexpr engine::ObjectType kType{"Roost", &Buildable::kType};
+  void applyBiome(bool snow) override;
+
+ protected:
+  Roost() : Buildable("spr_roost_base", false, depth::kBuildings) {}
 };
 
-class GunRoost final : public Buildable {
+class MortarRoost final : public Roost {
  public:
-  static constexpr engine::ObjectType kType{"GunRoost", &Buildable::kType};
-  GunRoost() : Buildable("spr_gun_roost", false, depth::kBuildings) {}
+  static constexpr engine::ObjectType kType{"MortarRoost", &Roost::kType};
+};
+
+class GunRoost final : public Roost {
+ public:
+  static constexpr engine::ObjectType kType{"GunRoost", &Roost::kType};
 };
 
 class BrokenTrench final : public Buildable {

@@ -12,12 +12,42 @@
 #include "engine/core/scene.hpp"
 #include "engine/gfx/sprite_bank.hpp"
 #include "shell/ironmire.hpp"
+#include "support/test_game.hpp"
 
 namespace testing_support {
 
 // One campaign list around the given level objects: {"default": [[L0, L1, ...], ...]}.
 inline std::string mapsWith(const std::string& campaignsJson) {
   return "{\"default\": " + campaignsJson + "}";
+}
+
+// Solid stand-ins at the real art's sizes and origins. Trenches and rivers keep their hollows
+// (a pit and a bed) so ground tests see the same shapes as the game.
+inline void addFieldArt(engine::SpriteBank& bank) {
+  auto frames = [](int n, int w, int h, auto solid) {
+    return std::vector<engine::Image>(static_cast<std::size_t>(n), makeImage(w, h, solid));
+  };
+  auto full = [](int, int) { return true; };
+  using engine::MaskKind;
+  for (const char* biome : {"_swamp", "_snow"}) {
+    const std::string b = biome;
+    bank.add("spr_ground" + b, frames(3, 32, 32, full), 0, 0, MaskKind::Box);
+    bank.add("spr_trench" + b, frames(3, 64, 32, [](int x, int y) { return y >= 18 || x < 6 || x >= 58; }),
+             0, 0, MaskKind::Alpha);
+    bank.add("spr_river" + b, frames(7, 32, 32, [](int, int y) { return y >= 22; }), 0, 0,
+             MaskKind::Alpha);
+    bank.add("spr_bridge" + b, frames(1, 32, 16, full), 0, 0, MaskKind::Box);
+    bank.add("spr_tree" + b, frames(6, 80, 140, full), 40, 140, MaskKind::Box);
+  }
+  bank.add("spr_cornfield", frames(4, 64, 64, full), 0, 0, MaskKind::Box);
+  bank.add("spr_cornfield_burning", frames(4, 64, 64, full), 0, 0, MaskKind::Box);
+  for (const char* camp : {"spr_barracks", "spr_factory", "spr_farm"})
+    bank.add(camp, frames(4, 90, 112, full), 0, 112, MaskKind::Box);
+  for (const char* bunker : {"spr_bunker", "spr_bunker_enemy"})
+    bank.add(bunker, frames(1, 192, 128, full), 0, 128, MaskKind::Box);
+  bank.add("spr_roost_base", frames(2, 64, 64, full), 0, 64, MaskKind::Box);
+  bank.add("spr_control_point", frames(2, 320, 64, full), 0, 0, MaskKind::Box);
+  bank.add("spr_cloud", frames(6, 256, 96, full), 0, 0, MaskKind::None);
 }
 
 class BattleFixture {
@@ -27,9 +57,11 @@ class BattleFixture {
     int campaign = 0, level = 0, difficulty = 1;
     int viewW = 1280, viewH = 720;
     std::uint64_t seed = 1;
+    bool fieldArt = false;  // plain stand-ins for the field's art, so pieces have shapes
   };
 
   explicit BattleFixture(const Options& o) : window_(o.viewW, o.viewH) {
+    if (o.fieldArt) addFieldArt(sprites_);
     static int counter = 0;
     dir_ = std::filesystem::temp_directory_path() /
            ("ironmire-battle-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));

@@ -1,0 +1,90 @@
+// The battle's event texts: how long each lives, how it moves and where it is drawn.
+#include <gtest/gtest.h>
+
+#include "engine/backend/headless/headless_platform.hpp"
+#include "support/battle_fixture.hpp"
+#include "ui/messages.hpp"
+
+namespace {
+
+using namespace ironmire;
+using testing_support::BattleFixture;
+using testing_support::mapsWith;
+
+std::string wideField() { return mapsWith(R"([[{"name": "Hill 304", "width": 120, "trenches": []}]])"); }
+
+// Where the last text equal to `text` was drawn (the text itself, after shadows and halos).
+std::optional<engine::Vec2> drawnAt(BattleFixture& f, const std::string& text) {
+  engine::RecordingRenderer r;
+  f.game().draw(r);
+  std::optional<engine::Vec2> at;
+  for (const auto& t : r.texts())
+    if (t.text == text) at = engine::Vec2{t.x, t.y};
+  return at;
+}
+
+TEST(MissionTitle, HoldsForOneAndAHalfSecondsThenFadesForThree) {
+  BattleFixture f({wideField()});
+  auto* title = static_cast<MissionTitleFade*>(f.scene().first(MissionTitleFade::kType));
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->text, "Hill 304");
+  ASSERT_TRUE(drawnAt(f, "Hill 304"));
+  EXPECT_EQ(drawnAt(f, "Hill 304")->x, 640);
+  f.step(45);
+  EXPECT_EQ(title->alpha, 1);
+  EXPECT_FALSE(title->hasStarted);
+  f.step(45);
+  EXPECT_TRUE(title->hasStarted);
+  EXPECT_NEAR(title->alpha, 0.5, 1e-9);
+  f.step(44);
+  EXPECT_TRUE(f.scene().exists(MissionTitleFade::kType));
+  f.step(1);
+  EXPECT_FALSE(f.scene().exists(MissionTitleFade::kType));
+}
+
+TEST(FloatingMessage, DriftsUpRightWithTheFieldAndGoesAfterOneSecond) {
+  BattleFixture f({wideField()});
+  f.step(140);  // the title is gone
+  engine::Scene& s = f.scene();
+  s.create<TextPop>(1260, 500, "Trench won!", message_colors::kYellow);
+  f.step(10);
+  auto at = drawnAt(f, "Trench won!");
+  ASSERT_TRUE(at);
+  EXPECT_EQ(at->x, 1270);
+  EXPECT_EQ(at->y, 490);
+  s.view.x = 300;  // the camera scrolls: the message keeps its spot on the field
+  at = drawnAt(f, "Trench won!");
+  EXPECT_EQ(at->x, 970);
+  f.step(19);
+  EXPECT_TRUE(s.exists(TextPop::kType));
+  f.step(1);
+  EXPECT_FALSE(s.exists(TextPop::kType));
+}
+
+TEST(FloatingMessage, MoneyShowsTheFigureAndTheIconFlag) {
+  BattleFixture f({wideField()});
+  pop_money(f.scene(), 100, 400, 50, message_colors::kYellow);
+  pop_money(f.scene(), 100, 400, 12.5, message_colors::kRed);
+  std::vector<std::string> texts;
+  f.scene().eachOf<TextPop>(TextPop::kType, [&](TextPop& p) {
+    EXPECT_TRUE(p.money);
+    texts.push_back(p.text);
+  });
+  EXPECT_EQ(texts, (std::vector<std::string>{"+$50", "+$12.5"}));
+}
+
+TEST(Announcement, GrowsToFullSizeInHalfASecondAndHoldsIt) {
+  BattleFixture f({wideField()});
+  auto& grow = f.scene().create<TextGrow>(0, 0, "Speed Boost!", message_colors::kYellow);
+  EXPECT_NEAR(grow.size, 2.0 / 30, 1e-12);
+  f.step(14);
+  EXPECT_NEAR(grow.size, 1, 1e-9);
+  f.step(1);
+  EXPECT_EQ(grow.size, 1);
+  f.step(14);
+  EXPECT_TRUE(f.scene().exists(TextGrow::kType));
+  f.step(1);
+  EXPECT_FALSE(f.scene().exists(TextGrow::kType));
+}
+
+}  // namespace
