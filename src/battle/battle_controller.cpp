@@ -15,6 +15,7 @@
 #include "engine/core/window.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "shell/display.hpp"
+#include "presentation/battle_effects.hpp"
 #include "presentation/weather_controller.hpp"
 #include "shell/ironmire.hpp"
 #include "ui/messages.hpp"
@@ -102,6 +103,10 @@ void BattleController::onCreate() {
 
   background = s.create<BackgroundBattle>(0, 0).id();
   weather = s.create<WeatherController>(0, 0).id();
+
+  effects = std::make_unique<BattleEffects>(game, game.random().nextBits());
+  s.create<ParticleLayer>(0, 0, false);
+  s.create<ParticleLayer>(0, 0, true);
 
   pQueue.clear();
   eQueue.clear();
@@ -268,6 +273,7 @@ void BattleController::onStep() {
 
 void BattleController::onSceneEnd() {
   BattleState& battle = ironmire(*this).battle();
+  effects.reset();
   battle.PSoldierList.reset();
   battle.TrenchList.clear();
   battle.BarracksList.clear();

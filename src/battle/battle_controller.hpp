@@ -5,12 +5,14 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "battle/battle_state.hpp"
 #include "engine/core/instance.hpp"
 #include "engine/core/scene.hpp"
+#include "presentation/battle_effects.hpp"
 
 namespace ironmire {
 
@@ -61,6 +63,8 @@ class BattleController final : public engine::Instance {
   engine::InstanceId playerControlPoint, enemyControlPoint;
   engine::InstanceId background;
   engine::InstanceId weather;
+  // The particle systems and types: from set-up step 6 to scene end.
+  std::unique_ptr<BattleEffects> effects;
 
   // Presentation state the backdrop reads; set by the weather and lighting when they join.
   int isRaining = 0;

@@ -2,6 +2,7 @@
 #include "ui/messages.hpp"
 
 #include <cmath>
+#include <cstdio>
 
 #include "battle/depths.hpp"
 #include "engine/core/game.hpp"
@@ -104,12 +105,12 @@ void TextGrow::onDrawOverlay(engine::Renderer& r) const {
 
 void pop_money(engine::Scene& scene, double x, double y, double amount, engine::Color colour) {
   const double whole = std::round(amount);
-  std::string figure = std::to_string(static_cast<long long>(whole));
-  if (std::abs(amount - whole) > 1e-9) {
-    figure = std::to_string(amount);
-    figure.erase(figure.find_last_not_of('0') + 1);
-  }
-  scene.create<TextPop>(x, y, "+$" + figure, colour, true);
+  char figure[48];
+  if (std::abs(amount - whole) < 1e-9)
+    std::snprintf(figure, sizeof figure, "%lld", static_cast<long long>(whole));
+  else
+    std::snprintf(figure, sizeof figure, "%.2f", amount);
+  scene.create<TextPop>(x, y, std::string("+$") + figure, colour, true);
 }
 
 }  // namespace ironmire

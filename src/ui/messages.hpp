@@ -72,7 +72,8 @@ class TextGrow final : public engine::Instance {
   int lifeSteps_ = 0;
 };
 
-// "+$<amount>" floating over (x, y), money icon included; whole amounts have no decimals.
+// "+$<amount>" floating over (x, y), money icon included: whole amounts without decimals,
+// others with two ("+$2.50").
 void pop_money(engine::Scene& scene, double x, double y, double amount, engine::Color colour);
 
 }  // namespace ironmire

@@ -70,7 +70,7 @@ TEST(FloatingMessage, MoneyShowsTheFigureAndTheIconFlag) {
     EXPECT_TRUE(p.money);
     texts.push_back(p.text);
   });
-  EXPECT_EQ(texts, (std::vector<std::string>{"+$50", "+$12.5"}));
+  EXPECT_EQ(texts, (std::vector<std::string>{"+$50", "+$12.50"}));
 }
 
 TEST(Announcement, GrowsToFullSizeInHalfASecondAndHoldsIt) {
