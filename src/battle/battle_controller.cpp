@@ -6,6 +6,7 @@
 
 #include "battle/background_battle.hpp"
 #include "battle/depths.hpp"
+#include "battle/left_controller.hpp"
 #include "battle/unit_catalogue.hpp"
 #include "battlefield/battlefield_builder.hpp"
 #include "battlefield/field_pieces.hpp"
@@ -19,6 +20,7 @@
 #include "presentation/weather_controller.hpp"
 #include "shell/ironmire.hpp"
 #include "ui/messages.hpp"
+#include "units/infantry.hpp"
 
 namespace ironmire {
 namespace {
@@ -159,6 +161,8 @@ void BattleController::onCreate() {
   }
 
   battle.biome = game.state().Campaign <= 3 ? "swamp" : "snow";
+
+  s.create<LeftController>(0, 0);
 }
 
 void BattleController::layEarth() {
@@ -217,9 +221,12 @@ void BattleController::onTimer(int timer) {
       }
       setTimer(kIncome, kIncomePeriodSteps);
       break;
-    case kHint:
-      // The spawn and advance buttons' glow follows the soldier count once the controls join.
+    case kHint: {
+      const bool three = scene().count(Soldier::kPlayerType) >= 3;
+      advanceGlow = three ? 1 : 0;
+      soldierGlow = three ? 0 : 1;
       setTimer(kHint, second);
+    }
       break;
     case kComputerPowerUp:
       battle.ESpeed = 0;

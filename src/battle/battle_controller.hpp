@@ -42,6 +42,10 @@ class BattleController final : public engine::Instance {
   std::optional<std::map<int, double>> unitCosts;  // exists from scene start to scene end
 
   int paused = 0;
+  // Spawn buttons by unit code that exist and are enabled; the hotkeys follow them.
+  std::map<int, bool> spawnButtonEnabled;
+  // Button hints: the soldier button glows until three soldiers stand, then the advance one.
+  int soldierGlow = 1, advanceGlow = 0;
   int justPaused = 0;
   int gameOver = 0;
   int winner = 0;

@@ -77,12 +77,6 @@ void Barrier::onDraw(engine::Renderer& r) const {
   if (hasFlowers) decoration("spr_flowers", flowerNum);
 }
 
-void Trench::onCreate() {
-  Ground::onCreate();
-  applyBiome(false);
-  add_to_trench_list(ironmire(*this).battle(), scene(), *this);
-}
-
 void River::onCreate() {
   Ground::onCreate();
   applyBiome(false);
@@ -169,14 +163,5 @@ void ControlPoint::setOwner(int side) {
   imageIndex = side == kComputer ? 1 : 0;
 }
 
-void add_to_trench_list(BattleState& state, engine::Scene& scene, const Trench& trench) {
-  auto& list = state.TrenchList;
-  auto at = std::upper_bound(list.begin(), list.end(), trench.x,
-                             [&](double x, engine::InstanceId other) {
-                               const auto* t = scene.findEvenInactive(other);
-                               return t && x < t->x;
-                             });
-  list.insert(at, trench.id());
-}
 
 }  // namespace ironmire

@@ -10,6 +10,7 @@
 #include "battle/battle_state.hpp"
 #include "battle/depths.hpp"
 #include "engine/core/instance.hpp"
+#include "engine/particles/particle_system.hpp"
 
 namespace ironmire {
 
@@ -54,17 +55,39 @@ class Barrier final : public Ground {
   bool snow_ = false;
 };
 
+// A two-block pit the armies fight over. Changes hands when one side alone stands in it, pays
+// the taker 200, and improves while held: frames at 30 and 60 s, wire at 90 s. Image frames:
+// 0 plain, 1 improved, 2 fortified.
 class Trench final : public Ground {
  public:
   static constexpr engine::ObjectType kType{"Trench", &Ground::kType};
+  static constexpr double kWidthPx = 64;
+  static constexpr int kMaxLevel = 4;
+  enum Timer { kImprove = 0 };
   Trench() : Ground("spr_trench", true, depth::kGround) {}
   void onCreate() override;
+  void onStep() override;
+  void onTimer(int timer) override;
+  void onCollision(const engine::ObjectType& with, engine::Instance& other) override;
+  void onDestroy() override;
+
+  void flip_trench();
+  void level_trench();
+  void reset_trench();
+  // The capture area: both blocks, from 16 px above the ground line to 32 px below it.
+  engine::Rect captureArea() const { return {x, y - 16, x + kWidthPx, y + 32}; }
 
   int owner = kNobody;
   int lastOwner = kNobody;
   int level = 0;
-  int maxLevel = 4;
+  int maxLevel = kMaxLevel;
+  int levelTime = 0;            // improvement period in steps
   engine::InstanceId barbwire;  // zero id is none
+
+ private:
+  void capture();
+  void layWire();
+  engine::EmitterId sparkle_;   // the improvement stars, from the middle of the top edge
 };
 
 class River final : public Ground {
@@ -191,12 +214,17 @@ class ControlPoint final : public FieldPiece {
   ControlPoint() : FieldPiece("spr_control_point", false, depth::kControlPoint) {}
   // Frame 0 the player's point, 1 the computer's.
   void setOwner(int side);
+  // Enemies on the point wear it down, its own side's units build it back; at 0 the battle ends.
+  void onStep() override;
+  // Turns red as it falls.
+  void onDraw(engine::Renderer& r) const override;
 
   int owner = kNobody;
   int countdown = kStartCountdown;
 };
 
-// Inserts a trench into TrenchList by x (equal x: after those already there).
+// Inserts a trench into TrenchList by x (equal x: after those already there), and moves every
+// unit's lastTrench that pointed at or past the insertion point along with its trench.
 void add_to_trench_list(BattleState& state, engine::Scene& scene, const Trench& trench);
 
 }  // namespace ironmire

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/core/game.hpp"
+#include "engine/core/scene.hpp"
 #include "engine/core/instance.hpp"
 #include "battle/battle_state.hpp"
 #include "shell/game_state.hpp"
@@ -69,6 +70,9 @@ class Ironmire : public engine::Game {
 // The game object, from any instance of the game.
 inline Ironmire& ironmire(const engine::Instance& inst) {
   return static_cast<Ironmire&>(inst.game());
+}
+inline Ironmire& ironmire_of(const engine::Scene& scene) {
+  return static_cast<Ironmire&>(scene.game());
 }
 
 }  // namespace ironmire

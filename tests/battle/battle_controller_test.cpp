@@ -98,15 +98,16 @@ TEST(BattleIncome, OnlyWhileLiveAndByDifficultyForTheComputer) {
   for (int difficulty : {0, 1, 2, 3}) {
     BattleFixture f({level(""), 0, 0, difficulty});
     f.step(300);
-    EXPECT_EQ(f.battle().PGold, 500) << "no income before the battle is live";
+    // 500 to start and 200 from each side's edge trench, taken on the first step.
+    EXPECT_EQ(f.battle().PGold, 700) << "no income before the battle is live";
     f.battle().CanSpawn = 1;
     f.step(150);
-    EXPECT_EQ(f.battle().PGold, 575);
+    EXPECT_EQ(f.battle().PGold, 775);
     EXPECT_EQ(f.battle().EGold,
-              500 + ironmire::BattleController::computerIncome(difficulty));
+              700 + ironmire::BattleController::computerIncome(difficulty));
     f.controller().paused = 1;
     f.step(600);
-    EXPECT_EQ(f.battle().PGold, 575) << "no income while paused";
+    EXPECT_EQ(f.battle().PGold, 775) << "no income while paused";
   }
   EXPECT_EQ(ironmire::BattleController::computerIncome(0), 15);
   EXPECT_EQ(ironmire::BattleController::computerIncome(3), 150);

@@ -143,12 +143,9 @@ void ParticleSystem::emitInRegion(const Emitter& e, const ParticleType& type, in
       }
       case EmitShape::Ellipse: {
         const double angleRad = random_.realUpTo(2 * std::numbers::pi);
-        double r;
-        if (e.spread == EmitSpread::Linear) {
-          r = std::sqrt(random_.realUpTo(1));  // even over the area, not the radius
-        } else {
-          r = std::abs(spreadSample(e.spread));
-        }
+        // The spread acts on the share of the area inside the radius, so Linear is even over
+        // the area rather than crowding the centre.
+        const double r = std::sqrt(std::abs(spreadSample(e.spread)));
         x += hx * r * std::cos(angleRad);
         y += hy * r * std::sin(angleRad);
         break;
@@ -178,7 +175,8 @@ void ParticleSystem::spawn(double x, double y, const ParticleType& type) {
   p.type = &type;
   p.x = x;
   p.y = y;
-  p.lifeSteps = static_cast<int>(std::max<std::int64_t>(1, random_.wholeRange(type.lifeMin, type.lifeMax)));
+  p.lifeSteps =
+      static_cast<int>(std::max<std::int64_t>(1, random_.wholeRange(type.lifeMin, type.lifeMax)));
   p.size = std::max(0.0, random_.range(type.size.min, type.size.max));
   p.speed = std::max(0.0, random_.range(type.speed.min, type.speed.max));
   p.directionDeg = random_.range(type.directionDeg.min, type.directionDeg.max);

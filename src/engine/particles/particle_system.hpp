@@ -38,17 +38,18 @@ struct ParticleType {
                                   // sprite's origin. Null: a flat 4x4 px square.
   ParticleRange size{1, 1};       // scale factor of the shape image; never below 0
   double xscale = 1, yscale = 1;  // fixed stretch on top of size
-  std::vector<Color> colors{colors::kWhite};  // 1: fixed; more: blended evenly over life, the
-                                              // first at birth and the last on the final step
+  // 1 colour: fixed; more: blended evenly over life, the first at birth, the last on the final
+  // step. (Sized, not braced: a braced default trips a false GCC 12 -Wmaybe-uninitialized.)
+  std::vector<Color> colors = std::vector<Color>(1, colors::kWhite);
   bool colorMix = false;  // with exactly 2 colours: a random mix of the two, fixed at birth
-  std::vector<double> alphas{1};  // 1 to 3 values over life, like colours
-  ParticleRange speed;            // px per step; never below 0
-  ParticleRange directionDeg;     // 0 right, 90 up (screen y grows downward), counter-clockwise
-  double gravity = 0;             // px per step per step
-  double gravityDirDeg = 270;     // 270 = down
-  bool additive = false;          // additive blending, else normal
-  bool aligned = false;           // turned to its direction of motion
-  int lifeMin = 1, lifeMax = 1;   // steps, drawn evenly (whole numbers)
+  std::vector<double> alphas = std::vector<double>(1, 1.0);  // 1 to 3 values, like colours
+  ParticleRange speed;                                       // px per step; never below 0
+  ParticleRange directionDeg;    // 0 right, 90 up (screen y grows downward), counter-clockwise
+  double gravity = 0;            // px per step per step
+  double gravityDirDeg = 270;    // 270 = down
+  bool additive = false;         // additive blending, else normal
+  bool aligned = false;          // turned to its direction of motion
+  int lifeMin = 1, lifeMax = 1;  // steps, drawn evenly (whole numbers)
 };
 
 // One live particle. Read-only outside the system; the values are the base ones, before wiggles.
@@ -58,11 +59,11 @@ struct Particle {
   double size = 1;
   double speed = 0;  // px per step, gravity's pull folded in
   double directionDeg = 0;
-  double wave = 0;         // sin of the wiggle phase this step; wiggles add wiggle * wave
-  double phaseRad = 0;     // the particle's own wiggle phase at birth
-  int ageSteps = 0;        // updates lived through
-  int lifeSteps = 1;       // the update that brings ageSteps to lifeSteps removes it
-  Color mixColor;          // the colour fixed at birth when the type mixes two
+  double wave = 0;      // sin of the wiggle phase this step; wiggles add wiggle * wave
+  double phaseRad = 0;  // the particle's own wiggle phase at birth
+  int ageSteps = 0;     // updates lived through
+  int lifeSteps = 1;    // the update that brings ageSteps to lifeSteps removes it
+  Color mixColor;       // the colour fixed at birth when the type mixes two
 };
 
 // A checked handle: a destroyed emitter's slot gets a new generation, so a stale id finds

@@ -1,0 +1,145 @@
+// Blasts and smoke.
+#include "units/blast.hpp"
+
+#include <algorithm>
+
+#include "battle/battle_controller.hpp"
+#include "battlefield/field_pieces.hpp"
+#include "battlefield/scenery.hpp"
+#include "engine/core/game.hpp"
+#include "engine/core/random.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/gfx/renderer.hpp"
+#include "engine/gfx/sprite.hpp"
+#include "shell/ironmire.hpp"
+#include "shell/sound.hpp"
+#include "units/token.hpp"
+
+namespace ironmire {
+namespace {
+
+constexpr int kLifeSteps = 14;
+constexpr int kExplosionParticlesPerStep = 5;
+constexpr int kSmokeSeconds = 30;
+
+BattleEffects* effectsOf(const engine::Instance& i) {
+  BattleController* ctl = battle_controller(i.scene());
+  return ctl ? ctl->effects.get() : nullptr;
+}
+
+}  // namespace
+
+double BlastRadius::damage(engine::Random& random, double startHealth, bool inTrench) {
+  double d = 0;
+  if (random.wholeUpTo(4) == 0)
+    d = std::min(200.0, static_cast<double>(random.wholeUpTo(static_cast<std::int64_t>(startHealth / 2))));
+  else
+    d = 100 + static_cast<double>(random.wholeUpTo(100));
+  return inTrench ? d / 3 : d;
+}
+
+void BlastRadius::onCreate() {
+  setSprite(game().sprite("spr_blast"));
+  imageSpeed = 0;
+  depth = -80;
+  setTimer(kArm, 1);
+  setTimer(kDisarm, 2);
+  setTimer(kEnd, kLifeSteps);
+  play_sfx(ironmire(*this), "snd_explosion", sound_priority::kBlast);
+  if (BattleEffects* fx = effectsOf(*this)) {
+    emitter_ = fx->P_System.createEmitter();
+    followWithEmitter();
+    fx->P_System.stream(emitter_, &fx->Part_explo, kExplosionParticlesPerStep);
+  }
+  const double groundY = scene().height - kGroundFromBottomPx;
+  scene().create<SmokeSource>(x, groundY);
+  collideWith(Scenery::kType);
+  if (type == 1) collideWith(kETokenType);
+  if (type == 2) collideWith(kPTokenType);
+}
+
+void BlastRadius::followWithEmitter() {
+  BattleEffects* fx = effectsOf(*this);
+  if (!fx) return;
+  const double w = sprite ? sprite->width : 128, h = sprite ? sprite->height : 96;
+  fx->P_System.setRegion(emitter_, x - w / 4, x + w / 4, y - h / 4, y + h / 16,
+                         engine::EmitShape::Ellipse, engine::EmitSpread::Gaussian);
+}
+
+void BlastRadius::onStep() {
+  ++ageSteps_;
+  followWithEmitter();
+}
+
+void BlastRadius::onTimer(int timer) {
+  if (timer == kArm) doesDamage = 1;
+  else if (timer == kDisarm) doesDamage = 0;
+  else if (timer == kEnd) scene().destroy(*this);
+}
+
+void BlastRadius::onCollision(const engine::ObjectType& with, engine::Instance& other) {
+  if (&with == &Scenery::kType) {
+    static_cast<Scenery&>(other).hitByBlast();
+    return;
+  }
+  if (doesDamage != 1) return;
+  auto& unit = static_cast<Token&>(other);
+  unit.tokenHealth -= damage(game().random(), unit.startHealth, unit.inTrench == 1);
+}
+
+void BlastRadius::onDestroy() {
+  if (BattleEffects* fx = effectsOf(*this)) fx->P_System.destroyEmitter(emitter_);
+}
+
+void BlastRadius::onDraw(engine::Renderer& r) const {
+  if (!sprite) return;
+  // The flash of the blast: bright at once, gone by the end of its life.
+  engine::SpriteDraw how;
+  how.alpha = std::max(0.0, 1.0 - static_cast<double>(ageSteps_) / kLifeSteps);
+  const double grow = 0.7 + 0.3 * std::min(1.0, ageSteps_ / 4.0);
+  how.xscale = how.yscale = grow;
+  r.setBlend(engine::BlendMode::Add);
+  r.drawSprite(*sprite, x, y, how);
+  r.setBlend(engine::BlendMode::Normal);
+}
+
+void SmokeSource::onCreate() {
+  setSprite(game().sprite("spr_smoke_source"));
+  visible = false;
+  engine::Scene& s = scene();
+  const double groundY = s.height - kGroundFromBottomPx;
+  const engine::Instance* river = nullptr;
+  s.each(River::kType, [&](engine::Instance& r) {
+    if (!river && r.bounds().contains(x, groundY)) river = &r;
+  });
+  if (river) {
+    s.destroy(*this);
+    return;
+  }
+  if (BattleEffects* fx = effectsOf(*this)) {
+    smoke_ = fx->P_System_Back.createEmitter();
+    fog_ = fx->P_System_Back.createEmitter();
+    for (engine::EmitterId e : {smoke_, fog_})
+      fx->P_System_Back.setRegion(e, x - width, x + width, y + 20, y + 30, engine::EmitShape::Rectangle,
+                                  engine::EmitSpread::Gaussian);
+    fx->P_System_Back.stream(smoke_, &fx->Part_smoke, 1);
+    fx->P_System_Back.stream(fog_, &fx->Part_fog, 1);
+  }
+  setTimer(0, kSmokeSeconds * s.stepsPerSecond());
+  collideWith(River::kType);
+}
+
+void SmokeSource::onTimer(int timer) {
+  if (timer == 0) scene().destroy(*this);
+}
+
+void SmokeSource::onCollision(const engine::ObjectType&, engine::Instance&) { scene().destroy(*this); }
+
+void SmokeSource::onDestroy() {
+  if (BattleEffects* fx = effectsOf(*this)) {
+    fx->P_System_Back.destroyEmitter(smoke_);
+    fx->P_System_Back.destroyEmitter(fog_);
+  }
+}
+
+}  // namespace ironmire

@@ -1,0 +1,52 @@
+// Blasts and their smoke: a BlastRadius hurts one side's units once, on the step after it is
+// made, shatters scenery it touches and leaves a SmokeSource that smoulders for 30 seconds
+// (and goes out over water). Left by shells, dying flamethrowers and crashing planes.
+#pragma once
+
+#include "engine/core/instance.hpp"
+#include "engine/particles/particle_system.hpp"
+
+namespace ironmire {
+
+class BlastRadius final : public engine::Instance {
+ public:
+  static constexpr engine::ObjectType kType{"BlastRadius"};
+  enum Timer { kArm = 0, kDisarm = 1, kEnd = 2 };
+  // type 1 hurts computer units, 2 player units, 0 nobody.
+  explicit BlastRadius(int hurts = 0) : type(hurts) {}
+  void onCreate() override;
+  void onStep() override;
+  void onTimer(int timer) override;
+  void onCollision(const engine::ObjectType& with, engine::Instance& other) override;
+  void onDestroy() override;
+  void onDraw(engine::Renderer& r) const override;
+
+  // The damage roll against a unit of this full health: one time in five up to half its health
+  // (at most 200), else 100 to 200; a third of it in a trench.
+  static double damage(engine::Random& random, double startHealth, bool inTrench);
+
+  int type;
+  int doesDamage = 0;
+
+ private:
+  void followWithEmitter();
+  engine::EmitterId emitter_;
+  int ageSteps_ = 0;
+};
+
+class SmokeSource final : public engine::Instance {
+ public:
+  static constexpr engine::ObjectType kType{"SmokeSource"};
+  static constexpr double kHalfWidthPx = 50;
+  void onCreate() override;
+  void onTimer(int timer) override;
+  void onCollision(const engine::ObjectType& with, engine::Instance& other) override;
+  void onDestroy() override;
+
+  double width = kHalfWidthPx;
+
+ private:
+  engine::EmitterId smoke_, fog_;
+};
+
+}  // namespace ironmire

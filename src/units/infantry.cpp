@@ -1,0 +1,418 @@
+// Soldiers, engineers, snipers and flamethrowers, written once for both sides.
+#include "units/infantry.hpp"
+
+#include <cmath>
+#include <string>
+
+#include "battle/battle_controller.hpp"
+#include "battlefield/field_pieces.hpp"
+#include "battlefield/scenery.hpp"
+#include "engine/core/game.hpp"
+#include "engine/core/random.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/gfx/renderer.hpp"
+#include "engine/gfx/sprite.hpp"
+#include "shell/ironmire.hpp"
+#include "shell/sound.hpp"
+#include "units/blast.hpp"
+
+namespace ironmire {
+namespace {
+
+constexpr double kDyingFrameSpeed = 0.5;
+constexpr double kInfantryLastDyingFrame = 6;
+constexpr double kWalkFrameSpeed = 0.5;
+constexpr double kSniperWalkFrameSpeed = 1.1;
+constexpr int kSoldierReloadBackFrame = 18;
+constexpr int kSniperReloadBackFrame = 16;
+constexpr int kParticlesPerShot = 10;
+constexpr int kFlameParticlesPerStep = 10;
+
+BattleEffects* effectsOf(const engine::Instance& i) {
+  BattleController* ctl = battle_controller(i.scene());
+  return ctl ? ctl->effects.get() : nullptr;
+}
+
+}  // namespace
+
+void soldier_shoot_sfx(Ironmire& game) {
+  const auto roll = game.random().wholeUpTo(3);
+  const char* shot = roll == 0 ? "snd_rifle_shot1" : roll == 1 ? "snd_rifle_shot2" : "snd_rifle_shot3";
+  audio_play_if_not_playing(game, shot, sound_priority::kShot);
+}
+
+void sniper_shoot_sfx(Ironmire& game) {
+  play_sfx(game, game.random().wholeUpTo(2) == 0 ? "snd_sniper_shot1" : "snd_sniper_shot2",
+           sound_priority::kShot);
+}
+
+// --- shared infantry ----------------------------------------------------------------------
+void Infantry::loadArt(const char* family) {
+  const std::string stem = std::string(player() ? "spr_p_" : "spr_e_") + family;
+  art_.walk = game().sprite(stem + "_walk");
+  art_.reload = game().sprite(stem + "_reload");
+  art_.die = game().sprite(stem + "_die");
+  art_.hammer = game().sprite(stem + "_hammer");
+}
+
+void Infantry::createInfantry(UnitKind kind, bool joinsInfantryQueue, bool shotTimer) {
+  applyStats(kind);
+  show(art_.walk);
+  imageSpeed = 0;
+  if (shotTimer) setTimer(kShotCheck, checkShoot);
+  Ironmire& game = ironmire(*this);
+  if (player()) {
+    play_sfx(game, kind == UnitKind::Flamethrower ? "snd_spawn_flamethrower" : "snd_spawn_infantry",
+             sound_priority::kUnit);
+    start_battle_on_first_unit(*this);
+  }
+  Token::onCreate();
+  if (player() && joinsInfantryQueue && game.battle().PSoldierList) {
+    game.battle().PSoldierList->add(id(), x);
+    inInfantryQueue_ = true;
+  }
+}
+
+void Infantry::onDestroy() {
+  bleed();
+  if (inInfantryQueue_) {
+    if (auto& list = ironmire(*this).battle().PSoldierList) list->remove(id());
+  }
+  Token::onDestroy();
+}
+
+bool Infantry::insideBunkerLimit() const {
+  const engine::Sprite* bunker = game().sprite("spr_bunker");
+  const double bunkerW = bunker ? bunker->width : 192;
+  return player() ? x < scene().width - bunkerW : x > bunkerW;
+}
+
+bool Infantry::atTrenchBehind() const {
+  return scene().collisionPoint(x - 44 * ahead(), y + 1, Trench::kType, true) != nullptr;
+}
+
+bool Infantry::holdsAtNextTrench() const {
+  const Trench* next = nextTrench();
+  if (!next || rally == 1) return false;
+  if (player()) return next->owner != kPlayer;
+  return next->owner == kPlayer;
+}
+
+void Infantry::walkingRule(bool standAtTrench) {
+  lastX = x;
+  if (insideBunkerLimit()) {
+    if (atTrenchBehind()) {
+      check_same_trench(player() ? 0 : 1);
+      if (!standAtTrench && !overlapsEnemy()) x += moveSpeed * ahead();
+    } else {
+      const bool free = showingWalk() || scene().collisionPoint(x, y + 2, Trench::kType, true);
+      const Token* front = enemyFrontGroundUnit();
+      const bool behindFront = enemyBlockingQueueEmpty() || !front || aheadOf(front->x) > 0;
+      if (free && behindFront) x += moveSpeed * ahead();
+    }
+  }
+  imageSpeed = (x == lastX && showingWalk()) ? 0 : kWalkFrameSpeed;
+}
+
+void Infantry::muzzleFlash() const {
+  if (BattleEffects* fx = effectsOf(*this)) {
+    const engine::Vec2 m = muzzle();
+    fx->P_System.emit(m.x, m.y, fx->Part_muzzle, kParticlesPerShot);
+  }
+}
+
+void Infantry::rifleShot() {
+  if (dying == 1 || canFire != 1) return;
+  const Token* nearest = nearestEnemy();
+  if (!nearest || aheadOf(nearest->x) >= range) return;
+  Token* target = enemyFrontUnit();
+  if (!target || target->tokenHealth <= 0) return;
+  if (cornfield_blocks_shot(scene(), x, target->x, groundY())) return;
+  Ironmire& game = ironmire(*this);
+  // The computer's rifleman is heard at every check that finds a live, visible target.
+  if (!player() && isA(Soldier::kComputerType)) soldier_shoot_sfx(game);
+  if (inTrench == 0 && target->inTrench == 1) x += moveSpeed * ahead();
+  if (scene().collisionLine(muzzle(), {target->x, target->y}, Ground::kType, true)) return;
+  engine::Random& random = game.random();
+  if (random.wholeUpTo(6) != 1) {
+    target->tokenHealth -= 7 + std::round(random.realUpTo(6));
+    target->bleed();
+  }
+  soldier_shoot_sfx(game);
+  muzzleFlash();
+  canFire = 0;
+  setTimer(kReload, fireRate);
+  show(art_.reload, true);
+}
+
+// --- soldier -------------------------------------------------------------------------------
+void Soldier::onCreate() {
+  loadArt("soldier");
+  createInfantry(UnitKind::Soldier, true, true);
+}
+
+void Soldier::onStep() {
+  if (check_death(art_.die, kDyingFrameSpeed, kInfantryLastDyingFrame)) return;
+  Token::onStep();
+  if (!alive()) return;
+  if (paused()) imageSpeed = 0;
+  if (gameOver() || paused() || dying == 1) return;
+  walkingRule(holdsAtNextTrench());
+  if (showingReload() && imageIndex > kSoldierReloadBackFrame) {
+    show(art_.walk);
+    imageSpeed = 0;
+  }
+}
+
+void Soldier::onTimer(int timer) {
+  Token::onTimer(timer);
+  if (timer == kShotCheck) {
+    setTimer(kShotCheck, checkShoot);
+    rifleShot();
+  } else if (timer == kReload) {
+    canFire = 1;
+    if (dying == 0) show(art_.walk);
+  }
+}
+
+void Soldier::onDraw(engine::Renderer& r) const {
+  Token::onDraw(r);
+  if (player() || rally != 1 || !sprite) return;
+  // The computer's soldiers show an advance order as a small orange dot over their shoulder.
+  const double dx = x + sprite->width / 3.0 + 5, dy = y - sprite->height - 5;
+  r.drawRect({dx - 3, dy - 3, dx + 3, dy + 3}, engine::colors::kBlack, 1, false);
+  r.drawRect({dx - 2, dy - 2, dx + 2, dy + 2}, engine::Color::hex(0xFFA040), 1, false);
+}
+
+// --- engineer ------------------------------------------------------------------------------
+void Engineer::onCreate() {
+  loadArt("engineer");
+  createInfantry(UnitKind::Engineer, true, true);
+}
+
+bool Engineer::work() {
+  const engine::Sprite* riverArt = game().sprite("spr_river_swamp");
+  const double probeY = groundY() + (riverArt ? riverArt->height : kBlockPx) - 5;
+  auto* river = static_cast<River*>(scene().collisionPoint(x, probeY, River::kType, false));
+  if (!river || river->hasBridge()) return false;
+  river->work();
+  show(art_.hammer);
+  imageSpeed = kWalkFrameSpeed;
+  return true;
+}
+
+void Engineer::onStep() {
+  Token::onStep();
+  if (!alive()) return;
+  if (paused()) imageSpeed = 0;
+  if (gameOver() || paused() || dying == 1) return;
+  if (player()) imageSpeed = 0;
+  if (work()) return;
+  if (sprite == art_.hammer) show(art_.walk);
+  walkingRule(holdsAtNextTrench());
+  if (showingReload() && sprite && imageIndex >= sprite->frameCount() - 1) {
+    show(art_.walk);
+    imageSpeed = kWalkFrameSpeed;
+  }
+}
+
+void Engineer::onEndStep() {
+  Token::onEndStep();
+  if (alive()) check_death(art_.die, kDyingFrameSpeed, kInfantryLastDyingFrame);
+}
+
+void Engineer::onTimer(int timer) {
+  Token::onTimer(timer);
+  if (timer == kShotCheck) {
+    setTimer(kShotCheck, checkShoot);
+    rifleShot();
+  } else if (timer == kReload) {
+    canFire = 1;
+    if (dying == 0 && sprite != art_.hammer) show(art_.walk);
+  }
+}
+
+// --- sniper --------------------------------------------------------------------------------
+void Sniper::onCreate() {
+  loadArt("sniper");
+  createInfantry(UnitKind::Sniper, false, false);
+}
+
+Token* Sniper::target() const {
+  const BattleController* ctl = controller();
+  if (!ctl) return nullptr;
+  Token* candidate = nullptr;
+  bool found = false;
+  // From the enemy's front backwards: the first unit within range, else the rearmost.
+  auto visit = [&](const engine::InstanceId& id, double) {
+    if (found) return;
+    Token* t = token_at(scene(), id);
+    if (!t) return;
+    candidate = t;
+    if (aheadOf(t->x) < range) found = true;
+  };
+  if (player()) ctl->eQueue.forEachAscending(visit);
+  else ctl->pQueue.forEachDescending(visit);
+  return candidate;
+}
+
+void Sniper::shoot(Token& target) {
+  Ironmire& game = ironmire(*this);
+  sniper_shoot_sfx(game);
+  engine::Random& random = game.random();
+  const bool clear = !scene().collisionLine(muzzle(), {target.x, target.y}, Ground::kType, true);
+  if (clear && std::round(random.realUpTo(20)) != 1) {
+    target.tokenHealth -= 15 + std::round(random.realUpTo(15));
+    target.bleed();
+  }
+  muzzleFlash();
+  canFire = 0;
+  setTimer(kReload, fireRate);
+  show(art_.reload);
+  imageIndex = 0;
+}
+
+void Sniper::move() {
+  engine::Scene& s = scene();
+  bool crouch = false;
+  if (player()) {
+    if (s.collisionPoint(x + 16, y, Trench::kType, true) && s.collisionPoint(x, y + 1, Barrier::kType, true)) {
+      check_same_trench(0);
+      const Trench* next = nextTrench();
+      crouch = next && next->owner != kPlayer;
+    }
+  } else if (s.collisionPoint(x, y + 1, Trench::kType, true) &&
+             s.collisionPoint(x - 20, y, Barrier::kType, true)) {
+    check_same_trench(0);
+    const Trench* next = nextTrench();
+    const Token* nearest = nearestEnemy();
+    crouch = next && next->owner == kPlayer && nearest &&
+             std::hypot(nearest->x - x, nearest->y - y) > range + 64;
+  }
+  if (crouch) {
+    show(art_.reload);
+    imageIndex = 0;
+    return;
+  }
+  if (!overlapsEnemy()) x += moveSpeed * ahead();
+  show(art_.walk, true);
+}
+
+void Sniper::onStep() {
+  Token::onStep();
+  if (!alive()) return;
+  if (paused()) imageSpeed = 0;
+  if (gameOver() || paused() || dying == 1) return;
+  lastX = x;
+  if (canFire == 1 && scene().exists(enemyType())) {
+    Token* t = target();
+    if (t && aheadOf(t->x) < range) shoot(*t);
+    move();
+  }
+  if (showingReload() && imageIndex > kSniperReloadBackFrame) show(art_.walk);
+  if (showingWalk()) {
+    if (x == lastX) {
+      imageSpeed = 0;
+      imageIndex = 0;
+    } else {
+      imageSpeed = kSniperWalkFrameSpeed;
+    }
+  } else if (showingReload()) {
+    imageSpeed = kWalkFrameSpeed;
+  }
+}
+
+void Sniper::onEndStep() {
+  Token::onEndStep();
+  if (alive()) check_death(art_.die, kDyingFrameSpeed, kInfantryLastDyingFrame);
+}
+
+void Sniper::onTimer(int timer) {
+  Token::onTimer(timer);
+  if (timer == kReload) canFire = 1;
+}
+
+// --- flamethrower --------------------------------------------------------------------------
+void Flamethrower::onCreate() {
+  loadArt("flamethrower");
+  createInfantry(UnitKind::Flamethrower, true, true);
+  if (BattleEffects* fx = effectsOf(*this)) jet_ = fx->P_System_Back.createEmitter();
+}
+
+void Flamethrower::onStep() {
+  Token::onStep();
+  if (!alive()) return;
+  if (paused()) imageSpeed = 0;
+  if (!gameOver() && !paused() && dying == 0) {
+    bool stand = holdsAtNextTrench();
+    // The computer's flamethrowers wait until the trench ahead is their own.
+    if (!player()) {
+      const Trench* next = nextTrench();
+      stand = next && rally == 0 && next->owner != kComputer;
+    }
+    walkingRule(stand);
+  }
+  if (BattleEffects* fx = effectsOf(*this)) {
+    const double a = ahead();
+    const double x0 = x + 30 * a, x1 = x + 35 * a;
+    fx->P_System_Back.setRegion(jet_, std::min(x0, x1), std::max(x0, x1), y - 28, y - 28,
+                                engine::EmitShape::Line, engine::EmitSpread::Linear);
+  }
+}
+
+void Flamethrower::onEndStep() {
+  Token::onEndStep();
+  if (alive() && check_death(art_.die, kDyingFrameSpeed, kInfantryLastDyingFrame)) return;
+  if (alive() && dying == 1) stopFlame();
+}
+
+void Flamethrower::stopFlame() {
+  if (BattleEffects* fx = effectsOf(*this)) fx->P_System_Back.stream(jet_, nullptr, 0);
+}
+
+void Flamethrower::flameCheck() {
+  const Token* front = enemyFrontGroundUnit();
+  if (dying == 1 || enemyBlockingQueueEmpty() || !front || aheadOf(front->x) >= range) {
+    stopFlame();
+    return;
+  }
+  const engine::Sprite* flame = game().sprite("spr_flame_aoe");
+  const double halfW = (flame ? flame->width : 64) / 2.0;
+  scene().create<FlameAoe>(x + halfW * ahead(), y, player() ? 1 : 2);
+  if (BattleEffects* fx = effectsOf(*this))
+    fx->P_System_Back.stream(jet_, player() ? &fx->Part_PFlame : &fx->Part_EFlame,
+                             kFlameParticlesPerStep);
+  audio_play_if_not_playing(ironmire(*this), "snd_flame", sound_priority::kUnit);
+}
+
+void Flamethrower::onTimer(int timer) {
+  Token::onTimer(timer);
+  if (timer == kShotCheck) {
+    setTimer(kShotCheck, checkShoot);
+    flameCheck();
+  }
+}
+
+void Flamethrower::onDestroy() {
+  if (BattleEffects* fx = effectsOf(*this)) fx->P_System_Back.destroyEmitter(jet_);
+  scene().create<BlastRadius>(x, y, player() ? 1 : 2);
+  Infantry::onDestroy();
+}
+
+// --- flame area ----------------------------------------------------------------------------
+void FlameAoe::onCreate() {
+  setSprite(game().sprite("spr_flame_aoe"));
+  visible = false;
+  setTimer(0, 1);
+  collideWith(type == 1 ? kETokenType : kPTokenType);
+}
+
+void FlameAoe::onTimer(int timer) {
+  if (timer == 0) scene().destroy(*this);
+}
+
+void FlameAoe::onCollision(const engine::ObjectType&, engine::Instance& other) {
+  static_cast<Token&>(other).tokenHealth -= 1;
+}
+
+}  // namespace ironmire

@@ -1,0 +1,26 @@
+// The player's three orders: buy a unit at its spawn point, send the front infantry and every
+// tank forward, and halt every advancing unit; plus the n-th nearest lookup they use.
+#pragma once
+
+#include "engine/core/instance.hpp"
+
+namespace ironmire {
+
+class Token;
+
+// Buys one player unit by its catalogue code (1 to 9), or refuses with the refusal sound when
+// the level bars the unit or PGold is short. Returns whether a unit was bought.
+bool spawn_unit(engine::Scene& scene, int code);
+// Rallies the three front-most infantry not yet rallied, then every tank and gun tank.
+void advance_troops(engine::Scene& scene);
+// Clears every player unit's rally, with a "Holding!" pop for each.
+void hold_troops(engine::Scene& scene);
+// The instance of `type` n-th nearest (from 1; n clamped) to the point by its box, or null.
+engine::Instance* instance_nth_nearest(const engine::Scene& scene, double x, double y,
+                                       const engine::ObjectType& type, int n);
+
+// Creates a unit of a catalogue code for a side (kPlayer or kComputer) at (x, y); null for a
+// kind that has not joined the game.
+Token* create_unit(engine::Scene& scene, int code, int side, double x, double y);
+
+}  // namespace ironmire

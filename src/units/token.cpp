@@ -1,0 +1,283 @@
+// The shared unit behaviour of both sides.
+#include "units/token.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/battle_controller.hpp"
+#include "battlefield/field_pieces.hpp"
+#include "battlefield/scenery.hpp"
+#include "engine/core/game.hpp"
+#include "engine/core/random.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/gfx/renderer.hpp"
+#include "engine/gfx/sprite.hpp"
+#include "presentation/weather_controller.hpp"
+#include "shell/ironmire.hpp"
+#include "ui/messages.hpp"
+
+namespace ironmire {
+namespace {
+
+constexpr double kContactPx = 20;
+constexpr double kContactOdds = 0.3;
+constexpr double kContactDamage = 4;
+constexpr double kTrenchRangeBonus = 1.3;
+constexpr int kHealthBarSeconds = 3;
+constexpr double kTrenchProbePx = 44;
+
+}  // namespace
+
+Token* token_at(const engine::Scene& scene, engine::InstanceId id) {
+  return static_cast<Token*>(scene.find(id));
+}
+
+void start_battle_on_first_unit(const Token& unit) {
+  BattleState& battle = ironmire(unit).battle();
+  if (battle.CanSpawn == 0 && battle_controller(unit.scene())) battle.CanSpawn = 1;
+}
+
+BattleController* Token::controller() const { return battle_controller(scene()); }
+bool Token::paused() const {
+  const BattleController* c = controller();
+  return c && c->paused == 1;
+}
+bool Token::gameOver() const {
+  const BattleController* c = controller();
+  return c && c->gameOver == 1;
+}
+double Token::groundY() const { return scene().height - kGroundFromBottomPx; }
+
+void Token::applyStats(UnitKind kind) {
+  const UnitStats& s = statsOf(kind);
+  const int side = player() ? 0 : 1;
+  const int second = scene().stepsPerSecond();
+  startHealth = tokenHealth = s.startHealth[side];
+  startSpeed = game().random().range(s.speed[side].minPxPerStep, s.speed[side].maxPxPerStep);
+  moveSpeed = startSpeed;
+  startRange = range = s.rangePx;
+  fireRate = s.fireRatePerSecond > 0 ? static_cast<int>(second * s.fireRatePerSecond)
+                                     : static_cast<int>(s.fireRateSteps);
+  checkShoot = second / 5;
+  scoreReward = s.scoreReward;
+  flying = s.flying ? 1 : 0;
+}
+
+void Token::onCreate() {
+  startY = y;
+  lastHealth = startHealth;
+  showHealthbar = 0;
+  y = groundY();
+  Ironmire& game = ironmire(*this);
+  owner = player() ? kPlayer : kComputer;
+  lastTrench = player() ? 0 : static_cast<int>(game.battle().TrenchList.size());
+  if (player()) {
+    rally = 0;
+    glowMod = -49;
+  } else {
+    imageXScale = -std::abs(imageXScale);
+  }
+  if (BattleController* ctl = controller()) {
+    (player() ? ctl->pQueue : ctl->eQueue).add(id(), x);
+    if (!flying) (player() ? ctl->pQueueBlock : ctl->eQueueBlock).add(id(), x);
+  }
+}
+
+void Token::onStep() {
+  if (paused()) {
+    holdTimer(kReload);
+    holdTimer(kShotCheck);
+  }
+  if (!player()) return;
+  if (rally == 1 && ++glowMod > 49) glowMod = -49;
+  destroyIfFallen();
+}
+
+void Token::destroyIfFallen() {
+  if (alive() && y > scene().height) scene().destroy(*this);
+}
+
+void Token::contactDamage() {
+  Token* enemy = nearestEnemy();
+  if (!enemy) return;
+  if (engine::distanceRectToPoint(bounds(), {enemy->x, enemy->y}) >= kContactPx) return;
+  if (game().random().realUpTo(1) < kContactOdds) enemy->tokenHealth -= kContactDamage;
+}
+
+void Token::followGround(bool playerRule) {
+  engine::Scene& s = scene();
+  bool fell = false;
+  if (!s.collisionPoint(x, y + 1, Ground::kType, true)) {
+    y += 3;
+    fell = true;
+  }
+  if (playerRule && fell) return;
+  if (s.collisionPoint(x, y, Ground::kType, true))
+    y -= s.collisionPoint(x, y - 1, Ground::kType, true) ? 2 : 1;
+}
+
+void Token::onEndStep() {
+  BattleState& battle = ironmire(*this).battle();
+  if ((player() ? battle.PImmunity : battle.EImmunity) == 1) tokenHealth = startHealth;
+  contactDamage();
+  followGround(player());
+  inTrench = scene().collisionPoint(x, y + 2, Trench::kType, true) ? 1 : 0;
+  range = inTrench ? startRange * kTrenchRangeBonus : startRange;
+  if (gameOver()) imageSpeed = 0;
+  moveSpeed = modify_unit_speed(startSpeed, player());
+  if (tokenHealth != lastHealth) {
+    showHealthbar = 1;
+    setTimer(kHealthBar, kHealthBarSeconds * scene().stepsPerSecond());
+  }
+  lastHealth = tokenHealth;
+  if (!player()) destroyIfFallen();
+}
+
+void Token::onTimer(int timer) {
+  if (timer == kHealthBar) showHealthbar = 0;
+}
+
+double Token::modify_unit_speed(double speed, bool playerSide) const {
+  const engine::Scene& s = scene();
+  const double px = x, py = groundY() + 5;
+  double factor = 1;
+  if (s.collisionPoint(px, py, River::kType, false) && !s.collisionPoint(px, py, Bridge::kType, false)) {
+    const auto* weather = static_cast<const WeatherController*>(s.first(WeatherController::kType));
+    const bool raining = weather && weather->isRaining == 1;
+    const bool snow = ironmire(*this).battle().biome == "snow";
+    if (raining) factor = snow ? 1 : 0.33;
+    else factor = snow ? 0.33 : 0.75;
+  }
+  const BattleState& battle = ironmire(*this).battle();
+  if ((playerSide ? battle.PSpeed : battle.ESpeed) == 1) factor *= 2;
+  return speed * factor;
+}
+
+void Token::check_same_trench(int dir) {
+  const double px = dir == 0 ? x - kTrenchProbePx : x + kTrenchProbePx;
+  const engine::Instance* nearest = scene().nearest(px, y + 1, Trench::kType);
+  if (!nearest) return;
+  const auto& list = ironmire(*this).battle().TrenchList;
+  if (lastTrench >= 0 && lastTrench < static_cast<int>(list.size()) &&
+      list[static_cast<std::size_t>(lastTrench)] == nearest->id())
+    return;
+  const auto at = std::find(list.begin(), list.end(), nearest->id());
+  if (at != list.end()) lastTrench = static_cast<int>(at - list.begin());
+}
+
+const Trench* Token::nextTrench() const {
+  const auto& list = ironmire(*this).battle().TrenchList;
+  const int next = lastTrench + (player() ? 1 : -1);
+  if (next < 0 || next >= static_cast<int>(list.size())) return nullptr;
+  return scene().get<Trench>(list[static_cast<std::size_t>(next)]);
+}
+
+bool Token::check_death(const engine::Sprite* dyingSprite, double frameSpeed, double lastFrame) {
+  if (tokenHealth <= 0 && dying == 0) {
+    show(dyingSprite);
+    imageIndex = 0;
+    dying = 1;
+  }
+  if (dying == 0) return false;
+  imageSpeed = frameSpeed;
+  if (imageIndex >= lastFrame || !dyingSprite) {
+    scene().destroy(*this);
+    return true;
+  }
+  return false;
+}
+
+Token* Token::enemyFrontUnit() const {
+  const BattleController* ctl = controller();
+  if (!ctl) return nullptr;
+  const auto front = player() ? ctl->eQueue.findMin() : ctl->pQueue.findMax();
+  return front ? token_at(scene(), *front) : nullptr;
+}
+
+Token* Token::enemyFrontGroundUnit() const {
+  const BattleController* ctl = controller();
+  if (!ctl) return nullptr;
+  const auto front = player() ? ctl->eQueueBlock.findMin() : ctl->pQueueBlock.findMax();
+  return front ? token_at(scene(), *front) : nullptr;
+}
+
+bool Token::enemyBlockingQueueEmpty() const {
+  const BattleController* ctl = controller();
+  return !ctl || (player() ? ctl->eQueueBlock.size() : ctl->pQueueBlock.size()) == 0;
+}
+
+Token* Token::nearestEnemy() const {
+  return static_cast<Token*>(scene().nearest(x, y, enemyType()));
+}
+
+bool Token::overlapsEnemy() const {
+  return scene().collisionRectangle(bounds(), enemyType(), false) != nullptr;
+}
+
+void Token::bleed() const {
+  BattleController* ctl = controller();
+  if (!ctl || !ctl->effects) return;
+  const double h = sprite ? sprite->height : 48;
+  ctl->effects->P_System.emit(x, y - h / 2, ctl->effects->Part_blood, 10);
+}
+
+void Token::show(const engine::Sprite* image, bool keepFrame) {
+  if (!image || image == sprite) return;
+  const double frame = imageIndex;
+  const double speed = imageSpeed;
+  setSprite(image);
+  imageSpeed = speed;
+  if (keepFrame) imageIndex = std::min(frame, static_cast<double>(image->frameCount() - 1));
+}
+
+void Token::onDestroy() {
+  Ironmire& game = ironmire(*this);
+  BattleState& battle = game.battle();
+  const int multiplier = player() ? battle.EMultiplier : battle.PMultiplier;
+  scoreReward = scoreReward * multiplier / 2;
+  (player() ? battle.EGold : battle.PGold) += scoreReward;
+  const double h = sprite ? sprite->height : 0;
+  pop_money(scene(), x, y - h, scoreReward,
+            player() ? message_colors::kRed : message_colors::kYellow);
+  if (player()) {
+    ++battle.deaths;
+    if (BattleController* ctl = controller(); ctl && scene().count(kPTokenType) < 3)
+      ctl->soldierGlow = 1;
+  } else {
+    ++battle.kills;
+  }
+  if (BattleController* ctl = controller()) {
+    (player() ? ctl->pQueue : ctl->eQueue).remove(id());
+    if (!flying) (player() ? ctl->pQueueBlock : ctl->eQueueBlock).remove(id());
+  }
+}
+
+void Token::onDraw(engine::Renderer& r) const {
+  if (!sprite) return;
+  engine::SpriteDraw how;
+  how.frame = static_cast<int>(imageIndex);
+  how.xscale = imageXScale;
+  how.yscale = imageYScale;
+  how.angleDeg = imageAngle;
+  how.alpha = imageAlpha;
+  r.drawSprite(*sprite, x, y, how);
+  if (player() && rally == 1) {
+    engine::SpriteDraw glow = how;
+    glow.alpha = std::abs(glowMod) / 100.0;
+    glow.tint = engine::colors::kBlack;
+    r.drawSprite(*sprite, x, y, glow);
+    glow.tint = engine::Color::hex(0xFF0000);
+    r.drawSprite(*sprite, x, y, glow);
+  }
+  if (showHealthbar == 1) {
+    const double w = sprite->width, top = y - sprite->originY - 6;
+    const double left = x - w / 3, right = x + w / 3, len = right - left;
+    const double share = std::clamp(tokenHealth / startHealth, 0.0, 1.0);
+    r.drawRect({left - 2, top, right + 2, top + 4}, engine::Color::hex(0x1E1A14), 0.9, false);
+    r.drawRect({left, top + 1, left + share * len, top + 3}, engine::Color::hex(0xD01818), 1, false);
+    r.drawRect({left, top + 1, left + share * len, top + 3}, engine::Color::hex(0x2FC02F), share, false);
+    r.drawRect({left, top + 1, right, top + 2}, engine::colors::kWhite, 0.3, false);
+  }
+}
+
+}  // namespace ironmire

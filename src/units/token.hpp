@@ -1,0 +1,99 @@
+// Token: what every unit of either side shares. Its side comes from its object type (every
+// player type derives from PToken, every computer type from EToken); the side's differences are
+// the visible branches on player(). The base gives health and the health bar, the front queues,
+// ground following, the trench state and range bonus, contact damage, the effective speed, the
+// immunity power-up, the pause rules and the kill accounting. Families add movement and weapons.
+#pragma once
+
+#include "battle/battle_state.hpp"
+#include "engine/core/instance.hpp"
+#include "units/unit_stats.hpp"
+#include "units/unit_types.hpp"
+
+namespace ironmire {
+
+class BattleController;
+class Trench;
+
+class Token : public engine::Instance {
+ public:
+  enum Timer { kReload = 0, kShotCheck = 1, kHealthBar = 11 };
+
+  // Base handlers; a family runs them before or after its own work.
+  void onCreate() override;   // run last by a family's creation, after its statistics
+  void onStep() override;     // the pause hold, the rally glow and falling out (player)
+  void onEndStep() override;  // immunity, contact, ground, trench, speed, health bar
+  void onTimer(int timer) override;
+  void onDestroy() override;  // the kill reward, its pop, the counts, leaving the queues
+  void onDraw(engine::Renderer& r) const override;
+
+  // --- shared routines --------------------------------------------------------------------
+  // Points lastTrench at the trench nearest the probe 44 px behind (dir 0) or ahead (dir 1).
+  void check_same_trench(int dir);
+  // The death check of infantry and aircraft; true once the unit has been destroyed.
+  bool check_death(const engine::Sprite* dyingSprite, double frameSpeed, double lastFrame);
+  // The ground speed after rivers, weather and the side's speed power-up.
+  double modify_unit_speed(double speed, bool playerSide) const;
+
+  // Ten blood particles at the unit's body.
+  void bleed() const;
+
+  // --- the side ---------------------------------------------------------------------------
+  bool player() const { return isA(kPTokenType); }
+  // +1 for the player (ahead is larger x), -1 for the computer.
+  double ahead() const { return player() ? 1 : -1; }
+  const engine::ObjectType& enemyType() const { return player() ? kETokenType : kPTokenType; }
+  // How far a point lies ahead of the unit (negative behind it).
+  double aheadOf(double px) const { return (px - x) * ahead(); }
+
+  // --- fields -----------------------------------------------------------------------------
+  int owner = kNobody;
+  double startHealth = 1, tokenHealth = 1, lastHealth = 1;
+  int showHealthbar = 0;
+  double startSpeed = 0, moveSpeed = 0;
+  double startRange = 0, range = 0;
+  int inTrench = 0;
+  int lastTrench = 0;  // index in TrenchList of the trench last stood at
+  int rally = 0;
+  int canFire = 1;
+  int fireRate = 0;    // reload steps
+  int checkShoot = 6;  // shot-check period in steps
+  int dying = 0;
+  int flying = 0;
+  double scoreReward = 0;
+  double startY = 0;
+  double lastX = 0;
+  int glowMod = -49;   // rally glow phase, player units only
+
+ protected:
+  // Statistics from the unit table: health, a speed drawn once, range, reload, reward.
+  void applyStats(UnitKind kind);
+
+  BattleController* controller() const;
+  bool paused() const;
+  bool gameOver() const;
+  // The next trench toward the enemy after lastTrench, or null off the list's ends.
+  const Trench* nextTrench() const;
+  // The enemy's front unit of all kinds, and of ground units only (null when none).
+  Token* enemyFrontUnit() const;
+  Token* enemyFrontGroundUnit() const;
+  bool enemyBlockingQueueEmpty() const;
+  Token* nearestEnemy() const;
+  bool overlapsEnemy() const;
+  double groundY() const;
+  // Shows an image, keeping the frame when asked; computer units are drawn mirrored.
+  void show(const engine::Sprite* image, bool keepFrame = false);
+
+ private:
+  void followGround(bool fellFirst);
+  void contactDamage();
+  void destroyIfFallen();
+};
+
+// The unit behind an id, or null.
+Token* token_at(const engine::Scene& scene, engine::InstanceId id);
+
+// The first player unit of a battle starts it: income, crates and the computer's buying.
+void start_battle_on_first_unit(const Token& unit);
+
+}  // namespace ironmire
