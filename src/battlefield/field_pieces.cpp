@@ -88,6 +88,11 @@ void River::applyBiome(bool snow) {
   imageIndex = shape;
 }
 
+River* river_under(const engine::Scene& scene, double x) {
+  const double probeY = scene.height - kGroundFromBottomPx + kBlockPx - 5;
+  return static_cast<River*>(scene.collisionPoint(x, probeY, River::kType, false));
+}
+
 bool River::hasBridge() const {
   return scene().collisionPoint(x + kBlockPx / 2, y + 4, Bridge::kType, false) != nullptr;
 }

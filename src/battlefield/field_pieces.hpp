@@ -223,6 +223,10 @@ class ControlPoint final : public FieldPiece {
   int countdown = kStartCountdown;
 };
 
+// The river block under x, found near the bottom of the block where every bank shape and the
+// bed are solid (the top of a river block is open water or air), or null.
+River* river_under(const engine::Scene& scene, double x);
+
 // Inserts a trench into TrenchList by x (equal x: after those already there), and moves every
 // unit's lastTrench that pointed at or past the insertion point along with its trench.
 void add_to_trench_list(BattleState& state, engine::Scene& scene, const Trench& trench);

@@ -155,7 +155,7 @@ void Soldier::onStep() {
   if (check_death(art_.die, kDyingFrameSpeed, kInfantryLastDyingFrame)) return;
   Token::onStep();
   if (!alive()) return;
-  if (paused()) imageSpeed = 0;
+  if (paused() && dying == 0) imageSpeed = 0;
   if (gameOver() || paused() || dying == 1) return;
   walkingRule(holdsAtNextTrench());
   if (showingReload() && imageIndex > kSoldierReloadBackFrame) {
@@ -191,9 +191,7 @@ void Engineer::onCreate() {
 }
 
 bool Engineer::work() {
-  const engine::Sprite* riverArt = game().sprite("spr_river_swamp");
-  const double probeY = groundY() + (riverArt ? riverArt->height : kBlockPx) - 5;
-  auto* river = static_cast<River*>(scene().collisionPoint(x, probeY, River::kType, false));
+  River* river = river_under(scene(), x);
   if (!river || river->hasBridge()) return false;
   river->work();
   show(art_.hammer);
@@ -204,7 +202,7 @@ bool Engineer::work() {
 void Engineer::onStep() {
   Token::onStep();
   if (!alive()) return;
-  if (paused()) imageSpeed = 0;
+  if (paused() && dying == 0) imageSpeed = 0;
   if (gameOver() || paused() || dying == 1) return;
   if (player()) imageSpeed = 0;
   if (work()) return;
@@ -301,7 +299,7 @@ void Sniper::move() {
 void Sniper::onStep() {
   Token::onStep();
   if (!alive()) return;
-  if (paused()) imageSpeed = 0;
+  if (paused() && dying == 0) imageSpeed = 0;
   if (gameOver() || paused() || dying == 1) return;
   lastX = x;
   if (canFire == 1 && scene().exists(enemyType())) {
@@ -342,7 +340,7 @@ void Flamethrower::onCreate() {
 void Flamethrower::onStep() {
   Token::onStep();
   if (!alive()) return;
-  if (paused()) imageSpeed = 0;
+  if (paused() && dying == 0) imageSpeed = 0;
   if (!gameOver() && !paused() && dying == 0) {
     bool stand = holdsAtNextTrench();
     // The computer's flamethrowers wait until the trench ahead is their own.

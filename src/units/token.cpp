@@ -139,9 +139,8 @@ void Token::onTimer(int timer) {
 
 double Token::modify_unit_speed(double speed, bool playerSide) const {
   const engine::Scene& s = scene();
-  const double px = x, py = groundY() + 5;
   double factor = 1;
-  if (s.collisionPoint(px, py, River::kType, false) && !s.collisionPoint(px, py, Bridge::kType, false)) {
+  if (const River* river = river_under(s, x); river && !river->hasBridge()) {
     const auto* weather = static_cast<const WeatherController*>(s.first(WeatherController::kType));
     const bool raining = weather && weather->isRaining == 1;
     const bool snow = ironmire(*this).battle().biome == "snow";

@@ -48,6 +48,19 @@ inline void addFieldArt(engine::SpriteBank& bank) {
   bank.add("spr_roost_base", frames(2, 64, 64, full), 0, 64, MaskKind::Box);
   bank.add("spr_control_point", frames(2, 320, 64, full), 0, 0, MaskKind::Box);
   bank.add("spr_cloud", frames(6, 256, 96, full), 0, 0, MaskKind::None);
+  for (const char* side : {"spr_p_", "spr_e_"}) {
+    for (const char* family : {"soldier", "engineer", "sniper", "flamethrower"}) {
+      const std::string stem = std::string(side) + family;
+      bank.add(stem + "_walk", frames(8, 64, 56, full), 32, 56, MaskKind::Box);
+      bank.add(stem + "_reload", frames(20, 64, 56, full), 32, 56, MaskKind::Box);
+      bank.add(stem + "_die", frames(7, 64, 56, full), 32, 56, MaskKind::Box);
+      bank.add(stem + "_hammer", frames(6, 64, 56, full), 32, 56, MaskKind::Box);
+    }
+  }
+  bank.add("spr_flame_aoe", frames(1, 64, 40, full), 32, 40, MaskKind::Box);
+  bank.add("spr_smoke_source", frames(1, 100, 10, full), 50, -20, MaskKind::Box);
+  bank.add("spr_blast", frames(1, 128, 96, full), 64, 52, MaskKind::Box);
+  bank.add("spr_barbwire", frames(1, 32, 24, full), 0, 24, MaskKind::Box);
 }
 
 class BattleFixture {
@@ -84,6 +97,7 @@ class BattleFixture {
   }
 
   ironmire::Ironmire& game() { return *game_; }
+  engine::HeadlessAudio& audio() { return audio_; }
   engine::Scene& scene() { return game_->scene(); }
   ironmire::BattleState& battle() { return game_->battle(); }
   ironmire::BattleController& controller() {

@@ -1,0 +1,217 @@
+// The shared unit rules: rewards, contact, immunity, speeds, orders, cover and the sniper.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "battlefield/field_pieces.hpp"
+#include "battlefield/scenery.hpp"
+#include "presentation/weather_controller.hpp"
+#include "support/battle_fixture.hpp"
+#include "ui/messages.hpp"
+#include "units/infantry.hpp"
+#include "units/orders.hpp"
+
+namespace {
+
+using namespace ironmire;
+using testing_support::BattleFixture;
+using testing_support::mapsWith;
+
+// The same level in all five campaigns, so snowy campaigns can be asked for too.
+std::string field(const std::string& extra = "") {
+  const std::string level =
+      R"([{"name": "Field", "width": 100, "treeChance": 0.0001, "trenches": [])" + extra + "}]";
+  return mapsWith("[" + level + "," + level + "," + level + "," + level + "," + level + "]");
+}
+
+BattleFixture::Options opts(const std::string& maps, int campaign = 0) {
+  BattleFixture::Options o;
+  o.mapsJson = maps;
+  o.campaign = campaign;
+  o.fieldArt = true;
+  return o;
+}
+
+Token& unit(BattleFixture& f, int code, int side, double x) {
+  Token* t = create_unit(f.scene(), code, side, x, 448);
+  EXPECT_NE(t, nullptr);
+  return *t;
+}
+
+std::vector<std::string> pops(BattleFixture& f) {
+  std::vector<std::string> texts;
+  f.scene().eachOf<TextPop>(TextPop::kType, [&](TextPop& p) { texts.push_back(p.text); });
+  return texts;
+}
+
+TEST(KillReward, HalfTheRewardTimesTheKillersMultiplierWithItsPop) {
+  struct Case { int multiplier; double health; double paid; const char* pop; };
+  for (const Case c : {Case{1, 0, 2.5, "+$2.50"}, Case{2, 0, 5, "+$5"}, Case{1, -80, 2.5, "+$2.50"}}) {
+    BattleFixture f(opts(field()));
+    f.step();
+    f.controller().paused = 1;  // keeps everyone in place; death still runs
+    f.battle().PMultiplier = c.multiplier;
+    Token& enemy = unit(f, 1, kComputer, 1500);
+    const double gold = f.battle().PGold;
+    enemy.tokenHealth = c.health;
+    f.step(12);
+    EXPECT_TRUE(enemy.alive()) << "infantry spend 12 steps dying after the step that finds them dead";
+    f.step(1);
+    EXPECT_FALSE(f.scene().exists(Soldier::kComputerType));
+    EXPECT_DOUBLE_EQ(f.battle().PGold - gold, c.paid);
+    EXPECT_EQ(f.battle().kills, 1);
+    std::vector<std::string> money;
+    for (const auto& t : pops(f))
+      if (t.rfind("+$", 0) == 0) money.push_back(t);
+    EXPECT_EQ(money, std::vector<std::string>{c.pop});
+    EXPECT_EQ(f.controller().eQueue.size(), 0u);
+  }
+}
+
+TEST(Contact, EnemiesTouchingWearEachOtherDownEvenWhilePaused) {
+  BattleFixture f(opts(field()));
+  f.step();
+  f.controller().paused = 1;
+  Token& mine = unit(f, 1, kPlayer, 1000);
+  Token& theirs = unit(f, 1, kComputer, 1010);
+  mine.startHealth = mine.tokenHealth = theirs.startHealth = theirs.tokenHealth = 1e6;
+  constexpr int kSteps = 3000;
+  f.step(kSteps);
+  for (const Token* t : {&mine, &theirs})
+    EXPECT_NEAR((1e6 - t->tokenHealth) / kSteps, 1.2, 0.12);
+}
+
+TEST(Immunity, HealthIsBackAtFullEveryStepAndNoBarShows) {
+  BattleFixture f(opts(field()));
+  f.step();
+  f.battle().PImmunity = 1;
+  Token& mine = unit(f, 1, kPlayer, 1000);
+  f.step();
+  mine.tokenHealth = 3;
+  f.step();
+  EXPECT_EQ(mine.tokenHealth, 10);
+  EXPECT_EQ(mine.showHealthbar, 0);
+  f.battle().PImmunity = 0;
+  mine.tokenHealth = 3;
+  f.step();
+  EXPECT_EQ(mine.showHealthbar, 1);
+}
+
+TEST(Speed, RiversWeatherAndThePowerUp) {
+  struct Case { int campaign; bool raining, bridge, boost; double factor; };
+  const Case cases[] = {
+      {0, false, false, false, 0.75}, {0, true, false, false, 0.33}, {0, true, false, true, 0.66},
+      {0, true, true, false, 1},      {4, false, false, false, 0.33}, {4, true, false, false, 1},
+      {0, false, false, true, 1.5},
+  };
+  for (const Case& c : cases) {
+    BattleFixture f(opts(field(c.bridge ? R"(, "water": [30], "bridge": [30])" : R"(, "water": [30])"),
+                         c.campaign));
+    f.step();
+    f.controller().paused = 1;
+    static_cast<WeatherController*>(f.scene().first(WeatherController::kType))->isRaining = c.raining;
+    f.battle().PSpeed = c.boost;
+    Token& mine = unit(f, 1, kPlayer, 30 * 32 + 16);
+    f.step();
+    EXPECT_NEAR(mine.moveSpeed / mine.startSpeed, c.factor, 1e-9)
+        << "campaign " << c.campaign << " rain " << c.raining << " bridge " << c.bridge;
+  }
+}
+
+TEST(Orders, AdvanceRalliesTheThreeFrontMostInfantryThenTheNext) {
+  BattleFixture f(opts(field()));
+  f.step(31);  // the edge trenches' pops are gone
+  f.controller().paused = 1;
+  std::vector<Token*> soldiers;
+  for (double x : {400.0, 700.0, 500.0, 600.0}) soldiers.push_back(&unit(f, 1, kPlayer, x));
+  advance_troops(f.scene());
+  std::vector<double> rallied;
+  for (Token* s : soldiers)
+    if (s->rally) rallied.push_back(s->x);
+  std::sort(rallied.begin(), rallied.end());
+  EXPECT_EQ(rallied, (std::vector<double>{500, 600, 700}));
+  EXPECT_EQ(pops(f).size(), 3u);
+  advance_troops(f.scene());
+  EXPECT_EQ(soldiers[0]->rally, 1);
+  advance_troops(f.scene());
+  EXPECT_EQ(pops(f).size(), 4u) << "nothing left to rally";
+
+  auto holding = [&] {
+    const auto texts = pops(f);
+    return std::count(texts.begin(), texts.end(), "Holding!");
+  };
+  hold_troops(f.scene());
+  for (Token* s : soldiers) EXPECT_EQ(s->rally, 0);
+  EXPECT_EQ(holding(), 4);
+  hold_troops(f.scene());
+  EXPECT_EQ(holding(), 4) << "no pop without rally";
+}
+
+TEST(Orders, SpawnChecksMoneyAndTheLevelsGates) {
+  BattleFixture f(opts(field(R"(, "allowElite": 0)")));
+  f.step();
+  f.battle().PGold = 50;
+  f.audio().takePlayed();
+  EXPECT_TRUE(spawn_unit(f.scene(), 1));
+  EXPECT_EQ(f.battle().PGold, 0);
+  EXPECT_FALSE(spawn_unit(f.scene(), 1));
+  f.battle().PGold = 1000;
+  for (int code : {5, 6, 7, 8, 9}) EXPECT_FALSE(spawn_unit(f.scene(), code));
+  EXPECT_EQ(f.battle().PGold, 1000);
+  const auto played = f.audio().takePlayed();
+  EXPECT_EQ(std::count(played.begin(), played.end(), "refusal"), 6);
+  EXPECT_EQ(f.battle().CanSpawn, 1) << "the first unit starts the battle";
+}
+
+TEST(Riflemen, CornAndGroundCoverStopTheShotWithoutAReload) {
+  // A soldier at 1000 facing an enemy 150 px ahead; corn between them in one case, a trench
+  // pit holding the enemy low behind its wall in the other.
+  struct Case { const char* extra; double enemyX; bool fires; };
+  const Case cases[] = {{"", 1150, true}, {R"(, "tallGrass": [33])", 1150, false}};
+  for (const Case& c : cases) {
+    BattleFixture f(opts(field(c.extra)));
+    f.step();
+    Token& mine = unit(f, 1, kPlayer, 1000);
+    Token& theirs = unit(f, 1, kComputer, c.enemyX);
+    theirs.startHealth = theirs.tokenHealth = 1e6;
+    f.controller().paused = 1;
+    f.step(2);
+    f.controller().paused = 0;
+    mine.startSpeed = theirs.startSpeed = 0;
+    f.step(12);
+    EXPECT_EQ(mine.canFire == 0, c.fires) << c.extra;
+  }
+}
+
+TEST(Sniper, TakesOneStridePerShotTowardAnEnemyInRange) {
+  BattleFixture f(opts(field()));
+  f.step();
+  Token& sniper = unit(f, 2, kPlayer, 600);
+  Token& target = unit(f, 1, kComputer, 1400);
+  target.startHealth = target.tokenHealth = 1e6;
+  target.startSpeed = 0;
+  f.step(2);
+  std::vector<double> xs;
+  for (int shot = 0; shot < 4; ++shot) {
+    xs.push_back(sniper.x);
+    f.step(250);
+  }
+  for (std::size_t i = 1; i < xs.size(); ++i)
+    EXPECT_NEAR(xs[i] - xs[i - 1], sniper.moveSpeed, 1e-9) << "shot " << i;
+  EXPECT_LT(target.tokenHealth, 1e6);
+}
+
+TEST(Engineer, BuildsABridgeThenWalksOn) {
+  BattleFixture f(opts(field(R"(, "water": [20])")));
+  f.step();
+  f.battle().allowElite = 1;
+  Token& eng = unit(f, 9, kPlayer, 20 * 32 + 16);
+  f.step(151);
+  EXPECT_EQ(f.scene().count(Bridge::kType), 1u);
+  const double at = eng.x;
+  f.step(30);
+  EXPECT_GT(eng.x, at);
+}
+
+}  // namespace
