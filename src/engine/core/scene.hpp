@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/column_index.hpp"
 #include "engine/core/input.hpp"
 #include "engine/core/instance.hpp"
 #include "engine/gfx/renderer.hpp"
@@ -89,9 +90,9 @@ class Scene {
     // A copy: the callback may create a new type, which clears the query cache.
     const std::vector<Bucket*> buckets = bucketsFor(type);
     for (auto* bucket : buckets) {
-      const std::size_t n = bucket->size();
+      const std::size_t n = bucket->items.size();
       for (std::size_t i = 0; i < n; ++i) {
-        Instance* inst = (*bucket)[i];
+        Instance* inst = bucket->items[i];
         if (inst->active()) f(*inst);
       }
     }
@@ -129,6 +130,21 @@ class Scene {
   // Distance from the instance's box to a point; 0 inside.
   static double distanceToPoint(const Instance& self, double px, double py);
 
+  // --- broad phase: opt-in per type, same answers as the scans ----------------------------
+  // Queries and collision events on `type` (and every type derived from it, existing or
+  // registered later; the most derived registration wins) use a column index over the
+  // instances' boxes instead of a scan. cellPx is the column width. slackPx is the most any
+  // such instance moves within one step (hazard: an instance that moves farther in one step,
+  // teleports, or grows its shape farther, may be missed by queries until the index is
+  // rebuilt). mobile=false: the index is rebuilt only after an instance of the type is
+  // created, destroyed or activated (the instances never move: ground pieces); mobile=true:
+  // it is also rebuilt at most once per step, on the first query of the step. A cellPx that
+  // is not positive, or a negative slackPx, leaves the call without effect.
+  void indexColumns(const ObjectType& type, double cellPx, double slackPx, bool mobile);
+  // Marks the static index of `type` stale (call after moving a non-mobile instance, or
+  // changing its sprite, mask, frame, scale or angle).
+  void invalidateIndex(const ObjectType& type);
+
   // --- tiles: static 32 x 32 pictures on layers by depth -----------------------------------
   void addTile(const Sprite* sprite, int frame, double x, double y, double depth);
   std::size_t tileCount() const;
@@ -140,7 +156,11 @@ class Scene {
   void end();
 
  private:
-  using Bucket = std::vector<Instance*>;
+  // Every instance of one exact type, in creation order, destroyed ones until reclaimed.
+  struct Bucket {
+    std::vector<Instance*> items;
+    std::unique_ptr<ColumnIndex> index;  // null: queries scan the items
+  };
   struct Slot {
     std::unique_ptr<Instance> inst;
     std::uint32_t generation = 0;
@@ -158,6 +178,14 @@ class Scene {
   void adopt(std::unique_ptr<Instance> owned, const ObjectType& type, double x, double y);
   const std::vector<Bucket*>& bucketsFor(const ObjectType& type) const;
   Bucket& bucketOf(const ObjectType& type);
+  const ColumnConfig* indexConfigFor(const ObjectType& exactType) const;
+  // The bucket's index, built for the current step; null when the bucket is not indexed.
+  ColumnIndex* readyIndex(Bucket& bucket) const;
+  // Calls f(inst) for the active instances of `bucket` that may reach x in [x0, x1], in bucket
+  // order, until f returns true; `scratch` is the caller's, so f may run queries itself.
+  template <class F>
+  bool scanBucket(Bucket& bucket, double x0, double x1, std::vector<Instance*>& scratch,
+                  F&& f) const;
   std::vector<Instance*> snapshot() const;
   void runPointer(Instance& inst, const Input& input);
   void runCollisions(Instance& inst);
@@ -180,6 +208,8 @@ class Scene {
   std::unordered_map<const ObjectType*, std::unique_ptr<Bucket>> buckets_;
   // Query cache: for each asked-for type, the buckets of it and its derived types.
   mutable std::unordered_map<const ObjectType*, std::vector<Bucket*>> queryCache_;
+  std::unordered_map<const ObjectType*, ColumnConfig> indexConfigs_;  // by registered type
+  mutable std::vector<Instance*> candidates_;  // for queries that run no handler
   std::vector<TileLayer> tileLayers_;
   bool anyDestroyed_ = false;
   bool started_ = false;

@@ -1,0 +1,139 @@
+// ColumnIndex: building the columns and the x-sorted positions, and gathering candidates.
+#include "engine/core/column_index.hpp"
+
+#include <cmath>
+
+namespace engine {
+namespace {
+
+// Instances created since the build that a query may scan before the index is rebuilt
+// within the same step, at the least.
+constexpr std::size_t kFreshBeforeRebuild = 64;
+// A box over more columns than this is kept apart and offered to every query.
+constexpr int kMaxColumnsPerEntry = 256;
+
+}  // namespace
+
+bool ColumnIndex::needsBuild(std::size_t itemCount, std::uint64_t step) const {
+  if (!built_) return true;
+  if (config_.mobile && builtStep_ != step) return true;
+  const std::size_t fresh = itemCount - builtCount_;
+  if (fresh == 0) return false;
+  return builtStep_ != step || fresh > std::max(kFreshBeforeRebuild, builtCount_ / 8);
+}
+
+void ColumnIndex::invalidate() {
+  built_ = false;
+  builtCount_ = 0;
+  entries_.clear();
+  firstColumn_.clear();
+  wide_.clear();
+  columnStart_.clear();
+  columnEntries_.clear();
+  near_.clear();
+  oddNear_.clear();
+  columnCount_ = 0;
+}
+
+int ColumnIndex::columnOf(double x) const {
+  const double c = std::floor((x - originPx_) / columnPx_);
+  if (!(c >= 0)) return -1;  // NaN too
+  if (c >= columnCount_) return columnCount_;
+  return static_cast<int>(c);
+}
+
+void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t step) {
+  invalidate();
+  built_ = true;
+  builtStep_ = step;
+  builtCount_ = items.size();
+
+  std::vector<Rect> boxes;
+  boxes.reserve(items.size());
+  double minLeft = std::numeric_limits<double>::infinity();
+  double maxRight = -std::numeric_limits<double>::infinity();
+  for (Instance* inst : items) {
+    if (!inst->alive()) continue;
+    const auto e = static_cast<std::uint32_t>(entries_.size());
+    entries_.push_back(inst);
+    const Rect box = inst->bounds();
+    boxes.push_back(box);
+    if (std::isfinite(box.left) && std::isfinite(box.right) && box.left <= box.right) {
+      minLeft = std::min(minLeft, box.left);
+      maxRight = std::max(maxRight, box.right);
+    }
+    if (std::isfinite(inst->x)) {
+      near_.push_back({inst->x, e});
+    } else {
+      oddNear_.push_back(e);
+    }
+  }
+  std::sort(near_.begin(), near_.end(), [](const Near& a, const Near& b) {
+    return a.x != b.x ? a.x < b.x : a.entry < b.entry;
+  });
+
+  firstColumn_.assign(entries_.size(), -1);
+  if (minLeft <= maxRight) {
+    // Scattered boxes must not make the column array outgrow the instances.
+    const double spanPx = maxRight - minLeft;
+    const double maxColumns = 1024.0 + 4.0 * static_cast<double>(entries_.size());
+    originPx_ = minLeft;
+    columnPx_ = config_.cellPx;
+    if (spanPx / columnPx_ >= maxColumns) columnPx_ = spanPx / maxColumns;
+    columnCount_ = static_cast<int>(std::min(maxColumns, std::floor(spanPx / columnPx_))) + 1;
+  }
+
+  std::vector<std::uint32_t> counts(static_cast<std::size_t>(columnCount_), 0);
+  for (std::uint32_t e = 0; e < entries_.size(); ++e) {
+    const Rect& box = boxes[e];
+    const int c0 = columnOf(box.left), c1 = columnOf(box.right);
+    if (c0 < 0 || c1 >= columnCount_ || c1 < c0 || c1 - c0 >= kMaxColumnsPerEntry) {
+      wide_.push_back(e);
+      continue;
+    }
+    firstColumn_[e] = c0;
+    for (int c = c0; c <= c1; ++c) ++counts[static_cast<std::size_t>(c)];
+  }
+  columnStart_.assign(static_cast<std::size_t>(columnCount_) + 1, 0);
+  for (int c = 0; c < columnCount_; ++c) {
+    const auto i = static_cast<std::size_t>(c);
+    columnStart_[i + 1] = columnStart_[i] + counts[i];
+  }
+  columnEntries_.resize(columnStart_.back());
+  std::vector<std::uint32_t> fill(columnStart_.begin(), columnStart_.end() - 1);
+  for (std::uint32_t e = 0; e < entries_.size(); ++e) {
+    if (firstColumn_[e] < 0) continue;
+    const int c1 = columnOf(boxes[e].right);
+    for (int c = firstColumn_[e]; c <= c1; ++c) columnEntries_[fill[static_cast<std::size_t>(c)]++] = e;
+  }
+}
+
+void ColumnIndex::collect(double x0, double x1, std::vector<Instance*>& out) const {
+  if (entries_.empty()) return;
+  const double reach = config_.slackPx + kMarginPx;
+  int c0 = 0, c1 = -1;
+  if (columnCount_ > 0) {
+    c0 = std::max(0, columnOf(x0 - reach));
+    c1 = std::min(columnCount_ - 1, columnOf(x1 + reach));
+  }
+  auto column = [&](int c) {
+    const auto i = static_cast<std::size_t>(c);
+    return std::span<const std::uint32_t>(columnEntries_.data() + columnStart_[i],
+                                          columnStart_[i + 1] - columnStart_[i]);
+  };
+  if (c0 == c1 && wide_.empty()) {
+    for (std::uint32_t e : column(c0)) out.push_back(entries_[e]);
+    return;
+  }
+  // An entry spanning several columns is taken in the first of them the query covers.
+  scratch_.clear();
+  for (int c = c0; c <= c1; ++c) {
+    for (std::uint32_t e : column(c))
+      if (std::max(firstColumn_[e], c0) == c) scratch_.push_back(e);
+  }
+  scratch_.insert(scratch_.end(), wide_.begin(), wide_.end());
+  std::sort(scratch_.begin(), scratch_.end());
+  for (std::uint32_t e : scratch_) out.push_back(entries_[e]);
+}
+
+}  // namespace engine

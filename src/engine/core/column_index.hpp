@@ -1,0 +1,106 @@
+// ColumnIndex: the broad phase of one exact-type bucket of a Scene. Instances' boxes are binned
+// into vertical columns and their positions sorted by x; it only prunes candidates, the Scene's
+// exact shape tests still decide every query. Knows nothing of buckets, steps or types.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <vector>
+
+#include "engine/core/instance.hpp"
+
+namespace engine {
+
+struct ColumnConfig {
+  double cellPx = 64;   // column width
+  double slackPx = 0;   // the most an instance moves between a build and a query
+  bool mobile = false;  // rebuilt on the first query of every step, not only after changes
+};
+
+class ColumnIndex {
+ public:
+  explicit ColumnIndex(const ColumnConfig& config) : config_(config) {}
+
+  const ColumnConfig& config() const { return config_; }
+
+  // Whether build() must run before a query during `step` on a bucket now holding `itemCount`
+  // instances. Instances created since the build are left to the caller's scan until the next
+  // step, or until they outnumber an eighth of the indexed ones, so mass creation stays cheap.
+  bool needsBuild(std::size_t itemCount, std::uint64_t step) const;
+  // Indexes `items` (one bucket, in creation order) at their current boxes and positions.
+  // Destroyed instances are left out; inactive ones stay in, queries check active().
+  void build(std::span<Instance* const> items, std::uint64_t step);
+  // Frees the contents; the next query rebuilds. Required whenever the bucket is compacted
+  // (the index holds raw pointers) or an instance moved farther than the slack.
+  void invalidate();
+  // Bucket entries from this position on were created after the build: callers scan them.
+  std::size_t builtCount() const { return builtCount_; }
+
+  // Appends to `out`, in creation order and each once, the indexed instances whose box at the
+  // build, widened by the slack, may reach the x range [x0, x1] (finite, x0 <= x1).
+  void collect(double x0, double x1, std::vector<Instance*>& out) const;
+
+  // Calls visit(inst) for every indexed instance whose position at the build could lie within
+  // the best distance of px, nearest in x first. `visit` returns the best squared distance
+  // found so far (infinity while none); the walk stops once no remaining one can match it.
+  template <class Visit>
+  void visitNear(double px, Visit&& visit) const;
+
+ private:
+  struct Near {
+    double x;
+    std::uint32_t entry;
+  };
+  // Extra reach on every test: box edges and mask tests agree only up to rounding.
+  static constexpr double kMarginPx = 1.0 / 64;
+  static constexpr double kNever = std::numeric_limits<double>::infinity();
+
+  int columnOf(double x) const;  // clamped to [-1, columnCount_]
+
+  ColumnConfig config_;
+  bool built_ = false;
+  std::uint64_t builtStep_ = 0;
+  std::size_t builtCount_ = 0;
+
+  std::vector<Instance*> entries_;          // creation order; an entry's number is its order
+  std::vector<std::int32_t> firstColumn_;   // per entry; -1 for the wide ones
+  std::vector<std::uint32_t> wide_;         // entries in no column: non-finite or huge boxes
+  double originPx_ = 0;                     // left edge of column 0
+  double columnPx_ = 1;                     // at least cellPx; wider when the span is huge
+  int columnCount_ = 0;
+  std::vector<std::uint32_t> columnStart_;  // columnCount_ + 1 offsets into columnEntries_
+  std::vector<std::uint32_t> columnEntries_;  // each column's entries, ascending
+  std::vector<Near> near_;                  // sorted by x, then entry
+  std::vector<std::uint32_t> oddNear_;      // entries at a non-finite x
+  mutable std::vector<std::uint32_t> scratch_;
+};
+
+template <class Visit>
+void ColumnIndex::visitNear(double px, Visit&& visit) const {
+  double bestD2 = std::numeric_limits<double>::infinity();
+  for (std::uint32_t e : oddNear_) bestD2 = visit(*entries_[e]);
+  const double reach = config_.slackPx + kMarginPx;
+  // Beyond this gap in x at the build, an instance is farther than the best now.
+  auto beyond = [&](double gap) { return gap > reach && (gap - reach) * (gap - reach) > bestD2; };
+  std::size_t right = static_cast<std::size_t>(
+      std::lower_bound(near_.begin(), near_.end(), px,
+                       [](const Near& n, double x) { return n.x < x; }) -
+      near_.begin());
+  std::size_t left = right;  // next on the left is left - 1
+  while (left > 0 || right < near_.size()) {
+    const double gapLeft = left > 0 ? px - near_[left - 1].x : kNever;
+    const double gapRight = right < near_.size() ? near_[right].x - px : kNever;
+    if (gapLeft <= gapRight) {
+      if (beyond(gapLeft)) break;  // the right side is no nearer
+      bestD2 = visit(*entries_[near_[--left].entry]);
+    } else {
+      if (beyond(gapRight)) break;
+      bestD2 = visit(*entries_[near_[right++].entry]);
+    }
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,192 @@
+// Trenches changing hands, their pay and improvement, wire, and the control points.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "battlefield/barbwire.hpp"
+#include "battlefield/field_pieces.hpp"
+#include "support/battle_fixture.hpp"
+#include "ui/messages.hpp"
+#include "units/infantry.hpp"
+#include "units/orders.hpp"
+
+namespace {
+
+using namespace ironmire;
+using testing_support::BattleFixture;
+
+BattleFixture::Options opts(const std::string& trenches = "[20, 40, 60]") {
+  BattleFixture::Options o;
+  o.mapsJson = testing_support::mapsWith(
+      R"([[{"name": "Front", "width": 100, "treeChance": 0.0001, "trenches": )" + trenches + "}]]");
+  o.fieldArt = true;
+  return o;
+}
+
+Trench& trenchAt(BattleFixture& f, std::size_t index) {
+  return *f.scene().get<Trench>(f.battle().TrenchList.at(index));
+}
+
+Token& unit(BattleFixture& f, int side, double x) {
+  return *create_unit(f.scene(), 1, side, x, 448);
+}
+
+std::vector<std::string> pops(BattleFixture& f) {
+  std::vector<std::string> texts;
+  f.scene().eachOf<TextPop>(TextPop::kType, [&](TextPop& p) { texts.push_back(p.text); });
+  return texts;
+}
+
+TEST(TrenchStart, BothEdgeTrenchesPayTheirSideOnTheFirstStepWithBothStings) {
+  BattleFixture f(opts());
+  f.step();
+  EXPECT_EQ(f.battle().PGold, 700);
+  EXPECT_EQ(f.battle().EGold, 700);
+  const auto played = f.audio().takePlayed();
+  EXPECT_EQ(std::count(played.begin(), played.end(), "snd_trench_won"), 1);
+  EXPECT_EQ(std::count(played.begin(), played.end(), "snd_trench_lost"), 1);
+}
+
+TEST(TrenchCapture, BothSidesInsideKeepTheOwner) {
+  for (int owner : {kNobody, kPlayer, kComputer}) {
+    BattleFixture f(opts());
+    f.step();
+    f.controller().paused = 1;
+    Trench& t = trenchAt(f, 1);
+    t.owner = t.lastOwner = owner;
+    unit(f, kPlayer, t.x + 20);
+    unit(f, kComputer, t.x + 44);
+    f.step(5);
+    EXPECT_EQ(t.owner, owner);
+  }
+}
+
+TEST(TrenchCapture, ALonePlayerSoldierTakesATrenchPaysAndHoldsTheAdvance) {
+  BattleFixture f(opts());
+  f.step(31);
+  f.controller().paused = 1;
+  Token& runner = unit(f, kPlayer, 300);
+  runner.rally = 1;
+  Trench& t = trenchAt(f, 1);
+  const double gold = f.battle().PGold;
+  unit(f, kPlayer, t.x + 30);
+  f.step();
+  EXPECT_EQ(t.owner, kPlayer);
+  EXPECT_EQ(f.battle().PGold, gold + 200);
+  const auto texts = pops(f);
+  for (const char* want : {"Trench won!", "+200", "Holding!"})
+    EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want;
+  EXPECT_EQ(runner.rally, 0);
+}
+
+TEST(TrenchCapture, TheComputerHoldsOnlyWhenThePlayersTrenchLies446PxBehind) {
+  // The computer takes the trench at block 40; the trench nearest 446 px left of it is the one
+  // at block 20, whose owner decides.
+  for (int behind : {kComputer, kPlayer}) {
+    BattleFixture f(opts("[20, 40]"));
+    f.step();
+    f.controller().paused = 1;
+    Trench& rear = trenchAt(f, 1);
+    Trench& target = trenchAt(f, 2);
+    rear.owner = rear.lastOwner = behind;
+    target.owner = target.lastOwner = kPlayer;
+    Token& soldier = unit(f, kComputer, 2800);
+    soldier.rally = 1;
+    Token& flamer = *create_unit(f.scene(), 6, kComputer, 2900, 448);
+    flamer.rally = 1;
+    const double gold = f.battle().EGold;
+    unit(f, kComputer, target.x + 30);
+    f.step();
+    EXPECT_EQ(target.owner, kComputer);
+    EXPECT_EQ(f.battle().EGold, gold + 200);
+    EXPECT_EQ(soldier.rally == 0, behind == kPlayer);
+    EXPECT_EQ(flamer.rally, 1) << "flamethrowers never stop on a capture";
+    const auto texts = pops(f);
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Trench lost!"), texts.end());
+  }
+}
+
+TEST(TrenchImprovement, WireAt90SecondsOnTheEnemysSideAndRetakingClearsIt) {
+  BattleFixture f(opts());
+  f.step();
+  Trench& left = trenchAt(f, 0);
+  Trench& right = trenchAt(f, 4);
+  f.step(89 * 30);  // the edge trenches were taken on step 1: 89 s of holding
+  EXPECT_FALSE(f.scene().exists(Barbwire::kType));
+  EXPECT_EQ(right.level, 2);
+  f.step(30);
+  ASSERT_EQ(f.scene().count(Barbwire::kType), 2u);
+  auto* rightWire = f.scene().get<Barbwire>(right.barbwire);
+  auto* leftWire = f.scene().get<Barbwire>(left.barbwire);
+  ASSERT_TRUE(rightWire && leftWire);
+  EXPECT_EQ(rightWire->x, right.x - 32) << "inside the field's right edge";
+  EXPECT_EQ(leftWire->x, left.x + 64) << "just right of the player's edge trench, off the field";
+  EXPECT_LT(leftWire->x, 0);
+
+  f.controller().paused = 1;
+  unit(f, kPlayer, right.x + 30);
+  f.step();
+  EXPECT_EQ(right.owner, kPlayer);
+  EXPECT_EQ(right.level, 0);
+  EXPECT_FALSE(f.scene().find(right.barbwire));
+  EXPECT_EQ(f.scene().count(Barbwire::kType), 1u);
+}
+
+TEST(Barbwire, TanksCrushItIn50StepsAndTheTrenchForgetsIt) {
+  BattleFixture f(opts());
+  f.step(90 * 30 + 1);
+  Trench& right = trenchAt(f, 4);
+  auto* wire = f.scene().get<Barbwire>(right.barbwire);
+  ASSERT_NE(wire, nullptr);
+  for (int i = 0; i < 49; ++i) wire->crush();
+  EXPECT_TRUE(wire->alive());
+  wire->crush();
+  EXPECT_FALSE(f.scene().find(right.barbwire));
+  EXPECT_EQ(right.barbwire, engine::InstanceId{});
+}
+
+TEST(TrenchList, InsertingMovesTheUnitsThatPointedAtOrPastIt) {
+  BattleFixture f(opts());
+  f.step();
+  f.controller().paused = 1;
+  std::vector<Token*> units;
+  for (int index = 0; index < 5; ++index) {
+    units.push_back(&unit(f, kPlayer, 100));
+    units.back()->lastTrench = index;
+  }
+  // Between index 2 (x 1280) and 3 (x 1920).
+  f.scene().create<Trench>(50 * 32, f.controller().groundY());
+  std::vector<int> now;
+  for (Token* u : units) now.push_back(u->lastTrench);
+  EXPECT_EQ(now, (std::vector<int>{0, 1, 2, 4, 5}));
+  EXPECT_EQ(trenchAt(f, 3).x, 1600);
+}
+
+TEST(ControlPoint, ThreeEnemiesTakeItIn150StepsAFriendSlowsThemAndPauseChangesNothing) {
+  BattleFixture f(opts());
+  f.step();
+  f.controller().paused = 1;  // the units stand still; the point keeps counting
+  auto* point = f.scene().get<ControlPoint>(f.controller().playerControlPoint);
+  for (double x : {100.0, 140.0, 180.0}) unit(f, kComputer, x);
+  f.step(149);
+  EXPECT_EQ(point->countdown, 3);
+  EXPECT_EQ(f.controller().gameOver, 0);
+  f.step();
+  EXPECT_EQ(f.controller().gameOver, 1);
+  EXPECT_EQ(f.controller().winner, kComputer);
+  EXPECT_EQ(f.battle().CanSpawn, 0);
+  EXPECT_EQ(f.battle().Time, "0:00") << "the clock stands while paused";
+  const auto played = f.audio().takePlayed();
+  EXPECT_NE(std::find(played.begin(), played.end(), "snd_defeat"), played.end());
+
+  BattleFixture g(opts());
+  g.step();
+  g.controller().paused = 1;
+  auto* theirs = g.scene().get<ControlPoint>(g.controller().playerControlPoint);
+  for (double x : {100.0, 140.0, 180.0}) unit(g, kComputer, x);
+  unit(g, kPlayer, 220);
+  g.step(10);
+  EXPECT_EQ(theirs->countdown, 450 - 2 * 10);
+}
+
+}  // namespace
