@@ -2,10 +2,12 @@
 #include "battle/state_dump.hpp"
 
 #include "battle/battle_controller.hpp"
+#include "battle/left_controller.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
 #include "engine/core/scene.hpp"
 #include "shell/ironmire.hpp"
+#include "units/token.hpp"
 
 namespace ironmire {
 
@@ -85,16 +87,31 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
     json rivers = json::array();
     for (auto* inst : s.all(River::kType)) {
       const auto& r = static_cast<const River&>(*inst);
-      rivers.push_back({{"x", r.x}, {"const", r.bridgeCount}, {"shape", r.shape}});
+      rivers.push_back({{"x", r.x}, {"const", r.bridgeCount}, {"shape", r.shape},
+                        {"bridge", r.hasBridge() ? 1 : 0}});
     }
     out["rivers"] = rivers;
     out["groundBlocks"] = s.count(Barrier::kType);
 
     json scenery = json::array();
-    for (const engine::ObjectType* t : {&Cornfield::kType, &Bridge::kType, &Farmhouse::kType})
+    for (const engine::ObjectType* t :
+         {&Tree::kType, &Cornfield::kType, &Bridge::kType, &Farmhouse::kType})
       for (auto* inst : s.all(*t))
         scenery.push_back({{"type", inst->type().name()}, {"x", inst->x}, {"y", inst->y}});
     out["scenery"] = scenery;
+
+    if (const auto* left = static_cast<const LeftController*>(s.first(LeftController::kType)))
+      out["commanders"]["player"] = {{"barracksX", left->barracksX}, {"factoryX", left->factoryX}};
+
+    json units = json::array();
+    for (auto* inst : s.all(kTokenType)) {
+      const auto& u = static_cast<const Token&>(*inst);
+      units.push_back({{"id", u.id().slot}, {"type", u.type().name()}, {"x", u.x}, {"y", u.y},
+                       {"tokenHealth", u.tokenHealth}, {"startHealth", u.startHealth},
+                       {"rally", u.rally}, {"lastTrench", u.lastTrench}, {"inTrench", u.inTrench},
+                       {"dying", u.dying}});
+    }
+    out["units"] = units;
   }
 
   json counts = json::object();
