@@ -93,3 +93,38 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
 }
 
 }  // namespace
+
+// The first battle as a new player fights it: three soldiers, then the advance order whenever
+// they hold; the money is exact at every turn and the battle is won on the computer's point.
+TEST(SimCommand, ThreeSoldiersTakeTheTrenchesAndWinTheFirstBattle) {
+  std::string script = "30 key 1\n60 key 1\n90 key 1\n";
+  for (int step = 400; step <= 3000; step += 300) script += std::to_string(step) + " key W\n";
+  const auto input = scratch("first-battle.txt", script);
+  const auto dump = std::filesystem::temp_directory_path() / "ironmire-sim-first-battle.jsonl";
+  const CommandRun r = ironmire("sim --campaign 0 --level 0 --input " + input.string() +
+                                " --dump-every 150 --dump " + dump.string() +
+                                " --save-dir /tmp/ironmire-sim-save");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::ifstream lines(dump);
+  std::string line;
+  nlohmann::json last;
+  int trenchesWon = 0;
+  while (std::getline(lines, line)) {
+    const auto d = nlohmann::json::parse(line);
+    const int step = d["step"];
+    int owned = 0;
+    for (const auto& t : d["trenches"]) owned += t["owner"] == 1 ? 1 : 0;
+    trenchesWon = std::max(trenchesWon, owned - 1);
+    if (d["gameOver"] == 0) {
+      // 500, the edge trench's 200, three soldiers at 50, 200 for each trench taken, and 75 of
+      // income every 150 steps once the first soldier stands (step 30).
+      const double expected = 500 + 200 - 150 + 200.0 * (owned - 1) + 75.0 * (step / 150);
+      EXPECT_DOUBLE_EQ(d["PGold"].get<double>(), expected) << "step " << step;
+    }
+    last = d;
+  }
+  EXPECT_EQ(last["winner"], 1);
+  EXPECT_EQ(last["gameOver"], 1);
+  EXPECT_GE(trenchesWon, 1);
+  EXPECT_EQ(last["units"].size(), 3u);
+}
