@@ -106,7 +106,7 @@ void BattleController::onCreate() {
   background = s.create<BackgroundBattle>(0, 0).id();
   weather = s.create<WeatherController>(0, 0).id();
 
-  effects = std::make_unique<BattleEffects>(game, game.random().nextBits());
+  effects = std::make_unique<BattleEffects>(game.sprites(), game.random().nextBits());
   s.create<ParticleLayer>(0, 0, false);
   s.create<ParticleLayer>(0, 0, true);
 

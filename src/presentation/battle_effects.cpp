@@ -3,7 +3,7 @@
 
 #include "battle/battle_controller.hpp"
 #include "battle/depths.hpp"
-#include "engine/core/game.hpp"
+#include "engine/gfx/sprite_bank.hpp"
 
 namespace ironmire {
 namespace {
@@ -30,9 +30,9 @@ ParticleType flame(const engine::Sprite* shape, double dirFrom, double dirTo) {
 
 }  // namespace
 
-BattleEffects::BattleEffects(const engine::Game& game, std::uint64_t seed)
+BattleEffects::BattleEffects(const engine::SpriteBank& sprites, std::uint64_t seed)
     : P_System(seed), P_System_Back(seed ^ 0x9E3779B97F4A7C15ull) {
-  auto shape = [&](const char* name) { return game.sprite(name); };
+  auto shape = [&](const char* name) { return sprites.find(name); };
 
   Part_muzzle.shape = shape("spr_pt_flare");
   Part_muzzle.size = {0.1, 0.1, 0.1};

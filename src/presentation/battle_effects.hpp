@@ -9,7 +9,7 @@
 #include "engine/particles/particle_system.hpp"
 
 namespace engine {
-class Game;
+class SpriteBank;
 }
 
 namespace ironmire {
@@ -28,7 +28,7 @@ struct BattleEffects {
   engine::EmitterId Emit_explo;          // vehicles' destruction blasts, in P_System
 
   // Shapes come from the game's sprites; `seed` fixes every particle of the battle.
-  BattleEffects(const engine::Game& game, std::uint64_t seed);
+  BattleEffects(const engine::SpriteBank& sprites, std::uint64_t seed);
   BattleEffects(const BattleEffects&) = delete;
   BattleEffects& operator=(const BattleEffects&) = delete;
   ~BattleEffects();

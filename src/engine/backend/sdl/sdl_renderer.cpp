@@ -163,8 +163,134 @@ void SdlRenderer::drawRect(const Rect& rect, Color color, double alpha, bool out
   else SDL_RenderFillRectF(renderer_, &r);
 }
 
+namespace {
+// x * y / 255 for bytes, rounded, without a division.
+inline int mul255(int x, int y) {
+  const int p = x * y + 128;
+  return (p + (p >> 8)) >> 8;
+}
+
+struct Span {
+  std::uint8_t* out;  // the first pixel
+  int count;
+  float u, v, ustep, vstep;  // frame position of the first pixel and its step per pixel
+};
+struct Texels {
+  const std::uint8_t* rgba;
+  int pageWidth;
+  int x0, y0, x1, y1;  // the frame's pixels on the page, inclusive
+};
+
+// One row of a triangle: nearest texels tinted by `c`, blended over or added to the surface.
+// Clamp keeps texel positions on the frame where the row reaches its edge.
+template <bool Add, bool Clamp>
+void blendSpan(const Span& s, const Texels& t, Color c) {
+  float u = s.u, v = s.v;
+  std::uint8_t* d = s.out;
+  for (int i = 0; i < s.count; ++i, u += s.ustep, v += s.vstep, d += 4) {
+    int tu = t.x0 + static_cast<int>(u), tv = t.y0 + static_cast<int>(v);
+    if constexpr (Clamp) {
+      tu = std::clamp(tu, t.x0, t.x1);
+      tv = std::clamp(tv, t.y0, t.y1);
+    }
+    const std::uint8_t* p = t.rgba + (static_cast<std::size_t>(tv) * t.pageWidth + tu) * 4;
+    const int a = mul255(p[3], c.a);
+    if (a < 2) continue;  // below what a byte channel can show
+    const int sr = mul255(p[0], c.r), sg = mul255(p[1], c.g), sb = mul255(p[2], c.b);
+    if constexpr (Add) {
+      d[0] = static_cast<std::uint8_t>(std::min(255, d[0] + mul255(sr, a)));
+      d[1] = static_cast<std::uint8_t>(std::min(255, d[1] + mul255(sg, a)));
+      d[2] = static_cast<std::uint8_t>(std::min(255, d[2] + mul255(sb, a)));
+    } else {
+      const int keep = 255 - a;
+      d[0] = static_cast<std::uint8_t>(mul255(sr, a) + mul255(d[0], keep));
+      d[1] = static_cast<std::uint8_t>(mul255(sg, a) + mul255(d[1], keep));
+      d[2] = static_cast<std::uint8_t>(mul255(sb, a) + mul255(d[2], keep));
+      d[3] = static_cast<std::uint8_t>(a + mul255(d[3], keep));
+    }
+  }
+}
+
+}  // namespace
+
+void SdlRenderer::rasteriseTriangles(const Sprite& sprite, int frame,
+                                     std::span<const Vertex> vertices) {
+  const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(sprite.frameAt(frame))];
+  const Image& page = sprites_.pages()[static_cast<std::size_t>(f.page)];
+  SDL_RenderFlush(renderer_);
+  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+  auto* dst = static_cast<std::uint8_t*>(surface_->pixels);
+  const int pitch = surface_->pitch, sw = surface_->w, sh = surface_->h;
+  const bool add = blend_ == BlendMode::Add;
+  const int texW = page.width;
+  const int fx0 = f.x, fy0 = f.y, fx1 = f.x + sprite.width - 1, fy1 = f.y + sprite.height - 1;
+  for (std::size_t i = 0; i + 2 < vertices.size(); i += 3) {
+    const Vertex* v = &vertices[i];
+    const double x0 = sx(v[0].x), y0 = sy(v[0].y), x1 = sx(v[1].x), y1 = sy(v[1].y);
+    const double x2 = sx(v[2].x), y2 = sy(v[2].y);
+    const double area = (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0);
+    if (std::abs(area) < 1e-9) continue;
+    const Color c = v[0].color;  // particles carry one colour per triangle
+    if (c.a == 0) continue;
+    const int left = std::max(0, static_cast<int>(std::floor(std::min({x0, x1, x2}))));
+    const int right = std::min(sw - 1, static_cast<int>(std::ceil(std::max({x0, x1, x2}))));
+    const int top = std::max(0, static_cast<int>(std::floor(std::min({y0, y1, y2}))));
+    const int bottom = std::min(sh - 1, static_cast<int>(std::ceil(std::max({y0, y1, y2}))));
+    if (left > right || top > bottom) continue;
+    const double inv = 1.0 / area;
+    // Barycentric weights of vertices 1 and 2 change linearly across the screen.
+    const double b1dx = (y2 - y0) * inv, b1dy = -(x2 - x0) * inv;
+    const double b2dx = -(y1 - y0) * inv, b2dy = (x1 - x0) * inv;
+    const double du1 = v[1].u - v[0].u, du2 = v[2].u - v[0].u;
+    const double dv1 = v[1].v - v[0].v, dv2 = v[2].v - v[0].v;
+    for (int py = top; py <= bottom; ++py) {
+      const double cy = py + 0.5 - y0;
+      // The span of the row inside the triangle: each weight is linear in x, so each of
+      // b1 >= 0, b2 >= 0 and b1 + b2 <= 1 bounds x on one side.
+      double lo = left + 0.5 - x0, hi = right + 0.5 - x0;
+      auto bound = [&](double slope, double offset) {  // slope * cx + offset >= 0
+        if (std::abs(slope) < 1e-12) {
+          if (offset < 0) hi = lo - 1;
+        } else if (slope > 0) {
+          lo = std::max(lo, -offset / slope);
+        } else {
+          hi = std::min(hi, -offset / slope);
+        }
+      };
+      bound(b1dx, cy * b1dy);
+      bound(b2dx, cy * b2dy);
+      bound(-(b1dx + b2dx), 1 - cy * (b1dy + b2dy));
+      if (lo > hi) continue;
+      const int first = std::max(left, static_cast<int>(std::ceil(lo + x0 - 0.5)));
+      const int last = std::min(right, static_cast<int>(std::floor(hi + x0 - 0.5)));
+      std::uint8_t* row = dst + static_cast<std::ptrdiff_t>(py) * pitch;
+      // Texture position at the span's first pixel, then a constant step per pixel.
+      const double cx0 = first + 0.5 - x0;
+      const double b1 = cx0 * b1dx + cy * b1dy, b2 = cx0 * b2dx + cy * b2dy;
+      float u = static_cast<float>(v[0].u + b1 * du1 + b2 * du2);
+      float w = static_cast<float>(v[0].v + b1 * dv1 + b2 * dv2);
+      const float ustep = static_cast<float>(b1dx * du1 + b2dx * du2);
+      const float vstep = static_cast<float>(b1dx * dv1 + b2dx * dv2);
+      const int n = last - first + 1;
+      const float uEnd = u + ustep * static_cast<float>(n - 1);
+      const float vEnd = w + vstep * static_cast<float>(n - 1);
+      const bool inside = std::min(u, uEnd) >= 0 && std::max(u, uEnd) < sprite.width &&
+                          std::min(w, vEnd) >= 0 && std::max(w, vEnd) < sprite.height;
+      const Span span{row + first * 4, n, u, w, ustep, vstep};
+      const Texels tex{page.rgba.data(), texW, fx0, fy0, fx1, fy1};
+      if (add) inside ? blendSpan<true, false>(span, tex, c) : blendSpan<true, true>(span, tex, c);
+      else inside ? blendSpan<false, false>(span, tex, c) : blendSpan<false, true>(span, tex, c);
+    }
+  }
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+}
+
 void SdlRenderer::drawTriangles(const Sprite* sprite, int frame, std::span<const Vertex> vertices) {
   if (vertices.size() < 3) return;
+  if (surface_ && sprite && !sprite->frames.empty() && blend_ != BlendMode::Multiply) {
+    rasteriseTriangles(*sprite, frame, vertices);
+    return;
+  }
   SDL_Texture* tex = nullptr;
   double u0 = 0, v0 = 0, pw = 1, ph = 1;
   if (sprite && !sprite->frames.empty()) {

@@ -65,6 +65,9 @@ class SdlRenderer final : public Renderer {
   TTF_Font* font(FontFace face, int sizePx);
   const CachedText* textTexture(FontFace face, int sizePx, const std::string& line);
   void applyBlend(SDL_Texture* tex) const;
+  // Textured triangles blended straight into the offscreen surface: SDL's software geometry
+  // path costs far more per pixel, and particles are thousands of small triangles.
+  void rasteriseTriangles(const Sprite& sprite, int frame, std::span<const Vertex> vertices);
   double sx(double x) const { return (x - layer_.offsetX) * layer_.scaleX; }
   double sy(double y) const { return (y - layer_.offsetY) * layer_.scaleY; }
 
