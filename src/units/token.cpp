@@ -32,6 +32,23 @@ Token* token_at(const engine::Scene& scene, engine::InstanceId id) {
   return static_cast<Token*>(scene.find(id));
 }
 
+void MovementPause::step(engine::Instance& p) {
+  const BattleController* ctl = battle_controller(p.scene());
+  if (!ctl) return;
+  if (ctl->paused == 1 && ctl->justPaused == 1) {
+    hspeed_ = p.hspeed;
+    vspeed_ = p.vspeed;
+    gravity_ = p.gravity;
+    p.hspeed = p.vspeed = p.gravity = 0;
+  }
+  if (ctl->paused == 1) p.holdTimer(0);
+  if (ctl->paused == 0 && ctl->justPaused == 1) {
+    p.hspeed = hspeed_;
+    p.vspeed = vspeed_;
+    p.gravity = gravity_;
+  }
+}
+
 void start_battle_on_first_unit(const Token& unit) {
   BattleState& battle = ironmire(unit).battle();
   if (battle.CanSpawn == 0 && battle_controller(unit.scene())) battle.CanSpawn = 1;

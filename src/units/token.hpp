@@ -93,6 +93,17 @@ class Token : public engine::Instance {
 // The unit behind an id, or null.
 Token* token_at(const engine::Scene& scene, engine::InstanceId id);
 
+// A projectile's motion through a pause (`movement_pause`): on the step a pause begins it
+// stores its speed and stops; while paused it holds its timer 0; on the step the pause ends it
+// takes its speed back.
+class MovementPause {
+ public:
+  void step(engine::Instance& projectile);
+
+ private:
+  double hspeed_ = 0, vspeed_ = 0, gravity_ = 0;
+};
+
 // The first player unit of a battle starts it: income, crates and the computer's buying.
 void start_battle_on_first_unit(const Token& unit);
 

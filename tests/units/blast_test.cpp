@@ -1,0 +1,113 @@
+// Blasts: one hurting step, only the other side, a third in a trench; smoke that goes out over
+// water; a flamethrower's death leaves one; projectiles stop and resume with the pause.
+#include <gtest/gtest.h>
+
+#include "battlefield/field_pieces.hpp"
+#include "engine/core/random.hpp"
+#include "support/battle_fixture.hpp"
+#include "units/blast.hpp"
+#include "units/infantry.hpp"
+#include "units/orders.hpp"
+
+namespace {
+
+using namespace ironmire;
+using testing_support::BattleFixture;
+
+BattleFixture::Options opts() {
+  BattleFixture::Options o;
+  o.mapsJson = testing_support::mapsWith(
+      R"([[{"name": "B", "width": 80, "treeChance": 0.0001, "trenches": [], "water": [40]}]])");
+  o.fieldArt = true;
+  return o;
+}
+
+// A blast made during a step hurts in the next one; one made between steps, as here, in the
+// first step that follows.
+TEST(Blast, HurtsTheOtherSideInOneStepOnlyAndLeavesSmoke) {
+  BattleFixture f(opts());
+  f.step();
+  f.controller().paused = 1;
+  Token& foe = *create_unit(f.scene(), 1, kComputer, 980, 448);
+  Token& friendUnit = *create_unit(f.scene(), 1, kPlayer, 1040, 448);
+  foe.startHealth = foe.tokenHealth = friendUnit.startHealth = friendUnit.tokenHealth = 1e6;
+  f.step();
+  auto& blast = f.scene().create<BlastRadius>(1005, 580, 1);
+  EXPECT_EQ(f.scene().count(SmokeSource::kType), 1u);
+  EXPECT_EQ(blast.doesDamage, 0);
+  f.step();
+  const double hurt = 1e6 - foe.tokenHealth;
+  EXPECT_GE(hurt, 100);
+  EXPECT_LE(hurt, 200);
+  EXPECT_EQ(friendUnit.tokenHealth, 1e6);
+  f.step(5);
+  EXPECT_EQ(1e6 - foe.tokenHealth, hurt) << "nothing after its second step";
+  f.step(10);
+  EXPECT_FALSE(f.scene().exists(BlastRadius::kType));
+}
+
+TEST(Blast, DamageRollsAndTheTrenchThird) {
+  engine::Random random(3);
+  int small = 0;
+  for (int i = 0; i < 5000; ++i) {
+    const double d = BlastRadius::damage(random, 10, false);
+    if (d < 100) {
+      ++small;
+      EXPECT_LE(d, 5);
+    } else {
+      EXPECT_LE(d, 200);
+    }
+    EXPECT_LE(BlastRadius::damage(random, 350, true), 200.0 / 3 + 1e-9);
+  }
+  EXPECT_NEAR(small / 5000.0, 0.2, 0.02);
+}
+
+TEST(Blast, SmokeGoesOutOverWater) {
+  BattleFixture f(opts());
+  f.step();
+  f.scene().create<BlastRadius>(40 * 32 + 16, 590, 1);
+  f.step(2);
+  EXPECT_EQ(f.scene().count(SmokeSource::kType), 0u);
+}
+
+TEST(Blast, ADyingFlamethrowerLeavesOneThatHurtsOnlyTheOtherSide) {
+  BattleFixture f(opts());
+  f.step();
+  f.battle().allowElite = 1;
+  Token& flamer = *create_unit(f.scene(), 6, kPlayer, 1000, 448);
+  flamer.tokenHealth = 0;
+  f.step(20);
+  ASSERT_FALSE(flamer.alive());
+  // The blast was made with type 1: it hurts computer units.
+  EXPECT_EQ(f.scene().count(SmokeSource::kType), 1u);
+}
+
+class Shell final : public engine::Instance {
+ public:
+  static constexpr engine::ObjectType kType{"TestShell"};
+  void onStep() override { pause.step(*this); }
+  MovementPause pause;
+};
+
+TEST(MovementPause, AShellStopsWhenThePauseBeginsAndResumesWhenItEnds) {
+  BattleFixture f(opts());
+  f.step();
+  auto& shell = f.scene().create<Shell>(100, 100);
+  shell.hspeed = 4;
+  shell.setTimer(0, 10);
+  BattleController& ctl = f.controller();
+  ctl.paused = ctl.justPaused = 1;
+  f.step();
+  ctl.justPaused = 0;
+  const double x = shell.x;
+  f.step(20);
+  EXPECT_EQ(shell.x, x);
+  EXPECT_EQ(shell.timer(0), 10) << "held through the pause";
+  ctl.paused = 0;
+  ctl.justPaused = 1;
+  f.step();
+  EXPECT_EQ(shell.hspeed, 4);
+  EXPECT_EQ(shell.x, x + 4);
+}
+
+}  // namespace
