@@ -6,6 +6,7 @@
 
 #include "battle/background_battle.hpp"
 #include "battle/depths.hpp"
+#include "battle/computer_controller.hpp"
 #include "battle/left_controller.hpp"
 #include "battle/unit_catalogue.hpp"
 #include "battlefield/battlefield_builder.hpp"
@@ -163,6 +164,7 @@ void BattleController::onCreate() {
   battle.biome = game.state().Campaign <= 3 ? "swamp" : "snow";
 
   s.create<LeftController>(0, 0);
+  s.create<ComputerController>(0, 0);
 }
 
 void BattleController::layEarth() {

@@ -2,6 +2,7 @@
 #include "battle/state_dump.hpp"
 
 #include "battle/battle_controller.hpp"
+#include "battle/computer_controller.hpp"
 #include "battle/left_controller.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
@@ -102,6 +103,9 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
 
     if (const auto* left = static_cast<const LeftController*>(s.first(LeftController::kType)))
       out["commanders"]["player"] = {{"barracksX", left->barracksX}, {"factoryX", left->factoryX}};
+    if (const auto* cc = static_cast<const ComputerController*>(s.first(ComputerController::kType)))
+      out["commanders"]["computer"] = {
+          {"barracksX", cc->barracksX}, {"factoryX", cc->factoryX}, {"nextUnit", cc->nextUnit}};
 
     json units = json::array();
     for (auto* inst : s.all(kTokenType)) {

@@ -65,6 +65,32 @@ std::string valueFault(ProfileValue kind, const json& value) {
 
 }  // namespace
 
+std::vector<DataFault> checkAiProfile(const json& profile, std::string_view fileName,
+                                      const std::string& name) {
+  std::vector<DataFault> faults;
+  const auto add = [&](std::string key, std::string message) {
+    faults.push_back(DataFault{std::string(fileName), -1, -1, std::move(key), std::move(message)});
+  };
+  if (!profile.is_object()) {
+    add(name, "must be an object holding the profile's eleven numbers");
+    return faults;
+  }
+  for (const ProfileKey& key : kProfileKeys) {
+    const std::string where = name + "." + std::string(key.name);
+    const auto it = profile.find(key.name);
+    if (it == profile.end()) {
+      add(where, "missing: every profile needs all eleven numbers");
+      continue;
+    }
+    if (std::string fault = valueFault(key.value, *it); !fault.empty()) add(where, std::move(fault));
+  }
+  for (const auto& member : profile.items()) {
+    if (!isProfileKey(member.key()))
+      add(name + "." + member.key(), unknownKeyMessage(member.key(), profileKeyNames()));
+  }
+  return faults;
+}
+
 std::vector<DataFault> checkAiProfileDocument(
     const json& doc, std::string_view fileName,
     const std::vector<std::string>& profilesNamedByLevels) {
@@ -77,27 +103,8 @@ std::vector<DataFault> checkAiProfileDocument(
     return faults;
   }
   for (const auto& profile : doc.items()) {
-    const std::string& name = profile.key();
-    if (!profile.value().is_object()) {
-      add(name, "must be an object holding the profile's eleven numbers");
-      continue;
-    }
-    for (const ProfileKey& key : kProfileKeys) {
-      const std::string where = name + "." + std::string(key.name);
-      const auto it = profile.value().find(key.name);
-      if (it == profile.value().end()) {
-        add(where, "missing: every profile needs all eleven numbers");
-        continue;
-      }
-      if (std::string fault = valueFault(key.value, *it); !fault.empty()) {
-        add(where, std::move(fault));
-      }
-    }
-    for (const auto& member : profile.value().items()) {
-      if (!isProfileKey(member.key())) {
-        add(name + "." + member.key(), unknownKeyMessage(member.key(), profileKeyNames()));
-      }
-    }
+    auto more = checkAiProfile(profile.value(), fileName, profile.key());
+    faults.insert(faults.end(), more.begin(), more.end());
   }
   if (!doc.contains("default")) {
     add("default", "missing: levels that name no \"aiType\" play it");

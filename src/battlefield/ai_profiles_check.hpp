@@ -22,6 +22,9 @@ inline constexpr int kMaxUnitWeight = 1000;
 // (a level that bars every other unit would leave the computer nothing to buy); no "default"
 // profile; a profile named by a level that the file lacks. Faults carry campaign and level -1
 // and the key "profile.key" (or the profile's name alone).
+// The faults of one profile, named `name` in the file.
+std::vector<DataFault> checkAiProfile(const nlohmann::json& profile, std::string_view fileName,
+                                      const std::string& name);
 std::vector<DataFault> checkAiProfileFile(const std::filesystem::path& aiTypesJson,
                                           const std::vector<std::string>& profilesNamedByLevels);
 std::vector<DataFault> checkAiProfileDocument(

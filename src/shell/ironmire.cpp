@@ -1,6 +1,8 @@
 // Ironmire: scene registry and game-wide state.
 #include "shell/ironmire.hpp"
 
+#include <cstdio>
+
 #include "shell/boot.hpp"
 #include "battle/battle_controller.hpp"
 #include "ui/main_menu.hpp"
@@ -52,6 +54,10 @@ void Ironmire::onRestartGame() {
     state_.Difficulty = old.Difficulty;
     state_.DifName = old.DifName;
   }
+}
+
+void Ironmire::warnOnce(const std::string& message) {
+  if (warned_.insert(message).second) std::fprintf(stderr, "ironmire: %s\n", message.c_str());
 }
 
 }  // namespace ironmire

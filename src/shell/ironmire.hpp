@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <utility>
 #include <string>
 
@@ -56,6 +57,10 @@ class Ironmire : public engine::Game {
   // Gives a scene the view every scene after the boot scene gets (set by the boot object).
   void applySceneView(engine::Scene& scene) const;
 
+  // Prints a data fault on standard error the first time it happens in this run only, so a
+  // restarted battle does not repeat it.
+  void warnOnce(const std::string& message);
+
  protected:
   void onRestartGame() override;
 
@@ -65,6 +70,7 @@ class Ironmire : public engine::Game {
   bool startInBattle_;
   std::optional<std::pair<int, int>> forcedView_;
   Folders folders_;
+  std::set<std::string> warned_;
 };
 
 // The game object, from any instance of the game.

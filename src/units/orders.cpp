@@ -41,6 +41,8 @@ double imageHeight(const engine::Instance& i) { return i.sprite ? i.sprite->heig
 
 }  // namespace
 
+bool unit_code_available(int code) { return code == 1 || code == 2 || code == 6 || code == 9; }
+
 Token* create_unit(engine::Scene& scene, int code, int side, double x, double y) {
   switch (code) {
     case 1: return make<Soldier>(scene, side, x, y);

@@ -19,6 +19,9 @@ void hold_troops(engine::Scene& scene);
 engine::Instance* instance_nth_nearest(const engine::Scene& scene, double x, double y,
                                        const engine::ObjectType& type, int n);
 
+// Whether the unit family of a catalogue code has joined the game.
+bool unit_code_available(int code);
+
 // Creates a unit of a catalogue code for a side (kPlayer or kComputer) at (x, y); null for a
 // kind that has not joined the game.
 Token* create_unit(engine::Scene& scene, int code, int side, double x, double y);

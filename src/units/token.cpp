@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "battle/battle_controller.hpp"
+#include "battle/computer_controller.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
 #include "engine/core/game.hpp"
@@ -51,7 +52,10 @@ void MovementPause::step(engine::Instance& p) {
 
 void start_battle_on_first_unit(const Token& unit) {
   BattleState& battle = ironmire(unit).battle();
-  if (battle.CanSpawn == 0 && battle_controller(unit.scene())) battle.CanSpawn = 1;
+  if (battle.CanSpawn != 0 || !battle_controller(unit.scene())) return;
+  battle.CanSpawn = 1;
+  if (engine::Instance* computer = unit.scene().first(ComputerController::kType))
+    computer->setTimer(ComputerController::kPurchase, 1);
 }
 
 BattleController* Token::controller() const { return battle_controller(scene()); }

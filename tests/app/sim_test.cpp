@@ -94,37 +94,49 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
 
 }  // namespace
 
-// The first battle as a new player fights it: three soldiers, then the advance order whenever
-// they hold; the money is exact at every turn and the battle is won on the computer's point.
-TEST(SimCommand, ThreeSoldiersTakeTheTrenchesAndWinTheFirstBattle) {
-  std::string script = "30 key 1\n60 key 1\n90 key 1\n";
-  for (int step = 400; step <= 3000; step += 300) script += std::to_string(step) + " key W\n";
+// The first battle as a new player fights it, against the computer: a soldier a second or so
+// and the advance order every ten seconds. Every step's change of the player's money is
+// accounted for: soldiers bought, 200 for each trench taken, 2.5 for each kill (multiplier 1),
+// 75 of income every 150 steps once the battle is live.
+TEST(SimCommand, TheFirstBattleIsFoughtAndWonWithTheMoneyExactAtEveryStep) {
+  std::string script;
+  for (int step = 30; step <= 6000; step += 60) script += std::to_string(step) + " key 1\n";
+  for (int step = 400; step <= 20000; step += 300) script += std::to_string(step) + " key W\n";
   const auto input = scratch("first-battle.txt", script);
   const auto dump = std::filesystem::temp_directory_path() / "ironmire-sim-first-battle.jsonl";
-  const CommandRun r = ironmire("sim --campaign 0 --level 0 --input " + input.string() +
-                                " --dump-every 150 --dump " + dump.string() +
+  const CommandRun r = ironmire("sim --campaign 0 --level 0 --seed 1 --input " + input.string() +
+                                " --dump-every 1 --dump " + dump.string() +
                                 " --save-dir /tmp/ironmire-sim-save");
   ASSERT_EQ(r.status, 0) << r.out;
   std::ifstream lines(dump);
   std::string line;
-  nlohmann::json last;
-  int trenchesWon = 0;
+  nlohmann::json prev, last;
+  int checked = 0;
+  auto players = [](const nlohmann::json& d) {
+    int n = 0;
+    for (const auto& u : d["units"]) n += u["type"].get<std::string>()[0] == 'P' ? 1 : 0;
+    return n;
+  };
   while (std::getline(lines, line)) {
     const auto d = nlohmann::json::parse(line);
-    const int step = d["step"];
-    int owned = 0;
-    for (const auto& t : d["trenches"]) owned += t["owner"] == 1 ? 1 : 0;
-    trenchesWon = std::max(trenchesWon, owned - 1);
-    if (d["gameOver"] == 0) {
-      // 500, the edge trench's 200, three soldiers at 50, 200 for each trench taken, and 75 of
-      // income every 150 steps once the first soldier stands (step 30).
-      const double expected = 500 + 200 - 150 + 200.0 * (owned - 1) + 75.0 * (step / 150);
+    if (!prev.is_null() && d["step"].get<int>() > 1) {
+      const int step = d["step"];
+      int taken = 0;
+      for (std::size_t i = 0; i < d["trenches"].size(); ++i)
+        taken += d["trenches"][i]["owner"] == 1 && prev["trenches"][i]["owner"] != 1 ? 1 : 0;
+      const int bought = players(d) - players(prev) + (d["deaths"].get<int>() - prev["deaths"].get<int>());
+      const int kills = d["kills"].get<int>() - prev["kills"].get<int>();
+      const bool income = step % 150 == 0 && prev["CanSpawn"] == 1;
+      const double expected = prev["PGold"].get<double>() - 50.0 * bought + 200.0 * taken +
+                              2.5 * kills + (income ? 75 : 0);
       EXPECT_DOUBLE_EQ(d["PGold"].get<double>(), expected) << "step " << step;
+      ++checked;
     }
+    prev = d;
     last = d;
   }
-  EXPECT_EQ(last["winner"], 1);
+  EXPECT_GT(checked, 100);
   EXPECT_EQ(last["gameOver"], 1);
-  EXPECT_GE(trenchesWon, 1);
-  EXPECT_EQ(last["units"].size(), 3u);
+  EXPECT_EQ(last["winner"], 1);
+  EXPECT_GT(last["kills"].get<int>(), 0);
 }

@@ -1,6 +1,7 @@
 // The battle's set-up from a level, its clock and income, and the camera's scrolling rules.
 #include <gtest/gtest.h>
 
+#include "battle/computer_controller.hpp"
 #include "battle/state_dump.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
@@ -97,6 +98,8 @@ TEST(BattleClock, ReadsOneOhFiveAfterSixtyFiveSecondsAndStopsWhilePaused) {
 TEST(BattleIncome, OnlyWhileLiveAndByDifficultyForTheComputer) {
   for (int difficulty : {0, 1, 2, 3}) {
     BattleFixture f({level(""), 0, 0, difficulty});
+    // The income alone: no commander spends it.
+    f.scene().destroy(*f.scene().first(ironmire::ComputerController::kType));
     f.step(300);
     // 500 to start and 200 from each side's edge trench, taken on the first step.
     EXPECT_EQ(f.battle().PGold, 700) << "no income before the battle is live";

@@ -114,7 +114,9 @@ TEST(Blasts, CornSinksBurnsAndGoesOnTheHitAfterItsHealthIsSpent) {
   while (f.scene().find(id) && corn->currentHealth > 0) {
     corn->hitByBlast();
     ++hits;
-    EXPECT_GT(corn->drawY, lastY);
+    // It sinks with every hit, down to half its height once its health is spent.
+    if (lastY < corn->y + 32) EXPECT_GT(corn->drawY, lastY);
+    EXPECT_LE(corn->drawY, corn->y + 32);
     EXPECT_EQ(corn->drawY, std::round(corn->drawY));
     lastY = corn->drawY;
     const double share = static_cast<double>(corn->currentHealth) / corn->maxHealth;

@@ -71,7 +71,12 @@ class BattleFixture {
     int viewW = 1280, viewH = 720;
     std::uint64_t seed = 1;
     bool fieldArt = false;  // plain stand-ins for the field's art, so pieces have shapes
+    std::string aiTypesJson;  // empty: a computer that buys soldiers only
   };
+  static constexpr const char* kSoldiersProfile =
+      R"({"default": {"rallyWait": 30, "timeout": 10, "soldier": 1, "sniper": 0, "tank": 0,
+          "artillary": 0, "biplane": 0, "flamethrower": 0, "bomberplane": 0, "guntank": 0,
+          "engineer": 0}})";
 
   explicit BattleFixture(const Options& o) : window_(o.viewW, o.viewH) {
     if (o.fieldArt) addFieldArt(sprites_);
@@ -82,6 +87,8 @@ class BattleFixture {
     auto folders = ironmire::defaultFolders(dir_, dir_);
     folders.maps = dir_ / "maps.json";
     if (!o.mapsJson.empty()) std::ofstream(folders.maps) << o.mapsJson;
+    folders.aiTypes = dir_ / "ai_types.json";
+    std::ofstream(folders.aiTypes) << (o.aiTypesJson.empty() ? kSoldiersProfile : o.aiTypesJson);
     game_ = std::make_unique<ironmire::Ironmire>(engine::Services{window_, audio_, sprites_},
                                                  folders, true);
     game_->forceView(o.viewW, o.viewH);

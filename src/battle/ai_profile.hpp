@@ -1,0 +1,27 @@
+// The computer's profile: how long it waits between rallies and for money, and the weights of
+// the units it buys, read from ai_types.json. A bad file or profile never stops a battle: the
+// battle plays "default" instead, and failing that soldiers only.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "battle/battle_state.hpp"
+
+namespace ironmire {
+
+struct AiProfile {
+  std::string name;
+  double rallyWait = 30;  // s
+  double timeout = 10;    // s
+  // Unit codes, each repeated as often as its weight, after the level's gates.
+  std::vector<int> unitWeights;
+};
+
+// The profile `name` of the file with the level's gates applied, or the fallback. `notes`
+// receives one line per fault met on the way (empty when the named profile was used).
+AiProfile choose_ai_profile(const std::filesystem::path& aiTypesJson, const std::string& name,
+                            const BattleState& gates, std::vector<std::string>& notes);
+
+}  // namespace ironmire

@@ -1,0 +1,35 @@
+// ComputerController: the computer's side of a battle. Reads its profile, buys one unit at a
+// time from the weighted list as money allows (falling back to a soldier when a choice stays
+// out of reach), sends its infantry forward in periodic rallies, and runs its power-ups and
+// multiplier by the rules both commanders share. None of its timers stops for the pause.
+#pragma once
+
+#include <vector>
+
+#include "engine/core/instance.hpp"
+
+namespace ironmire {
+
+class ComputerController final : public engine::Instance {
+ public:
+  static constexpr engine::ObjectType kType{"ComputerController"};
+  enum Timer { kPurchase = 0, kRally = 1, kRallyWindow = 2, kDecay = 3, kFallback = 4 };
+
+  void onCreate() override;
+  void onStep() override;
+  void onTimer(int timer) override;
+
+  double startBarracksX = 0, startFactoryX = 0;
+  double barracksX = 0, factoryX = 0;
+  int nextUnit = 0;  // the chosen code waiting for money; 0 when none is chosen
+  std::vector<int> unitWeights;
+  double timeout = 10;    // s
+  double rallyWait = 30;  // s
+
+ private:
+  void purchase();
+  void buy(int code);
+  void rally();
+};
+
+}  // namespace ironmire
