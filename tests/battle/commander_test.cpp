@@ -2,10 +2,14 @@
 // multiplier's step and decay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "battle/computer_controller.hpp"
 #include "battle/left_controller.hpp"
 #include "support/battle_fixture.hpp"
 #include "ui/messages.hpp"
 #include "units/infantry.hpp"
+#include "units/orders.hpp"
 
 namespace {
 
@@ -66,6 +70,74 @@ TEST(PlayerCommander, TheMultiplierStepsUpAtFivePointsAndDecaysEveryThreeSeconds
   EXPECT_EQ(f.battle().PMultiplier, 2);
   f.step(90);
   EXPECT_EQ(f.battle().PMultiplier, 1) << "15 s after the counter ran out";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace ironmire;
+using testing_support::BattleFixture;
+using ironmire::ComputerController;
+
+std::string profileWith(const std::string& weights, int timeoutSeconds = 10) {
+  return std::string(R"({"default": {"rallyWait": 30, "timeout": )") +
+         std::to_string(timeoutSeconds) + ", " + weights + "}}";
+}
+constexpr const char* kAllWeights =
+    R"("soldier": 1, "sniper": 1, "tank": 1, "artillary": 1, "biplane": 1, "flamethrower": 1,
+       "bomberplane": 1, "guntank": 1, "engineer": 1)";
+
+TEST(ComputerCommander, BuysNothingBeforeThePlayersFirstUnitThenAtOnce) {
+  BattleFixture::Options o = opts();
+  BattleFixture f(o);
+  f.battle().EGold = 5000;
+  f.step(300);
+  EXPECT_EQ(f.scene().count(ironmire::kETokenType), 0u);
+  ASSERT_TRUE(ironmire::spawn_unit(f.scene(), 1));
+  f.step(2);
+  EXPECT_EQ(f.scene().count(ironmire::kETokenType), 1u) << "in the step after the battle is live";
+}
+
+TEST(ComputerCommander, FallsBackToASoldierWhenTheChoiceStaysOutOfReach) {
+  BattleFixture::Options o = opts();
+  o.aiTypesJson = profileWith(R"("soldier": 1, "sniper": 1000, "tank": 0, "artillary": 0,
+      "biplane": 0, "flamethrower": 0, "bomberplane": 0, "guntank": 0, "engineer": 0)", 2);
+  BattleFixture f(o);
+  f.step();
+  auto* cc = static_cast<ComputerController*>(f.scene().first(ComputerController::kType));
+  ironmire::spawn_unit(f.scene(), 1);
+  f.battle().EGold = 60;  // a sniper costs 75
+  f.step(2);
+  EXPECT_EQ(cc->nextUnit, 2);
+  f.step(50);  // a sniper chosen, retried every second, out of reach
+  EXPECT_EQ(f.scene().count(ironmire::kETokenType), 0u);
+  f.step(40);  // after the 2 s timeout: a soldier at the next try
+  EXPECT_EQ(f.scene().count(ironmire::Soldier::kComputerType), 1u);
+  EXPECT_EQ(f.battle().EGold, 10);
+}
+
+TEST(ComputerCommander, WeightListFollowsTheLevelsGatesAndFallsBackOnBadProfiles) {
+  struct Case { std::string file; const char* level; std::vector<int> codes; };
+  const Case cases[] = {
+      {profileWith(kAllWeights), R"("allowElite": 0, "allowSniper": 0)", {1}},
+      {profileWith(kAllWeights), "", {1, 2, 6, 9}},
+      {"{not json", "", {1}},
+      {profileWith(R"("soldier": 1)"), "", {1}},
+  };
+  for (const Case& c : cases) {
+    BattleFixture::Options o;
+    o.mapsJson = testing_support::mapsWith(
+        std::string(R"([[{"name": "Q", "width": 60, "trenches": [30])") +
+        (*c.level ? std::string(", ") + c.level : "") + "}]]");
+    o.aiTypesJson = c.file;
+    BattleFixture f(o);
+    auto* cc = static_cast<ComputerController*>(f.scene().first(ComputerController::kType));
+    std::vector<int> codes = cc->unitWeights;
+    std::sort(codes.begin(), codes.end());
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    EXPECT_EQ(codes, c.codes) << c.file << " " << c.level;
+  }
 }
 
 }  // namespace
