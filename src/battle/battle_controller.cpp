@@ -22,6 +22,7 @@
 #include "shell/ironmire.hpp"
 #include "ui/messages.hpp"
 #include "units/infantry.hpp"
+#include "units/unit_types.hpp"
 
 namespace ironmire {
 namespace {
@@ -94,6 +95,7 @@ void BattleController::onCreate() {
   depth = depth::kController;
 
   sizeView();
+  indexField();
 
   battle = BattleState{};  // the lists start empty; every battle starts from the reset values
 
@@ -167,6 +169,18 @@ void BattleController::onCreate() {
   s.create<ComputerController>(0, 0);
 }
 
+void BattleController::indexField() {
+  engine::Scene& s = scene();
+  // The ground line and the scenery never move; units move a few px a step at most (the
+  // fastest aircraft 6, a boosted infantryman under 6, a fall 3), well inside the slack.
+  constexpr double kStaticSlackPx = 4, kUnitSlackPx = 16;
+  s.indexColumns(Ground::kType, kBlockPx, kStaticSlackPx, false);
+  s.indexColumns(Scenery::kType, 2 * kBlockPx, kStaticSlackPx, false);
+  s.indexColumns(Camp::kType, 4 * kBlockPx, kStaticSlackPx, false);
+  s.indexColumns(Buildable::kType, 2 * kBlockPx, kStaticSlackPx, false);
+  s.indexColumns(kTokenType, 2 * kBlockPx, kUnitSlackPx, true);
+}
+
 void BattleController::layEarth() {
   engine::Scene& s = scene();
   const bool snow = ironmire(*this).state().Campaign > 3;
@@ -191,6 +205,8 @@ void BattleController::onSceneStart() {
                                       &Buildable::kType, &ObjectiveBuilding::kType})
     s.eachOf<FieldPiece>(*t, [&](FieldPiece& piece) { piece.applyBiome(snow); });
   river_set_sprites(s);
+  for (const engine::ObjectType* t : {&Ground::kType, &Scenery::kType, &Camp::kType, &Buildable::kType})
+    s.invalidateIndex(*t);  // the biome's art and the river shapes changed their masks
   if (auto* bg = s.get<BackgroundBattle>(background)) bg->applyBiome(snow);
   if (auto* w = s.get<WeatherController>(weather); w && snow) w->startSnowy();
 }

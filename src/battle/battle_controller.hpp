@@ -76,6 +76,8 @@ class BattleController final : public engine::Instance {
 
  private:
   void sizeView();
+  // Column indexes for the field's pieces and the units, so their queries never scan.
+  void indexField();
   void layEarth();
   void scrollByKeys();
   void scrollByWheel();

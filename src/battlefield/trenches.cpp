@@ -128,6 +128,7 @@ void Trench::flip_trench() {
 void Trench::reset_trench() {
   level = 0;
   imageIndex = 0;
+  scene().invalidateIndex(Trench::kType);  // its frame, so its shape, may have changed
   setTimer(kImprove, levelTime);
   if (engine::Instance* wire = scene().find(barbwire)) scene().destroy(*wire);
   barbwire = {};
@@ -138,8 +139,10 @@ void Trench::level_trench() {
     ++level;
     if (BattleEffects* fx = effectsOf(*this)) fx->P_System.burst(sparkle_, fx->Part_stars, kStarBurst);
   }
-  if (level == 1) imageIndex = 1;
-  else if (level == 2) imageIndex = 2;
+  if (level == 1 || level == 2) {
+    imageIndex = level;
+    scene().invalidateIndex(Trench::kType);
+  }
   else if (level == 3 && !scene().find(barbwire)) layWire();
   setTimer(kImprove, levelTime);
 }

@@ -240,14 +240,12 @@ Token* Sniper::target() const {
   const BattleController* ctl = controller();
   if (!ctl) return nullptr;
   Token* candidate = nullptr;
-  bool found = false;
   // From the enemy's front backwards: the first unit within range, else the rearmost.
   auto visit = [&](const engine::InstanceId& id, double) {
-    if (found) return;
     Token* t = token_at(scene(), id);
-    if (!t) return;
+    if (!t) return true;
     candidate = t;
-    if (aheadOf(t->x) < range) found = true;
+    return aheadOf(t->x) >= range;
   };
   if (player()) ctl->eQueue.forEachAscending(visit);
   else ctl->pQueue.forEachDescending(visit);

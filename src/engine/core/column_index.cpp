@@ -104,7 +104,8 @@ void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t step) {
   for (std::uint32_t e = 0; e < entries_.size(); ++e) {
     if (firstColumn_[e] < 0) continue;
     const int c1 = columnOf(boxes[e].right);
-    for (int c = firstColumn_[e]; c <= c1; ++c) columnEntries_[fill[static_cast<std::size_t>(c)]++] = e;
+    for (int c = firstColumn_[e]; c <= c1; ++c)
+      columnEntries_[fill[static_cast<std::size_t>(c)]++] = e;
   }
 }
 

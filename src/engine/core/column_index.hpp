@@ -1,6 +1,6 @@
 // ColumnIndex: the broad phase of one exact-type bucket of a Scene. Instances' boxes are binned
 // into vertical columns and their positions sorted by x; it only prunes candidates, the Scene's
-// exact shape tests still decide every query. Knows nothing of buckets, steps or types.
+// exact shape tests still decide every query. Knows nothing of types or of the step's order.
 #pragma once
 
 #include <algorithm>
@@ -44,10 +44,11 @@ class ColumnIndex {
   void collect(double x0, double x1, std::vector<Instance*>& out) const;
 
   // Calls visit(inst) for every indexed instance whose position at the build could lie within
-  // the best distance of px, nearest in x first. `visit` returns the best squared distance
-  // found so far (infinity while none); the walk stops once no remaining one can match it.
+  // the best distance of px (finite), nearest in x first. bestD2 is the best squared distance
+  // so far (infinity for none) and `visit` returns it updated; the walk stops once no
+  // remaining instance can match it.
   template <class Visit>
-  void visitNear(double px, Visit&& visit) const;
+  void visitNear(double px, double bestD2, Visit&& visit) const;
 
  private:
   struct Near {
@@ -65,30 +66,29 @@ class ColumnIndex {
   std::uint64_t builtStep_ = 0;
   std::size_t builtCount_ = 0;
 
-  std::vector<Instance*> entries_;          // creation order; an entry's number is its order
-  std::vector<std::int32_t> firstColumn_;   // per entry; -1 for the wide ones
-  std::vector<std::uint32_t> wide_;         // entries in no column: non-finite or huge boxes
-  double originPx_ = 0;                     // left edge of column 0
-  double columnPx_ = 1;                     // at least cellPx; wider when the span is huge
+  std::vector<Instance*> entries_;         // creation order; an entry's number is its order
+  std::vector<std::int32_t> firstColumn_;  // per entry; -1 for the wide ones
+  std::vector<std::uint32_t> wide_;        // entries in no column: non-finite or huge boxes
+  double originPx_ = 0;                    // left edge of column 0
+  double columnPx_ = 1;                    // at least cellPx; wider when the span is huge
   int columnCount_ = 0;
-  std::vector<std::uint32_t> columnStart_;  // columnCount_ + 1 offsets into columnEntries_
+  std::vector<std::uint32_t> columnStart_;    // columnCount_ + 1 offsets into columnEntries_
   std::vector<std::uint32_t> columnEntries_;  // each column's entries, ascending
-  std::vector<Near> near_;                  // sorted by x, then entry
-  std::vector<std::uint32_t> oddNear_;      // entries at a non-finite x
+  std::vector<Near> near_;                    // sorted by x, then entry
+  std::vector<std::uint32_t> oddNear_;        // entries at a non-finite x
   mutable std::vector<std::uint32_t> scratch_;
 };
 
 template <class Visit>
-void ColumnIndex::visitNear(double px, Visit&& visit) const {
-  double bestD2 = std::numeric_limits<double>::infinity();
+void ColumnIndex::visitNear(double px, double bestD2, Visit&& visit) const {
   for (std::uint32_t e : oddNear_) bestD2 = visit(*entries_[e]);
   const double reach = config_.slackPx + kMarginPx;
   // Beyond this gap in x at the build, an instance is farther than the best now.
   auto beyond = [&](double gap) { return gap > reach && (gap - reach) * (gap - reach) > bestD2; };
-  std::size_t right = static_cast<std::size_t>(
-      std::lower_bound(near_.begin(), near_.end(), px,
-                       [](const Near& n, double x) { return n.x < x; }) -
-      near_.begin());
+  std::size_t right =
+      static_cast<std::size_t>(std::lower_bound(near_.begin(), near_.end(), px,
+                                                [](const Near& n, double x) { return n.x < x; }) -
+                               near_.begin());
   std::size_t left = right;  // next on the left is left - 1
   while (left > 0 || right < near_.size()) {
     const double gapLeft = left > 0 ? px - near_[left - 1].x : kNever;

@@ -2,6 +2,8 @@
 // add, re-key, removal and access to both ends. The battle's front queues are built on it.
 #pragma once
 
+#include <type_traits>
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -91,25 +93,38 @@ class PriorityQueue {
   }
 
   // Calls f(value, priority) from the lowest priority to the highest; ties earliest first.
+  // An f that returns bool stops the walk by returning false.
   template <class F>
   void forEachAscending(F f) const {
-    for (const auto& [key, value] : order_) f(value, key.priority);
+    for (const auto& [key, value] : order_)
+      if (!visit(f, value, key.priority)) return;
   }
 
   // Calls f(value, priority) from the highest priority to the lowest; ties earliest first,
-  // so the first value visited is the one findMax gives.
+  // so the first value visited is the one findMax gives. Stops like forEachAscending.
   template <class F>
   void forEachDescending(F f) const {
     auto groupEnd = order_.end();
     while (groupEnd != order_.begin()) {
       const double priority = std::prev(groupEnd)->first.priority;
       auto groupBegin = order_.lower_bound(Key{priority, 0});
-      for (auto it = groupBegin; it != groupEnd; ++it) f(it->second, priority);
+      for (auto it = groupBegin; it != groupEnd; ++it)
+        if (!visit(f, it->second, priority)) return;
       groupEnd = groupBegin;
     }
   }
 
  private:
+  template <class F>
+  static bool visit(F& f, const T& value, double priority) {
+    if constexpr (std::is_same_v<std::invoke_result_t<F&, const T&, double>, bool>) {
+      return f(value, priority);
+    } else {
+      f(value, priority);
+      return true;
+    }
+  }
+
   struct Key {
     double priority;
     std::uint64_t seq;

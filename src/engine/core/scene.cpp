@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 #include "engine/core/game.hpp"
 #include "engine/gfx/sprite.hpp"
@@ -47,7 +48,7 @@ void Scene::adopt(std::unique_ptr<Instance> owned, const ObjectType& type, doubl
   inst.y = inst.ystart = inst.yprevious = y;
   s.inst = std::move(owned);
   order_.push_back(&inst);
-  bucketOf(type).push_back(&inst);
+  bucketOf(type).items.push_back(&inst);
 }
 
 Scene::Bucket& Scene::bucketOf(const ObjectType& type) {
@@ -55,6 +56,8 @@ Scene::Bucket& Scene::bucketOf(const ObjectType& type) {
   if (it != buckets_.end()) return *it->second;
   auto& bucket = buckets_[&type];
   bucket = std::make_unique<Bucket>();
+  if (const ColumnConfig* config = indexConfigFor(type))
+    bucket->index = std::make_unique<ColumnIndex>(*config);
   queryCache_.clear();  // a new exact type may belong to any cached query
   return *bucket;
 }
@@ -65,7 +68,8 @@ const std::vector<Scene::Bucket*>& Scene::bucketsFor(const ObjectType& type) con
   std::vector<std::pair<std::uint64_t, Bucket*>> found;
   for (const auto& [t, bucket] : buckets_)
     if (t->isA(type))
-      found.emplace_back(bucket->empty() ? 0 : bucket->front()->creationSeq_, bucket.get());
+      found.emplace_back(bucket->items.empty() ? 0 : bucket->items.front()->creationSeq_,
+                         bucket.get());
   // Deterministic order: buckets by their first instance's creation, whatever the hash order.
   std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
     if (a.first != b.first) return a.first < b.first;
@@ -88,10 +92,17 @@ void Scene::destroy(InstanceId id) {
   if (Instance* inst = findEvenInactive(id)) destroy(*inst);
 }
 
-void Scene::deactivate(Instance& inst) { inst.active_ = false; }
+void Scene::deactivate(Instance& inst) {
+  inst.active_ = false;
+}
 
 void Scene::activate(InstanceId id) {
-  if (Instance* inst = findEvenInactive(id)) inst->active_ = true;
+  Instance* inst = findEvenInactive(id);
+  if (!inst || inst->active_) return;
+  inst->active_ = true;
+  // It may have been moved while it took no part in queries.
+  auto& bucket = *buckets_.at(&inst->type());
+  if (bucket.index) bucket.index->invalidate();
 }
 
 Instance* Scene::findEvenInactive(InstanceId id) const {
@@ -132,7 +143,7 @@ std::vector<std::pair<std::string_view, std::size_t>> Scene::countsByType() cons
   std::vector<std::pair<std::string_view, std::size_t>> out;
   for (const auto& [type, bucket] : buckets_) {
     std::size_t n = 0;
-    for (Instance* i : *bucket)
+    for (Instance* i : bucket->items)
       if (i->active()) ++n;
     if (n) out.emplace_back(type->name(), n);
   }
@@ -222,8 +233,10 @@ void Scene::runPointer(Instance& inst, const Input& input) {
   }
   if (inside != inst.pointerInside_) {
     inst.pointerInside_ = inside;
-    if (inside) inst.onPointerEnter();
-    else inst.onPointerLeave();
+    if (inside)
+      inst.onPointerEnter();
+    else
+      inst.onPointerLeave();
   }
   if (!inside || !inst.active()) return;
   if (input.pressed(MouseButton::Left)) inst.onPointerPress();
@@ -232,11 +245,20 @@ void Scene::runPointer(Instance& inst, const Input& input) {
 
 void Scene::runCollisions(Instance& inst) {
   const Placement here = inst.placement();
+  std::optional<Rect> box;         // only indexed buckets need it
+  std::vector<Instance*> scratch;  // the handlers may run queries of their own
   for (const ObjectType* type : inst.collisions_) {
-    each(*type, [&](Instance& other) {
-      if (&other == &inst || !inst.active()) return;
-      if (shapesOverlap(inst, here, other)) inst.onCollision(*type, other);
-    });
+    // A copy: a handler may create a new type, which clears the query cache.
+    const std::vector<Bucket*> buckets = bucketsFor(*type);
+    for (Bucket* bucket : buckets) {
+      if (bucket->index && !box) box = inst.bounds();
+      const double left = box ? box->left : 0, right = box ? box->right : 0;
+      scanBucket(*bucket, left, right, scratch, [&](Instance& other) {
+        if (&other == &inst || !inst.active()) return false;
+        if (shapesOverlap(inst, here, other)) inst.onCollision(*type, other);
+        return false;
+      });
+    }
   }
 }
 
@@ -244,8 +266,11 @@ void Scene::reclaim() {
   if (!anyDestroyed_) return;
   anyDestroyed_ = false;
   std::erase_if(order_, [](Instance* i) { return i->destroyed_; });
-  for (auto& [type, bucket] : buckets_)
-    std::erase_if(*bucket, [](Instance* i) { return i->destroyed_; });
+  for (auto& [type, bucket] : buckets_) {
+    // The index holds pointers to the instances about to be freed, and their order.
+    if (std::erase_if(bucket->items, [](Instance* i) { return i->destroyed_; }) && bucket->index)
+      bucket->index->invalidate();
+  }
   for (std::uint32_t slot = 0; slot < slots_.size(); ++slot) {
     Slot& s = slots_[slot];
     if (s.inst && s.inst->destroyed_) {
@@ -373,46 +398,120 @@ bool Scene::shapeHitsLine(const Instance& inst, Vec2 a, Vec2 b, bool precise) co
 bool Scene::shapesOverlap(const Instance& a, const Placement& pa, const Instance& b) {
   const Sprite* sa = a.shapeSprite();
   const Sprite* sb = b.shapeSprite();
-  if (!sa || !sb || sa->maskKind == MaskKind::None || sb->maskKind == MaskKind::None)
-    return false;
+  if (!sa || !sb || sa->maskKind == MaskKind::None || sb->maskKind == MaskKind::None) return false;
   const Mask* ma = sa->mask(sa->frameAt(a.imageIndex));
   const Mask* mb = sb->mask(sb->frameAt(b.imageIndex));
   return ma && mb && masksOverlap(*ma, pa, *mb, b.placement());
 }
 
+// ---------------------------------------------------------------------------------------------
+// Broad phase
+
+void Scene::indexColumns(const ObjectType& type, double cellPx, double slackPx, bool mobile) {
+  if (!(cellPx > 0) || !std::isfinite(cellPx) || !(slackPx >= 0)) return;
+  indexConfigs_[&type] = ColumnConfig{cellPx, slackPx, mobile};
+  for (auto& [t, bucket] : buckets_) {
+    if (!t->isA(type)) continue;
+    bucket->index = std::make_unique<ColumnIndex>(*indexConfigFor(*t));
+  }
+}
+
+void Scene::invalidateIndex(const ObjectType& type) {
+  for (auto& [t, bucket] : buckets_)
+    if (bucket->index && t->isA(type)) bucket->index->invalidate();
+}
+
+const ColumnConfig* Scene::indexConfigFor(const ObjectType& exactType) const {
+  if (indexConfigs_.empty()) return nullptr;
+  for (const ObjectType* t = &exactType; t; t = t->parent()) {
+    auto it = indexConfigs_.find(t);
+    if (it != indexConfigs_.end()) return &it->second;
+  }
+  return nullptr;
+}
+
+ColumnIndex* Scene::readyIndex(Bucket& bucket) const {
+  ColumnIndex* index = bucket.index.get();
+  if (index && index->needsBuild(bucket.items.size(), stepCount_))
+    index->build(bucket.items, stepCount_);
+  return index;
+}
+
+template <class F>
+bool Scene::scanBucket(Bucket& bucket, double x0, double x1, std::vector<Instance*>& scratch,
+                       F&& f) const {
+  const std::size_t n = bucket.items.size();
+  std::size_t from = 0;  // the scan covers items [from, n)
+  const double lo = std::min(x0, x1), hi = std::max(x0, x1);
+  if (bucket.index && std::isfinite(lo) && std::isfinite(hi)) {
+    ColumnIndex& index = *readyIndex(bucket);
+    from = index.builtCount();  // before f, which may have the index rebuilt
+    scratch.clear();
+    index.collect(lo, hi, scratch);
+    for (Instance* inst : scratch)
+      if (inst->active() && f(*inst)) return true;
+  }
+  for (std::size_t i = from; i < n; ++i) {
+    Instance* inst = bucket.items[i];
+    if (inst->active() && f(*inst)) return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Queries by type: through the bucket indexes where there are any
+
 Instance* Scene::collisionPoint(double px, double py, const ObjectType& type, bool precise,
                                 const Instance* notMe) const {
   Instance* hit = nullptr;
-  each(type, [&](Instance& i) {
-    if (!hit && &i != notMe && shapeHitsPoint(i, px, py, precise)) hit = &i;
-  });
+  for (Bucket* bucket : bucketsFor(type)) {
+    if (scanBucket(*bucket, px, px, candidates_, [&](Instance& i) {
+          if (&i == notMe || !shapeHitsPoint(i, px, py, precise)) return false;
+          hit = &i;
+          return true;
+        }))
+      break;
+  }
   return hit;
 }
 
 Instance* Scene::collisionRectangle(const Rect& rect, const ObjectType& type, bool precise,
                                     const Instance* notMe) const {
   Instance* hit = nullptr;
-  each(type, [&](Instance& i) {
-    if (!hit && &i != notMe && shapeHitsRect(i, rect, precise)) hit = &i;
-  });
+  for (Bucket* bucket : bucketsFor(type)) {
+    if (scanBucket(*bucket, rect.left, rect.right, candidates_, [&](Instance& i) {
+          if (&i == notMe || !shapeHitsRect(i, rect, precise)) return false;
+          hit = &i;
+          return true;
+        }))
+      break;
+  }
   return hit;
 }
 
 std::vector<Instance*> Scene::collisionRectangleAll(const Rect& rect, const ObjectType& type,
                                                     bool precise, const Instance* notMe) const {
   std::vector<Instance*> hits;
-  each(type, [&](Instance& i) {
-    if (&i != notMe && shapeHitsRect(i, rect, precise)) hits.push_back(&i);
-  });
+  for (Bucket* bucket : bucketsFor(type)) {
+    scanBucket(*bucket, rect.left, rect.right, candidates_, [&](Instance& i) {
+      if (&i != notMe && shapeHitsRect(i, rect, precise)) hits.push_back(&i);
+      return false;
+    });
+  }
   return hits;
 }
 
 Instance* Scene::collisionLine(Vec2 a, Vec2 b, const ObjectType& type, bool precise,
                                const Instance* notMe) const {
   Instance* hit = nullptr;
-  each(type, [&](Instance& i) {
-    if (!hit && &i != notMe && shapeHitsLine(i, a, b, precise)) hit = &i;
-  });
+  for (Bucket* bucket : bucketsFor(type)) {
+    if (scanBucket(*bucket, a.x, b.x, candidates_, [&](Instance& i) {
+          if (&i == notMe || !shapeHitsLine(i, a, b, precise)) return false;
+          hit = &i;
+          return true;
+        }))
+      break;
+  }
   return hit;
 }
 
@@ -424,25 +523,45 @@ Instance* Scene::nearest(double px, double py, const ObjectType& type,
                          const Instance* notMe) const {
   Instance* best = nullptr;
   double bestD2 = std::numeric_limits<double>::infinity();
-  each(type, [&](Instance& i) {
-    if (&i == notMe) return;
+  // The winner is the least distance, then the earliest creation, whatever the visiting order.
+  auto consider = [&](Instance& i) {
+    if (&i == notMe || !i.active()) return bestD2;
     const double dx = i.x - px, dy = i.y - py;
     const double d2 = dx * dx + dy * dy;
     if (d2 < bestD2 || (d2 == bestD2 && best && i.creationSeq_ < best->creationSeq_)) {
       bestD2 = d2;
       best = &i;
     }
-  });
+    return bestD2;
+  };
+  const bool finite = std::isfinite(px) && std::isfinite(py);
+  for (Bucket* bucket : bucketsFor(type)) {
+    std::size_t from = 0;
+    if (bucket->index && finite) {
+      const ColumnIndex& index = *readyIndex(*bucket);
+      index.visitNear(px, bestD2, consider);
+      from = index.builtCount();
+    }
+    for (std::size_t i = from; i < bucket->items.size(); ++i) consider(*bucket->items[i]);
+  }
   return best;
 }
 
 Instance* Scene::placeMeeting(const Instance& self, double atX, double atY,
                               const ObjectType& type) const {
   const Placement at = self.placementAt(atX, atY);
+  std::optional<Rect> box;  // only indexed buckets need it
   Instance* hit = nullptr;
-  each(type, [&](Instance& other) {
-    if (!hit && &other != &self && shapesOverlap(self, at, other)) hit = &other;
-  });
+  for (Bucket* bucket : bucketsFor(type)) {
+    if (bucket->index && !box) box = self.boundsAt(atX, atY);
+    const double left = box ? box->left : 0, right = box ? box->right : 0;
+    if (scanBucket(*bucket, left, right, candidates_, [&](Instance& other) {
+          if (&other == &self || !shapesOverlap(self, at, other)) return false;
+          hit = &other;
+          return true;
+        }))
+      break;
+  }
   return hit;
 }
 

@@ -21,7 +21,7 @@ class Game;
 class Sprite;
 
 struct View {
-  double x = 0, y = 0, width = 0, height = 0;          // in scene coordinates
+  double x = 0, y = 0, width = 0, height = 0;                  // in scene coordinates
   double portX = 0, portY = 0, portWidth = 0, portHeight = 0;  // on the drawing surface
   bool enabled = true;
   Rect rect() const { return {x, y, x + width, y + height}; }
@@ -31,7 +31,7 @@ struct View {
 struct Backdrop {
   const Sprite* sprite = nullptr;
   double x = 0, y = 0;
-  bool stretchToView = false;  // cover the view whatever the camera's position
+  bool stretchToView = false;    // cover the view whatever the camera's position
   Color color = colors::kBlack;  // the clear colour under it
 };
 
@@ -135,11 +135,13 @@ class Scene {
   // registered later; the most derived registration wins) use a column index over the
   // instances' boxes instead of a scan. cellPx is the column width. slackPx is the most any
   // such instance moves within one step (hazard: an instance that moves farther in one step,
-  // teleports, or grows its shape farther, may be missed by queries until the index is
-  // rebuilt). mobile=false: the index is rebuilt only after an instance of the type is
-  // created, destroyed or activated (the instances never move: ground pieces); mobile=true:
-  // it is also rebuilt at most once per step, on the first query of the step. A cellPx that
-  // is not positive, or a negative slackPx, leaves the call without effect.
+  // teleports, or whose box widens by more than that through its sprite, frame, scale or
+  // angle, may be missed by queries until the index is rebuilt). mobile=false: the index is
+  // rebuilt only after an instance of the type is created, destroyed or activated (the
+  // instances never move: ground pieces); mobile=true: it is also rebuilt at most once per
+  // step, on the first query of the step. Answers are those of the scans: the index only
+  // prunes, the exact shape tests decide on current positions. A cellPx that is not a
+  // positive number, or a slackPx below 0, leaves the call without effect.
   void indexColumns(const ObjectType& type, double cellPx, double slackPx, bool mobile);
   // Marks the static index of `type` stale (call after moving a non-mobile instance, or
   // changing its sprite, mask, frame, scale or angle).
