@@ -50,6 +50,11 @@ BattleController* battle_controller(const engine::Scene& scene) {
   return static_cast<BattleController*>(scene.first(BattleController::kType));
 }
 
+BattleEffects* battle_effects(const engine::Scene& scene) {
+  BattleController* ctl = battle_controller(scene);
+  return ctl ? ctl->effects.get() : nullptr;
+}
+
 double BattleController::computerIncome(int difficulty) {
   switch (difficulty) {
     case 0: return 15;

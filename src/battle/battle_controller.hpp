@@ -85,5 +85,7 @@ class BattleController final : public engine::Instance {
 
 // The battle's controller, or null outside a battle scene.
 BattleController* battle_controller(const engine::Scene& scene);
+// The battle's particle effects, or null outside a battle (or after its scene ended).
+BattleEffects* battle_effects(const engine::Scene& scene);
 
 }  // namespace ironmire

@@ -27,11 +27,6 @@ constexpr int kLevelSeconds = 30;
 constexpr int kStarBurst = 8;
 constexpr int kDirtBurst = 60;
 
-BattleEffects* effectsOf(const engine::Instance& i) {
-  BattleController* ctl = battle_controller(i.scene());
-  return ctl ? ctl->effects.get() : nullptr;
-}
-
 double groundLine(const engine::Scene& s) { return s.height - kGroundFromBottomPx; }
 
 // Clears rally, silently, of every unit of the given types.
@@ -65,7 +60,7 @@ void Trench::onCreate() {
   applyBiome(false);
   levelTime = kLevelSeconds * scene().stepsPerSecond();
   setTimer(kImprove, levelTime);
-  if (BattleEffects* fx = effectsOf(*this)) {
+  if (BattleEffects* fx = battle_effects(scene())) {
     sparkle_ = fx->P_System.createEmitter();
     fx->P_System.setRegion(sparkle_, x + kWidthPx / 2, x + kWidthPx / 2, y, y,
                            engine::EmitShape::Rectangle, engine::EmitSpread::Linear);
@@ -75,7 +70,7 @@ void Trench::onCreate() {
 }
 
 void Trench::onDestroy() {
-  if (BattleEffects* fx = effectsOf(*this)) fx->P_System.destroyEmitter(sparkle_);
+  if (BattleEffects* fx = battle_effects(scene())) fx->P_System.destroyEmitter(sparkle_);
 }
 
 void Trench::capture() {
@@ -137,7 +132,7 @@ void Trench::reset_trench() {
 void Trench::level_trench() {
   if (level < maxLevel) {
     ++level;
-    if (BattleEffects* fx = effectsOf(*this)) fx->P_System.burst(sparkle_, fx->Part_stars, kStarBurst);
+    if (BattleEffects* fx = battle_effects(scene())) fx->P_System.burst(sparkle_, fx->Part_stars, kStarBurst);
   }
   if (level == 1 || level == 2) {
     imageIndex = level;
@@ -175,7 +170,7 @@ void Barbwire::onCreate() {
   setSprite(game().sprite("spr_barbwire"));
   imageSpeed = 0;
   depth = depth::kBridge - 1;
-  if (BattleEffects* fx = effectsOf(*this)) {
+  if (BattleEffects* fx = battle_effects(scene())) {
     dirt_ = fx->P_System.createEmitter();
     const double w = sprite ? sprite->width : kBlockPx;
     fx->P_System.setRegion(dirt_, x, x + w, y - 4, y, engine::EmitShape::Rectangle,
@@ -186,7 +181,7 @@ void Barbwire::onCreate() {
 }
 
 void Barbwire::throwDirt() {
-  if (BattleEffects* fx = effectsOf(*this)) fx->P_System.burst(dirt_, fx->Part_dirt, kDirtBurst);
+  if (BattleEffects* fx = battle_effects(scene())) fx->P_System.burst(dirt_, fx->Part_dirt, kDirtBurst);
 }
 
 void Barbwire::onCollision(const engine::ObjectType&, engine::Instance& other) {
@@ -199,7 +194,7 @@ void Barbwire::crush() {
 
 void Barbwire::onDestroy() {
   throwDirt();
-  if (BattleEffects* fx = effectsOf(*this)) fx->P_System.destroyEmitter(dirt_);
+  if (BattleEffects* fx = battle_effects(scene())) fx->P_System.destroyEmitter(dirt_);
   if (auto* trench = scene().get<Trench>(parentTrench); trench && trench->barbwire == id())
     trench->barbwire = {};
 }

@@ -127,9 +127,9 @@ void ParticleLayer::onCreate() {
 }
 
 engine::ParticleSystem* ParticleLayer::system() const {
-  BattleController* ctl = battle_controller(scene());
-  if (!ctl || !ctl->effects) return nullptr;
-  return back_ ? &ctl->effects->P_System_Back : &ctl->effects->P_System;
+  BattleEffects* fx = battle_effects(scene());
+  if (!fx) return nullptr;
+  return back_ ? &fx->P_System_Back : &fx->P_System;
 }
 
 void ParticleLayer::onStep() {

@@ -22,11 +22,6 @@ constexpr int kLifeSteps = 14;
 constexpr int kExplosionParticlesPerStep = 5;
 constexpr int kSmokeSeconds = 30;
 
-BattleEffects* effectsOf(const engine::Instance& i) {
-  BattleController* ctl = battle_controller(i.scene());
-  return ctl ? ctl->effects.get() : nullptr;
-}
-
 }  // namespace
 
 double BlastRadius::damage(engine::Random& random, double startHealth, bool inTrench) {
@@ -46,7 +41,7 @@ void BlastRadius::onCreate() {
   setTimer(kDisarm, 2);
   setTimer(kEnd, kLifeSteps);
   play_sfx(ironmire(*this), "snd_explosion", sound_priority::kBlast);
-  if (BattleEffects* fx = effectsOf(*this)) {
+  if (BattleEffects* fx = battle_effects(scene())) {
     emitter_ = fx->P_System.createEmitter();
     followWithEmitter();
     fx->P_System.stream(emitter_, &fx->Part_explo, kExplosionParticlesPerStep);
@@ -59,7 +54,7 @@ void BlastRadius::onCreate() {
 }
 
 void BlastRadius::followWithEmitter() {
-  BattleEffects* fx = effectsOf(*this);
+  BattleEffects* fx = battle_effects(scene());
   if (!fx) return;
   const double w = sprite ? sprite->width : 128, h = sprite ? sprite->height : 96;
   fx->P_System.setRegion(emitter_, x - w / 4, x + w / 4, y - h / 4, y + h / 16,
@@ -88,7 +83,7 @@ void BlastRadius::onCollision(const engine::ObjectType& with, engine::Instance& 
 }
 
 void BlastRadius::onDestroy() {
-  if (BattleEffects* fx = effectsOf(*this)) fx->P_System.destroyEmitter(emitter_);
+  if (BattleEffects* fx = battle_effects(scene())) fx->P_System.destroyEmitter(emitter_);
 }
 
 void BlastRadius::onDraw(engine::Renderer& r) const {
@@ -116,7 +111,7 @@ void SmokeSource::onCreate() {
     s.destroy(*this);
     return;
   }
-  if (BattleEffects* fx = effectsOf(*this)) {
+  if (BattleEffects* fx = battle_effects(scene())) {
     smoke_ = fx->P_System_Back.createEmitter();
     fog_ = fx->P_System_Back.createEmitter();
     for (engine::EmitterId e : {smoke_, fog_})
@@ -136,7 +131,7 @@ void SmokeSource::onTimer(int timer) {
 void SmokeSource::onCollision(const engine::ObjectType&, engine::Instance&) { scene().destroy(*this); }
 
 void SmokeSource::onDestroy() {
-  if (BattleEffects* fx = effectsOf(*this)) {
+  if (BattleEffects* fx = battle_effects(scene())) {
     fx->P_System_Back.destroyEmitter(smoke_);
     fx->P_System_Back.destroyEmitter(fog_);
   }

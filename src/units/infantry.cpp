@@ -28,11 +28,6 @@ constexpr int kSniperReloadBackFrame = 16;
 constexpr int kParticlesPerShot = 10;
 constexpr int kFlameParticlesPerStep = 10;
 
-BattleEffects* effectsOf(const engine::Instance& i) {
-  BattleController* ctl = battle_controller(i.scene());
-  return ctl ? ctl->effects.get() : nullptr;
-}
-
 }  // namespace
 
 void soldier_shoot_sfx(Ironmire& game) {
@@ -115,7 +110,7 @@ void Infantry::walkingRule(bool standAtTrench) {
 }
 
 void Infantry::muzzleFlash() const {
-  if (BattleEffects* fx = effectsOf(*this)) {
+  if (BattleEffects* fx = battle_effects(scene())) {
     const engine::Vec2 m = muzzle();
     fx->P_System.emit(m.x, m.y, fx->Part_muzzle, kParticlesPerShot);
   }
@@ -332,7 +327,7 @@ void Sniper::onTimer(int timer) {
 void Flamethrower::onCreate() {
   loadArt("flamethrower");
   createInfantry(UnitKind::Flamethrower, true, true);
-  if (BattleEffects* fx = effectsOf(*this)) jet_ = fx->P_System_Back.createEmitter();
+  if (BattleEffects* fx = battle_effects(scene())) jet_ = fx->P_System_Back.createEmitter();
 }
 
 void Flamethrower::onStep() {
@@ -348,7 +343,7 @@ void Flamethrower::onStep() {
     }
     walkingRule(stand);
   }
-  if (BattleEffects* fx = effectsOf(*this)) {
+  if (BattleEffects* fx = battle_effects(scene())) {
     const double a = ahead();
     const double x0 = x + 30 * a, x1 = x + 35 * a;
     fx->P_System_Back.setRegion(jet_, std::min(x0, x1), std::max(x0, x1), y - 28, y - 28,
@@ -363,7 +358,7 @@ void Flamethrower::onEndStep() {
 }
 
 void Flamethrower::stopFlame() {
-  if (BattleEffects* fx = effectsOf(*this)) fx->P_System_Back.stream(jet_, nullptr, 0);
+  if (BattleEffects* fx = battle_effects(scene())) fx->P_System_Back.stream(jet_, nullptr, 0);
 }
 
 void Flamethrower::flameCheck() {
@@ -375,7 +370,7 @@ void Flamethrower::flameCheck() {
   const engine::Sprite* flame = game().sprite("spr_flame_aoe");
   const double halfW = (flame ? flame->width : 64) / 2.0;
   scene().create<FlameAoe>(x + halfW * ahead(), y, player() ? 1 : 2);
-  if (BattleEffects* fx = effectsOf(*this))
+  if (BattleEffects* fx = battle_effects(scene()))
     fx->P_System_Back.stream(jet_, player() ? &fx->Part_PFlame : &fx->Part_EFlame,
                              kFlameParticlesPerStep);
   audio_play_if_not_playing(ironmire(*this), "snd_flame", sound_priority::kUnit);
@@ -390,7 +385,7 @@ void Flamethrower::onTimer(int timer) {
 }
 
 void Flamethrower::onDestroy() {
-  if (BattleEffects* fx = effectsOf(*this)) fx->P_System_Back.destroyEmitter(jet_);
+  if (BattleEffects* fx = battle_effects(scene())) fx->P_System_Back.destroyEmitter(jet_);
   scene().create<BlastRadius>(x, y, player() ? 1 : 2);
   Infantry::onDestroy();
 }

@@ -235,10 +235,10 @@ bool Token::overlapsEnemy() const {
 }
 
 void Token::bleed() const {
-  BattleController* ctl = controller();
-  if (!ctl || !ctl->effects) return;
+  BattleEffects* fx = battle_effects(scene());
+  if (!fx) return;
   const double h = sprite ? sprite->height : 48;
-  ctl->effects->P_System.emit(x, y - h / 2, ctl->effects->Part_blood, 10);
+  fx->P_System.emit(x, y - h / 2, fx->Part_blood, 10);
 }
 
 void Token::show(const engine::Sprite* image, bool keepFrame) {
