@@ -75,9 +75,10 @@ TEST(Blast, ADyingFlamethrowerLeavesOneThatHurtsOnlyTheOtherSide) {
   f.step();
   f.battle().allowElite = 1;
   Token& flamer = *create_unit(f.scene(), 6, kPlayer, 1000, 448);
+  const engine::InstanceId id = flamer.id();
   flamer.tokenHealth = 0;
   f.step(20);
-  ASSERT_FALSE(flamer.alive());
+  ASSERT_FALSE(f.scene().find(id));
   // The blast was made with type 1: it hurts computer units.
   EXPECT_EQ(f.scene().count(SmokeSource::kType), 1u);
 }
