@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
   simCmd->add_option("--screenshot-every", sim.screenshotEvery, "Render every Nth step to PNG");
   simCmd->add_option("--screenshot-dir", sim.screenshotDir, "Folder for the screenshots");
   simCmd->add_flag("--stats", sim.stats, "Print timing figures on standard error");
+  simCmd->add_flag("--autoplay", sim.autoplay, "The player's side is played by a built-in player");
   addFolders(*simCmd);
 
   std::vector<std::string> checkFiles;

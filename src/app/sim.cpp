@@ -9,6 +9,7 @@
 
 #include "app/sim_script.hpp"
 #include "app/startup.hpp"
+#include "battle/auto_player.hpp"
 #include "battle/battle_controller.hpp"
 #include "battle/state_dump.hpp"
 #include "battlefield/field_pieces.hpp"
@@ -202,6 +203,8 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
   game.start();
   if (game.scene().name() != kSceneBattle)
     return fail(st.lastError.empty() ? "the battle did not start" : st.lastError);
+
+  if (sim.autoplay) game.scene().create<AutoPlayer>(0, 0);
 
   ScriptPlayer script;
   script.events = std::move(events);

@@ -24,6 +24,7 @@ struct SimOptions {
   long screenshotEvery = 0;
   std::optional<std::string> screenshotDir;
   bool stats = false;
+  bool autoplay = false;
 };
 
 inline constexpr long kSimMaxSteps = 108000;  // one hour of battle

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "battle/background_battle.hpp"
+#include "battle/battle_hud.hpp"
 #include "battle/depths.hpp"
 #include "battle/computer_controller.hpp"
 #include "battle/left_controller.hpp"
@@ -20,6 +21,8 @@
 #include "presentation/battle_effects.hpp"
 #include "presentation/weather_controller.hpp"
 #include "shell/ironmire.hpp"
+#include "shell/settings.hpp"
+#include "ui/battle_controls.hpp"
 #include "ui/messages.hpp"
 #include "units/infantry.hpp"
 #include "units/unit_types.hpp"
@@ -135,6 +138,10 @@ void BattleController::onCreate() {
       return;
     }
     if (load.level) generate_battlefield_json(*this, *load.level);
+    const LevelCounts counts = loadCampaignLevelCounts(folders.maps);
+    const int campaign = game.state().Campaign;
+    if (campaign >= 0 && campaign < static_cast<int>(counts.levelsPerCampaign.size()))
+      lastLevel = counts.levelsPerCampaign[static_cast<std::size_t>(campaign)] - 1;
   }
   if (auto* w = s.get<WeatherController>(weather)) w->rainChance = rainChance;
 
@@ -157,6 +164,8 @@ void BattleController::onCreate() {
     s.create<Cloud>(cx, cy);
   }
 
+  createPanes();
+
   {
     auto& mine = s.create<ControlPoint>(0, 0);
     mine.setOwner(kPlayer);
@@ -167,6 +176,11 @@ void BattleController::onCreate() {
     theirs.y = mine.y;
     enemyControlPoint = theirs.id();
   }
+
+  createEndButtons();
+  createSpawnRow();
+  createPauseMenu();
+  s.create<BattleHud>(0, 0);
 
   battle.biome = game.state().Campaign <= 3 ? "swamp" : "snow";
 
@@ -185,6 +199,164 @@ void BattleController::indexField() {
   s.indexColumns(Buildable::kType, 2 * kBlockPx, kStaticSlackPx, false);
   s.indexColumns(kTokenType, 2 * kBlockPx, kUnitSlackPx, true);
 }
+
+void BattleController::createPanes() {
+  engine::Scene& s = scene();
+  const engine::Sprite* pane = game().sprite("spr_scroll_pane");
+  const double paneW = pane ? pane->width : 48, paneH = pane ? pane->height : 200;
+  const double y = groundY() - paneH;
+  leftPane = s.create<ScrollPane>(0, y, 0).id();
+  rightPane = s.create<ScrollPane>(s.view.width - paneW, y, 1).id();
+}
+
+void BattleController::createEndButtons() {
+  engine::Scene& s = scene();
+  const engine::Sprite* panel = game().sprite("spr_level_complete_panel");
+  const engine::Sprite* button = game().sprite("spr_btn_bottom");
+  const double P = panel ? panel->width : 560, Q = panel ? panel->height : 400;
+  const double B = button ? button->width : 200, Hb = button ? button->height : 56;
+  const double cx = s.view.width / 2, cy = s.view.height / 2;
+  const double y = cy + Q / 2 - Hb - 25;
+  // The next-level button exists only while the campaign has a level after this one.
+  const bool more = ironmire(*this).state().Map < lastLevel;
+  auto& finish = s.create<BtnInterfaceBottom>(more ? cx - P / 2 + 25 : cx - B / 2, y, "finishGame");
+  finishBtn = finish.id();
+  s.deactivate(finish);
+  if (more) {
+    auto& next = s.create<BtnInterfaceBottom>(cx + P / 2 - B - 25, y, "nextLevel");
+    nextLvlBtn = next.id();
+    s.deactivate(next);
+  }
+}
+
+namespace {
+
+struct SpawnSlot {
+  int purpose;
+  const char* hotkey;
+  const char* tooltip;
+  engine::InstanceId BattleController::*field;
+};
+
+// The wide row, left to right.
+constexpr SpawnSlot kWideRow[] = {
+    {BtnSpawnUnit::kHold, "S", "Command all units to halt", &BattleController::holdButton},
+    {1, "1", "Soldier - Basic unit for capturing trenches", &BattleController::soldSpawn},
+    {2, "2", "Sniper - Long-range single target damage", &BattleController::snipSpawn},
+    {3, "3", "Tank - Heavily armored and slow-moving AOE damage", &BattleController::tankSpawn},
+    {4, "4", "Artillary - Long-range high AOE damage", &BattleController::artillarySpawn},
+    {7, "5", "Gun-Tank - Heavily armored and fast-firing", &BattleController::guntankSpawn},
+    {5, "6", "Biplane - Fast-flying fast-shooting", &BattleController::biplaneSpawn},
+    {8, "7", "Bomber Plane - Fast-flying high-damage", &BattleController::bomberplaneSpawn},
+    {6, "8", "Flamethrower - High-damage unit for capturing trenches", &BattleController::flamethrowerSpawn},
+    {9, "9", "Engineer - Builds bridges, repairs turrets, and digs trenches", &BattleController::engSpawn},
+    {BtnSpawnUnit::kAdvance, "W", "Command 3 units to advance", &BattleController::advanceButton},
+};
+
+}  // namespace
+
+void BattleController::createSpawnRow() {
+  engine::Scene& s = scene();
+  Ironmire& game = ironmire(*this);
+  const BattleState& b = game.battle();
+  const engine::Sprite* art = game.sprite("spr_btn_spawn");
+  const double W = art ? art->width : 96;
+  const double M = s.view.width / 2, y = s.view.height - kControlBarPx;
+  const bool elite = b.allowElite == 1, engineers = game.state().Campaign >= 3;
+  compactLayout = game.window().isPhone() || s.view.width < 13 * W;
+  auto enabledFor = [&](int purpose) {
+    switch (purpose) {
+      case 2: return b.allowSniper == 1;
+      case 3: return b.allowTank == 1;
+      case 4: return b.allowArt == 1;
+      case 5: case 6: case 7: case 8: return elite;
+      case 9: return engineers;
+      default: return true;
+    }
+  };
+  if (!compactLayout) {
+    double left = M - 5.5 * W;
+    for (const SpawnSlot& slot : kWideRow) {
+      auto& button = s.create<BtnSpawnUnit>(left, y, slot.purpose, enabledFor(slot.purpose),
+                                            slot.tooltip, slot.hotkey);
+      this->*slot.field = button.id();
+      left += W;
+    }
+  } else {
+    struct Slot {
+      double at;
+      int front;
+      engine::InstanceId BattleController::*field;
+      std::vector<std::pair<int, engine::InstanceId BattleController::*>> options;
+    };
+    const std::vector<Slot> slots = {
+        {-3, BtnSpawnUnit::kHold, &BattleController::holdButton, {}},
+        {-2, 1, &BattleController::soldSpawn,
+         elite && engineers ? decltype(Slot::options){{9, &BattleController::engSpawn}} : decltype(Slot::options){}},
+        {-1, 2, &BattleController::snipSpawn,
+         elite ? decltype(Slot::options){{6, &BattleController::flameSpawn}} : decltype(Slot::options){}},
+        {0, 3, &BattleController::tankSpawn,
+         elite ? decltype(Slot::options){{5, &BattleController::biplaneSpawn}, {7, &BattleController::guntankSpawn}}
+               : decltype(Slot::options){}},
+        {1, 4, &BattleController::artillarySpawn,
+         elite ? decltype(Slot::options){{8, &BattleController::bomberplaneSpawn}} : decltype(Slot::options){}},
+        {2, BtnSpawnUnit::kAdvance, &BattleController::advanceButton, {}},
+    };
+    for (const Slot& slot : slots) {
+      const double left = M + slot.at * W;
+      auto& front = s.create<BtnSpawnUnit>(left, y, slot.front, enabledFor(slot.front), "", "");
+      this->*slot.field = front.id();
+      if (slot.options.empty()) continue;
+      auto& group = s.create<BtnSwappableController>(left, y);
+      add_option_swappable(group, front);
+      for (const auto& [code, field] : slot.options) {
+        auto& option = s.create<BtnSpawnUnit>(left, y, code, true, "", "");
+        this->*field = option.id();
+        add_option_swappable(group, option);
+      }
+      contract_swappable(group);
+    }
+  }
+  if (auto* soldier = s.get<BtnSpawnUnit>(soldSpawn)) soldier->glow = 1;
+}
+
+void BattleController::createPauseMenu() {
+  engine::Scene& s = scene();
+  const engine::Sprite* panel = game().sprite("spr_pause_panel");
+  const engine::Sprite* button = game().sprite("spr_btn_bottom");
+  const engine::Sprite* menu = game().sprite("spr_btn_green");
+  const engine::Sprite* toggle = game().sprite("spr_btn_toggle");
+  optionsPanelWidth = panel ? panel->width : 520;
+  optionsPanelHeight = panel ? panel->height : 320;
+  const double cx = s.view.width / 2, cy = s.view.height / 2;
+  optionsPanelX = cx - optionsPanelWidth / 2;
+  optionsPanelY = cy - optionsPanelHeight / 2;
+  const double B = button ? button->width : 200, Hb = button ? button->height : 56;
+  const double toggleH = toggle ? toggle->height : 48;
+  menuButton = s.create<BtnGreen>(s.view.width - (menu ? menu->width : 64) - 15, 15).id();
+  const double by = optionsPanelY + optionsPanelHeight - Hb - 25;
+  resumeButton = s.create<BtnInterfaceBottom>(optionsPanelX + 30, by, "resume").id();
+  quitButton = s.create<BtnInterfaceBottom>(optionsPanelX + optionsPanelWidth - B - 30, by, "quit").id();
+  sfxButton = s.create<BtnToggle>(cx + 5, cy - toggleH - 20, "sfx", "Sound: ").id();
+  musicButton = s.create<BtnToggle>(cx + 5, cy, "music", "Music: ").id();
+  for (const auto& id : {resumeButton, quitButton, sfxButton, musicButton})
+    if (engine::Instance* b = s.find(id)) s.deactivate(*b);
+}
+
+void BattleController::finish_level(bool toMenu) {
+  Ironmire& game = ironmire(*this);
+  GameState& st = game.state();
+  if (winner == kPlayer) save_progress(game.folders().save, st.Campaign, st.Map);
+  game.battle().Time = clockText();
+  if (toMenu || st.Map >= lastLevel) {
+    game.gotoScene(kSceneMainMenu);
+    return;
+  }
+  st.Map += 1;
+  game.restartScene();
+}
+
+void BattleController::restart_level() { ironmire(*this).restartScene(); }
 
 void BattleController::layEarth() {
   engine::Scene& s = scene();
@@ -246,8 +418,8 @@ void BattleController::onTimer(int timer) {
       break;
     case kHint: {
       const bool three = scene().count(Soldier::kPlayerType) >= 3;
-      advanceGlow = three ? 1 : 0;
-      soldierGlow = three ? 0 : 1;
+      if (auto* b = scene().get<BtnSpawnUnit>(advanceButton)) b->glow = three ? 1 : 0;
+      if (auto* b = scene().get<BtnSpawnUnit>(soldSpawn)) b->glow = three ? 0 : 1;
       setTimer(kHint, second);
     }
       break;

@@ -42,10 +42,6 @@ class BattleController final : public engine::Instance {
   std::optional<std::map<int, double>> unitCosts;  // exists from scene start to scene end
 
   int paused = 0;
-  // Spawn buttons by unit code that exist and are enabled; the hotkeys follow them.
-  std::map<int, bool> spawnButtonEnabled;
-  // Button hints: the soldier button glows until three soldiers stand, then the advance one.
-  int soldierGlow = 1, advanceGlow = 0;
   int justPaused = 0;
   int gameOver = 0;
   int winner = 0;
@@ -63,6 +59,22 @@ class BattleController final : public engine::Instance {
   // The level could not be used; the battle does not start (the fault, one line).
   std::string levelFault;
 
+  // The controls (zero ids for those the layout did not create).
+  engine::InstanceId soldSpawn, snipSpawn, tankSpawn, artillarySpawn, guntankSpawn, biplaneSpawn,
+      bomberplaneSpawn, flamethrowerSpawn, flameSpawn, engSpawn, advanceButton, holdButton;
+  engine::InstanceId menuButton, resumeButton, quitButton, sfxButton, musicButton;
+  engine::InstanceId finishBtn, nextLvlBtn, leftPane, rightPane;
+  bool compactLayout = false;
+  double optionsPanelX = 0, optionsPanelY = 0, optionsPanelWidth = 0, optionsPanelHeight = 0;
+  // The index of the campaign's last level in the level file (a shorter campaign ends sooner).
+  int lastLevel = 0;
+
+  // Ends a won or lost battle: saves the progress of a win, then the menu (toMenu, or after
+  // the campaign's last level) or the next level.
+  void finish_level(bool toMenu);
+  // The same level again; nothing is saved.
+  void restart_level();
+
   engine::InstanceId leftBunker, rightBunker;
   engine::InstanceId playerControlPoint, enemyControlPoint;
   engine::InstanceId background;
@@ -79,6 +91,10 @@ class BattleController final : public engine::Instance {
   // Column indexes for the field's pieces and the units, so their queries never scan.
   void indexField();
   void layEarth();
+  void createPanes();
+  void createEndButtons();
+  void createSpawnRow();
+  void createPauseMenu();
   void scrollByKeys();
   void scrollByWheel();
 };

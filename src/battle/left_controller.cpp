@@ -8,6 +8,7 @@
 #include "engine/core/input.hpp"
 #include "engine/core/scene.hpp"
 #include "shell/ironmire.hpp"
+#include "ui/battle_controls.hpp"
 #include "units/orders.hpp"
 
 namespace ironmire {
@@ -31,8 +32,21 @@ constexpr std::array<Hotkey, 9> kBuyKeys = {{{engine::Key::Num1, 1}, {engine::Ke
 bool spawn_button_enabled(const engine::Scene& scene, int unitCode) {
   const BattleController* ctl = battle_controller(scene);
   if (!ctl) return false;
-  const auto it = ctl->spawnButtonEnabled.find(unitCode);
-  return it != ctl->spawnButtonEnabled.end() && it->second;
+  engine::InstanceId id;
+  switch (unitCode) {
+    case 1: id = ctl->soldSpawn; break;
+    case 2: id = ctl->snipSpawn; break;
+    case 3: id = ctl->tankSpawn; break;
+    case 4: id = ctl->artillarySpawn; break;
+    case 5: id = ctl->biplaneSpawn; break;
+    case 6: id = ctl->flamethrowerSpawn; break;  // the compact layout's is held elsewhere
+    case 7: id = ctl->guntankSpawn; break;
+    case 8: id = ctl->bomberplaneSpawn; break;
+    case 9: id = ctl->engSpawn; break;
+    default: return false;
+  }
+  const auto* button = static_cast<const BtnSpawnUnit*>(scene.findEvenInactive(id));
+  return button && button->enabled;
 }
 
 void LeftController::onCreate() {
@@ -51,7 +65,7 @@ void LeftController::hotkeys() {
   if (in.released(engine::Key::S)) hold_troops(s);
   for (const Hotkey& k : kBuyKeys) {
     if (!in.released(k.key)) continue;
-    if (k.unitCode == 1 || spawn_button_enabled(s, k.unitCode)) spawn_unit(s, k.unitCode);
+    if (spawn_button_enabled(s, k.unitCode)) spawn_unit(s, k.unitCode);
   }
 }
 

@@ -13,6 +13,7 @@
 #include "engine/gfx/sprite.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
+#include "ui/battle_controls.hpp"
 #include "ui/messages.hpp"
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
@@ -67,6 +68,7 @@ void Trench::onCreate() {
   }
   collideWith(kTokenType);
   add_to_trench_list(ironmire(*this).battle(), scene(), *this);
+  scene().create<TrenchButton>(x, y);
 }
 
 void Trench::onDestroy() {

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
+#include "engine/audio/audio.hpp"
 #include "engine/core/window.hpp"
 #include "engine/io/ini.hpp"
 #include "shell/display.hpp"
+#include "shell/settings.hpp"
 #include "shell/ironmire.hpp"
 
 namespace ironmire {
@@ -56,6 +59,11 @@ void Boot::onCreate() {
   st.viewWidth = st.window_width;
   st.viewHeight = st.window_height;
 
+  // A direct start skips the menu, which would otherwise read the settings.
+  if (std::string_view(game.firstSceneAfterBoot()) == kSceneBattle) {
+    const int audioLevel = load_settings(game.folders().save, game.state(), game.window().isPhone());
+    game.audio().setMasterVolume(audioLevel == 1 ? 1 : 0);
+  }
   game.gotoScene(game.firstSceneAfterBoot());
 }
 

@@ -4,15 +4,20 @@
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "engine/audio/audio.hpp"
 #include "engine/core/window.hpp"
 #include "shell/display.hpp"
 #include "shell/ironmire.hpp"
+#include "shell/settings.hpp"
 
 namespace ironmire {
 
 void MainMenuController::onCreate() {
-  background_ = game().sprite("spr_menu_background");
-  logo_ = game().sprite("spr_title_logo");
+  Ironmire& game = ironmire(*this);
+  const int audioLevel = load_settings(game.folders().save, game.state(), game.window().isPhone());
+  game.audio().setMasterVolume(audioLevel == 1 ? 1 : 0);
+  background_ = game.sprite("spr_menu_background");
+  logo_ = game.sprite("spr_title_logo");
   depth = 100;
 }
 

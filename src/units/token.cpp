@@ -15,6 +15,7 @@
 #include "engine/gfx/sprite.hpp"
 #include "presentation/weather_controller.hpp"
 #include "shell/ironmire.hpp"
+#include "ui/battle_controls.hpp"
 #include "ui/messages.hpp"
 
 namespace ironmire {
@@ -262,7 +263,7 @@ void Token::onDestroy() {
   if (player()) {
     ++battle.deaths;
     if (BattleController* ctl = controller(); ctl && scene().count(kPTokenType) < 3)
-      ctl->soldierGlow = 1;
+      if (auto* button = scene().get<BtnSpawnUnit>(ctl->soldSpawn)) button->glow = 1;
   } else {
     ++battle.kills;
   }

@@ -35,7 +35,11 @@ TEST(PlayerCommander, HoldingOneAndReleasingItBuysExactlyOneSoldier) {
   f.game().input().keyDown(engine::Key::Num8);
   f.game().input().keyUp(engine::Key::Num8);
   f.step();
-  EXPECT_EQ(f.scene().count(Flamethrower::kPlayerType), 0u) << "no flamethrower button, no key";
+  EXPECT_EQ(f.scene().count(Flamethrower::kPlayerType), 1u) << "key 8: the wide row's flamethrower";
+  f.game().input().keyDown(engine::Key::Num9);
+  f.game().input().keyUp(engine::Key::Num9);
+  f.step();
+  EXPECT_EQ(f.scene().count(Engineer::kPlayerType), 0u) << "no engineers before the fourth campaign";
 }
 
 TEST(PlayerCommander, BankedPointsBuyOnePowerUpAtATimeAndTheSurplusWaits) {

@@ -61,6 +61,12 @@ inline void addFieldArt(engine::SpriteBank& bank) {
   bank.add("spr_smoke_source", frames(1, 100, 10, full), 50, -20, MaskKind::Box);
   bank.add("spr_blast", frames(1, 128, 96, full), 64, 52, MaskKind::Box);
   bank.add("spr_barbwire", frames(1, 32, 24, full), 0, 24, MaskKind::Box);
+  bank.add("spr_btn_spawn", frames(3, 96, 80, full), 0, 0, MaskKind::Box);
+  bank.add("spr_btn_bottom", frames(3, 200, 56, full), 0, 0, MaskKind::Box);
+  bank.add("spr_btn_green", frames(3, 64, 64, full), 0, 0, MaskKind::Box);
+  bank.add("spr_btn_toggle", frames(3, 64, 48, full), 0, 0, MaskKind::Box);
+  bank.add("spr_scroll_pane", frames(2, 48, 200, full), 0, 0, MaskKind::Box);
+  bank.add("spr_trench_click", frames(1, 64, 80, full), 0, 48, MaskKind::Box);
 }
 
 class BattleFixture {

@@ -1,0 +1,26 @@
+// AutoPlayer: a simple built-in player for headless battles (`ironmire sim --autoplay`). It buys
+// from a fixed plan of the kinds the level admits, advances when three infantry wait at the
+// front trench, and holds when the enemy outnumbers it, through the orders a person gives.
+// It draws no random numbers of its own, so a seed replays its battle exactly.
+#pragma once
+
+#include <cstddef>
+
+#include "engine/core/instance.hpp"
+
+namespace ironmire {
+
+class AutoPlayer final : public engine::Instance {
+ public:
+  static constexpr engine::ObjectType kType{"AutoPlayer"};
+  static constexpr int kThinkSteps = 15;
+  void onCreate() override;
+  void onTimer(int timer) override;
+
+ private:
+  void buy();
+  void command();
+  std::size_t planIndex_ = 0;
+};
+
+}  // namespace ironmire

@@ -1,0 +1,123 @@
+// The HUD and the end panel.
+#include "battle/battle_hud.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "battle/battle_controller.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/gfx/renderer.hpp"
+#include "engine/gfx/sprite.hpp"
+#include "presentation/weather_controller.hpp"
+#include "shell/ironmire.hpp"
+#include "ui/battle_controls.hpp"
+#include "ui/text_draw.hpp"
+
+namespace ironmire {
+namespace {
+
+constexpr int kLargePx = 24, kMediumPx = 18, kNormalPx = 15;
+
+void drawAt(engine::Renderer& r, const engine::Sprite* s, double x, double y, int frame = 0,
+            double alpha = 1) {
+  if (!s || alpha <= 0) return;
+  engine::SpriteDraw how;
+  how.frame = frame;
+  how.alpha = alpha;
+  r.drawSprite(*s, x + s->originX, y + s->originY, how);
+}
+
+}  // namespace
+
+void BattleHud::onCreate() {
+  depth = 9000;  // first in the overlay: every control draws over it
+}
+
+void BattleHud::onStep() {
+  BattleController* ctl = battle_controller(scene());
+  if (!ctl || ctl->gameOver != 1) return;
+  scene().activate(ctl->finishBtn);
+  scene().activate(ctl->nextLvlBtn);
+}
+
+void BattleHud::onDrawOverlay(engine::Renderer& r) const {
+  const engine::Scene& s = scene();
+  const BattleController* ctl = battle_controller(s);
+  if (!ctl) return;
+  const Ironmire& game = ironmire(*this);
+  const BattleState& b = game.battle();
+  const double W = s.view.width, H = s.view.height;
+  const engine::Sprite* spawnArt = game.sprite("spr_btn_spawn");
+  const double btnH = spawnArt ? spawnArt->height : 80;
+
+  if (const engine::Sprite* bar = game.sprite("spr_control_bar")) {
+    engine::SpriteDraw how;
+    how.xscale = W / bar->width;
+    how.yscale = kControlBarPx / bar->height;
+    r.drawSprite(*bar, 0, H - kControlBarPx, how);
+  }
+
+  if (ctl->paused == 1) {
+    const double px = ctl->optionsPanelX, py = ctl->optionsPanelY;
+    drawAt(r, game.sprite("spr_pause_panel"), px, py);
+    drawAt(r, game.sprite("spr_pause_border"), px, py);
+    drawAt(r, game.sprite("spr_pause_header"), px - 6, py - 30);
+    engine::TextStyle t = hud_text(kLargePx, engine::HAlign::Left, engine::VAlign::Middle);
+    r.drawText(px + 15, py, "PAUSED", t);
+  }
+
+  const engine::Sprite* money = game.sprite("spr_money_icon");
+  const double iconW = money ? money->width : 20;
+  const engine::TextStyle large = hud_text(kLargePx, engine::HAlign::Left, engine::VAlign::Middle);
+  const double moneyY = H - 2 * btnH / 3, clockY = H - btnH / 3 + 4;
+  drawAt(r, money, 4, moneyY - (money ? money->height / 2.0 : 10));
+  r.drawText(8 + iconW, moneyY, "$" + std::to_string(static_cast<long long>(std::floor(b.PGold))), large);
+  const engine::Sprite* clock = game.sprite("spr_clock_icon");
+  drawAt(r, clock, 4, clockY - (clock ? clock->height / 2.0 : 10));
+  r.drawText(8 + iconW, clockY, ctl->clockText(), large);
+
+  const auto* weather = static_cast<const WeatherController*>(s.first(WeatherController::kType));
+  engine::TextStyle line = hud_text(kMediumPx);
+  line.color = weather && weather->isRaining == 1 ? engine::colors::kWhite : engine::colors::kBlack;
+  r.drawText(8, ctl->levelNameY, ctl->levelName + "  " + game.state().DifName, line);
+
+  const engine::Sprite* gauge = game.sprite("spr_bonus_display");
+  const double gaugeW = gauge ? gauge->width : 184, gaugeY = H / 4 - 28;
+  drawAt(r, gauge, 0, gaugeY, 0, std::clamp(b.PCntBonus / 250, 0.0, 1.0));
+  drawAt(r, gauge, W - gaugeW, gaugeY, 1, std::clamp(b.ECntBonus / 250, 0.0, 1.0));
+
+  if (!ctl->tooltipText.empty())
+    draw_text_shadow(r, W / 2, H - btnH - 5, ctl->tooltipText, engine::colors::kWhite, 3,
+                     hud_text(kMediumPx, engine::HAlign::Center, engine::VAlign::Bottom));
+
+  const engine::Sprite* icon = game.sprite("spr_powerup_icon");
+  const engine::TextStyle word = hud_text(kNormalPx, engine::HAlign::Center, engine::VAlign::Middle);
+  if (b.PSpeed == 1 || b.PImmunity == 1) {
+    drawAt(r, gauge, 0, gaugeY, 0);
+    drawAt(r, icon, 8, gaugeY, b.PSpeed == 1 ? 1 : 0);
+    r.drawText(92, H / 4 - 14, b.PSpeed == 1 ? "Speed" : "Immunity", word);
+  }
+  if (b.ESpeed == 1 || b.EImmunity == 1) {
+    drawAt(r, gauge, W - gaugeW, gaugeY, 1);
+    drawAt(r, icon, W - 36, gaugeY, b.ESpeed == 1 ? 1 : 0);
+    r.drawText(W - 92, H / 4 - 14, b.ESpeed == 1 ? "Speed" : "Immunity", word);
+  }
+
+  if (ctl->gameOver != 1) return;
+  const engine::Sprite* panel = game.sprite("spr_level_complete_panel");
+  const double pw = panel ? panel->width : 560, ph = panel ? panel->height : 400;
+  const double panelTop = H / 2 - ph / 2;
+  drawAt(r, panel, W / 2 - pw / 2, panelTop);
+  if (const engine::Sprite* glow = game.sprite("spr_level_complete_glow"))
+    drawAt(r, glow, W / 2 - glow->width / 2.0, H / 2 - glow->height / 2.0);
+  draw_text_shadow_transformed(r, W / 2, panelTop + 25, ctl->winner == kPlayer ? "You win!!" : "You lose!!",
+                               engine::colors::kWhite, 3, 2,
+                               hud_text(kLargePx, engine::HAlign::Center, engine::VAlign::Top));
+  const engine::TextStyle stat = hud_text(kLargePx, engine::HAlign::Center, engine::VAlign::Middle);
+  draw_text_shadow(r, W / 2, H / 2 - 48, "Kills: " + std::to_string(b.kills), engine::colors::kWhite, 3, stat);
+  draw_text_shadow(r, W / 2, H / 2, "Deaths: " + std::to_string(b.deaths), engine::colors::kWhite, 3, stat);
+  draw_text_shadow(r, W / 2, H / 2 + 48, "Time: " + b.Time, engine::colors::kWhite, 3, stat);
+}
+
+}  // namespace ironmire

@@ -1,0 +1,102 @@
+// Reading and writing ironmire.ini: the sound, music, window and lighting settings, the
+// options-restart marker and the per-campaign progress.
+#include "shell/settings.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/io/ini.hpp"
+
+namespace ironmire {
+namespace {
+
+constexpr char kSettingsSection[] = "settings";
+constexpr char kFlagsSection[] = "flags";
+constexpr char kUnlockSection[] = "unlock";
+
+constexpr char kAudioLevelKey[] = "audioLevel";
+constexpr char kMusicKey[] = "musicOn";
+constexpr char kFullscreenKey[] = "fullscreen";
+constexpr char kLightingKey[] = "lighting";
+constexpr char kSkipIntroKey[] = "skipIntro";
+constexpr char kLegacyUnlockKey[] = "levelUnlock";
+
+engine::IniFile openSettings(const std::filesystem::path& saveDir) {
+  return engine::IniFile::open(saveDir / kSettingsFile);
+}
+
+// A hand-edited 7 or -1 is not a choice the player made; it reads as the default.
+int readFlag(const engine::IniFile& ini, const char* section, const char* key, int fallback) {
+  const double value = ini.readReal(section, key, fallback);
+  if (value == 0) return 0;
+  if (value == 1) return 1;
+  return fallback;
+}
+
+int clampProgress(double value) {
+  // readReal only yields finite values, so the floor fits once clamped.
+  return static_cast<int>(std::clamp(std::floor(value), 0.0, static_cast<double>(kMaxProgress)));
+}
+
+int readProgress(const engine::IniFile& ini, const char* key) {
+  return clampProgress(ini.readReal(kUnlockSection, key, 0));
+}
+
+}  // namespace
+
+int load_settings(const std::filesystem::path& saveDir, GameState& state, bool phone) {
+  auto ini = openSettings(saveDir);
+  const int audioLevel = readFlag(ini, kSettingsSection, kAudioLevelKey, 1);
+  state.Music = readFlag(ini, kSettingsSection, kMusicKey, 1);
+  state.Fullscreen = readFlag(ini, kSettingsSection, kFullscreenKey, 1);
+  // The marker only has to be consumed; nothing depends on its value.
+  readFlag(ini, kFlagsSection, kSkipIntroKey, 0);
+  state.LightingOn = readFlag(ini, kSettingsSection, kLightingKey, phone ? 0 : 1);
+  ini.writeReal(kFlagsSection, kSkipIntroKey, 0);
+  // A failed write leaves the marker set, which costs nothing; the settings still apply.
+  ini.close();
+  state.Sound = audioLevel;
+  return audioLevel;
+}
+
+bool save_setting(const std::filesystem::path& saveDir, std::string_view key, int value) {
+  const char* name = nullptr;
+  for (const char* known : {kAudioLevelKey, kMusicKey, kLightingKey, kFullscreenKey}) {
+    if (key == known) name = known;
+  }
+  if (name == nullptr) return false;
+  auto ini = openSettings(saveDir);
+  ini.writeReal(kSettingsSection, name, value != 0 ? 1 : 0);
+  return ini.close();
+}
+
+bool save_fullscreen_choice(const std::filesystem::path& saveDir, int fullscreen) {
+  auto ini = openSettings(saveDir);
+  ini.writeReal(kSettingsSection, kFullscreenKey, fullscreen != 0 ? 1 : 0);
+  ini.writeReal(kFlagsSection, kSkipIntroKey, 1);
+  return ini.close();
+}
+
+std::array<int, kProgressSlots> load_progress(const std::filesystem::path& saveDir) {
+  const auto ini = openSettings(saveDir);
+  std::array<int, kProgressSlots> progress{};
+  for (int c = 0; c < kProgressSlots; ++c) {
+    progress[static_cast<std::size_t>(c)] = readProgress(ini, std::to_string(c).c_str());
+  }
+  progress[0] = std::max(progress[0], readProgress(ini, kLegacyUnlockKey));
+  return progress;
+}
+
+bool save_progress(const std::filesystem::path& saveDir, int campaign, int map) {
+  if (campaign < 0 || campaign >= kProgressSlots) return false;
+  const std::string key = std::to_string(campaign);
+  auto ini = openSettings(saveDir);
+  const int stored = readProgress(ini, key.c_str());
+  // In double, so map + 1 cannot overflow.
+  const int won = clampProgress(static_cast<double>(map) + 1);
+  ini.writeReal(kUnlockSection, key, std::max(stored, won));
+  return ini.close();
+}
+
+}  // namespace ironmire

@@ -1,0 +1,382 @@
+// Battle buttons, swappable groups, trench click areas and edge-scroll panes.
+#include "ui/battle_controls.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/battle_controller.hpp"
+#include "battlefield/field_pieces.hpp"
+#include "engine/core/game.hpp"
+#include "engine/core/input.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/core/window.hpp"
+#include "engine/gfx/sprite.hpp"
+#include "shell/ironmire.hpp"
+#include "shell/settings.hpp"
+#include "shell/sound.hpp"
+#include "ui/text_draw.hpp"
+#include "units/orders.hpp"
+
+namespace ironmire {
+namespace {
+
+constexpr double kControlsDepth = -9100;
+constexpr int kLargeFontPx = 22;
+constexpr double kPicturePx = 50;
+constexpr double kPaneScrollPx = 10;
+const engine::Color kGrey = engine::Color::hex(0x808080);
+
+bool desktop(const engine::Instance& i) { return !i.game().window().isPhone(); }
+
+const char* pictureOf(int code) {
+  switch (code) {
+    case 1: return "spr_pic_soldier";
+    case 2: return "spr_pic_sniper";
+    case 3: return "spr_pic_tank";
+    case 4: return "spr_pic_artillery";
+    case 5: return "spr_pic_biplane";
+    case 6: return "spr_pic_flamethrower";
+    case 7: return "spr_pic_guntank";
+    case 8: return "spr_pic_bomber";
+    case 9: return "spr_pic_engineer";
+    default: return "";
+  }
+}
+
+double widthOf(const engine::Instance& i) { return i.sprite ? i.sprite->width : 96; }
+double heightOf(const engine::Instance& i) { return i.sprite ? i.sprite->height : 80; }
+
+}  // namespace
+
+engine::TextStyle hud_text(int sizePx, engine::HAlign h, engine::VAlign v) {
+  engine::TextStyle s;
+  s.face = engine::FontFace::InterfaceBold;
+  s.sizePx = sizePx;
+  s.halign = h;
+  s.valign = v;
+  return s;
+}
+
+// --- shared button behaviour -------------------------------------------------------------------
+void BattleButton::onCreate() {
+  setSprite(game().sprite(image_));
+  imageSpeed = 0;
+  depth = kControlsDepth;
+  pointerSpace = engine::PointerSpace::Screen;
+  wantsPointer = true;
+  startX = x;
+  startY = y;
+}
+
+BattleController* BattleButton::controller() const { return battle_controller(scene()); }
+
+void BattleButton::onPointerEnter() {
+  if (!desktop(*this)) return;
+  frame = 1;
+  play_sfx(ironmire(*this), "hover", sound_priority::kInterface);
+}
+
+void BattleButton::onPointerLeave() {
+  if (desktop(*this)) frame = 0;
+}
+
+void BattleButton::onPointerPress() { frame = 2; }
+
+void BattleButton::click() const { play_sfx(ironmire(*this), "click", sound_priority::kInterface); }
+
+void BattleButton::drawPlate(engine::Renderer& r) const {
+  if (!sprite) return;
+  engine::SpriteDraw how;
+  how.frame = frame;
+  r.drawSprite(*sprite, x, y, how);
+}
+
+// --- spawn row -------------------------------------------------------------------------------------
+void BtnSpawnUnit::onCreate() {
+  BattleButton::onCreate();
+  setTimer(0, 1);  // the price table exists only from scene start
+}
+
+void BtnSpawnUnit::onTimer(int timer) {
+  if (timer != 0 || purpose <= 0) return;
+  const BattleController* ctl = controller();
+  if (ctl && ctl->unitCosts && ctl->unitCosts->count(purpose)) cost = ctl->unitCosts->at(purpose);
+}
+
+void BtnSpawnUnit::onStep() {
+  if (glow == 1 && ++glowMod > 49) glowMod = -49;
+}
+
+void BtnSpawnUnit::onPointerEnter() {
+  BattleButton::onPointerEnter();
+  if (tooltipText.empty()) return;
+  if (BattleController* ctl = controller()) {
+    ctl->tooltipButton = id();
+    ctl->tooltipText = enabled ? tooltipText : "Locked";
+  }
+}
+
+void BtnSpawnUnit::onPointerLeave() {
+  BattleButton::onPointerLeave();
+  if (BattleController* ctl = controller(); ctl && ctl->tooltipButton == id()) ctl->tooltipText.clear();
+}
+
+void BtnSpawnUnit::onPointerPress() {
+  BattleButton::onPointerPress();
+  if (auto* group = scene().get<BtnSwappableController>(swappableController)) expand_swappable(*group);
+}
+
+void BtnSpawnUnit::onPointerRelease() {
+  if (!enabled) return;
+  frame = 0;
+  click();
+  act();
+  if (auto* group = scene().get<BtnSwappableController>(swappableController)) {
+    front_swappable(*group, *this);
+    contract_swappable(*group);
+  }
+}
+
+void BtnSpawnUnit::act() {
+  engine::Scene& s = scene();
+  if (purpose == kAdvance) advance_troops(s);
+  else if (purpose == kHold) hold_troops(s);
+  else spawn_unit(s, purpose);
+}
+
+bool BtnSpawnUnit::kindAllowed() const {
+  const BattleState& b = ironmire(*this).battle();
+  switch (purpose) {
+    case 2: return b.allowSniper == 1;
+    case 3: return b.allowTank == 1;
+    case 4: return b.allowArt == 1;
+    case 5: case 6: case 7: case 8: case 9: return b.allowElite == 1;
+    default: return true;
+  }
+}
+
+void BtnSpawnUnit::onDrawOverlay(engine::Renderer& r) const {
+  drawPlate(r);
+  const double w = widthOf(*this), h = heightOf(*this);
+  const engine::Color ink = ironmire(*this).battle().PGold < cost ? kGrey : engine::colors::kWhite;
+  if (purpose > 0) {
+    const bool allowed = kindAllowed();
+    const double fade = allowed ? 1 : 0.25;
+    if (const engine::Sprite* pic = game().sprite(pictureOf(purpose))) {
+      engine::SpriteDraw how;
+      how.xscale = kPicturePx / pic->width;
+      how.yscale = kPicturePx / pic->height;
+      how.alpha = fade;
+      r.drawSprite(*pic, x + (w - kPicturePx) / 2 + pic->originX * how.xscale,
+                   y + 6 + pic->originY * how.yscale, how);
+    }
+    engine::TextStyle price = hud_text(kLargeFontPx - 4, engine::HAlign::Center, engine::VAlign::Middle);
+    price.alpha = fade;
+    const std::string text = "$" + std::to_string(static_cast<long long>(cost));
+    draw_text_outline(r, x + w / 2, y + h * 3 / 4, text, allowed ? ink : engine::colors::kBlack, price);
+  } else if (const engine::Sprite* sym =
+                 game().sprite(purpose == kAdvance ? "spr_sym_advance" : "spr_sym_halt")) {
+    engine::SpriteDraw how;
+    how.xscale = (w - 10) / sym->width;
+    how.yscale = (h - 10) / sym->height;
+    r.drawSprite(*sym, x + 5 + sym->originX * how.xscale, y + 5 + sym->originY * how.yscale, how);
+  }
+  if (!hotkeyText.empty() && desktop(*this))
+    draw_text_outline(r, x + w - 10, y + 5, hotkeyText, ink,
+                      hud_text(14, engine::HAlign::Right, engine::VAlign::Top));
+  if (glow == 1) r.drawRect({x, y, x + w, y + h}, engine::colors::kWhite, std::abs(glowMod) / 100.0, false);
+}
+
+// --- swappable groups ------------------------------------------------------------------------------
+namespace {
+void restack(BtnSwappableController& group, double buttonH) {
+  engine::Scene& s = group.scene();
+  for (std::size_t i = 0; i < group.btnList.size(); ++i) {
+    if (auto* b = s.findEvenInactive(group.btnList[i])) {
+      auto& button = static_cast<BtnSpawnUnit&>(*b);
+      button.y = button.startY = group.y - static_cast<double>(i) * buttonH;
+      button.x = button.startX = group.x;
+    }
+  }
+}
+}  // namespace
+
+void add_option_swappable(BtnSwappableController& group, BtnSpawnUnit& button) {
+  group.btnList.push_back(button.id());
+  button.swappableController = group.id();
+  restack(group, heightOf(button));
+}
+
+void expand_swappable(BtnSwappableController& group) {
+  for (const auto& id : group.btnList) group.scene().activate(id);
+  group.expanded = 1;
+}
+
+void contract_swappable(BtnSwappableController& group) {
+  engine::Scene& s = group.scene();
+  for (std::size_t i = 1; i < group.btnList.size(); ++i)
+    if (engine::Instance* b = s.findEvenInactive(group.btnList[i]); b && b->active()) s.deactivate(*b);
+  if (!group.btnList.empty()) s.activate(group.btnList.front());
+  group.expanded = 0;
+}
+
+void front_swappable(BtnSwappableController& group, BtnSpawnUnit& button) {
+  auto& list = group.btnList;
+  list.erase(std::remove(list.begin(), list.end(), button.id()), list.end());
+  list.insert(list.begin(), button.id());
+  restack(group, heightOf(button));
+}
+
+void BtnSwappableController::onStep() {
+  if (expanded == 1 && scene().input().released(engine::MouseButton::Left)) contract_swappable(*this);
+}
+
+// --- panel buttons ---------------------------------------------------------------------------------
+std::string BtnInterfaceBottom::label() const {
+  if (purpose == "resume") return "Resume";
+  if (purpose == "quit") return "Quit";
+  if (purpose == "finishGame") return "Menu";
+  const BattleController* ctl = controller();
+  return ctl && ctl->winner == kPlayer ? "Continue" : "Restart";
+}
+
+void BtnInterfaceBottom::onPointerRelease() {
+  frame = 0;
+  click();
+  BattleController* ctl = controller();
+  if (!ctl) return;
+  if (purpose == "resume") set_pause_menu(*ctl, false);
+  else if (purpose == "quit") game().gotoScene(kSceneMainMenu);
+  else if (purpose == "finishGame") ctl->finish_level(true);
+  else if (purpose == "nextLevel") ctl->winner == kPlayer ? ctl->finish_level(false) : ctl->restart_level();
+}
+
+void BtnInterfaceBottom::onDrawOverlay(engine::Renderer& r) const {
+  drawPlate(r);
+  r.drawText(x + widthOf(*this) / 2, y + heightOf(*this) / 2, label(),
+             hud_text(kLargeFontPx, engine::HAlign::Center, engine::VAlign::Middle));
+}
+
+void BtnGreen::onPointerRelease() {
+  BattleController* ctl = controller();
+  if (!ctl || ctl->gameOver == 1) return;
+  frame = 0;
+  set_pause_menu(*ctl, true);
+  click();
+}
+
+void BtnGreen::onDrawOverlay(engine::Renderer& r) const {
+  drawPlate(r);
+  if (const engine::Sprite* sym = game().sprite("spr_sym_menu"))
+    r.drawSprite(*sym, x + (widthOf(*this) - sym->width) / 2 + sym->originX,
+                 y + (heightOf(*this) - sym->height) / 2 + sym->originY, {});
+}
+
+bool BtnToggle::on() const {
+  const GameState& st = ironmire(*this).state();
+  return (purpose == "sfx" ? st.Sound : st.Music) == 1;
+}
+
+void BtnToggle::onPointerRelease() {
+  frame = 0;
+  Ironmire& game = ironmire(*this);
+  GameState& st = game.state();
+  if (purpose == "sfx") {
+    st.Sound = st.Sound == 1 ? 0 : 1;
+    game.audio().setMasterVolume(st.Sound == 1 ? 1 : 0);
+    save_setting(game.folders().save, "audioLevel", st.Sound);
+  } else {
+    st.Music = st.Music == 1 ? 0 : 1;
+    save_setting(game.folders().save, "musicOn", st.Music);
+  }
+  click();
+}
+
+void BtnToggle::onDrawOverlay(engine::Renderer& r) const {
+  drawPlate(r);
+  if (const engine::Sprite* state = game().sprite("spr_toggle_state")) {
+    engine::SpriteDraw how;
+    how.frame = on() ? 0 : 1;
+    r.drawSprite(*state, x, y, how);
+  }
+  r.drawText(x - 15, y + heightOf(*this) / 2, text,
+             hud_text(kLargeFontPx, engine::HAlign::Right, engine::VAlign::Middle));
+}
+
+void set_pause_menu(BattleController& ctl, bool open) {
+  ctl.paused = open ? 1 : 0;
+  ctl.justPaused = 1;
+  ctl.setTimer(BattleController::kPauseSignal, 1);
+  engine::Scene& s = ctl.scene();
+  for (const auto& id : {ctl.resumeButton, ctl.quitButton, ctl.sfxButton, ctl.musicButton}) {
+    if (open) {
+      s.activate(id);
+    } else if (engine::Instance* b = s.find(id)) {
+      static_cast<BattleButton&>(*b).frame = 0;
+      s.deactivate(*b);
+    }
+  }
+}
+
+// --- trench click areas --------------------------------------------------------------------------
+void TrenchButton::onCreate() {
+  setSprite(game().sprite("spr_trench_click"));
+  wantsPointer = true;
+  depth = kControlsDepth;
+  if (const engine::Instance* t = scene().nearest(x, y, Trench::kType)) parent = t->id();
+}
+
+void TrenchButton::onPointerRelease() {
+  const auto* trench = scene().get<Trench>(parent);
+  if (!trench) return;
+  play_sfx(ironmire(*this), "click", sound_priority::kInterface);
+  if (trench->owner != kPlayer) advance_troops(scene());
+  else hold_troops(scene());
+}
+
+// --- edge-scroll panes -----------------------------------------------------------------------------
+void ScrollPane::onCreate() {
+  setSprite(game().sprite("spr_scroll_pane"));
+  imageSpeed = 0;
+  imageIndex = type;
+  depth = kControlsDepth + 1;
+  pointerSpace = engine::PointerSpace::Screen;
+  wantsPointer = true;
+}
+
+void ScrollPane::onPointerEnter() {
+  const BattleController* ctl = battle_controller(scene());
+  if (desktop(*this) && !(ctl && ctl->paused == 1)) shown = true;
+}
+
+void ScrollPane::onPointerLeave() {
+  if (desktop(*this)) shown = false;
+}
+
+void ScrollPane::onStep() {
+  engine::Scene& s = scene();
+  const engine::Input& in = s.input();
+  const BattleController* ctl = battle_controller(s);
+  const bool paused = ctl && ctl->paused == 1;
+  if (!in.pointerKnown()) return;
+  const double px = in.pointerX(), py = in.pointerY();
+  const bool over = bounds().contains(px, py);
+  if (!desktop(*this)) {
+    if (over && in.held(engine::MouseButton::Left)) shown = true;
+    if (in.released(engine::MouseButton::Left)) shown = false;
+  }
+  if (!over || !in.held(engine::MouseButton::Left) || paused) return;
+  if (s.collisionPoint(px, py, BattleButton::kType, false)) return;
+  engine::View& v = s.view;
+  const double step = type == 0 ? -kPaneScrollPx : kPaneScrollPx;
+  if (v.x + step > 0 && v.x + v.width + step < s.width) v.x += step;
+}
+
+void ScrollPane::onDrawOverlay(engine::Renderer& r) const {
+  if (!shown || !sprite) return;
+  engine::SpriteDraw how;
+  how.frame = type;
+  r.drawSprite(*sprite, x, y, how);
+}
+
+}  // namespace ironmire

@@ -1,0 +1,148 @@
+// The battle's on-screen controls: the spawn row (wide, or compact with swappable groups), the
+// menu button and pause menu, the end-of-battle buttons, the trench click areas and the
+// edge-scroll panes. Buttons live in screen pixels and draw in the overlay; trench click areas
+// belong to the field and scroll with it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/core/instance.hpp"
+#include "engine/gfx/renderer.hpp"
+
+namespace ironmire {
+
+class BattleController;
+
+// What every battle button shares: its screen position, hover/press frames and sounds.
+class BattleButton : public engine::Instance {
+ public:
+  static constexpr engine::ObjectType kType{"BattleButton"};
+  void onCreate() override;
+  void onDraw(engine::Renderer&) const override {}  // drawn in the overlay only
+  void onPointerEnter() override;
+  void onPointerLeave() override;
+  void onPointerPress() override;
+
+  double startX = 0, startY = 0;
+  int frame = 0;  // 0 normal, 1 hovered, 2 pressed
+
+ protected:
+  explicit BattleButton(const char* image) : image_(image) {}
+  void drawPlate(engine::Renderer& r) const;
+  void click() const;
+  BattleController* controller() const;
+  const char* image_;
+};
+
+// A spawn-row button: a unit code 1..9, or advance / hold.
+class BtnSpawnUnit final : public BattleButton {
+ public:
+  static constexpr engine::ObjectType kType{"BtnSpawnUnit", &BattleButton::kType};
+  static constexpr int kAdvance = -1, kHold = -2;
+  BtnSpawnUnit(int what, bool isEnabled, std::string tooltip, std::string hotkey)
+      : BattleButton("spr_btn_spawn"), purpose(what), enabled(isEnabled),
+        tooltipText(std::move(tooltip)), hotkeyText(std::move(hotkey)) {}
+  void onCreate() override;
+  void onTimer(int timer) override;
+  void onStep() override;
+  void onPointerEnter() override;
+  void onPointerLeave() override;
+  void onPointerPress() override;
+  void onPointerRelease() override;
+  void onDrawOverlay(engine::Renderer& r) const override;
+
+  int purpose;
+  double cost = 0;
+  bool enabled;
+  std::string tooltipText, hotkeyText;
+  int glow = 0, glowMod = -49;
+  engine::InstanceId swappableController;  // zero id is none
+
+ private:
+  bool kindAllowed() const;
+  void act();
+};
+
+// One slot of the compact row shared by several kinds; entry 0 is shown while collapsed.
+class BtnSwappableController final : public engine::Instance {
+ public:
+  static constexpr engine::ObjectType kType{"BtnSwappableController"};
+  void onCreate() override { visible = false; }
+  void onStep() override;  // any release anywhere closes an open group
+
+  std::vector<engine::InstanceId> btnList;
+  int expanded = 0;
+};
+
+void add_option_swappable(BtnSwappableController& group, BtnSpawnUnit& button);
+void expand_swappable(BtnSwappableController& group);
+void contract_swappable(BtnSwappableController& group);
+void front_swappable(BtnSwappableController& group, BtnSpawnUnit& button);
+
+// A text button of the panels: "resume", "quit", "finishGame", "nextLevel".
+class BtnInterfaceBottom final : public BattleButton {
+ public:
+  static constexpr engine::ObjectType kType{"BtnInterfaceBottom", &BattleButton::kType};
+  explicit BtnInterfaceBottom(std::string what) : BattleButton("spr_btn_bottom"), purpose(std::move(what)) {}
+  void onPointerRelease() override;
+  void onDrawOverlay(engine::Renderer& r) const override;
+  std::string label() const;
+  std::string purpose;
+};
+
+// The menu button in the top-right corner: opens the pause menu.
+class BtnGreen final : public BattleButton {
+ public:
+  static constexpr engine::ObjectType kType{"BtnGreen", &BattleButton::kType};
+  BtnGreen() : BattleButton("spr_btn_green") {}
+  void onPointerRelease() override;
+  void onDrawOverlay(engine::Renderer& r) const override;
+  std::string purpose = "menu";
+};
+
+// The pause menu's sound ("sfx") and music toggles; each writes its setting at once.
+class BtnToggle final : public BattleButton {
+ public:
+  static constexpr engine::ObjectType kType{"BtnToggle", &BattleButton::kType};
+  BtnToggle(std::string what, std::string label)
+      : BattleButton("spr_btn_toggle"), purpose(std::move(what)), text(std::move(label)) {}
+  void onPointerRelease() override;
+  void onDrawOverlay(engine::Renderer& r) const override;
+  bool on() const;
+  std::string purpose, text;
+};
+
+// A trench's click area: advance toward a trench that is not the player's, hold at one that is.
+class TrenchButton final : public engine::Instance {
+ public:
+  static constexpr engine::ObjectType kType{"TrenchButton"};
+  void onCreate() override;
+  void onDraw(engine::Renderer&) const override {}
+  void onPointerRelease() override;
+  engine::InstanceId parent;
+};
+
+// The left (type 0) or right (type 1) edge-scroll pane.
+class ScrollPane final : public engine::Instance {
+ public:
+  static constexpr engine::ObjectType kType{"ScrollPane"};
+  explicit ScrollPane(int side) : type(side) {}
+  void onCreate() override;
+  void onStep() override;
+  void onDraw(engine::Renderer&) const override {}
+  void onDrawOverlay(engine::Renderer& r) const override;
+  void onPointerEnter() override;
+  void onPointerLeave() override;
+  int type;
+  bool shown = false;
+};
+
+// Opens (true) or closes the pause menu: paused, the pause signal, the four pause controls.
+void set_pause_menu(BattleController& ctl, bool open);
+
+// The large, medium and normal interface faces of the battle's texts.
+engine::TextStyle hud_text(int sizePx, engine::HAlign h = engine::HAlign::Left,
+                           engine::VAlign v = engine::VAlign::Top);
+
+}  // namespace ironmire

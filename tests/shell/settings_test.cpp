@@ -1,0 +1,236 @@
+// ironmire.ini: defaults of a fresh install, the settings and the options-restart marker, the
+// progress that only grows, malformed files and writes that fail.
+#include "shell/settings.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "engine/io/ini.hpp"
+
+namespace ironmire {
+namespace {
+
+namespace fs = std::filesystem;
+using Progress = std::array<int, kProgressSlots>;
+
+class SettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / ("ironmire-settings-" + std::to_string(::getpid()) + "-" +
+                                        info->test_suite_name() + "-" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir_, ec);
+  }
+
+  fs::path file() const { return dir_ / kSettingsFile; }
+  void writeFile(const std::string& text) const { std::ofstream(file(), std::ios::binary) << text; }
+  std::string readFile() const {
+    std::ifstream in(file(), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  double stored(const char* section, const char* key, double fallback = -99) const {
+    return engine::IniFile::open(file()).readReal(section, key, fallback);
+  }
+
+  // A state whose settings all differ from the defaults, so a load that skips one shows.
+  static GameState offState() {
+    GameState st;
+    st.Sound = st.Music = st.Fullscreen = st.LightingOn = 0;
+    return st;
+  }
+
+  fs::path dir_;
+};
+
+TEST_F(SettingsTest, FreshInstallGivesDefaultsAndOnlyLevelZeroOpen) {
+  for (const bool phone : {false, true}) {
+    fs::remove(file());
+    GameState st = offState();
+    EXPECT_EQ(load_settings(dir_, st, phone), 1) << phone;
+    EXPECT_EQ(st.Sound, 1) << phone;
+    EXPECT_EQ(st.Music, 1) << phone;
+    EXPECT_EQ(st.Fullscreen, 1) << phone;
+    EXPECT_EQ(st.LightingOn, phone ? 0 : 1) << phone;
+    EXPECT_EQ(load_progress(dir_), Progress{}) << phone;
+  }
+}
+
+TEST_F(SettingsTest, EachSettingIsWrittenAtOnceAndReadBack) {
+  struct Case {
+    const char* key;
+    int GameState::*field;
+  };
+  for (const Case c :
+       {Case{"audioLevel", &GameState::Sound}, Case{"musicOn", &GameState::Music},
+        Case{"fullscreen", &GameState::Fullscreen}, Case{"lighting", &GameState::LightingOn}}) {
+    fs::remove(file());
+    ASSERT_TRUE(save_setting(dir_, c.key, 0)) << c.key;
+    GameState st;
+    const int audioLevel = load_settings(dir_, st, /*phone=*/false);
+    EXPECT_EQ(st.*c.field, 0) << c.key;
+    EXPECT_EQ(audioLevel, st.Sound) << c.key;
+    // Turning it back on overwrites the same key; the others keep their defaults.
+    ASSERT_TRUE(save_setting(dir_, c.key, 1)) << c.key;
+    load_settings(dir_, st, /*phone=*/true);
+    EXPECT_EQ(st.*c.field, 1) << c.key;
+    EXPECT_EQ(stored("settings", c.key), 1) << c.key;
+  }
+  // Lighting switched on by hand stays on even on a phone.
+  GameState st = offState();
+  load_settings(dir_, st, /*phone=*/true);
+  EXPECT_EQ(st.LightingOn, 1);
+}
+
+TEST_F(SettingsTest, UnknownKeysAreRefusedAndNothingIsWritten) {
+  for (const char* key : {"", "skipIntro", "sound", "audioLevelX", "0"}) {
+    EXPECT_FALSE(save_setting(dir_, key, 1)) << key;
+  }
+  EXPECT_FALSE(fs::exists(file()));
+}
+
+TEST_F(SettingsTest, OptionsConfirmMarksTheRestartAndTheMenuClearsIt) {
+  ASSERT_TRUE(save_fullscreen_choice(dir_, 0));
+  EXPECT_EQ(stored("flags", "skipIntro"), 1);
+  EXPECT_EQ(stored("settings", "fullscreen"), 0);
+
+  GameState st;
+  load_settings(dir_, st, /*phone=*/false);
+  EXPECT_EQ(st.Fullscreen, 0);
+  EXPECT_EQ(stored("flags", "skipIntro"), 0);
+}
+
+TEST_F(SettingsTest, WinsRaiseProgressButNeverLowerIt) {
+  struct Case {
+    const char* before;  // the "unlock" section's body, or nullptr for no file
+    int campaign, map;
+    int expected;  // the campaign's progress afterwards
+  };
+  const Case cases[] = {
+      {"2=7\n", 2, 3, 7},                 // an earlier level keeps the higher value
+      {"2=2\n", 2, 3, 4},                 // the next level opens
+      {nullptr, 2, 3, 4},                 // the first win creates the file
+      {"2=3\n", 2, 3, 4},                 // winning the newest level
+      {"0=3\nlevelUnlock=5\n", 0, 0, 5},  // the older key still counts
+      {"5=999\n", 5, 2000, kMaxProgress},
+  };
+  for (const Case& c : cases) {
+    fs::remove(file());
+    if (c.before != nullptr) writeFile(std::string("[unlock]\n") + c.before);
+    ASSERT_TRUE(save_progress(dir_, c.campaign, c.map)) << c.before;
+    Progress expected{};
+    expected[static_cast<std::size_t>(c.campaign)] = c.expected;
+    EXPECT_EQ(load_progress(dir_), expected) << (c.before ? c.before : "no file");
+  }
+
+  // Campaigns without a progress entry are refused and nothing is written.
+  fs::remove(file());
+  for (const int campaign : {-1, kProgressSlots}) EXPECT_FALSE(save_progress(dir_, campaign, 1));
+  EXPECT_FALSE(fs::exists(file()));
+}
+
+TEST_F(SettingsTest, OlderLevelUnlockAndEveryCampaignAreRead) {
+  writeFile("[unlock]\n0=3\nlevelUnlock=5\n1=1\n2=2\n3=3\n4=4\n5=24\n");
+  EXPECT_EQ(load_progress(dir_), (Progress{5, 1, 2, 3, 4, 24}));
+  writeFile("[unlock]\n0=6\nlevelUnlock=2\n");
+  EXPECT_EQ(load_progress(dir_)[0], 6);
+}
+
+TEST_F(SettingsTest, SilentStartReadsBackAsSoundOff) {
+  writeFile("[settings]\naudioLevel=0\n");
+  GameState st;
+  EXPECT_EQ(load_settings(dir_, st, /*phone=*/false), 0);
+  EXPECT_EQ(st.Sound, 0);
+  EXPECT_EQ(st.Music, 1);
+}
+
+TEST_F(SettingsTest, MalformedFilesGiveDefaults) {
+  struct Case {
+    std::string text;
+    Progress progress;
+  };
+  const Case cases[] = {
+      {std::string("\x00\xff[[\x01=\x80\nunlock\n\xc3", 14), {}},
+      {"[settings]\naudioLevel=abc\nmusicOn=\nfullscreen=\"x\"\nlighting=1 1\n"
+       "[unlock]\n0=abc\n1=\n",
+       {}},
+      {"[settings]\naudioLevel=-1\nmusicOn=7\nfullscreen=0.5\nlighting=1e300\n"
+       "[unlock]\n0=-4\nlevelUnlock=-9\n1=1e300\n2=3.7\n3=-0.5\n",
+       {0, kMaxProgress, 3, 0, 0, 0}},
+      {"audioLevel=0\n0=5\n", {}},  // outside any section
+  };
+  for (const Case& c : cases) {
+    writeFile(c.text);
+    GameState st = offState();
+    EXPECT_EQ(load_settings(dir_, st, /*phone=*/false), 1) << testing::PrintToString(c.text);
+    EXPECT_EQ(st.Sound, 1);
+    EXPECT_EQ(st.Music, 1);
+    EXPECT_EQ(st.Fullscreen, 1);
+    EXPECT_EQ(st.LightingOn, 1);
+    writeFile(c.text);  // load_settings rewrote the file
+    EXPECT_EQ(load_progress(dir_), c.progress) << testing::PrintToString(c.text);
+  }
+
+  // A folder where the file should be: defaults, and writes fail without harm.
+  fs::remove(file());
+  fs::create_directory(file());
+  GameState st = offState();
+  EXPECT_EQ(load_settings(dir_, st, /*phone=*/true), 1);
+  EXPECT_EQ(st.LightingOn, 0);
+  EXPECT_EQ(load_progress(dir_), Progress{});
+  EXPECT_FALSE(save_setting(dir_, "musicOn", 0));
+  EXPECT_FALSE(save_progress(dir_, 1, 1));
+  EXPECT_TRUE(fs::is_directory(file()));
+}
+
+// A write that cannot be made reports false and leaves the old file exactly as it was.
+class SettingsFailedWriteTest : public SettingsTest {
+ protected:
+  const std::string oldText = "[settings]\naudioLevel=1\n[unlock]\n2=3\n";
+
+  void expectEveryWriteFails(const fs::path& saveDir) {
+    EXPECT_FALSE(save_setting(saveDir, "audioLevel", 0));
+    EXPECT_FALSE(save_fullscreen_choice(saveDir, 0));
+    EXPECT_FALSE(save_progress(saveDir, 2, 9));
+  }
+};
+
+TEST_F(SettingsFailedWriteTest, ReadOnlyFolderKeepsTheOldFile) {
+  writeFile(oldText);
+  fs::permissions(dir_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  if (::access(dir_.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions do not bind this user";
+  expectEveryWriteFails(dir_);
+  EXPECT_EQ(readFile(), oldText);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator{}), 1);
+  // Loading still applies the old settings even though clearing the marker fails.
+  GameState st = offState();
+  EXPECT_EQ(load_settings(dir_, st, /*phone=*/false), 1);
+  EXPECT_EQ(load_progress(dir_)[2], 3);
+}
+
+TEST_F(SettingsFailedWriteTest, SaveFolderThatCannotBeCreated) {
+  writeFile(oldText);
+  const fs::path saveDir = file() / "save";  // below a regular file
+  expectEveryWriteFails(saveDir);
+  EXPECT_EQ(readFile(), oldText);
+  GameState st = offState();
+  EXPECT_EQ(load_settings(saveDir, st, /*phone=*/false), 1);
+  EXPECT_EQ(st.Music, 1);
+}
+
+}  // namespace
+}  // namespace ironmire

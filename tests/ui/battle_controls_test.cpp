@@ -1,0 +1,189 @@
+// The battle's controls: the two spawn-row layouts, swappable groups, locked buttons and their
+// tooltip, the pause menu, the end buttons, trench click areas and the edge-scroll panes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "battle/battle_hud.hpp"
+#include "battlefield/field_pieces.hpp"
+#include "support/battle_fixture.hpp"
+#include "ui/battle_controls.hpp"
+#include "units/infantry.hpp"
+#include "units/orders.hpp"
+
+namespace {
+
+using namespace ironmire;
+using testing_support::BattleFixture;
+
+// The same level in all five campaigns; `extra` adds keys to it.
+BattleFixture::Options opts(const std::string& extra = "", int campaign = 0, int viewW = 1280) {
+  const std::string level = R"({"name": "Q", "width": 80, "treeChance": 0.0001, "trenches": [20, 40])" +
+                            extra + "}";
+  const std::string campaignJson = "[" + level + "," + level + "]";
+  BattleFixture::Options o;
+  o.mapsJson = testing_support::mapsWith("[" + campaignJson + "," + campaignJson + "," + campaignJson +
+                                         "," + campaignJson + "," + campaignJson + "]");
+  o.campaign = campaign;
+  o.viewW = viewW;
+  o.fieldArt = true;
+  return o;
+}
+
+BtnSpawnUnit* button(BattleFixture& f, engine::InstanceId id) {
+  return static_cast<BtnSpawnUnit*>(f.scene().findEvenInactive(id));
+}
+
+// Moves the pointer to the middle of a screen-space instance and clicks it.
+void clickOn(BattleFixture& f, const engine::Instance& target) {
+  const engine::Rect b = target.bounds();
+  auto& in = f.game().input();
+  in.pointerMove((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+  f.step();
+  in.buttonDown(engine::MouseButton::Left);
+  f.step();
+  in.buttonUp(engine::MouseButton::Left);
+  f.step();
+}
+
+TEST(SpawnRow, ThirteenButtonWidthsGetTheWideLayoutOnePixelLessTheCompactOne) {
+  struct Case { int viewW; bool compact; std::size_t buttons; };
+  for (const Case c : {Case{1248, false, 11}, Case{1247, true, 6}}) {
+    BattleFixture f(opts("", 0, c.viewW));
+    EXPECT_EQ(f.controller().compactLayout, c.compact) << c.viewW;
+    EXPECT_EQ(f.scene().count(BtnSpawnUnit::kType), c.buttons + (c.compact ? 0 : 0)) << c.viewW;
+  }
+}
+
+TEST(SpawnRow, WideRowLocksTheEngineerBeforeTheFourthCampaignWithALockedTooltip) {
+  BattleFixture f(opts());
+  f.step(2);
+  BtnSpawnUnit* eng = button(f, f.controller().engSpawn);
+  ASSERT_NE(eng, nullptr);
+  EXPECT_FALSE(eng->enabled);
+  EXPECT_EQ(eng->hotkeyText, "9");
+  f.game().input().pointerMove(eng->x + 10, eng->y + 10);
+  f.step();
+  EXPECT_EQ(f.controller().tooltipText, "Locked");
+  f.battle().PGold = 10000;
+  clickOn(f, *eng);
+  EXPECT_EQ(f.scene().count(Engineer::kPlayerType), 0u);
+  BtnSpawnUnit* soldier = button(f, f.controller().soldSpawn);
+  EXPECT_EQ(soldier->cost, 50);
+  clickOn(f, *soldier);
+  EXPECT_EQ(f.scene().count(Soldier::kPlayerType), 1u);
+}
+
+TEST(SpawnRow, CompactGroupsBringTheChosenKindToTheFrontAndCloseAgain) {
+  BattleFixture f(opts("", 0, 800));
+  f.step(2);
+  BattleController& ctl = f.controller();
+  ASSERT_TRUE(ctl.compactLayout);
+  BtnSpawnUnit* sniper = button(f, ctl.snipSpawn);
+  BtnSpawnUnit* flamer = button(f, ctl.flameSpawn);
+  ASSERT_TRUE(sniper && flamer);
+  EXPECT_FALSE(ctl.flamethrowerSpawn) << "the compact row keeps it under another name";
+  EXPECT_FALSE(flamer->active());
+  auto* group = f.scene().get<BtnSwappableController>(sniper->swappableController);
+  ASSERT_NE(group, nullptr);
+  f.battle().PGold = 10000;
+  // Press the slot, slide onto the flamethrower above it, let go.
+  auto& in = f.game().input();
+  in.pointerMove(sniper->x + 20, sniper->y + 20);
+  f.step();
+  in.buttonDown(engine::MouseButton::Left);
+  f.step();
+  EXPECT_EQ(group->expanded, 1);
+  EXPECT_TRUE(flamer->active());
+  in.pointerMove(flamer->x + 20, flamer->y + 20);
+  f.step();
+  in.buttonUp(engine::MouseButton::Left);
+  f.step();
+  EXPECT_EQ(f.scene().count(Flamethrower::kPlayerType), 1u);
+  EXPECT_EQ(group->expanded, 0);
+  EXPECT_EQ(group->btnList.front(), flamer->id());
+  EXPECT_TRUE(flamer->active());
+  EXPECT_FALSE(sniper->active());
+  EXPECT_EQ(flamer->y, group->y);
+  // Key 8 follows the wide layout's flamethrower button, which the compact row lacks.
+  in.keyDown(engine::Key::Num8);
+  in.keyUp(engine::Key::Num8);
+  f.step();
+  EXPECT_EQ(f.scene().count(Flamethrower::kPlayerType), 1u);
+}
+
+TEST(SpawnRow, WithoutEliteUnitsTheCompactRowHasNoGroups) {
+  BattleFixture f(opts(R"(, "allowElite": 0)", 4, 800));
+  EXPECT_EQ(f.scene().count(BtnSwappableController::kType), 0u);
+}
+
+TEST(PauseMenu, OpensPausesAndClosesAndIsInertOnceTheBattleIsOver) {
+  BattleFixture f(opts());
+  f.step(2);
+  BattleController& ctl = f.controller();
+  auto* menu = f.scene().findEvenInactive(ctl.menuButton);
+  clickOn(f, *menu);
+  EXPECT_EQ(ctl.paused, 1);
+  EXPECT_TRUE(f.scene().find(ctl.resumeButton));
+  clickOn(f, *f.scene().find(ctl.resumeButton));
+  EXPECT_EQ(ctl.paused, 0);
+  EXPECT_FALSE(f.scene().find(ctl.resumeButton));
+  ctl.gameOver = 1;
+  f.audio().takePlayed();
+  clickOn(f, *menu);
+  EXPECT_EQ(ctl.paused, 0);
+  const auto played = f.audio().takePlayed();
+  EXPECT_EQ(std::count(played.begin(), played.end(), "click"), 0);
+}
+
+TEST(TrenchClick, AnOwnTrenchHoldsAnyOtherAdvances) {
+  BattleFixture f(opts());
+  f.step(2);
+  f.controller().paused = 1;
+  Token& s = *create_unit(f.scene(), 1, kPlayer, 300, 448);
+  Trench& neutral = *f.scene().get<Trench>(f.battle().TrenchList.at(1));
+  engine::Instance* area = nullptr;
+  f.scene().eachOf<TrenchButton>(TrenchButton::kType, [&](TrenchButton& b) {
+    if (b.parent == neutral.id()) area = &b;
+  });
+  ASSERT_NE(area, nullptr);
+  auto& in = f.game().input();
+  in.pointerMove(area->x + 32 - f.scene().view.x, area->y - 10);
+  f.step();
+  in.buttonDown(engine::MouseButton::Left);
+  f.step();
+  in.buttonUp(engine::MouseButton::Left);
+  f.step();
+  EXPECT_EQ(s.rally, 1);
+  neutral.owner = kPlayer;
+  in.buttonDown(engine::MouseButton::Left);
+  f.step();
+  in.buttonUp(engine::MouseButton::Left);
+  f.step();
+  EXPECT_EQ(s.rally, 0);
+}
+
+TEST(ScrollPane, TheLeftPaneStopsShortOfTheFieldsEdge) {
+  BattleFixture f(opts());
+  f.step();
+  engine::View& v = f.scene().view;
+  v.x = 35;
+  auto& in = f.game().input();
+  in.pointerMove(10, f.controller().groundY() - 100);
+  in.buttonDown(engine::MouseButton::Left);
+  f.step(10);
+  EXPECT_EQ(v.x, 5);
+}
+
+TEST(EndOfBattle, TheLastLevelOfACampaignOffersOnlyMenu) {
+  // Level 1 is the campaign's last: no next-level button, whatever the index.
+  BattleFixture::Options o = opts();
+  o.level = 1;
+  BattleFixture f(o);
+  EXPECT_FALSE(f.controller().nextLvlBtn);
+  EXPECT_TRUE(f.controller().finishBtn);
+  BattleFixture g(opts());
+  EXPECT_TRUE(g.controller().nextLvlBtn);
+}
+
+}  // namespace
