@@ -18,6 +18,7 @@ namespace {
 constexpr std::array<int, 10> kPlan = {1, 1, 2, 1, 1, 6, 1, 1, 9, 1};
 constexpr int kWaitingToAdvance = 3;
 constexpr double kOutnumberedBy = 1.5;
+constexpr double kAdvanceReachPx = 500;
 
 }  // namespace
 
@@ -54,7 +55,16 @@ void AutoPlayer::command() {
   const BattleController* ctl = battle_controller(s);
   if (!ctl || ctl->gameOver == 1) return;
   int front = -1;
-  s.each(kPTokenType, [&](engine::Instance& i) { front = std::max(front, static_cast<Token&>(i).lastTrench); });
+  double frontX = 0;
+  s.each(kPTokenType, [&](engine::Instance& i) {
+    front = std::max(front, static_cast<Token&>(i).lastTrench);
+    frontX = std::max(frontX, i.x);
+  });
+  // The enemy within reach of an advance from the front.
+  int ahead = 0;
+  s.each(kETokenType, [&](engine::Instance& i) {
+    if (i.x > frontX - 100 && i.x < frontX + kAdvanceReachPx) ++ahead;
+  });
   int waiting = 0, rallied = 0;
   for (const engine::ObjectType* t : {&Soldier::kPlayerType, &Flamethrower::kPlayerType}) {
     s.each(*t, [&](engine::Instance& i) {
@@ -66,7 +76,7 @@ void AutoPlayer::command() {
   const double mine = static_cast<double>(s.count(kPTokenType));
   const double theirs = static_cast<double>(s.count(kETokenType));
   if (rallied > 0 && theirs > kOutnumberedBy * mine) hold_troops(s);
-  else if (waiting >= kWaitingToAdvance) advance_troops(s);
+  else if (waiting >= kWaitingToAdvance && waiting >= kOutnumberedBy * ahead) advance_troops(s);
 }
 
 }  // namespace ironmire

@@ -1,6 +1,7 @@
 // AutoPlayer: a simple built-in player for headless battles (`ironmire sim --autoplay`). It buys
 // from a fixed plan of the kinds the level admits, advances when three infantry wait at the
-// front trench, and holds when the enemy outnumbers it, through the orders a person gives.
+// front trench and outnumber the enemy ahead, and holds when the enemy outnumbers it, through
+// the orders a person gives.
 // It draws no random numbers of its own, so a seed replays its battle exactly.
 #pragma once
 
