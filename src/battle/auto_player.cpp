@@ -14,11 +14,16 @@
 namespace ironmire {
 namespace {
 
-// Riflemen mostly, a sniper and a flamethrower now and then, an engineer for rivers.
-constexpr std::array<int, 10> kPlan = {1, 1, 2, 1, 1, 6, 1, 1, 9, 1};
+// Riflemen mostly, a sniper and a flamethrower now and then.
+constexpr std::array<int, 8> kPlan = {1, 1, 1, 2, 1, 1, 1, 6};
 constexpr int kWaitingToAdvance = 3;
+// The infantry an advance order reaches.
+constexpr const engine::ObjectType* kAnswerAdvance[] = {
+    &Soldier::kPlayerType, &Flamethrower::kPlayerType, &Engineer::kPlayerType};
 constexpr double kOutnumberedBy = 1.5;
 constexpr double kAdvanceReachPx = 500;
+constexpr double kBoldnessPerMinute = 0.05;
+constexpr double kBoldestRatio = 0.5;
 
 }  // namespace
 
@@ -54,19 +59,22 @@ void AutoPlayer::command() {
   engine::Scene& s = scene();
   const BattleController* ctl = battle_controller(s);
   if (!ctl || ctl->gameOver == 1) return;
+  // The front: the foremost trench the infantry that answer the advance have reached.
   int front = -1;
   double frontX = 0;
-  s.each(kPTokenType, [&](engine::Instance& i) {
-    front = std::max(front, static_cast<Token&>(i).lastTrench);
-    frontX = std::max(frontX, i.x);
-  });
+  for (const engine::ObjectType* t : kAnswerAdvance) {
+    s.each(*t, [&](engine::Instance& i) {
+      front = std::max(front, static_cast<Token&>(i).lastTrench);
+      frontX = std::max(frontX, i.x);
+    });
+  }
   // The enemy within reach of an advance from the front.
   int ahead = 0;
   s.each(kETokenType, [&](engine::Instance& i) {
     if (i.x > frontX - 100 && i.x < frontX + kAdvanceReachPx) ++ahead;
   });
   int waiting = 0, rallied = 0;
-  for (const engine::ObjectType* t : {&Soldier::kPlayerType, &Flamethrower::kPlayerType}) {
+  for (const engine::ObjectType* t : kAnswerAdvance) {
     s.each(*t, [&](engine::Instance& i) {
       const auto& u = static_cast<Token&>(i);
       if (u.rally == 1) ++rallied;
@@ -75,8 +83,11 @@ void AutoPlayer::command() {
   }
   const double mine = static_cast<double>(s.count(kPTokenType));
   const double theirs = static_cast<double>(s.count(kETokenType));
+  // A long battle makes it bolder, so a stalemate does not last the hour.
+  const double minutes = static_cast<double>(s.stepCount()) / (60.0 * s.stepsPerSecond());
+  const double needed = std::max(kBoldestRatio, kOutnumberedBy - kBoldnessPerMinute * minutes);
   if (rallied > 0 && theirs > kOutnumberedBy * mine) hold_troops(s);
-  else if (waiting >= kWaitingToAdvance && waiting >= kOutnumberedBy * ahead) advance_troops(s);
+  else if (waiting >= kWaitingToAdvance && waiting >= needed * ahead) advance_troops(s);
 }
 
 }  // namespace ironmire

@@ -7,6 +7,7 @@
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/gfx/sprite.hpp"
 #include "shell/ironmire.hpp"
 #include "units/token.hpp"
 
@@ -113,7 +114,8 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
       units.push_back({{"id", u.id().slot}, {"type", u.type().name()}, {"x", u.x}, {"y", u.y},
                        {"tokenHealth", u.tokenHealth}, {"startHealth", u.startHealth},
                        {"rally", u.rally}, {"lastTrench", u.lastTrench}, {"inTrench", u.inTrench},
-                       {"dying", u.dying}});
+                       {"dying", u.dying}, {"canFire", u.canFire},
+                       {"image", u.sprite ? u.sprite->name : ""}, {"frame", u.imageIndex}});
     }
     out["units"] = units;
   }

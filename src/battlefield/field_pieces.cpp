@@ -152,6 +152,21 @@ void Camp::applyBiome(bool snow) {
 
 void Buildable::onCreate() { applyBiome(false); }
 
+void BrokenTrench::onCreate() {
+  Buildable::onCreate();
+  mask_ = scene().create<BrokenTrenchMask>(x, y).id();
+}
+
+void BrokenTrench::onDestroy() {
+  if (engine::Instance* m = scene().find(mask_)) scene().destroy(*m);
+}
+
+void BrokenTrenchMask::onCreate() {
+  Ground::onCreate();
+  applyBiome(false);
+  visible = false;
+}
+
 void Roost::applyBiome(bool snow) {
   FieldPiece::applyBiome(snow);
   imageIndex = snow ? 1 : 0;

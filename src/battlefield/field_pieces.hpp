@@ -114,10 +114,12 @@ class River final : public Ground {
   bool snow_ = false;
 };
 
+// The ground surface of a broken trench: never drawn, walked on and struck like any ground.
 class BrokenTrenchMask final : public Ground {
  public:
   static constexpr engine::ObjectType kType{"BrokenTrenchMask", &Ground::kType};
   BrokenTrenchMask() : Ground("spr_broken_trench_mask", false, depth::kGround) {}
+  void onCreate() override;
 };
 
 // --- camps: each adds itself to its list ------------------------------------------------
@@ -186,10 +188,14 @@ class GunRoost final : public Roost {
   static constexpr engine::ObjectType kType{"GunRoost", &Roost::kType};
 };
 
+// A shelled trench engineers can dig out again; its mask is the ground units cross it on.
 class BrokenTrench final : public Buildable {
  public:
   static constexpr engine::ObjectType kType{"BrokenTrench", &Buildable::kType};
   BrokenTrench() : Buildable("spr_broken_trench", true, depth::kGround) {}
+  void onCreate() override;
+  void onDestroy() override;
+  engine::InstanceId mask_;
 };
 
 // --- fixed furniture ------------------------------------------------------------------------
