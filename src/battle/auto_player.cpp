@@ -17,6 +17,7 @@ namespace {
 // Riflemen mostly, a sniper and a flamethrower now and then.
 constexpr std::array<int, 8> kPlan = {1, 1, 1, 2, 1, 1, 1, 6};
 constexpr int kWaitingToAdvance = 3;
+constexpr std::size_t kMostSnipers = 3;
 // The infantry an advance order reaches.
 constexpr const engine::ObjectType* kAnswerAdvance[] = {
     &Soldier::kPlayerType, &Flamethrower::kPlayerType, &Engineer::kPlayerType};
@@ -43,10 +44,13 @@ void AutoPlayer::buy() {
   engine::Scene& s = scene();
   const BattleController* ctl = battle_controller(s);
   if (!ctl || ctl->gameOver == 1 || !ctl->unitCosts) return;
-  // Skips the kinds this level does not offer; soldiers are always offered.
+  // Skips the kinds this level does not offer (soldiers always are), and snipers beyond a few:
+  // they hold ground but never take it.
+  const bool enoughSnipers = s.count(Sniper::kPlayerType) >= kMostSnipers;
   for (std::size_t tries = 0; tries < kPlan.size(); ++tries) {
     const int code = kPlan[planIndex_ % kPlan.size()];
-    if (unit_code_available(code) && spawn_button_enabled(s, code)) break;
+    if (unit_code_available(code) && spawn_button_enabled(s, code) && !(code == 2 && enoughSnipers))
+      break;
     ++planIndex_;
   }
   const int code = kPlan[planIndex_ % kPlan.size()];
