@@ -25,6 +25,7 @@
 #include "ui/battle_controls.hpp"
 #include "ui/messages.hpp"
 #include "units/infantry.hpp"
+#include "units/orders.hpp"
 #include "units/unit_types.hpp"
 
 namespace ironmire {
@@ -264,7 +265,9 @@ void BattleController::createSpawnRow() {
   const double M = s.view.width / 2, y = s.view.height - kControlBarPx;
   const bool elite = b.allowElite == 1, engineers = game.state().Campaign >= 3;
   compactLayout = game.window().isPhone() || s.view.width < 13 * W;
+  // A kind whose unit family has not joined the game shows as locked, like a barred one.
   auto enabledFor = [&](int purpose) {
+    if (purpose > 0 && !unit_code_available(purpose)) return false;
     switch (purpose) {
       case 2: return b.allowSniper == 1;
       case 3: return b.allowTank == 1;
@@ -310,7 +313,7 @@ void BattleController::createSpawnRow() {
       auto& group = s.create<BtnSwappableController>(left, y);
       add_option_swappable(group, front);
       for (const auto& [code, field] : slot.options) {
-        auto& option = s.create<BtnSpawnUnit>(left, y, code, true, "", "");
+        auto& option = s.create<BtnSpawnUnit>(left, y, code, unit_code_available(code), "", "");
         this->*field = option.id();
         add_option_swappable(group, option);
       }

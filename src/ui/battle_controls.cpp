@@ -145,6 +145,7 @@ void BtnSpawnUnit::act() {
 }
 
 bool BtnSpawnUnit::kindAllowed() const {
+  if (!unit_code_available(purpose)) return false;
   const BattleState& b = ironmire(*this).battle();
   switch (purpose) {
     case 2: return b.allowSniper == 1;
