@@ -208,7 +208,6 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
 
   ScriptPlayer script;
   script.events = std::move(events);
-  engine::RecordingRenderer recorder;
   const long maxSteps = sim.steps.value_or(kSimMaxSteps);
   std::vector<std::string> sounds;
   auto writeDump = [&](long step) {
@@ -230,7 +229,6 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
     script.apply(step, game);
     game.step();
     audio.update(1000 / kSceneSpeed);
-    game.draw(recorder);  // draw handlers run every step, as in the window
     peakUnits = std::max(peakUnits, game.scene().count(kTokenType));
     if (shots && step % sim.screenshotEvery == 0) {
       game.draw(*shots);

@@ -59,22 +59,21 @@ void Barrier::onCreate() {
 }
 
 void Barrier::applyBiome(bool snow) {
-  snow_ = snow;
   FieldPiece::applyBiome(snow);
+  rockArt_ = game().sprite(snow ? "spr_rock_snow" : "spr_rock_swamp");
+  flowerArt_ = game().sprite(snow ? "spr_flowers_snow" : "spr_flowers_swamp");
 }
 
 void Barrier::onDraw(engine::Renderer& r) const {
   Instance::onDraw(r);
-  const char* biome = snow_ ? "_snow" : "_swamp";
-  auto decoration = [&](const char* stem, int frame) {
-    if (const engine::Sprite* s = game().sprite(std::string(stem) + biome)) {
-      engine::SpriteDraw how;
-      how.frame = frame;
-      r.drawSprite(*s, x, y - 16, how);
-    }
+  auto decoration = [&](const engine::Sprite* art, int frame) {
+    if (!art) return;
+    engine::SpriteDraw how;
+    how.frame = frame;
+    r.drawSprite(*art, x, y - 16, how);
   };
-  if (hasRock) decoration("spr_rock", rockNum);
-  if (hasFlowers) decoration("spr_flowers", flowerNum);
+  if (hasRock) decoration(rockArt_, rockNum);
+  if (hasFlowers) decoration(flowerArt_, flowerNum);
 }
 
 void River::onCreate() {

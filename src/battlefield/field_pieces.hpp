@@ -52,7 +52,8 @@ class Barrier final : public Ground {
   int rockNum = 0, flowerNum = 0;  // frames of the rock and flower images
 
  private:
-  bool snow_ = false;
+  const engine::Sprite* rockArt_ = nullptr;  // the biome's rock and flower images
+  const engine::Sprite* flowerArt_ = nullptr;
 };
 
 // A two-block pit the armies fight over. Changes hands when one side alone stands in it, pays
@@ -68,7 +69,6 @@ class Trench final : public Ground {
   void onCreate() override;
   void onStep() override;
   void onTimer(int timer) override;
-  void onCollision(const engine::ObjectType& with, engine::Instance& other) override;
   void onDestroy() override;
 
   void flip_trench();

@@ -66,7 +66,6 @@ void Trench::onCreate() {
     fx->P_System.setRegion(sparkle_, x + kWidthPx / 2, x + kWidthPx / 2, y, y,
                            engine::EmitShape::Rectangle, engine::EmitSpread::Linear);
   }
-  collideWith(kTokenType);
   add_to_trench_list(ironmire(*this).battle(), scene(), *this);
   scene().create<TrenchButton>(x, y);
 }
@@ -98,6 +97,10 @@ void Trench::onStep() {
   capture();
   if (owner != lastOwner) flip_trench();
   lastOwner = owner;
+  // A fortified trench bites every unit touching it; only those need looking up.
+  if (level >= 2)
+    for (engine::Instance* unit : scene().collisionRectangleAll(bounds(), kTokenType, false))
+      barbwire_damage(*this, owner, *unit);
   if (const BattleController* ctl = battle_controller(scene()); ctl && ctl->paused == 1)
     holdTimer(kImprove);
 }
@@ -153,10 +156,6 @@ void Trench::layWire() {
 
 void Trench::onTimer(int timer) {
   if (timer == kImprove && owner != kNobody) level_trench();
-}
-
-void Trench::onCollision(const engine::ObjectType&, engine::Instance& other) {
-  if (level >= 2) barbwire_damage(*this, owner, other);
 }
 
 // --- barbed wire -------------------------------------------------------------------------------

@@ -48,6 +48,8 @@ void Infantry::loadArt(const char* family) {
   art_.reload = game().sprite(stem + "_reload");
   art_.die = game().sprite(stem + "_die");
   art_.hammer = game().sprite(stem + "_hammer");
+  const engine::Sprite* bunker = game().sprite("spr_bunker");
+  art_.bunkerWidthPx = bunker ? bunker->width : 192;
 }
 
 void Infantry::createInfantry(UnitKind kind, bool joinsInfantryQueue, bool shotTimer) {
@@ -77,8 +79,7 @@ void Infantry::onDestroy() {
 }
 
 bool Infantry::insideBunkerLimit() const {
-  const engine::Sprite* bunker = game().sprite("spr_bunker");
-  const double bunkerW = bunker ? bunker->width : 192;
+  const double bunkerW = art_.bunkerWidthPx;
   return player() ? x < scene().width - bunkerW : x > bunkerW;
 }
 

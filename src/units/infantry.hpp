@@ -20,6 +20,7 @@ class Infantry : public Token {
     const engine::Sprite* reload = nullptr;
     const engine::Sprite* die = nullptr;
     const engine::Sprite* hammer = nullptr;  // engineers
+    double bunkerWidthPx = 192;              // the limit of the walk at the enemy's bunker
   };
   // The family's images: spr_<p|e>_<family>_walk, _reload, _die, _hammer.
   void loadArt(const char* family);

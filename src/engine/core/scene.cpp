@@ -58,7 +58,11 @@ Scene::Bucket& Scene::bucketOf(const ObjectType& type) {
   bucket = std::make_unique<Bucket>();
   if (const ColumnConfig* config = indexConfigFor(type))
     bucket->index = std::make_unique<ColumnIndex>(*config);
-  queryCache_.clear();  // a new exact type may belong to any cached query
+  // A new exact type joins every cached query it belongs to. Its first instance is about to be
+  // the newest of all, so the end keeps the lists in order of first creation; the lists are
+  // never rebuilt, so a reference taken before stays good.
+  for (auto& [queried, list] : queryCache_)
+    if (type.isA(*queried)) list.push_back(bucket.get());
   return *bucket;
 }
 
@@ -248,9 +252,10 @@ void Scene::runCollisions(Instance& inst) {
   std::optional<Rect> box;         // only indexed buckets need it
   std::vector<Instance*> scratch;  // the handlers may run queries of their own
   for (const ObjectType* type : inst.collisions_) {
-    // A copy: a handler may create a new type, which clears the query cache.
-    const std::vector<Bucket*> buckets = bucketsFor(*type);
-    for (Bucket* bucket : buckets) {
+    const std::vector<Bucket*>& buckets = bucketsFor(*type);
+    const std::size_t bucketCount = buckets.size();  // a handler may append new types
+    for (std::size_t b = 0; b < bucketCount; ++b) {
+      Bucket* bucket = buckets[b];
       if (bucket->index && !box) box = inst.bounds();
       const double left = box ? box->left : 0, right = box ? box->right : 0;
       scanBucket(*bucket, left, right, scratch, [&](Instance& other) {

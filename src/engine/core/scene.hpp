@@ -87,9 +87,12 @@ class Scene {
   // exact type. `f` may create and destroy instances; those created join the next query.
   template <class F>
   void each(const ObjectType& type, F&& f) const {
-    // A copy: the callback may create a new type, which clears the query cache.
-    const std::vector<Bucket*> buckets = bucketsFor(type);
-    for (auto* bucket : buckets) {
+    // The cached list only grows (a new exact type is appended), and lives as long as the
+    // scene, so it is read by index; buckets and instances added by `f` are not visited.
+    const std::vector<Bucket*>& buckets = bucketsFor(type);
+    const std::size_t bucketCount = buckets.size();
+    for (std::size_t b = 0; b < bucketCount; ++b) {
+      Bucket* bucket = buckets[b];
       const std::size_t n = bucket->items.size();
       for (std::size_t i = 0; i < n; ++i) {
         Instance* inst = bucket->items[i];
