@@ -9,6 +9,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "shell/ironmire.hpp"
+#include "ui/battle_controls.hpp"
 #include "units/token.hpp"
 
 namespace ironmire {
@@ -118,6 +119,33 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
                        {"image", u.sprite ? u.sprite->name : ""}, {"frame", u.imageIndex}});
     }
     out["units"] = units;
+
+    json buttons = json::array();
+    for (const engine::InstanceId& id :
+         {ctl->holdButton, ctl->soldSpawn, ctl->snipSpawn, ctl->tankSpawn, ctl->artillarySpawn,
+          ctl->guntankSpawn, ctl->biplaneSpawn, ctl->bomberplaneSpawn, ctl->flamethrowerSpawn,
+          ctl->flameSpawn, ctl->engSpawn, ctl->advanceButton, ctl->menuButton, ctl->resumeButton,
+          ctl->quitButton, ctl->sfxButton, ctl->musicButton, ctl->finishBtn, ctl->nextLvlBtn}) {
+      const engine::Instance* inst = s.findEvenInactive(id);
+      if (!inst) continue;
+      const engine::Rect b = inst->bounds();
+      json entry = {{"x", b.left}, {"y", b.top}, {"w", b.width()}, {"h", b.height()},
+                    {"active", inst->active() ? 1 : 0}, {"enabled", 1}};
+      if (const auto* spawn = dynamic_cast<const BtnSpawnUnit*>(inst)) {
+        entry["purpose"] = spawn->purpose == BtnSpawnUnit::kAdvance ? json("advance")
+                           : spawn->purpose == BtnSpawnUnit::kHold  ? json("hold")
+                                                                    : json(spawn->purpose);
+        entry["enabled"] = spawn->enabled ? 1 : 0;
+      } else if (const auto* bottom = dynamic_cast<const BtnInterfaceBottom*>(inst)) {
+        entry["purpose"] = bottom->purpose;
+      } else if (const auto* toggle = dynamic_cast<const BtnToggle*>(inst)) {
+        entry["purpose"] = toggle->purpose;
+      } else {
+        entry["purpose"] = "menu";
+      }
+      buttons.push_back(entry);
+    }
+    out["buttons"] = buttons;
   }
 
   json counts = json::object();

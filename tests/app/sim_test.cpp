@@ -140,3 +140,16 @@ TEST(SimCommand, TheFirstBattleIsFoughtAndWonWithTheMoneyExactAtEveryStep) {
   EXPECT_EQ(last["winner"], 1);
   EXPECT_GT(last["kills"].get<int>(), 0);
 }
+
+// The built-in player decides a battle, and the same seed gives the same battle.
+TEST(SimCommand, AutoplayDecidesTheBattleTheSameWayForTheSameSeed) {
+  const std::string args = "sim --campaign 0 --level 2 --seed 3 --autoplay --dump - "
+                           "--save-dir /tmp/ironmire-sim-save";
+  const CommandRun first = ironmire(args), second = ironmire(args);
+  ASSERT_EQ(first.status, 0) << first.out;
+  EXPECT_EQ(first.out, second.out);
+  const auto d = nlohmann::json::parse(first.out);
+  EXPECT_EQ(d["gameOver"], 1);
+  EXPECT_LT(d["step"].get<int>(), 108000);
+  EXPECT_GT(d["kills"].get<int>() + d["deaths"].get<int>(), 0);
+}
