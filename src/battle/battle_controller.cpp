@@ -194,11 +194,13 @@ void BattleController::indexField() {
   // The ground line and the scenery never move; units move a few px a step at most (the
   // fastest aircraft 6, a boosted infantryman under 6, a fall 3), well inside the slack.
   constexpr double kStaticSlackPx = 4, kUnitSlackPx = 16;
-  s.indexColumns(Ground::kType, kBlockPx, kStaticSlackPx, false);
+  // Ground pieces sit exactly on their blocks and never move (a trench that changes its frame
+  // marks the index stale), so a point test looks at one column.
+  s.indexColumns(Ground::kType, kBlockPx, 0, false);
   s.indexColumns(Scenery::kType, 2 * kBlockPx, kStaticSlackPx, false);
   s.indexColumns(Camp::kType, 4 * kBlockPx, kStaticSlackPx, false);
   s.indexColumns(Buildable::kType, 2 * kBlockPx, kStaticSlackPx, false);
-  s.indexColumns(kTokenType, 2 * kBlockPx, kUnitSlackPx, true);
+  s.indexColumns(kTokenType, 4 * kBlockPx, kUnitSlackPx, true);
 }
 
 void BattleController::createPanes() {

@@ -2,6 +2,7 @@
 // and the side codes. Owned by the game object; the battle controller resets it on creation.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,6 +41,10 @@ struct BattleState {
   std::vector<engine::InstanceId> BarracksList, FactoryList, FarmList;  // creation order
   // The player's infantry that answer the advance order, keyed by x; exists from scene start.
   std::optional<UnitQueue> PSoldierList;
+
+  // Rises whenever the ground line changes shape (a piece made or removed, a trench's frame),
+  // so a unit that has not moved knows its footing is unchanged.
+  std::uint64_t groundVersion = 0;
 
   std::string biome = "swamp";
   std::string aiType = "default";

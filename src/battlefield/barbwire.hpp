@@ -13,7 +13,7 @@ class Barbwire final : public engine::Instance {
   static constexpr double kStartHealth = 50;
   Barbwire(int side, engine::InstanceId trench) : owner(side), parentTrench(trench) {}
   void onCreate() override;
-  void onCollision(const engine::ObjectType& with, engine::Instance& other) override;
+  void onStep() override;  // hurts the enemies touching it
   void onDestroy() override;
   // One step of an enemy tank's weight; the wire goes at 0.
   void crush();

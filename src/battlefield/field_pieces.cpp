@@ -29,12 +29,15 @@ void FieldPiece::applyBiome(bool snow) {
 }
 
 void Ground::onCreate() {
+  ++ironmire(*this).battle().groundVersion;
   engine::Random& random = game().random();
   if (random.wholeUpTo(6) != 0) return;
   const auto top = static_cast<std::int64_t>(y) + 16;
   const auto bottom = static_cast<std::int64_t>(scene().height) + 16;
   scene().create<Bones>(x, static_cast<double>(random.wholeRange(top, bottom)));
 }
+
+void Ground::onDestroy() { ++ironmire(*this).battle().groundVersion; }
 
 void Barrier::onCreate() {
   Ground::onCreate();

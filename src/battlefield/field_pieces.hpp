@@ -34,6 +34,7 @@ class Ground : public FieldPiece {
  public:
   static constexpr engine::ObjectType kType{"Ground"};
   void onCreate() override;
+  void onDestroy() override;
 
  protected:
   using FieldPiece::FieldPiece;

@@ -71,14 +71,16 @@ void Trench::onCreate() {
 }
 
 void Trench::onDestroy() {
+  Ground::onDestroy();
   if (BattleEffects* fx = battle_effects(scene())) fx->P_System.destroyEmitter(sparkle_);
 }
 
 void Trench::capture() {
   engine::Scene& s = scene();
-  const engine::Rect area = captureArea();
-  const bool players = s.collisionRectangle(area, kPTokenType, false) != nullptr;
-  const bool computers = s.collisionRectangle(area, kETokenType, false) != nullptr;
+  // One look at the units in the area serves the capture and the fortified trench's bite.
+  const std::vector<engine::Instance*> inside = s.collisionRectangleAll(captureArea(), kTokenType, false);
+  bool players = false, computers = false;
+  for (const engine::Instance* u : inside) (u->isA(kPTokenType) ? players : computers) = true;
   const double gy = groundLine(s);
   if (players && !computers && owner != kPlayer) {
     owner = kPlayer;
@@ -91,16 +93,14 @@ void Trench::capture() {
     const auto* ahead = static_cast<const Trench*>(s.nearest(x - kLookAheadPx, gy, Trench::kType));
     if (ahead && ahead->owner == kPlayer) clearRally(s, {&Soldier::kComputerType});
   }
+  if (level >= 2)
+    for (engine::Instance* unit : inside) barbwire_damage(*this, owner, *unit);
 }
 
 void Trench::onStep() {
   capture();
   if (owner != lastOwner) flip_trench();
   lastOwner = owner;
-  // A fortified trench bites every unit touching it; only those need looking up.
-  if (level >= 2)
-    for (engine::Instance* unit : scene().collisionRectangleAll(bounds(), kTokenType, false))
-      barbwire_damage(*this, owner, *unit);
   if (const BattleController* ctl = battle_controller(scene()); ctl && ctl->paused == 1)
     holdTimer(kImprove);
 }
@@ -129,6 +129,7 @@ void Trench::reset_trench() {
   level = 0;
   imageIndex = 0;
   scene().invalidateIndex(Trench::kType);  // its frame, so its shape, may have changed
+  ++ironmire(*this).battle().groundVersion;
   setTimer(kImprove, levelTime);
   if (engine::Instance* wire = scene().find(barbwire)) scene().destroy(*wire);
   barbwire = {};
@@ -142,6 +143,7 @@ void Trench::level_trench() {
   if (level == 1 || level == 2) {
     imageIndex = level;
     scene().invalidateIndex(Trench::kType);
+    ++ironmire(*this).battle().groundVersion;
   }
   else if (level == 3 && !scene().find(barbwire)) layWire();
   setTimer(kImprove, levelTime);
@@ -178,15 +180,15 @@ void Barbwire::onCreate() {
                            engine::EmitSpread::Linear);
   }
   throwDirt();
-  collideWith(kTokenType);
+}
+
+void Barbwire::onStep() {
+  for (engine::Instance* unit : scene().collisionRectangleAll(bounds(), kTokenType, false))
+    barbwire_damage(*this, owner, *unit);
 }
 
 void Barbwire::throwDirt() {
   if (BattleEffects* fx = battle_effects(scene())) fx->P_System.burst(dirt_, fx->Part_dirt, kDirtBurst);
-}
-
-void Barbwire::onCollision(const engine::ObjectType&, engine::Instance& other) {
-  barbwire_damage(*this, owner, other);
 }
 
 void Barbwire::crush() {

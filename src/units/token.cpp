@@ -142,8 +142,20 @@ void Token::onEndStep() {
   BattleState& battle = ironmire(*this).battle();
   if ((player() ? battle.PImmunity : battle.EImmunity) == 1) tokenHealth = startHealth;
   contactDamage();
-  followGround(player());
-  inTrench = scene().collisionPoint(x, y + 2, Trench::kType, true) ? 1 : 0;
+  const std::uint64_t groundNow = battle.groundVersion;
+  if (x == settledX_ && y == settledY_ && groundNow == settledGround_) {
+    inTrench = settledInTrench_;
+  } else {
+    const double beforeY = y;
+    followGround(player());
+    inTrench = scene().collisionPoint(x, y + 2, Trench::kType, true) ? 1 : 0;
+    if (y == beforeY) {
+      settledX_ = x;
+      settledY_ = y;
+      settledGround_ = groundNow;
+      settledInTrench_ = inTrench;
+    }
+  }
   range = inTrench ? startRange * kTrenchRangeBonus : startRange;
   if (gameOver()) imageSpeed = 0;
   moveSpeed = modify_unit_speed(startSpeed, player());
