@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/instance_id.hpp"
@@ -61,7 +62,11 @@ class Instance {
   bool active() const { return active_ && !destroyed_; }
 
   // --- timers: each counts down one per step and fires once at zero -----------------------
-  void setTimer(int timer, int steps) { timers_.at(static_cast<std::size_t>(timer)) = steps; }
+  void setTimer(int timer, int steps) {
+    timers_.at(static_cast<std::size_t>(timer)) = steps;
+    const auto bit = static_cast<std::uint16_t>(1u << timer);
+    timerMask_ = static_cast<std::uint16_t>(steps > 0 ? timerMask_ | bit : timerMask_ & ~bit);
+  }
   int timer(int timer) const { return timers_.at(static_cast<std::size_t>(timer)); }
   // Puts a running timer back by one step: how a paused object keeps it from advancing.
   void holdTimer(int timer) {
@@ -123,6 +128,7 @@ class Instance {
   bool active_ = true;
   bool pointerInside_ = false;
   std::uint64_t creationSeq_ = 0;
+  std::uint16_t timerMask_ = 0;  // a bit per running timer, so idle instances cost nothing
   std::array<int, kTimerCount> timers_ = {kTimerOff, kTimerOff, kTimerOff, kTimerOff,
                                           kTimerOff, kTimerOff, kTimerOff, kTimerOff,
                                           kTimerOff, kTimerOff, kTimerOff, kTimerOff};

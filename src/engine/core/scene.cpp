@@ -166,6 +166,13 @@ std::vector<Instance*> Scene::snapshot() const {
   return live;
 }
 
+const std::vector<Instance*>& Scene::phase() {
+  phase_.clear();
+  for (Instance* i : order_)
+    if (i->active()) phase_.push_back(i);
+  return phase_;
+}
+
 void Scene::start() {
   started_ = true;
   for (Instance* i : snapshot())
@@ -177,26 +184,28 @@ void Scene::step(const Input& input) {
   input_ = &input;
   ++stepCount_;
 
-  for (Instance* i : snapshot())
+  for (Instance* i : phase())
     if (i->active()) i->onBeginStep();
 
-  for (Instance* i : snapshot()) {
+  for (Instance* i : phase()) {
+    if (i->timerMask_ == 0) continue;
     for (int t = 0; t < kTimerCount && i->active(); ++t) {
       int& left = i->timers_[static_cast<std::size_t>(t)];
       if (left > 0 && --left == 0) {
         left = kTimerOff;  // the handler may re-arm it
+        i->timerMask_ = static_cast<std::uint16_t>(i->timerMask_ & ~(1u << t));
         i->onTimer(t);
       }
     }
   }
 
-  for (Instance* i : snapshot())
+  for (Instance* i : phase())
     if (i->active() && i->wantsPointer) runPointer(*i, input);
 
-  for (Instance* i : snapshot())
+  for (Instance* i : phase())
     if (i->active()) i->onStep();
 
-  for (Instance* i : snapshot()) {
+  for (Instance* i : phase()) {
     i->xprevious = i->x;
     i->yprevious = i->y;
     if (i->gravity != 0) {
@@ -208,13 +217,13 @@ void Scene::step(const Input& input) {
     i->y += i->vspeed;
   }
 
-  for (Instance* i : snapshot())
+  for (Instance* i : phase())
     if (i->active() && !i->collisions_.empty()) runCollisions(*i);
 
-  for (Instance* i : snapshot())
+  for (Instance* i : phase())
     if (i->active()) i->onEndStep();
 
-  for (Instance* i : snapshot()) {
+  for (Instance* i : phase()) {
     if (!i->sprite || i->imageSpeed == 0) continue;
     const double frames = i->sprite->frameCount();
     i->imageIndex += i->imageSpeed;

@@ -192,6 +192,9 @@ class Scene {
   bool scanBucket(Bucket& bucket, double x0, double x1, std::vector<Instance*>& scratch,
                   F&& f) const;
   std::vector<Instance*> snapshot() const;
+  // The active instances at the start of a step phase, in one buffer reused by every phase
+  // (phases never nest: no handler runs a step).
+  const std::vector<Instance*>& phase();
   void runPointer(Instance& inst, const Input& input);
   void runCollisions(Instance& inst);
   void reclaim();
@@ -215,6 +218,7 @@ class Scene {
   mutable std::unordered_map<const ObjectType*, std::vector<Bucket*>> queryCache_;
   std::unordered_map<const ObjectType*, ColumnConfig> indexConfigs_;  // by registered type
   mutable std::vector<Instance*> candidates_;  // for queries that run no handler
+  std::vector<Instance*> phase_;
   std::vector<TileLayer> tileLayers_;
   bool anyDestroyed_ = false;
   bool started_ = false;

@@ -271,6 +271,14 @@ Vec2 toLocal(const Placement& p, Vec2 world) {
 
 Rect placedBounds(const Rect& localBox, const Placement& p) {
   if (localBox.empty() || p.xscale == 0 || p.yscale == 0) return {p.x, p.y, p.x, p.y};
+  if (p.angleDeg == 0) {
+    // Unturned, the common case: the scaled box, flipped by a negative scale.
+    const double x0 = p.x + (localBox.left - p.originX) * p.xscale;
+    const double x1 = p.x + (localBox.right - p.originX) * p.xscale;
+    const double y0 = p.y + (localBox.top - p.originY) * p.yscale;
+    const double y1 = p.y + (localBox.bottom - p.originY) * p.yscale;
+    return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+  }
   const Vec2 corners[] = {
       toWorld(p, {localBox.left, localBox.top}), toWorld(p, {localBox.right, localBox.top}),
       toWorld(p, {localBox.left, localBox.bottom}), toWorld(p, {localBox.right, localBox.bottom})};
