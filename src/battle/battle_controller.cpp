@@ -1,6 +1,7 @@
 // BattleController: battle set-up in its fixed order, the timers and the camera.
 #include "battle/battle_controller.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -51,6 +52,8 @@ void refreshQueue(engine::Scene& scene, UnitQueue& queue) {
 }  // namespace
 
 BattleController* battle_controller(const engine::Scene& scene) {
+  BattleController* ctl = ironmire_of(scene).battleController;
+  if (ctl && &ctl->scene() == &scene && ctl->alive()) return ctl;
   return static_cast<BattleController*>(scene.first(BattleController::kType));
 }
 
@@ -102,6 +105,8 @@ void BattleController::onCreate() {
   BattleState& battle = game.battle();
   engine::Scene& s = scene();
   depth = depth::kController;
+  game.battleController = this;
+  owner_ = &game;
 
   sizeView();
   indexField();
@@ -470,6 +475,31 @@ void BattleController::scrollByWheel() {
   if (in.wheelDown() && v.x + v.width + kWheelScrollPx <= scene().width) v.x += kWheelScrollPx;
 }
 
+void BattleController::onBeginStep() {
+  sweep_.clear();
+  sweepWidestPx_ = 0;
+  scene().each(kTokenType, [&](engine::Instance& unit) {
+    const engine::Rect b = unit.bounds();
+    sweep_.push_back({b.left, unit.id()});
+    sweepWidestPx_ = std::max(sweepWidestPx_, b.right - b.left);
+  });
+  std::sort(sweep_.begin(), sweep_.end(), [](const SweptUnit& a, const SweptUnit& b) {
+    if (a.left != b.left) return a.left < b.left;
+    return a.id.slot < b.id.slot;
+  });
+}
+
+void BattleController::unitsIn(const engine::Rect& area, std::vector<engine::Instance*>& out) const {
+  out.clear();
+  const double from = area.left - sweepWidestPx_ - kSweepSlackPx;
+  auto it = std::lower_bound(sweep_.begin(), sweep_.end(), from,
+                             [](const SweptUnit& u, double x) { return u.left < x; });
+  for (; it != sweep_.end() && it->left <= area.right + kSweepSlackPx; ++it) {
+    engine::Instance* unit = scene().find(it->id);
+    if (unit && unit->bounds().intersects(area)) out.push_back(unit);
+  }
+}
+
 void BattleController::onStep() {
   scrollByKeys();
   scrollByWheel();
@@ -478,7 +508,13 @@ void BattleController::onStep() {
       holdTimer(t);
 }
 
+BattleController::~BattleController() {
+  // The game outlives its scenes; its pointer must never outlive this controller.
+  if (Ironmire* game = owner_; game && game->battleController == this) game->battleController = nullptr;
+}
+
 void BattleController::onSceneEnd() {
+  if (ironmire(*this).battleController == this) ironmire(*this).battleController = nullptr;
   BattleState& battle = ironmire(*this).battle();
   effects.reset();
   battle.PSoldierList.reset();

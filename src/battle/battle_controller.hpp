@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "battle/battle_state.hpp"
 #include "engine/core/instance.hpp"
@@ -16,15 +17,25 @@
 
 namespace ironmire {
 
+class Ironmire;
+
 class BattleController final : public engine::Instance {
  public:
   static constexpr engine::ObjectType kType{"BattleController"};
 
+  ~BattleController() override;
   void onCreate() override;
   void onSceneStart() override;
   void onTimer(int timer) override;
+  void onBeginStep() override;
   void onStep() override;
   void onSceneEnd() override;
+
+  // Every unit whose box meets `area`, in a fixed order: from a sweep of the units' boxes made
+  // at the start of the step, so the trenches, wire and control points need no scene query.
+  // Positions may have moved since by at most kSweepSlackPx; the boxes are tested as they are.
+  void unitsIn(const engine::Rect& area, std::vector<engine::Instance*>& out) const;
+  static constexpr double kSweepSlackPx = 16;
 
   // Timers (periods in steps).
   enum Timer { kClock = 0, kCrate = 1, kIncome = 2, kHint = 3, kComputerPowerUp = 4,
@@ -87,6 +98,14 @@ class BattleController final : public engine::Instance {
   int night = 0;
 
  private:
+  struct SweptUnit {
+    double left;
+    engine::InstanceId id;
+  };
+  std::vector<SweptUnit> sweep_;  // by the box's left edge
+  Ironmire* owner_ = nullptr;     // the game whose current controller this is
+  double sweepWidestPx_ = 0;
+
   void sizeView();
   // Column indexes for the field's pieces and the units, so their queries never scan.
   void indexField();

@@ -2,6 +2,8 @@
 // owner who touch it, does not stop them, and is crushed by the enemy's tanks.
 #pragma once
 
+#include <vector>
+
 #include "engine/core/instance.hpp"
 #include "engine/particles/particle_system.hpp"
 
@@ -25,6 +27,7 @@ class Barbwire final : public engine::Instance {
 
  private:
   void throwDirt();
+  std::vector<engine::Instance*> unitsHere_;  // reused each step
   engine::EmitterId dirt_;
 };
 

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "battle/battle_state.hpp"
 #include "battle/depths.hpp"
@@ -88,6 +89,7 @@ class Trench final : public Ground {
  private:
   void capture();
   void layWire();
+  std::vector<engine::Instance*> unitsHere_;  // reused each step
   engine::EmitterId sparkle_;   // the improvement stars, from the middle of the top edge
 };
 

@@ -78,7 +78,10 @@ void Trench::onDestroy() {
 void Trench::capture() {
   engine::Scene& s = scene();
   // One look at the units in the area serves the capture and the fortified trench's bite.
-  const std::vector<engine::Instance*> inside = s.collisionRectangleAll(captureArea(), kTokenType, false);
+  BattleController* ctl = battle_controller(s);
+  if (!ctl) return;
+  std::vector<engine::Instance*>& inside = unitsHere_;
+  ctl->unitsIn(captureArea(), inside);
   bool players = false, computers = false;
   for (const engine::Instance* u : inside) (u->isA(kPTokenType) ? players : computers) = true;
   const double gy = groundLine(s);
@@ -183,8 +186,10 @@ void Barbwire::onCreate() {
 }
 
 void Barbwire::onStep() {
-  for (engine::Instance* unit : scene().collisionRectangleAll(bounds(), kTokenType, false))
-    barbwire_damage(*this, owner, *unit);
+  const BattleController* ctl = battle_controller(scene());
+  if (!ctl) return;
+  ctl->unitsIn(bounds(), unitsHere_);
+  for (engine::Instance* unit : unitsHere_) barbwire_damage(*this, owner, *unit);
 }
 
 void Barbwire::throwDirt() {
@@ -207,9 +212,11 @@ void ControlPoint::onStep() {
   engine::Scene& s = scene();
   BattleController* ctl = battle_controller(s);
   if (!ctl || ctl->gameOver == 1) return;
-  const engine::Rect box = bounds();
-  const auto computers = static_cast<int>(s.collisionRectangleAll(box, kETokenType, false).size());
-  const auto players = static_cast<int>(s.collisionRectangleAll(box, kPTokenType, false).size());
+  std::vector<engine::Instance*> on;
+  ctl->unitsIn(bounds(), on);
+  const auto players =
+      static_cast<int>(std::count_if(on.begin(), on.end(), [](const engine::Instance* u) { return u->isA(kPTokenType); }));
+  const int computers = static_cast<int>(on.size()) - players;
   const int enemies = owner == kPlayer ? computers : players;
   const int friends = owner == kPlayer ? players : computers;
   countdown -= enemies;

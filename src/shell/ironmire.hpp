@@ -35,6 +35,8 @@ struct Folders {
 // The default level and profile files inside a data folder.
 Folders defaultFolders(std::filesystem::path data, std::filesystem::path save);
 
+class BattleController;
+
 class Ironmire : public engine::Game {
  public:
   // `startInBattle`: the boot scene goes straight to the battle (direct start, headless runs).
@@ -56,6 +58,10 @@ class Ironmire : public engine::Game {
 
   // Gives a scene the view every scene after the boot scene gets (set by the boot object).
   void applySceneView(engine::Scene& scene) const;
+
+  // The battle scene's controller while one runs (set and cleared by the controller itself),
+  // so the many per-step lookups of it cost no scene query.
+  BattleController* battleController = nullptr;
 
   // Prints a data fault on standard error the first time it happens in this run only, so a
   // restarted battle does not repeat it.
