@@ -166,7 +166,7 @@ std::string plural(std::size_t count, std::string_view one, std::string_view man
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-void readValue(const LevelKey& key, const json& value, LevelSpec& spec, const Sink& sink) {
+void readValue(const LevelKey& key, const json& value, LevelSpec& parsed, const Sink& sink) {
   switch (key.kind) {
     case Kind::kName:
     case Kind::kProfile:
@@ -174,7 +174,7 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& spec, const Si
         sink.add(Severity::kFatal, key.name, "must be a string");
         return;
       }
-      spec.*std::get<std::string LevelSpec::*>(key.field) = value.get<std::string>();
+      parsed.*std::get<std::string LevelSpec::*>(key.field) = value.get<std::string>();
       if (value.get_ref<const std::string&>().empty()) {
         sink.add(Severity::kRule, key.name, "must not be empty");
       }
@@ -184,7 +184,7 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& spec, const Si
         sink.add(Severity::kFatal, key.name, "must be a string");
         return;
       }
-      spec.*std::get<std::optional<std::string> LevelSpec::*>(key.field) = value.get<std::string>();
+      parsed.*std::get<std::optional<std::string> LevelSpec::*>(key.field) = value.get<std::string>();
       return;
     case Kind::kWidth: {
       const auto width = wholeNumberOf(value, kMaxBlockIndex);
@@ -197,7 +197,7 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& spec, const Si
                  "must be at most " + std::to_string(kMaxLevelWidthBlocks) + " blocks");
         return;
       }
-      spec.*std::get<int LevelSpec::*>(key.field) = static_cast<int>(*width);
+      parsed.*std::get<int LevelSpec::*>(key.field) = static_cast<int>(*width);
       if (*width < kMinLevelWidthBlocks) {
         sink.add(Severity::kRule, key.name,
                  "must be at least " + std::to_string(kMinLevelWidthBlocks) +
@@ -210,7 +210,7 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& spec, const Si
         sink.add(Severity::kFatal, key.name, "must be an array of block indexes");
         return;
       }
-      auto& blocks = spec.*std::get<std::vector<int> LevelSpec::*>(key.field);
+      auto& blocks = parsed.*std::get<std::vector<int> LevelSpec::*>(key.field);
       for (std::size_t i = 0; i < value.size(); ++i) {
         const auto block = wholeNumberOf(value[i], kMaxBlockIndex);
         if (!block) {
@@ -229,7 +229,7 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& spec, const Si
         sink.add(Severity::kFatal, key.name, "must be 0 or 1");
         return;
       }
-      spec.*std::get<int LevelSpec::*>(key.field) = *flag != 0 ? 1 : 0;
+      parsed.*std::get<int LevelSpec::*>(key.field) = *flag != 0 ? 1 : 0;
       if (*flag != 0 && *flag != 1) sink.add(Severity::kRule, key.name, "must be 0 or 1");
       return;
     }
@@ -241,7 +241,7 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& spec, const Si
         sink.add(Severity::kFatal, key.name, message);
         return;
       }
-      spec.*std::get<double LevelSpec::*>(key.field) = *chance;
+      parsed.*std::get<double LevelSpec::*>(key.field) = *chance;
       if (*chance > 1) sink.add(Severity::kRule, key.name, message);
       return;
     }
@@ -252,7 +252,7 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& spec, const Si
         sink.add(Severity::kFatal, key.name, message);
         return;
       }
-      spec.*std::get<double LevelSpec::*>(key.field) = std::clamp(*rain, 0.0, 1.0);
+      parsed.*std::get<double LevelSpec::*>(key.field) = std::clamp(*rain, 0.0, 1.0);
       if (*rain < 0 || *rain > 1) sink.add(Severity::kRule, key.name, message);
       return;
     }
@@ -261,7 +261,7 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& spec, const Si
         sink.add(Severity::kFatal, key.name, "must be true or false");
         return;
       }
-      spec.*std::get<bool LevelSpec::*>(key.field) = value.get<bool>();
+      parsed.*std::get<bool LevelSpec::*>(key.field) = value.get<bool>();
       return;
     case Kind::kBonus: {
       const auto bonus = numberOf(value);
@@ -269,7 +269,7 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& spec, const Si
         sink.add(Severity::kFatal, key.name, "must be a number");
         return;
       }
-      spec.*std::get<std::optional<double> LevelSpec::*>(key.field) = *bonus;
+      parsed.*std::get<std::optional<double> LevelSpec::*>(key.field) = *bonus;
       if (*bonus < -kStartingMoney) {
         sink.add(Severity::kRule, key.name, "must not take the starting money of 500 below 0");
       }
@@ -279,10 +279,10 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& spec, const Si
 }
 
 LevelSpec readLevel(const json& object, const Sink& sink) {
-  LevelSpec spec;
+  LevelSpec parsed;
   if (!object.is_object()) {
     sink.add(Severity::kFatal, "", "must be an object (one level)");
-    return spec;
+    return parsed;
   }
   for (const LevelKey& key : kLevelKeys) {
     const auto it = object.find(key.name);
@@ -290,14 +290,14 @@ LevelSpec readLevel(const json& object, const Sink& sink) {
       if (key.required) sink.add(Severity::kFatal, key.name, "missing: every level needs it");
       continue;
     }
-    readValue(key, *it, spec, sink);
+    readValue(key, *it, parsed, sink);
   }
   for (const auto& item : object.items()) {
     if (!findLevelKey(item.key())) {
       sink.add(Severity::kRule, item.key(), unknownKeyMessage(item.key(), levelKeyNames()));
     }
   }
-  return spec;
+  return parsed;
 }
 
 std::string pieceAt(const LevelKey& key, int block) {
@@ -309,13 +309,13 @@ bool insideField(const LevelKey& key, int block, int widthBlocks) {
 }
 
 // The rules of the data that a builder would survive; run on the valid entries only.
-void checkLayout(const LevelSpec& spec, const Sink& sink) {
-  const int width = spec.widthBlocks;
+void checkLayout(const LevelSpec& parsed, const Sink& sink) {
+  const int width = parsed.widthBlocks;
   if (width < 1) return;  // no field to measure against; the width has its own fault
 
   for (const LevelKey& key : kLevelKeys) {
     if (key.kind != Kind::kBlocks) continue;
-    for (const int block : spec.*std::get<std::vector<int> LevelSpec::*>(key.field)) {
+    for (const int block : parsed.*std::get<std::vector<int> LevelSpec::*>(key.field)) {
       if (insideField(key, block, width)) continue;
       const std::string range = "0 to " + std::to_string(width - key.spanBlocks);
       sink.add(Severity::kRule, key.name,
@@ -330,7 +330,7 @@ void checkLayout(const LevelSpec& spec, const Sink& sink) {
   std::map<int, std::pair<const LevelKey*, int>> buildings;
   for (const LevelKey& key : kLevelKeys) {
     if (key.kind != Kind::kBlocks) continue;
-    const auto& blocks = spec.*std::get<std::vector<int> LevelSpec::*>(key.field);
+    const auto& blocks = parsed.*std::get<std::vector<int> LevelSpec::*>(key.field);
     std::set<int> seen;
     std::optional<int> previous;
     for (const int block : blocks) {
@@ -357,7 +357,7 @@ void checkLayout(const LevelSpec& spec, const Sink& sink) {
         case Role::kOverWater:
           if (repeated) {
             sink.add(Severity::kRule, key.name, std::to_string(block) + " is listed twice");
-          } else if (std::find(spec.water.begin(), spec.water.end(), block) == spec.water.end()) {
+          } else if (std::find(parsed.water.begin(), parsed.water.end(), block) == parsed.water.end()) {
             sink.add(Severity::kRule, key.name,
                      pieceAt(key, block) + " stands over no water block");
           }
@@ -522,11 +522,11 @@ LevelLoad levelFromDocument(const json& doc, std::string_view fileName, int camp
     load.fault = firstFatal(findings);
     return load;
   }
-  LevelSpec spec = readLevel(levels[static_cast<std::size_t>(level)], sink.at(campaign, level));
+  LevelSpec parsed = readLevel(levels[static_cast<std::size_t>(level)], sink.at(campaign, level));
   if (auto fault = firstFatal(findings)) {
     load.fault = std::move(fault);
   } else {
-    load.level = std::move(spec);
+    load.level = std::move(parsed);
   }
   return load;
 }
