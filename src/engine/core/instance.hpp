@@ -36,16 +36,18 @@ class Instance {
 
   // --- handlers, in the order a step calls them -------------------------------------------
   virtual void onCreate() {}
-  virtual void onBeginStep() {}
+  // The defaults of the three step handlers mark themselves as absent, so the scene stops
+  // calling a type that has none. Hazard: an override must not call these base versions.
+  virtual void onBeginStep() { absent_ |= kNoBeginStep; }
   virtual void onTimer(int /*timer*/) {}
   virtual void onPointerEnter() {}
   virtual void onPointerLeave() {}
   virtual void onPointerPress() {}
   virtual void onPointerRelease() {}
-  virtual void onStep() {}
+  virtual void onStep() { absent_ |= kNoStep; }
   // Called for each overlapping instance of a type registered with collideWith().
   virtual void onCollision(const ObjectType& /*with*/, Instance& /*other*/) {}
-  virtual void onEndStep() {}
+  virtual void onEndStep() { absent_ |= kNoEndStep; }
   virtual void onDraw(Renderer& r) const;  // default: the sprite at its image settings
   virtual void onDrawOverlay(Renderer& /*r*/) const {}
   virtual void onSceneStart() {}
@@ -128,6 +130,8 @@ class Instance {
   bool active_ = true;
   bool pointerInside_ = false;
   std::uint64_t creationSeq_ = 0;
+  static constexpr std::uint8_t kNoBeginStep = 1, kNoStep = 2, kNoEndStep = 4;
+  std::uint8_t absent_ = 0;  // step handlers this type does not have
   std::uint16_t timerMask_ = 0;  // a bit per running timer, so idle instances cost nothing
   std::array<int, kTimerCount> timers_ = {kTimerOff, kTimerOff, kTimerOff, kTimerOff,
                                           kTimerOff, kTimerOff, kTimerOff, kTimerOff,

@@ -185,7 +185,7 @@ void Scene::step(const Input& input) {
   ++stepCount_;
 
   for (Instance* i : phase())
-    if (i->active()) i->onBeginStep();
+    if (!(i->absent_ & Instance::kNoBeginStep) && i->active()) i->onBeginStep();
 
   for (Instance* i : phase()) {
     if (i->timerMask_ == 0) continue;
@@ -203,7 +203,7 @@ void Scene::step(const Input& input) {
     if (i->active() && i->wantsPointer) runPointer(*i, input);
 
   for (Instance* i : phase())
-    if (i->active()) i->onStep();
+    if (!(i->absent_ & Instance::kNoStep) && i->active()) i->onStep();
 
   for (Instance* i : phase()) {
     i->xprevious = i->x;
@@ -221,7 +221,7 @@ void Scene::step(const Input& input) {
     if (i->active() && !i->collisions_.empty()) runCollisions(*i);
 
   for (Instance* i : phase())
-    if (i->active()) i->onEndStep();
+    if (!(i->absent_ & Instance::kNoEndStep) && i->active()) i->onEndStep();
 
   for (Instance* i : phase()) {
     if (!i->sprite || i->imageSpeed == 0) continue;
