@@ -167,9 +167,8 @@ std::vector<Instance*> Scene::snapshot() const {
 }
 
 const std::vector<Instance*>& Scene::phase() {
-  phase_.clear();
-  for (Instance* i : order_)
-    if (i->active()) phase_.push_back(i);
+  // A plain copy: each loop asks active() itself, so the copy need not touch every instance.
+  phase_.assign(order_.begin(), order_.end());
   return phase_;
 }
 
@@ -188,7 +187,7 @@ void Scene::step(const Input& input) {
     if (!(i->absent_ & Instance::kNoBeginStep) && i->active()) i->onBeginStep();
 
   for (Instance* i : phase()) {
-    if (i->timerMask_ == 0) continue;
+    if (i->timerMask_ == 0) continue;  // active() is asked below, for each timer
     for (int t = 0; t < kTimerCount && i->active(); ++t) {
       int& left = i->timers_[static_cast<std::size_t>(t)];
       if (left > 0 && --left == 0) {
@@ -206,6 +205,7 @@ void Scene::step(const Input& input) {
     if (!(i->absent_ & Instance::kNoStep) && i->active()) i->onStep();
 
   for (Instance* i : phase()) {
+    if (!i->active()) continue;
     i->xprevious = i->x;
     i->yprevious = i->y;
     if (i->gravity != 0) {
@@ -224,7 +224,7 @@ void Scene::step(const Input& input) {
     if (!(i->absent_ & Instance::kNoEndStep) && i->active()) i->onEndStep();
 
   for (Instance* i : phase()) {
-    if (!i->sprite || i->imageSpeed == 0) continue;
+    if (!i->sprite || i->imageSpeed == 0 || !i->active()) continue;
     const double frames = i->sprite->frameCount();
     i->imageIndex += i->imageSpeed;
     if (frames > 0 && (i->imageIndex >= frames || i->imageIndex < 0))

@@ -192,8 +192,8 @@ class Scene {
   bool scanBucket(Bucket& bucket, double x0, double x1, std::vector<Instance*>& scratch,
                   F&& f) const;
   std::vector<Instance*> snapshot() const;
-  // The active instances at the start of a step phase, in one buffer reused by every phase
-  // (phases never nest: no handler runs a step).
+  // The instances at the start of a step phase (inactive and destroyed ones included: every
+  // loop checks), in one buffer reused by every phase (phases never nest).
   const std::vector<Instance*>& phase();
   void runPointer(Instance& inst, const Input& input);
   void runCollisions(Instance& inst);
