@@ -392,6 +392,12 @@ void BattleController::onSceneStart() {
                                       &Buildable::kType, &ObjectiveBuilding::kType})
     s.eachOf<FieldPiece>(*t, [&](FieldPiece& piece) { piece.applyBiome(snow); });
   river_set_sprites(s);
+  riversByBlock.emplace(static_cast<std::size_t>(std::ceil(s.width / kBlockPx)));
+  s.each(River::kType, [&](engine::Instance& river) {
+    const double block = std::floor(river.x / kBlockPx);
+    if (block >= 0 && block < static_cast<double>(riversByBlock->size()))
+      (*riversByBlock)[static_cast<std::size_t>(block)] = river.id();
+  });
   for (const engine::ObjectType* t : {&Ground::kType, &Scenery::kType, &Camp::kType, &Buildable::kType})
     s.invalidateIndex(*t);  // the biome's art and the river shapes changed their masks
   if (auto* bg = s.get<BackgroundBattle>(background)) bg->applyBiome(snow);
@@ -523,6 +529,7 @@ void BattleController::onSceneEnd() {
   battle.FactoryList.clear();
   battle.FarmList.clear();
   unitCosts.reset();
+  riversByBlock.reset();
   pQueue.clear();
   eQueue.clear();
   pQueueBlock.clear();

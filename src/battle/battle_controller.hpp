@@ -77,6 +77,8 @@ class BattleController final : public engine::Instance {
   engine::InstanceId finishBtn, nextLvlBtn, leftPane, rightPane;
   bool compactLayout = false;
   double optionsPanelX = 0, optionsPanelY = 0, optionsPanelWidth = 0, optionsPanelHeight = 0;
+  // The river block at each block of the field (zero id: none), from scene start.
+  std::optional<std::vector<engine::InstanceId>> riversByBlock;
   // The index of the campaign's last level in the level file (a shorter campaign ends sooner).
   int lastLevel = 0;
 

@@ -2,6 +2,7 @@
 #include "battlefield/field_pieces.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "battle/battle_controller.hpp"
 #include "battlefield/scenery.hpp"
@@ -91,6 +92,13 @@ void River::applyBiome(bool snow) {
 }
 
 River* river_under(const engine::Scene& scene, double x) {
+  // Rivers are laid with the field and never move, so the controller keeps them by block.
+  if (const BattleController* ctl = battle_controller(scene); ctl && ctl->riversByBlock) {
+    const double block = std::floor(x / kBlockPx);
+    const auto& byBlock = *ctl->riversByBlock;
+    if (block < 0 || block >= static_cast<double>(byBlock.size())) return nullptr;
+    return scene.get<River>(byBlock[static_cast<std::size_t>(block)]);
+  }
   const double probeY = scene.height - kGroundFromBottomPx + kBlockPx - 5;
   return static_cast<River*>(scene.collisionPoint(x, probeY, River::kType, false));
 }

@@ -28,7 +28,18 @@ inline constexpr int kTimerOff = -1;
 enum class PointerSpace { World, Screen };
 
 class Instance {
+ private:
+  // What every phase of a step reads first, together at the front, beside the vtable pointer:
+  // a step touches every instance several times, and one cache line then serves them all.
+  bool destroyed_ = false;
+  bool active_ = true;
+  static constexpr std::uint8_t kNoBeginStep = 1, kNoStep = 2, kNoEndStep = 4;
+  std::uint8_t absent_ = 0;      // step handlers this type does not have
+  std::uint16_t timerMask_ = 0;  // a bit per running timer, so idle instances cost nothing
+
  public:
+  bool wantsPointer = false;     // set by types with pointer handlers
+
   Instance() = default;
   Instance(const Instance&) = delete;
   Instance& operator=(const Instance&) = delete;
@@ -115,7 +126,6 @@ class Instance {
   Color imageBlend = colors::kWhite;
 
   PointerSpace pointerSpace = PointerSpace::World;
-  bool wantsPointer = false;           // set by types with pointer handlers
 
   // Sets sprite, resets the frame and takes the sprite's animation speed.
   void setSprite(const Sprite* s);
@@ -126,13 +136,8 @@ class Instance {
   InstanceId id_;
   const ObjectType* type_ = nullptr;
   Scene* scene_ = nullptr;
-  bool destroyed_ = false;
-  bool active_ = true;
   bool pointerInside_ = false;
   std::uint64_t creationSeq_ = 0;
-  static constexpr std::uint8_t kNoBeginStep = 1, kNoStep = 2, kNoEndStep = 4;
-  std::uint8_t absent_ = 0;  // step handlers this type does not have
-  std::uint16_t timerMask_ = 0;  // a bit per running timer, so idle instances cost nothing
   std::array<int, kTimerCount> timers_ = {kTimerOff, kTimerOff, kTimerOff, kTimerOff,
                                           kTimerOff, kTimerOff, kTimerOff, kTimerOff,
                                           kTimerOff, kTimerOff, kTimerOff, kTimerOff};
