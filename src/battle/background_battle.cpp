@@ -34,7 +34,7 @@ void BackgroundBattle::onDraw(engine::Renderer& r) const {
   const engine::Scene& s = scene();
   const engine::View& v = s.view;
   const double r01 = scroll_ratio(s);
-  const double groundY = s.height - kGroundFromBottomPx;
+  const double groundY = ground_line_y(s.height);
   const auto* ctl = dynamic_cast<const BattleController*>(s.first(BattleController::kType));
   const bool night = ctl && ctl->night;
   const bool dark = night || (ctl && ctl->isRaining);

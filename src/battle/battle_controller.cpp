@@ -212,9 +212,9 @@ void BattleController::createPanes() {
   engine::Scene& s = scene();
   const engine::Sprite* pane = game().sprite("spr_scroll_pane");
   const double paneW = pane ? pane->width : 48, paneH = pane ? pane->height : 200;
-  const double y = groundY() - paneH;
-  leftPane = s.create<ScrollPane>(0, y, 0).id();
-  rightPane = s.create<ScrollPane>(s.view.width - paneW, y, 1).id();
+  const double paneY = groundY() - paneH;
+  leftPane = s.create<ScrollPane>(0, paneY, 0).id();
+  rightPane = s.create<ScrollPane>(s.view.width - paneW, paneY, 1).id();
 }
 
 void BattleController::createEndButtons() {
@@ -224,14 +224,14 @@ void BattleController::createEndButtons() {
   const double P = panel ? panel->width : 560, Q = panel ? panel->height : 400;
   const double B = button ? button->width : 200, Hb = button ? button->height : 56;
   const double cx = s.view.width / 2, cy = s.view.height / 2;
-  const double y = cy + Q / 2 - Hb - 25;
+  const double buttonY = cy + Q / 2 - Hb - 25;
   // The next-level button exists only while the campaign has a level after this one.
   const bool more = ironmire(*this).state().Map < lastLevel;
-  auto& finish = s.create<BtnInterfaceBottom>(more ? cx - P / 2 + 25 : cx - B / 2, y, "finishGame");
+  auto& finish = s.create<BtnInterfaceBottom>(more ? cx - P / 2 + 25 : cx - B / 2, buttonY, "finishGame");
   finishBtn = finish.id();
   s.deactivate(finish);
   if (more) {
-    auto& next = s.create<BtnInterfaceBottom>(cx + P / 2 - B - 25, y, "nextLevel");
+    auto& next = s.create<BtnInterfaceBottom>(cx + P / 2 - B - 25, buttonY, "nextLevel");
     nextLvlBtn = next.id();
     s.deactivate(next);
   }
@@ -269,7 +269,7 @@ void BattleController::createSpawnRow() {
   const BattleState& b = game.battle();
   const engine::Sprite* art = game.sprite("spr_btn_spawn");
   const double W = art ? art->width : 96;
-  const double M = s.view.width / 2, y = s.view.height - kControlBarPx;
+  const double M = s.view.width / 2, rowY = s.view.height - kControlBarPx;
   const bool elite = b.allowElite == 1, engineers = game.state().Campaign >= 3;
   compactLayout = game.window().isPhone() || s.view.width < 13 * W;
   // A kind whose unit family has not joined the game shows as locked, like a barred one.
@@ -287,7 +287,7 @@ void BattleController::createSpawnRow() {
   if (!compactLayout) {
     double left = M - 5.5 * W;
     for (const SpawnSlot& slot : kWideRow) {
-      auto& button = s.create<BtnSpawnUnit>(left, y, slot.purpose, enabledFor(slot.purpose),
+      auto& button = s.create<BtnSpawnUnit>(left, rowY, slot.purpose, enabledFor(slot.purpose),
                                             slot.tooltip, slot.hotkey);
       this->*slot.field = button.id();
       left += W;
@@ -314,13 +314,13 @@ void BattleController::createSpawnRow() {
     };
     for (const Slot& slot : slots) {
       const double left = M + slot.at * W;
-      auto& front = s.create<BtnSpawnUnit>(left, y, slot.front, enabledFor(slot.front), "", "");
+      auto& front = s.create<BtnSpawnUnit>(left, rowY, slot.front, enabledFor(slot.front), "", "");
       this->*slot.field = front.id();
       if (slot.options.empty()) continue;
-      auto& group = s.create<BtnSwappableController>(left, y);
+      auto& group = s.create<BtnSwappableController>(left, rowY);
       add_option_swappable(group, front);
       for (const auto& [code, field] : slot.options) {
-        auto& option = s.create<BtnSpawnUnit>(left, y, code, unit_code_available(code), "", "");
+        auto& option = s.create<BtnSpawnUnit>(left, rowY, code, unit_code_available(code), "", "");
         this->*field = option.id();
         add_option_swappable(group, option);
       }
@@ -499,7 +499,7 @@ void BattleController::unitsIn(const engine::Rect& area, std::vector<engine::Ins
   out.clear();
   const double from = area.left - sweepWidestPx_ - kSweepSlackPx;
   auto it = std::lower_bound(sweep_.begin(), sweep_.end(), from,
-                             [](const SweptUnit& u, double x) { return u.left < x; });
+                             [](const SweptUnit& u, double atX) { return u.left < atX; });
   for (; it != sweep_.end() && it->left <= area.right + kSweepSlackPx; ++it) {
     engine::Instance* unit = scene().find(it->id);
     if (unit && unit->bounds().intersects(area)) out.push_back(unit);

@@ -42,7 +42,7 @@ class BattleController final : public engine::Instance {
                kFrontRefresh = 5, kPauseSignal = 6, kPlayerPowerUp = 7 };
 
   // The ground line, where every ground object stands.
-  double groundY() const { return scene().height - kGroundFromBottomPx; }
+  double groundY() const { return ground_line_y(scene().height); }
   // "m:ss" from the battle clock.
   std::string clockText() const;
   // Computer income per income tick by difficulty (Easy, Normal, Hard, Extreme).

@@ -18,6 +18,8 @@ enum Owner : int { kNobody = 0, kPlayer = 1, kComputer = 2 };
 // Battle geometry.
 inline constexpr double kBlockPx = 32;
 inline constexpr double kGroundFromBottomPx = 120;  // ground line = scene height - this
+// The ground line, where every ground object stands, of a scene this high.
+constexpr double ground_line_y(double sceneHeightPx) { return sceneHeightPx - kGroundFromBottomPx; }
 inline constexpr double kControlBarPx = 84;
 inline constexpr double kEdgeTrenchLeftX = -132;    // one block plus 100 px left of the field
 inline constexpr double kControlPointWidthPx = 320;

@@ -6,6 +6,7 @@
 #include "battle/ai_profile.hpp"
 #include "battle/battle_controller.hpp"
 #include "battle/commander_rules.hpp"
+#include "battle/unit_catalogue.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
@@ -17,12 +18,11 @@ namespace ironmire {
 namespace {
 
 constexpr double kSpawnInsetPx = 96;
-constexpr double kGroundSpawnY = 448;
 constexpr int kFirstRallyMinSteps = 700;
 constexpr int kFirstRallySpreadSteps = 500;
 constexpr int kRallyWindowSteps = 300;
 constexpr int kDecaySeconds = 3;
-constexpr int kEngineerCode = 9, kSoldierCode = 1;
+constexpr int kSoldierCode = 1;
 
 }  // namespace
 
@@ -113,9 +113,8 @@ void ComputerController::buy(int code) {
       made = kSoldierCode;  // at the engineer's price
     }
   }
-  double x = barracksX;
-  if (made == 3 || made == 4 || made == 7) x = factoryX;
-  if (!create_unit(s, made, kComputer, x, kGroundSpawnY)) return;
+  const double spawnX = spawns_at_factory(made) ? factoryX : barracksX;
+  if (!create_unit(s, made, kComputer, spawnX, kGroundSpawnY)) return;
   battle.EGold -= paid;
   nextUnit = 0;
   setTimer(kFallback, engine::kTimerOff);

@@ -128,8 +128,8 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
           ctl->quitButton, ctl->sfxButton, ctl->musicButton, ctl->finishBtn, ctl->nextLvlBtn}) {
       const engine::Instance* inst = s.findEvenInactive(id);
       if (!inst) continue;
-      const engine::Rect b = inst->bounds();
-      json entry = {{"x", b.left}, {"y", b.top}, {"w", b.width()}, {"h", b.height()},
+      const engine::Rect box = inst->bounds();
+      json entry = {{"x", box.left}, {"y", box.top}, {"w", box.width()}, {"h", box.height()},
                     {"active", inst->active() ? 1 : 0}, {"enabled", 1}};
       if (const auto* spawn = dynamic_cast<const BtnSpawnUnit*>(inst)) {
         entry["purpose"] = spawn->purpose == BtnSpawnUnit::kAdvance ? json("advance")

@@ -99,7 +99,7 @@ River* river_under(const engine::Scene& scene, double x) {
     if (block < 0 || block >= static_cast<double>(byBlock.size())) return nullptr;
     return scene.get<River>(byBlock[static_cast<std::size_t>(block)]);
   }
-  const double probeY = scene.height - kGroundFromBottomPx + kBlockPx - 5;
+  const double probeY = ground_line_y(scene.height) + kBlockPx - 5;
   return static_cast<River*>(scene.collisionPoint(x, probeY, River::kType, false));
 }
 

@@ -28,7 +28,6 @@ constexpr int kLevelSeconds = 30;
 constexpr int kStarBurst = 8;
 constexpr int kDirtBurst = 60;
 
-double groundLine(const engine::Scene& s) { return s.height - kGroundFromBottomPx; }
 
 // Clears rally, silently, of every unit of the given types.
 void clearRally(engine::Scene& s, std::initializer_list<const engine::ObjectType*> types) {
@@ -84,7 +83,7 @@ void Trench::capture() {
   ctl->unitsIn(captureArea(), inside);
   bool players = false, computers = false;
   for (const engine::Instance* u : inside) (u->isA(kPTokenType) ? players : computers) = true;
-  const double gy = groundLine(s);
+  const double gy = ground_line_y(s.height);
   if (players && !computers && owner != kPlayer) {
     owner = kPlayer;
     const auto* ahead = static_cast<const Trench*>(s.nearest(x + kLookAheadPx, gy, Trench::kType));
@@ -156,7 +155,7 @@ void Trench::layWire() {
   const engine::Sprite* art = game().sprite("spr_barbwire");
   const double wireW = art ? art->width : kBlockPx;
   const double wx = owner == kComputer ? x - wireW : x + kWidthPx;
-  barbwire = scene().create<Barbwire>(wx, groundLine(scene()), owner, id()).id();
+  barbwire = scene().create<Barbwire>(wx, ground_line_y(scene().height), owner, id()).id();
 }
 
 void Trench::onTimer(int timer) {

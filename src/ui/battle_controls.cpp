@@ -173,7 +173,8 @@ void BtnSpawnUnit::onDrawOverlay(engine::Renderer& r) const {
     }
     engine::TextStyle price = hud_text(kLargeFontPx - 4, engine::HAlign::Center, engine::VAlign::Middle);
     price.alpha = fade;
-    const std::string text = "$" + std::to_string(static_cast<long long>(cost));
+    std::string text = "$";
+    text += std::to_string(static_cast<long long>(cost));
     draw_text_outline(r, x + w / 2, y + h * 3 / 4, text, allowed ? ink : engine::colors::kBlack, price);
   } else if (const engine::Sprite* sym =
                  game().sprite(purpose == kAdvance ? "spr_sym_advance" : "spr_sym_halt")) {

@@ -46,7 +46,7 @@ void BlastRadius::onCreate() {
     followWithEmitter();
     fx->P_System.stream(emitter_, &fx->Part_explo, kExplosionParticlesPerStep);
   }
-  const double groundY = scene().height - kGroundFromBottomPx;
+  const double groundY = ground_line_y(scene().height);
   scene().create<SmokeSource>(x, groundY);
   collideWith(Scenery::kType);
   if (type == 1) collideWith(kETokenType);
@@ -102,7 +102,7 @@ void SmokeSource::onCreate() {
   setSprite(game().sprite("spr_smoke_source"));
   visible = false;
   engine::Scene& s = scene();
-  const double groundY = s.height - kGroundFromBottomPx;
+  const double groundY = ground_line_y(s.height);
   const engine::Instance* river = nullptr;
   s.each(River::kType, [&](engine::Instance& r) {
     if (!river && r.bounds().contains(x, groundY)) river = &r;

@@ -70,6 +70,29 @@ void Infantry::createInfantry(UnitKind kind, bool joinsInfantryQueue, bool shotT
   }
 }
 
+bool Infantry::beginOwnStep() {
+  Token::onStep();
+  if (!alive()) return false;
+  if (paused() && dying == 0) imageSpeed = 0;  // a dying unit goes on falling
+  return !gameOver() && !paused() && dying == 0;
+}
+
+void Infantry::onEndStep() {
+  Token::onEndStep();
+  if (alive()) check_death(art_.die, kDyingFrameSpeed, kInfantryLastDyingFrame);
+}
+
+void Infantry::riflemanTimer(int timer) {
+  Token::onTimer(timer);
+  if (timer == kShotCheck) {
+    setTimer(kShotCheck, checkShoot);
+    rifleShot();
+  } else if (timer == kReload) {
+    canFire = 1;
+    if (dying == 0 && sprite != art_.hammer) show(art_.walk);
+  }
+}
+
 void Infantry::onDestroy() {
   bleed();
   if (inInfantryQueue_) {
@@ -149,25 +172,11 @@ void Soldier::onCreate() {
 
 void Soldier::onStep() {
   if (check_death(art_.die, kDyingFrameSpeed, kInfantryLastDyingFrame)) return;
-  Token::onStep();
-  if (!alive()) return;
-  if (paused() && dying == 0) imageSpeed = 0;
-  if (gameOver() || paused() || dying == 1) return;
+  if (!beginOwnStep()) return;
   walkingRule(holdsAtNextTrench());
   if (showingReload() && imageIndex > kSoldierReloadBackFrame) {
     show(art_.walk);
     imageSpeed = 0;
-  }
-}
-
-void Soldier::onTimer(int timer) {
-  Token::onTimer(timer);
-  if (timer == kShotCheck) {
-    setTimer(kShotCheck, checkShoot);
-    rifleShot();
-  } else if (timer == kReload) {
-    canFire = 1;
-    if (dying == 0) show(art_.walk);
   }
 }
 
@@ -196,10 +205,7 @@ bool Engineer::work() {
 }
 
 void Engineer::onStep() {
-  Token::onStep();
-  if (!alive()) return;
-  if (paused() && dying == 0) imageSpeed = 0;
-  if (gameOver() || paused() || dying == 1) return;
+  if (!beginOwnStep()) return;
   if (player()) imageSpeed = 0;
   if (work()) return;
   if (sprite == art_.hammer) show(art_.walk);
@@ -210,21 +216,6 @@ void Engineer::onStep() {
   }
 }
 
-void Engineer::onEndStep() {
-  Token::onEndStep();
-  if (alive()) check_death(art_.die, kDyingFrameSpeed, kInfantryLastDyingFrame);
-}
-
-void Engineer::onTimer(int timer) {
-  Token::onTimer(timer);
-  if (timer == kShotCheck) {
-    setTimer(kShotCheck, checkShoot);
-    rifleShot();
-  } else if (timer == kReload) {
-    canFire = 1;
-    if (dying == 0 && sprite != art_.hammer) show(art_.walk);
-  }
-}
 
 // --- sniper --------------------------------------------------------------------------------
 void Sniper::onCreate() {
@@ -291,10 +282,7 @@ void Sniper::move() {
 }
 
 void Sniper::onStep() {
-  Token::onStep();
-  if (!alive()) return;
-  if (paused() && dying == 0) imageSpeed = 0;
-  if (gameOver() || paused() || dying == 1) return;
+  if (!beginOwnStep()) return;
   lastX = x;
   if (canFire == 1 && scene().exists(enemyType())) {
     Token* t = target();
@@ -314,11 +302,6 @@ void Sniper::onStep() {
   }
 }
 
-void Sniper::onEndStep() {
-  Token::onEndStep();
-  if (alive()) check_death(art_.die, kDyingFrameSpeed, kInfantryLastDyingFrame);
-}
-
 void Sniper::onTimer(int timer) {
   Token::onTimer(timer);
   if (timer == kReload) canFire = 1;
@@ -332,10 +315,9 @@ void Flamethrower::onCreate() {
 }
 
 void Flamethrower::onStep() {
-  Token::onStep();
+  const bool free = beginOwnStep();
   if (!alive()) return;
-  if (paused() && dying == 0) imageSpeed = 0;
-  if (!gameOver() && !paused() && dying == 0) {
+  if (free) {
     bool stand = holdsAtNextTrench();
     // The computer's flamethrowers wait until the trench ahead is their own.
     if (!player()) {
@@ -353,8 +335,7 @@ void Flamethrower::onStep() {
 }
 
 void Flamethrower::onEndStep() {
-  Token::onEndStep();
-  if (alive() && check_death(art_.die, kDyingFrameSpeed, kInfantryLastDyingFrame)) return;
+  Infantry::onEndStep();
   if (alive() && dying == 1) stopFlame();
 }
 

@@ -12,6 +12,8 @@ class Ironmire;
 
 class Infantry : public Token {
  public:
+  // The death check after the base end step; soldiers make theirs at the start of the step.
+  void onEndStep() override;
   void onDestroy() override;
 
  protected:
@@ -27,6 +29,12 @@ class Infantry : public Token {
   // Creation shared by the families: statistics, the shot-check timer, the spawn sound, the
   // start of the battle on the first player unit, the base creation.
   void createInfantry(UnitKind kind, bool joinsInfantryQueue, bool shotTimer);
+
+  // The base step, then the pause's stop of the animation; true when the unit is free to move
+  // and fight (alive, not dying, the battle neither paused nor decided).
+  bool beginOwnStep();
+  // The riflemen's timers: the shot check and the end of a reload.
+  void riflemanTimer(int timer);
 
   bool showingWalk() const { return sprite == art_.walk; }
   bool showingReload() const { return sprite == art_.reload; }
@@ -51,7 +59,8 @@ class Soldier final : public Infantry {
   static constexpr engine::ObjectType kComputerType{"ESoldier", &kETokenType};
   void onCreate() override;
   void onStep() override;
-  void onTimer(int timer) override;
+  void onEndStep() override { Token::onEndStep(); }  // its death check opens its step
+  void onTimer(int timer) override { riflemanTimer(timer); }
   void onDraw(engine::Renderer& r) const override;
 };
 
@@ -61,8 +70,7 @@ class Engineer final : public Infantry {
   static constexpr engine::ObjectType kComputerType{"EEngineer", &kETokenType};
   void onCreate() override;
   void onStep() override;
-  void onEndStep() override;
-  void onTimer(int timer) override;
+  void onTimer(int timer) override { riflemanTimer(timer); }
 
  private:
   // Bridge building; true while the engineer stands at work.
@@ -75,7 +83,6 @@ class Sniper final : public Infantry {
   static constexpr engine::ObjectType kComputerType{"ESniper", &kETokenType};
   void onCreate() override;
   void onStep() override;
-  void onEndStep() override;
   void onTimer(int timer) override;
 
  private:

@@ -18,7 +18,6 @@
 namespace ironmire {
 namespace {
 
-constexpr double kGroundSpawnY = 448;  // the unit base moves ground units to the ground line
 constexpr int kAdvanceInfantry = 3;
 
 bool admitted(const BattleState& battle, Gate gate) {
@@ -70,11 +69,13 @@ bool spawn_unit(engine::Scene& scene, int code) {
   const double startBarracksX = left ? left->startBarracksX : LeftController::kStartX;
   const double groundY = ctl->groundY();
   double x = barracksX, y = kGroundSpawnY;
-  switch (code) {
-    case 3: case 4: case 7: x = factoryX; break;
-    case 5: case 8: x = -96; y = groundY - 200; break;
-    case 9: x = startBarracksX; break;
-    default: break;
+  if (spawns_at_factory(code)) {
+    x = factoryX;
+  } else if (is_aircraft_code(code)) {
+    x = -96;
+    y = groundY - 200;
+  } else if (code == kEngineerCode) {
+    x = startBarracksX;  // never a captured barracks
   }
   if (!create_unit(scene, code, kPlayer, x, y)) {
     play_sfx(game, "refusal", sound_priority::kInterface);

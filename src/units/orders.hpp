@@ -19,6 +19,12 @@ void hold_troops(engine::Scene& scene);
 engine::Instance* instance_nth_nearest(const engine::Scene& scene, double x, double y,
                                        const engine::ObjectType& type, int n);
 
+// Ground units are made at this height; the unit base moves them to the ground line.
+inline constexpr double kGroundSpawnY = 448;
+// Vehicles come from a side's factory, aircraft from beyond its edge, the rest from barracks.
+constexpr bool spawns_at_factory(int code) { return code == 3 || code == 4 || code == 7; }
+constexpr bool is_aircraft_code(int code) { return code == 5 || code == 8; }
+
 // Whether the unit family of a catalogue code has joined the game.
 bool unit_code_available(int code);
 

@@ -68,7 +68,7 @@ bool Token::gameOver() const {
   const BattleController* c = controller();
   return c && c->gameOver == 1;
 }
-double Token::groundY() const { return scene().height - kGroundFromBottomPx; }
+double Token::groundY() const { return ground_line_y(scene().height); }
 
 void Token::applyStats(UnitKind kind) {
   const UnitStats& s = statsOf(kind);
