@@ -85,7 +85,9 @@ TEST(ParticleBirth, DrawsEveryValueWithinItsRange) {
     EXPECT_GE(p.speed, 1);
     EXPECT_LE(p.speed, 3);
     sizeLo = std::min(sizeLo, p.size), sizeHi = std::max(sizeHi, p.size);
-    dirLo = std::min(dirLo, p.directionDeg), dirHi = std::max(dirHi, p.directionDeg);
+    // The direction reads in (-180, 180]; turned into the asked span's own turn of the circle.
+    const double dir = std::fmod(p.directionDeg() - 125 + 720, 360) + 125;
+    dirLo = std::min(dirLo, dir), dirHi = std::max(dirHi, dir);
     lives.insert(p.lifeSteps);
   }
   EXPECT_LT(sizeLo, 0.55);
@@ -134,7 +136,7 @@ TEST(ParticleMotion, GravityAcceleratesAlongItsDirectionAndTurnsTheMotion) {
       EXPECT_NEAR(ps.particles()[0].y, c.sign * fallPx[step], 1e-9);
       EXPECT_NEAR(ps.particles()[0].x, step + 1, 1e-9) << "the sideways speed is kept";
     }
-    const double dirRad = ps.particles()[0].directionDeg * std::numbers::pi / 180;
+    const double dirRad = ps.particles()[0].directionDeg() * std::numbers::pi / 180;
     EXPECT_NEAR(std::sin(dirRad), -c.sign * 1.5 / std::hypot(1, 1.5), 1e-9)
         << "the direction follows the bent motion";
   }
@@ -503,7 +505,7 @@ TEST(ParticleSystemSeed, SameSeedAndCallsGiveTheSameParticles) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i) {
       if (a[i].type != b[i].type || a[i].x != b[i].x || a[i].y != b[i].y ||
-          a[i].size != b[i].size || a[i].directionDeg != b[i].directionDeg ||
+          a[i].size != b[i].size || a[i].directionDeg() != b[i].directionDeg() ||
           a[i].ageSteps != b[i].ageSteps || a[i].lifeSteps != b[i].lifeSteps)
         return false;
     }

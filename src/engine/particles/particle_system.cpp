@@ -12,8 +12,8 @@ namespace engine {
 namespace {
 
 constexpr double kDegToRad = std::numbers::pi / 180;
-constexpr double kRadToDeg = 180 / std::numbers::pi;
 constexpr double kWaveStepRad = 2 * std::numbers::pi / kParticleWigglePeriodSteps;
+const double kWaveStepCos = std::cos(kWaveStepRad), kWaveStepSin = std::sin(kWaveStepRad);
 constexpr double kFlatHalfPx = 2;  // a shapeless particle is a 4x4 px square
 constexpr std::uint32_t kHidden = 0xFFFFFFFF;
 
@@ -179,9 +179,12 @@ void ParticleSystem::spawn(double x, double y, const ParticleType& type) {
       static_cast<int>(std::max<std::int64_t>(1, random_.wholeRange(type.lifeMin, type.lifeMax)));
   p.size = std::max(0.0, random_.range(type.size.min, type.size.max));
   p.speed = std::max(0.0, random_.range(type.speed.min, type.speed.max));
-  p.directionDeg = random_.range(type.directionDeg.min, type.directionDeg.max);
-  p.phaseRad = random_.realUpTo(2 * std::numbers::pi);
-  p.wave = std::sin(p.phaseRad);
+  const double dirRad = random_.range(type.directionDeg.min, type.directionDeg.max) * kDegToRad;
+  p.dirX = std::cos(dirRad);
+  p.dirY = std::sin(dirRad);
+  const double phaseRad = random_.realUpTo(2 * std::numbers::pi);
+  p.wave = std::sin(phaseRad);
+  p.waveCos = std::cos(phaseRad);
   if (type.colorMix && type.colors.size() == 2) {
     p.mixColor = Color::mix(type.colors[0], type.colors[1], random_.range(0, 1));
   }
@@ -197,6 +200,9 @@ void ParticleSystem::update() {
     }
   }
 
+  motions_.clear();
+  const ParticleType* lastType = nullptr;
+  const Motion* m = nullptr;
   std::size_t i = 0;
   while (i < particles_.size()) {
     Particle& p = particles_[i];
@@ -206,24 +212,55 @@ void ParticleSystem::update() {
       continue;
     }
     const ParticleType& t = *p.type;
+    if (&t != lastType) {
+      m = &motionOf(t);
+      lastType = &t;
+    }
     p.size = std::max(0.0, p.size + t.size.incr);
     p.speed = std::max(0.0, p.speed + t.speed.incr);
-    p.directionDeg += t.directionDeg.incr;
+    if (m->turns) {
+      const double x = p.dirX, y = p.dirY;
+      p.dirX = x * m->turnCos - y * m->turnSin;
+      p.dirY = x * m->turnSin + y * m->turnCos;
+    }
     if (t.gravity != 0) {
       // Gravity bends the motion itself, so an aligned particle turns as it falls.
-      const double dirRad = p.directionDeg * kDegToRad, gravRad = t.gravityDirDeg * kDegToRad;
-      const double vx = p.speed * std::cos(dirRad) + t.gravity * std::cos(gravRad);
-      const double vyUp = p.speed * std::sin(dirRad) + t.gravity * std::sin(gravRad);
-      p.speed = std::hypot(vx, vyUp);
-      if (p.speed > 0) p.directionDeg = std::atan2(vyUp, vx) * kRadToDeg;
+      const double vx = p.speed * p.dirX + m->gravityX, vy = p.speed * p.dirY + m->gravityY;
+      p.speed = std::sqrt(vx * vx + vy * vy);
+      if (p.speed > 0) {
+        p.dirX = vx / p.speed;
+        p.dirY = vy / p.speed;
+      }
     }
-    p.wave = std::sin(p.phaseRad + kWaveStepRad * p.ageSteps);
-    const double speedNow = std::max(0.0, p.speed + t.speed.wiggle * p.wave);
-    const double dirNowRad = (p.directionDeg + t.directionDeg.wiggle * p.wave) * kDegToRad;
-    p.x += speedNow * std::cos(dirNowRad);
-    p.y -= speedNow * std::sin(dirNowRad);
+    double dx = p.dirX, dy = p.dirY;
+    double speedNow = p.speed;
+    if (m->wiggles) {
+      const double s = p.wave, c = p.waveCos;
+      p.wave = s * kWaveStepCos + c * kWaveStepSin;
+      p.waveCos = c * kWaveStepCos - s * kWaveStepSin;
+      speedNow = std::max(0.0, p.speed + t.speed.wiggle * p.wave);
+      if (t.directionDeg.wiggle != 0) {
+        const double wRad = t.directionDeg.wiggle * p.wave * kDegToRad;
+        const double wc = std::cos(wRad), ws = std::sin(wRad);
+        dx = p.dirX * wc - p.dirY * ws;
+        dy = p.dirX * ws + p.dirY * wc;
+      }
+    }
+    p.x += speedNow * dx;
+    p.y -= speedNow * dy;
     ++i;
   }
+}
+
+const ParticleSystem::Motion& ParticleSystem::motionOf(const ParticleType& type) {
+  for (const Motion& m : motions_)
+    if (m.type == &type) return m;
+  const double turnRad = type.directionDeg.incr * kDegToRad;
+  const double gravityRad = type.gravityDirDeg * kDegToRad;
+  return motions_.emplace_back(Motion{
+      &type, std::cos(turnRad), std::sin(turnRad), type.gravity * std::cos(gravityRad),
+      type.gravity * std::sin(gravityRad), type.directionDeg.incr != 0,
+      type.size.wiggle != 0 || type.speed.wiggle != 0 || type.directionDeg.wiggle != 0});
 }
 
 void ParticleSystem::draw(Renderer& renderer) const {
@@ -297,7 +334,7 @@ void ParticleSystem::draw(Renderer& renderer) const {
     bottom *= sy;
     double cosA = 1, sinA = 0;
     if (t.aligned) {
-      const double angleRad = (p.directionDeg + t.directionDeg.wiggle * p.wave) * kDegToRad;
+      const double angleRad = (p.directionDeg() + t.directionDeg.wiggle * p.wave) * kDegToRad;
       cosA = std::cos(angleRad);
       sinA = std::sin(angleRad);
     }

@@ -3,8 +3,10 @@
 // source; knows nothing of what the game uses the particles for.
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <numbers>
 #include <span>
 #include <vector>
 
@@ -57,13 +59,16 @@ struct Particle {
   const ParticleType* type = nullptr;
   double x = 0, y = 0;
   double size = 1;
-  double speed = 0;  // px per step, gravity's pull folded in
-  double directionDeg = 0;
-  double wave = 0;      // sin of the wiggle phase this step; wiggles add wiggle * wave
-  double phaseRad = 0;  // the particle's own wiggle phase at birth
-  int ageSteps = 0;     // updates lived through
-  int lifeSteps = 1;    // the update that brings ageSteps to lifeSteps removes it
-  Color mixColor;       // the colour fixed at birth when the type mixes two
+  double speed = 0;           // px per step, gravity's pull folded in
+  double dirX = 1, dirY = 0;  // unit vector of the motion, y growing upward
+  double wave = 0;            // sin of the wiggle phase this step; wiggles add wiggle * wave
+  double waveCos = 1;         // cos of it: the phase advances by a rotation, not a fresh sine
+  int ageSteps = 0;           // updates lived through
+  int lifeSteps = 1;          // the update that brings ageSteps to lifeSteps removes it
+  Color mixColor;             // the colour fixed at birth when the type mixes two
+
+  // 0 right, 90 up, in (-180, 180].
+  double directionDeg() const { return std::atan2(dirY, dirX) * 180 / std::numbers::pi; }
 };
 
 // A checked handle: a destroyed emitter's slot gets a new generation, so a stale id finds
@@ -123,12 +128,21 @@ class ParticleSystem {
     bool additive;
     std::size_t count, first;
   };
+  // What a type's increments and gravity do to a direction each step, worked out once per
+  // update for each type met, so that the particle loop needs no trigonometry for them.
+  struct Motion {
+    const ParticleType* type;
+    double turnCos, turnSin;  // the rotation by directionDeg.incr
+    double gravityX, gravityY;
+    bool turns, wiggles;
+  };
   struct DrawSlot {
     std::uint32_t group;  // kHidden when not drawn
     Color color;
   };
 
   Emitter* find(EmitterId id);
+  const Motion& motionOf(const ParticleType& type);
   void emitInRegion(const Emitter& e, const ParticleType& type, int count);
   void spawn(double x, double y, const ParticleType& type);
   // A number in [-1, 1] spread as asked.
@@ -142,6 +156,7 @@ class ParticleSystem {
   mutable std::vector<Vertex> vertices_;
   mutable std::vector<Group> groups_;
   mutable std::vector<DrawSlot> slots_;
+  std::vector<Motion> motions_;  // cleared by every update: types may change between updates
 };
 
 }  // namespace engine
