@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "battlefield/ground_probe.hpp"
 #include "engine/core/instance_id.hpp"
 #include "engine/core/priority_queue.hpp"
 
@@ -44,9 +45,10 @@ struct BattleState {
   // The player's infantry that answer the advance order, keyed by x; exists from scene start.
   std::optional<UnitQueue> PSoldierList;
 
-  // Rises whenever the ground line changes shape (a piece made or removed, a trench's frame),
-  // so a unit that has not moved knows its footing is unchanged.
+  // Rises whenever the ground line changes shape (a piece made or removed, a trench's frame;
+  // see ground_changed), so a unit that has not moved knows its footing is unchanged.
   std::uint64_t groundVersion = 0;
+  GroundProbe groundProbe;  // the units' point tests against the ground, memoised by pixel
 
   std::string biome = "swamp";
   std::string aiType = "default";

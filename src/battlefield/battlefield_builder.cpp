@@ -111,6 +111,7 @@ void river_set_sprites(engine::Scene& scene) {
                   : left        ? River::kRightBank
                                 : River::kPond;
     river.imageIndex = river.shape;
+    ground_changed(river);
   });
 }
 

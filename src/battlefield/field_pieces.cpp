@@ -29,8 +29,14 @@ void FieldPiece::applyBiome(bool snow) {
   imageSpeed = 0;
 }
 
+void ground_changed(const Ground& piece) {
+  BattleState& battle = ironmire(piece).battle();
+  ++battle.groundVersion;
+  battle.groundProbe.changed(piece);
+}
+
 void Ground::onCreate() {
-  ++ironmire(*this).battle().groundVersion;
+  ground_changed(*this);
   engine::Random& random = game().random();
   if (random.wholeUpTo(6) != 0) return;
   const auto top = static_cast<std::int64_t>(y) + 16;
@@ -38,7 +44,12 @@ void Ground::onCreate() {
   scene().create<Bones>(x, static_cast<double>(random.wholeRange(top, bottom)));
 }
 
-void Ground::onDestroy() { ++ironmire(*this).battle().groundVersion; }
+void Ground::onDestroy() { ground_changed(*this); }
+
+void Ground::applyBiome(bool snow) {
+  FieldPiece::applyBiome(snow);
+  ground_changed(*this);
+}
 
 void Barrier::onCreate() {
   Ground::onCreate();
@@ -63,7 +74,7 @@ void Barrier::onCreate() {
 }
 
 void Barrier::applyBiome(bool snow) {
-  FieldPiece::applyBiome(snow);
+  Ground::applyBiome(snow);
   rockArt_ = game().sprite(snow ? "spr_rock_snow" : "spr_rock_swamp");
   flowerArt_ = game().sprite(snow ? "spr_flowers_snow" : "spr_flowers_swamp");
 }
@@ -87,7 +98,7 @@ void River::onCreate() {
 
 void River::applyBiome(bool snow) {
   snow_ = snow;
-  FieldPiece::applyBiome(snow);
+  Ground::applyBiome(snow);
   imageIndex = shape;
 }
 

@@ -36,10 +36,16 @@ class Ground : public FieldPiece {
   static constexpr engine::ObjectType kType{"Ground"};
   void onCreate() override;
   void onDestroy() override;
+  // Every kind of ground sets its art here at creation: the ground has changed shape.
+  void applyBiome(bool snow) override;
 
  protected:
   using FieldPiece::FieldPiece;
 };
+
+// Every change to a ground piece's art, frame, place or existence is announced here, so that
+// the units' footing memos (the settled check, the ground probe) forget what it covered.
+void ground_changed(const Ground& piece);
 
 // A plain block, perhaps with a rock, flowers and a tree by the level's chances.
 class Barrier final : public Ground {

@@ -131,7 +131,7 @@ void Trench::reset_trench() {
   level = 0;
   imageIndex = 0;
   scene().invalidateIndex(Trench::kType);  // its frame, so its shape, may have changed
-  ++ironmire(*this).battle().groundVersion;
+  ground_changed(*this);
   setTimer(kImprove, levelTime);
   if (engine::Instance* wire = scene().find(barbwire)) scene().destroy(*wire);
   barbwire = {};
@@ -145,7 +145,7 @@ void Trench::level_trench() {
   if (level == 1 || level == 2) {
     imageIndex = level;
     scene().invalidateIndex(Trench::kType);
-    ++ironmire(*this).battle().groundVersion;
+    ground_changed(*this);
   }
   else if (level == 3 && !scene().find(barbwire)) layWire();
   setTimer(kImprove, levelTime);

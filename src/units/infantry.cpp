@@ -107,7 +107,7 @@ bool Infantry::insideBunkerLimit() const {
 }
 
 bool Infantry::atTrenchBehind() const {
-  return scene().collisionPoint(x - 44 * ahead(), y + 1, Trench::kType, true) != nullptr;
+  return groundAt(GroundProbe::Kind::Trench, x - 44 * ahead(), y + 1);
 }
 
 bool Infantry::holdsAtNextTrench() const {
@@ -124,7 +124,7 @@ void Infantry::walkingRule(bool standAtTrench) {
       check_same_trench(player() ? 0 : 1);
       if (!standAtTrench && !overlapsEnemy()) x += moveSpeed * ahead();
     } else {
-      const bool free = showingWalk() || scene().collisionPoint(x, y + 2, Trench::kType, true);
+      const bool free = showingWalk() || groundAt(GroundProbe::Kind::Trench, x, y + 2);
       const Token* front = enemyFrontGroundUnit();
       const bool behindFront = enemyBlockingQueueEmpty() || !front || aheadOf(front->x) > 0;
       if (free && behindFront) x += moveSpeed * ahead();
@@ -256,16 +256,15 @@ void Sniper::shoot(Token& target) {
 }
 
 void Sniper::move() {
-  engine::Scene& s = scene();
+  using Kind = GroundProbe::Kind;
   bool crouch = false;
   if (player()) {
-    if (s.collisionPoint(x + 16, y, Trench::kType, true) && s.collisionPoint(x, y + 1, Barrier::kType, true)) {
+    if (groundAt(Kind::Trench, x + 16, y) && groundAt(Kind::Barrier, x, y + 1)) {
       check_same_trench(0);
       const Trench* next = nextTrench();
       crouch = next && next->owner != kPlayer;
     }
-  } else if (s.collisionPoint(x, y + 1, Trench::kType, true) &&
-             s.collisionPoint(x - 20, y, Barrier::kType, true)) {
+  } else if (groundAt(Kind::Trench, x, y + 1) && groundAt(Kind::Barrier, x - 20, y)) {
     check_same_trench(0);
     const Trench* next = nextTrench();
     const Token* nearest = nearestEnemy();

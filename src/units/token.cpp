@@ -126,16 +126,19 @@ void Token::contactDamage() {
   if (game().random().realUpTo(1) < kContactOdds) enemy->tokenHealth -= kContactDamage;
 }
 
+bool Token::groundAt(GroundProbe::Kind kind, double px, double py) const {
+  return ironmire(*this).battle().groundProbe.solid(scene(), kind, px, py);
+}
+
 void Token::followGround(bool playerRule) {
-  engine::Scene& s = scene();
+  using Kind = GroundProbe::Kind;
   bool fell = false;
-  if (!s.collisionPoint(x, y + 1, Ground::kType, true)) {
+  if (!groundAt(Kind::Ground, x, y + 1)) {
     y += 3;
     fell = true;
   }
   if (playerRule && fell) return;
-  if (s.collisionPoint(x, y, Ground::kType, true))
-    y -= s.collisionPoint(x, y - 1, Ground::kType, true) ? 2 : 1;
+  if (groundAt(Kind::Ground, x, y)) y -= groundAt(Kind::Ground, x, y - 1) ? 2 : 1;
 }
 
 void Token::onEndStep() {
@@ -148,7 +151,7 @@ void Token::onEndStep() {
   } else {
     const double beforeY = y;
     followGround(player());
-    inTrench = scene().collisionPoint(x, y + 2, Trench::kType, true) ? 1 : 0;
+    inTrench = groundAt(GroundProbe::Kind::Trench, x, y + 2) ? 1 : 0;
     if (y == beforeY) {
       settledX_ = x;
       settledY_ = y;

@@ -81,6 +81,8 @@ class Token : public engine::Instance {
   Token* nearestEnemy() const;
   bool overlapsEnemy() const;
   double groundY() const;
+  // Whether a ground piece of this kind covers the point (precise, memoised by pixel).
+  bool groundAt(GroundProbe::Kind kind, double px, double py) const;
   // Shows an image, keeping the frame when asked; computer units are drawn mirrored.
   void show(const engine::Sprite* image, bool keepFrame = false);
 

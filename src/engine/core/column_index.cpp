@@ -36,7 +36,7 @@ void ColumnIndex::invalidate() {
 }
 
 int ColumnIndex::columnOf(double x) const {
-  const double c = std::floor((x - originPx_) / columnPx_);
+  const double c = std::floor((x - originPx_) * perColumn_);
   if (!(c >= 0)) return -1;  // NaN too
   if (c >= columnCount_) return columnCount_;
   return static_cast<int>(c);
@@ -80,6 +80,7 @@ void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t step) {
     originPx_ = minLeft;
     columnPx_ = config_.cellPx;
     if (spanPx / columnPx_ >= maxColumns) columnPx_ = spanPx / maxColumns;
+    perColumn_ = 1 / columnPx_;
     columnCount_ = static_cast<int>(std::min(maxColumns, std::floor(spanPx / columnPx_))) + 1;
   }
 

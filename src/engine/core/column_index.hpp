@@ -71,6 +71,7 @@ class ColumnIndex {
   std::vector<std::uint32_t> wide_;        // entries in no column: non-finite or huge boxes
   double originPx_ = 0;                    // left edge of column 0
   double columnPx_ = 1;                    // at least cellPx; wider when the span is huge
+  double perColumn_ = 1;                   // 1 / columnPx_: a division on every query costs
   int columnCount_ = 0;
   std::vector<std::uint32_t> columnStart_;    // columnCount_ + 1 offsets into columnEntries_
   std::vector<std::uint32_t> columnEntries_;  // each column's entries, ascending

@@ -67,8 +67,16 @@ Scene::Bucket& Scene::bucketOf(const ObjectType& type) {
 }
 
 const std::vector<Scene::Bucket*>& Scene::bucketsFor(const ObjectType& type) const {
+  // Types are static objects a few dozen bytes apart: their address bits pick a memo slot.
+  QueryMemo& memo = queryMemo_[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % kQueryMemoSlots];
+  if (memo.type == &type) return *memo.list;
   auto it = queryCache_.find(&type);
-  if (it != queryCache_.end()) return it->second;
+  if (it == queryCache_.end()) it = queryCache_.emplace(&type, bucketsFound(type)).first;
+  memo = {&type, &it->second};  // map nodes never move, and no entry is ever erased
+  return it->second;
+}
+
+std::vector<Scene::Bucket*> Scene::bucketsFound(const ObjectType& type) const {
   std::vector<std::pair<std::uint64_t, Bucket*>> found;
   for (const auto& [t, bucket] : buckets_)
     if (t->isA(type))
@@ -82,7 +90,7 @@ const std::vector<Scene::Bucket*>& Scene::bucketsFor(const ObjectType& type) con
   std::vector<Bucket*> list;
   list.reserve(found.size());
   for (auto& f : found) list.push_back(f.second);
-  return queryCache_.emplace(&type, std::move(list)).first->second;
+  return list;
 }
 
 void Scene::destroy(Instance& inst) {
@@ -166,10 +174,11 @@ std::vector<Instance*> Scene::snapshot() const {
   return live;
 }
 
-const std::vector<Instance*>& Scene::phase() {
-  // A plain copy: each loop asks active() itself, so the copy need not touch every instance.
-  phase_.assign(order_.begin(), order_.end());
-  return phase_;
+template <class F>
+void Scene::eachInPhase(F&& f) {
+  // Handlers only append to order_ (reclaim runs after the last phase), so the instances at
+  // the phase's start are the first n, whatever the handlers create or reallocate meanwhile.
+  for (std::size_t k = 0, n = order_.size(); k < n; ++k) f(order_[k]);
 }
 
 void Scene::start() {
@@ -183,11 +192,12 @@ void Scene::step(const Input& input) {
   input_ = &input;
   ++stepCount_;
 
-  for (Instance* i : phase())
+  eachInPhase([](Instance* i) {
     if (!(i->absent_ & Instance::kNoBeginStep) && i->active()) i->onBeginStep();
+  });
 
-  for (Instance* i : phase()) {
-    if (i->timerMask_ == 0) continue;  // active() is asked below, for each timer
+  eachInPhase([](Instance* i) {
+    if (i->timerMask_ == 0) return;  // active() is asked below, for each timer
     for (int t = 0; t < kTimerCount && i->active(); ++t) {
       int& left = i->timers_[static_cast<std::size_t>(t)];
       if (left > 0 && --left == 0) {
@@ -196,16 +206,18 @@ void Scene::step(const Input& input) {
         i->onTimer(t);
       }
     }
-  }
+  });
 
-  for (Instance* i : phase())
+  eachInPhase([&](Instance* i) {
     if (i->active() && i->wantsPointer) runPointer(*i, input);
+  });
 
-  for (Instance* i : phase())
+  eachInPhase([](Instance* i) {
     if (!(i->absent_ & Instance::kNoStep) && i->active()) i->onStep();
+  });
 
-  for (Instance* i : phase()) {
-    if (!i->active()) continue;
+  eachInPhase([](Instance* i) {
+    if (!i->active()) return;
     i->xprevious = i->x;
     i->yprevious = i->y;
     if (i->gravity != 0) {
@@ -215,21 +227,23 @@ void Scene::step(const Input& input) {
     }
     i->x += i->hspeed;
     i->y += i->vspeed;
-  }
+  });
 
-  for (Instance* i : phase())
+  eachInPhase([this](Instance* i) {
     if (i->active() && !i->collisions_.empty()) runCollisions(*i);
+  });
 
-  for (Instance* i : phase())
+  eachInPhase([](Instance* i) {
     if (!(i->absent_ & Instance::kNoEndStep) && i->active()) i->onEndStep();
+  });
 
-  for (Instance* i : phase()) {
-    if (!i->sprite || i->imageSpeed == 0 || !i->active()) continue;
+  eachInPhase([](Instance* i) {
+    if (!i->sprite || i->imageSpeed == 0 || !i->active()) return;
     const double frames = i->sprite->frameCount();
     i->imageIndex += i->imageSpeed;
     if (frames > 0 && (i->imageIndex >= frames || i->imageIndex < 0))
       i->imageIndex -= std::floor(i->imageIndex / frames) * frames;
-  }
+  });
 
   reclaim();
 }

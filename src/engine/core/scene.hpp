@@ -2,6 +2,7 @@
 // drawing by depth, the view, the tile layers, and the collision queries.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -182,6 +183,7 @@ class Scene {
 
   void adopt(std::unique_ptr<Instance> owned, const ObjectType& type, double x, double y);
   const std::vector<Bucket*>& bucketsFor(const ObjectType& type) const;
+  std::vector<Bucket*> bucketsFound(const ObjectType& type) const;
   Bucket& bucketOf(const ObjectType& type);
   const ColumnConfig* indexConfigFor(const ObjectType& exactType) const;
   // The bucket's index, built for the current step; null when the bucket is not indexed.
@@ -192,9 +194,10 @@ class Scene {
   bool scanBucket(Bucket& bucket, double x0, double x1, std::vector<Instance*>& scratch,
                   F&& f) const;
   std::vector<Instance*> snapshot() const;
-  // The instances at the start of a step phase (inactive and destroyed ones included: every
-  // loop checks), in one buffer reused by every phase (phases never nest).
-  const std::vector<Instance*>& phase();
+  // Calls f on every instance there was at the start of a step phase, in creation order;
+  // inactive and destroyed ones too: every phase checks.
+  template <class F>
+  void eachInPhase(F&& f);
   void runPointer(Instance& inst, const Input& input);
   void runCollisions(Instance& inst);
   void reclaim();
@@ -216,9 +219,15 @@ class Scene {
   std::unordered_map<const ObjectType*, std::unique_ptr<Bucket>> buckets_;
   // Query cache: for each asked-for type, the buckets of it and its derived types.
   mutable std::unordered_map<const ObjectType*, std::vector<Bucket*>> queryCache_;
+  // The hash lookup above is the cost of every query: the last lists found sit in a memo.
+  struct QueryMemo {
+    const ObjectType* type = nullptr;
+    const std::vector<Bucket*>* list = nullptr;
+  };
+  static constexpr std::size_t kQueryMemoSlots = 8;
+  mutable std::array<QueryMemo, kQueryMemoSlots> queryMemo_{};
   std::unordered_map<const ObjectType*, ColumnConfig> indexConfigs_;  // by registered type
   mutable std::vector<Instance*> candidates_;  // for queries that run no handler
-  std::vector<Instance*> phase_;
   std::vector<TileLayer> tileLayers_;
   bool anyDestroyed_ = false;
   bool started_ = false;
