@@ -34,7 +34,9 @@ TEST(EndOfBattle, AWinSavesProgressWithEitherButtonALossNever) {
     f.step();
     EXPECT_EQ(load_progress(f.game().folders().save)[0], c.stored) << c.level;
     EXPECT_EQ(f.scene().name(), c.scene);
-    if (c.scene == std::string(kSceneBattle)) EXPECT_EQ(f.game().state().Map, c.level + 1);
+    if (c.scene == std::string(kSceneBattle)) {
+      EXPECT_EQ(f.game().state().Map, c.level + 1);
+    }
   }
 }
 

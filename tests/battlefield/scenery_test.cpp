@@ -115,7 +115,9 @@ TEST(Blasts, CornSinksBurnsAndGoesOnTheHitAfterItsHealthIsSpent) {
     corn->hitByBlast();
     ++hits;
     // It sinks with every hit, down to half its height once its health is spent.
-    if (lastY < corn->y + 32) EXPECT_GT(corn->drawY, lastY);
+    if (lastY < corn->y + 32) {
+      EXPECT_GT(corn->drawY, lastY);
+    }
     EXPECT_LE(corn->drawY, corn->y + 32);
     EXPECT_EQ(corn->drawY, std::round(corn->drawY));
     lastY = corn->drawY;

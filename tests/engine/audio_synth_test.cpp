@@ -25,9 +25,13 @@ Pcm render(const std::string& recipe) {
 }
 
 float peak(const Pcm& pcm, std::size_t from = 0, std::size_t to = SIZE_MAX) {
+  const std::size_t end = std::min(to, pcm.samples.size());
+  if (from >= end) return 0.0f;
   float p = 0.0f;
-  for (std::size_t i = from; i < std::min(to, pcm.samples.size()); ++i)
-    p = std::max(p, std::fabs(pcm.samples[i]));
+  for (auto it = pcm.samples.begin() + static_cast<std::ptrdiff_t>(from),
+            stop = pcm.samples.begin() + static_cast<std::ptrdiff_t>(end);
+       it != stop; ++it)
+    p = std::max(p, std::fabs(*it));
   return p;
 }
 
