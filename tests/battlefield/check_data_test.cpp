@@ -11,6 +11,7 @@
 
 #include "battlefield/ai_profiles_check.hpp"
 #include "battlefield/level_file.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ironmire {
 namespace {
@@ -119,18 +120,10 @@ TEST(CheckAiProfiles, ReportsEachFaultOfTheDataModel) {
 
 class CheckData : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("ironmire-check-" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "data");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::create_directories(dir_ / "data"); }
 
   std::string write(const std::string& name, const std::string& text) const {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-    return (dir_ / name).string();
+    return temp_.write(name, text).string();
   }
   int run(const std::vector<std::string>& files) {
     out_.str("");
@@ -138,7 +131,8 @@ class CheckData : public ::testing::Test {
   }
   std::string output() const { return out_.str(); }
 
-  fs::path dir_;
+  testing_support::TempDir temp_{"ironmire-check"};
+  const fs::path& dir_ = temp_.path();
   std::ostringstream out_;
 };
 

@@ -11,6 +11,7 @@
 
 #include "engine/audio/sound_bank.hpp"
 #include "engine/audio/synth.hpp"
+#include "support/temp_dir.hpp"
 
 namespace engine {
 namespace {
@@ -257,19 +258,8 @@ TEST(Synth, FaultsAreNamedWithTheirPlace) {
 
 class SoundBankFile : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("ironmire_audio_" +
-            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::filesystem::path write(const std::string& text) {
-    const auto path = dir_ / "sounds.json";
-    std::ofstream(path) << text;
-    return path;
-  }
-  std::filesystem::path dir_;
+  std::filesystem::path write(const std::string& text) { return temp_.write("sounds.json", text); }
+  testing_support::TempDir temp_{"ironmire-audio"};
 };
 
 TEST_F(SoundBankFile, ABadRecipeIsSkippedWithOneLineNamingFileAndSound) {
@@ -298,7 +288,7 @@ TEST_F(SoundBankFile, AMissingOrMalformedFileGivesAnEmptyBankAndAnError) {
       {R"({"sounds": ["click"]})", "sounds.json: no \"sounds\" object"},
   };
   for (const Case& c : cases) {
-    const auto path = c.text ? write(c.text) : dir_ / "sounds.json";
+    const auto path = c.text ? write(c.text) : temp_.path() / "sounds.json";
     if (!c.text) std::filesystem::remove(path);
     std::vector<std::string> errors;
     const SoundBank bank = SoundBank::load(path, errors);

@@ -16,24 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "support/temp_dir.hpp"
+
 namespace engine {
 namespace {
 namespace fs = std::filesystem;
 
 class IniFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() /
-           ("ironmire-ini-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
-  }
 
   fs::path file(const std::string& name = "config.ini") const { return dir_ / name; }
 
@@ -52,7 +42,8 @@ class IniFileTest : public ::testing::Test {
     return names;
   }
 
-  fs::path dir_;
+  testing_support::TempDir temp_{"ironmire-ini"};
+  const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(IniFileTest, MissingFileReadsDefaultsAndIsNotCreatedByReading) {

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include "support/temp_dir.hpp"
+
 namespace engine {
 namespace {
 namespace fs = std::filesystem;
@@ -64,12 +66,8 @@ TEST(Json, ErrorTextNamesFileLineAndColumn) {
 
 class JsonFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("ironmire-json-" + std::to_string(::getpid()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-  fs::path dir_;
+  testing_support::TempDir temp_{"ironmire-json"};
+  const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(JsonFileTest, FilesLoadAndReportByBaseName) {

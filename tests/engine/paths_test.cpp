@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+#include "support/temp_dir.hpp"
+
 namespace engine {
 namespace {
 namespace fs = std::filesystem;
@@ -22,8 +24,6 @@ class PathsTest : public ::testing::Test {
       saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
       ::unsetenv(name);
     }
-    root_ = fs::temp_directory_path() / ("ironmire-paths-" + std::to_string(::getpid()));
-    fs::create_directories(root_);
   }
   void TearDown() override {
     for (const auto& [name, value] : saved_) {
@@ -33,7 +33,6 @@ class PathsTest : public ::testing::Test {
         ::unsetenv(name.c_str());
       }
     }
-    fs::remove_all(root_);
   }
 
   fs::path dataDir(const std::string& name) {
@@ -56,7 +55,8 @@ class PathsTest : public ::testing::Test {
   }
 
   std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
-  fs::path root_;
+  testing_support::TempDir temp_{"ironmire-paths"};
+  const fs::path& root_ = temp_.path();
 };
 
 TEST_F(PathsTest, ExecutableDirHoldsTheRunningBinary) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "engine/io/ini.hpp"
+#include "support/temp_dir.hpp"
 
 namespace ironmire {
 namespace {
@@ -21,27 +22,10 @@ using Progress = std::array<int, kProgressSlots>;
 
 class SettingsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("ironmire-settings-" + std::to_string(::getpid()) + "-" +
-                                        info->test_suite_name() + "-" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(dir_, ec);
-  }
 
   fs::path file() const { return dir_ / kSettingsFile; }
-  void writeFile(const std::string& text) const { std::ofstream(file(), std::ios::binary) << text; }
-  std::string readFile() const {
-    std::ifstream in(file(), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  void writeFile(const std::string& text) const { temp_.write(kSettingsFile, text); }
+  std::string readFile() const { return temp_.read(kSettingsFile); }
   double stored(const char* section, const char* key, double fallback = -99) const {
     return engine::IniFile::open(file()).readReal(section, key, fallback);
   }
@@ -53,7 +37,8 @@ class SettingsTest : public ::testing::Test {
     return st;
   }
 
-  fs::path dir_;
+  testing_support::TempDir temp_{"ironmire-settings"};
+  const fs::path& dir_ = temp_.path();
 };
 
 TEST_F(SettingsTest, FreshInstallGivesDefaultsAndOnlyLevelZeroOpen) {

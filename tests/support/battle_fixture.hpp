@@ -12,6 +12,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/gfx/sprite_bank.hpp"
 #include "shell/ironmire.hpp"
+#include "support/temp_dir.hpp"
 #include "support/test_game.hpp"
 
 namespace testing_support {
@@ -86,10 +87,7 @@ class BattleFixture {
 
   explicit BattleFixture(const Options& o) : window_(o.viewW, o.viewH) {
     if (o.fieldArt) addFieldArt(sprites_);
-    static int counter = 0;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("ironmire-battle-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(dir_);
+    const std::filesystem::path& dir_ = temp_.path();
     auto folders = ironmire::defaultFolders(dir_, dir_);
     folders.maps = dir_ / "maps.json";
     if (!o.mapsJson.empty()) std::ofstream(folders.maps) << o.mapsJson;
@@ -104,10 +102,7 @@ class BattleFixture {
     game_->state().Difficulty = o.difficulty;
     game_->start();
   }
-  ~BattleFixture() {
-    game_.reset();
-    std::filesystem::remove_all(dir_);
-  }
+  ~BattleFixture() { game_.reset(); }  // before the folder goes
 
   ironmire::Ironmire& game() { return *game_; }
   engine::HeadlessAudio& audio() { return audio_; }
@@ -122,7 +117,7 @@ class BattleFixture {
   }
 
  private:
-  std::filesystem::path dir_;
+  testing_support::TempDir temp_{"ironmire-battle"};
   engine::HeadlessWindow window_;
   engine::HeadlessAudio audio_{nullptr};
   engine::SpriteBank sprites_;
