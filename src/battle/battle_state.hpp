@@ -45,10 +45,9 @@ struct BattleState {
   // The player's infantry that answer the advance order, keyed by x; exists from scene start.
   std::optional<UnitQueue> PSoldierList;
 
-  // Rises whenever the ground line changes shape (a piece made or removed, a trench's frame;
-  // see ground_changed), so a unit that has not moved knows its footing is unchanged.
-  std::uint64_t groundVersion = 0;
-  GroundProbe groundProbe;  // the units' point tests against the ground, memoised by pixel
+  // The units' point tests against the ground, memoised by pixel; every change to a ground
+  // piece reaches it through ground_changed.
+  GroundProbe groundProbe;
 
   std::string biome = "swamp";
   std::string aiType = "default";

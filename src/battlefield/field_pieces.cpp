@@ -30,9 +30,7 @@ void FieldPiece::applyBiome(bool snow) {
 }
 
 void ground_changed(const Ground& piece) {
-  BattleState& battle = ironmire(piece).battle();
-  ++battle.groundVersion;
-  battle.groundProbe.changed(piece);
+  ironmire(piece).battle().groundProbe.changed(piece);
 }
 
 void Ground::onCreate() {

@@ -44,7 +44,7 @@ class Ground : public FieldPiece {
 };
 
 // Every change to a ground piece's art, frame, place or existence is announced here, so that
-// the units' footing memos (the settled check, the ground probe) forget what it covered.
+// the units' ground probe forgets what it covered.
 void ground_changed(const Ground& piece);
 
 // A plain block, perhaps with a rock, flowers and a tree by the level's chances.

@@ -145,20 +145,8 @@ void Token::onEndStep() {
   BattleState& battle = ironmire(*this).battle();
   if ((player() ? battle.PImmunity : battle.EImmunity) == 1) tokenHealth = startHealth;
   contactDamage();
-  const std::uint64_t groundNow = battle.groundVersion;
-  if (x == settledX_ && y == settledY_ && groundNow == settledGround_) {
-    inTrench = settledInTrench_;
-  } else {
-    const double beforeY = y;
-    followGround(player());
-    inTrench = groundAt(GroundProbe::Kind::Trench, x, y + 2) ? 1 : 0;
-    if (y == beforeY) {
-      settledX_ = x;
-      settledY_ = y;
-      settledGround_ = groundNow;
-      settledInTrench_ = inTrench;
-    }
-  }
+  followGround(player());
+  inTrench = groundAt(GroundProbe::Kind::Trench, x, y + 2) ? 1 : 0;
   range = inTrench ? startRange * kTrenchRangeBonus : startRange;
   if (gameOver()) imageSpeed = 0;
   moveSpeed = modify_unit_speed(startSpeed, player());

@@ -88,11 +88,6 @@ class Token : public engine::Instance {
 
  private:
   void followGround(bool fellFirst);
-  // Where the ground last left the unit standing still, and the ground's version then: a unit
-  // still there on unchanged ground stays put, and in or out of its trench, without a lookup.
-  double settledX_ = -1e300, settledY_ = -1e300;
-  std::uint64_t settledGround_ = 0;
-  int settledInTrench_ = 0;
   void contactDamage();
   void destroyIfFallen();
 };

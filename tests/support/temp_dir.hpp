@@ -1,10 +1,9 @@
-// A scratch folder for a test: made empty on construction, named after the process, the running
-// test and a count, so neither parallel test processes nor two folders of one test share one,
-// and removed with everything in it on
-// destruction (write permission is given back first, for tests that take it away).
+// A scratch folder for a test or benchmark: made empty on construction, named after the process
+// and a count, so neither parallel test processes nor two folders of one process share one, and
+// removed with everything in it on destruction (write permission is given back first, for tests
+// that take it away).
 #pragma once
 
-#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,15 +16,9 @@ namespace testing_support {
 class TempDir {
  public:
   explicit TempDir(const std::string& prefix = "ironmire") {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::ostringstream named;  // (not string + literal: GCC 12 warns falsely on that)
-    named << prefix << '-' << ::getpid();
-    if (info) named << '-' << info->test_suite_name() << '-' << info->name();
-    named << '-' << made_++;
-    std::string name = named.str();
-    for (char& c : name)
-      if (c == '/') c = '_';  // parameterised tests' names
-    path_ = std::filesystem::temp_directory_path() / name;
+    std::ostringstream name;  // (not string + literal: GCC 12 warns falsely on that)
+    name << prefix << '-' << ::getpid() << '-' << made_++;
+    path_ = std::filesystem::temp_directory_path() / name.str();
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }
