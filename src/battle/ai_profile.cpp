@@ -35,26 +35,28 @@ std::optional<AiProfile> fromJson(const json& doc, const std::string& name, cons
                                   const BattleState& gates, std::vector<std::string>& notes) {
   const auto it = doc.find(name);
   if (it == doc.end()) {
-    notes.push_back(file + ": no profile \"" + name + "\"");
+    notes.push_back(file + ": no profile " + quotedForFault(name));
     return std::nullopt;
   }
-  const auto faults = checkAiProfile(*it, file, name);
+  // Unknown keys are ignored and the seconds clamped by the commander; only what leaves no
+  // number to play refuses the profile.
+  const auto faults = aiProfileFaultsThatStopPlay(*it, file, name);
   if (!faults.empty()) {
     notes.push_back(faults.front().text());
     return std::nullopt;
   }
   AiProfile p;
   p.name = name;
-  p.rallyWait = (*it)["rallyWait"].get<double>();
-  p.timeout = (*it)["timeout"].get<double>();
+  p.rallyWait = it->at("rallyWait").get<double>();
+  p.timeout = it->at("timeout").get<double>();
   for (const Weight& w : kWeights) {
     if (w.gate && gates.*w.gate != 1) continue;
     if (!unit_code_available(w.code)) continue;
-    const int n = (*it)[w.key].get<int>();
+    const int n = it->at(w.key).get<int>();
     for (int i = 0; i < n; ++i) p.unitWeights.push_back(w.code);
   }
   if (p.unitWeights.empty()) {
-    notes.push_back(file + ": profile \"" + name + "\" admits no unit on this level");
+    notes.push_back(file + ": profile " + quotedForFault(name) + " admits no unit on this level");
     return std::nullopt;
   }
   return p;
@@ -73,7 +75,8 @@ AiProfile choose_ai_profile(const std::filesystem::path& aiTypesJson, const std:
     if (auto p = fromJson(*load.value, name, file, gates, notes)) return *p;
     if (name != "default") {
       if (auto p = fromJson(*load.value, "default", file, gates, notes)) {
-        notes.push_back("the computer plays the \"default\" profile instead of \"" + name + "\"");
+        notes.push_back("the computer plays the \"default\" profile instead of " +
+                        quotedForFault(name));
         return *p;
       }
     }

@@ -28,6 +28,16 @@ void drawAt(engine::Renderer& r, const engine::Sprite* s, double x, double y, in
   r.drawSprite(*s, x + s->originX, y + s->originY, how);
 }
 
+// Money as the HUD shows it: whole dollars, rounded down. Money so far out of range that it
+// would not fit a whole number (or is not a number) shows at the bound instead: the cast alone
+// would be undefined.
+std::string moneyText(double money) {
+  constexpr double kShownBound = 999'999'999'999.0;
+  const double whole =
+      std::isnan(money) ? 0 : std::clamp(std::floor(money), -kShownBound, kShownBound);
+  return "$" + std::to_string(static_cast<long long>(whole));
+}
+
 }  // namespace
 
 void BattleHud::onCreate() {
@@ -72,7 +82,7 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
   const engine::TextStyle large = hud_text(kLargePx, engine::HAlign::Left, engine::VAlign::Middle);
   const double moneyY = H - 2 * btnH / 3, clockY = H - btnH / 3 + 4;
   drawAt(r, money, 4, moneyY - (money ? money->height / 2.0 : 10));
-  r.drawText(8 + iconW, moneyY, "$" + std::to_string(static_cast<long long>(std::floor(b.PGold))), large);
+  r.drawText(8 + iconW, moneyY, moneyText(b.PGold), large);
   const engine::Sprite* clock = game.sprite("spr_clock_icon");
   drawAt(r, clock, 4, clockY - (clock ? clock->height / 2.0 : 10));
   r.drawText(8 + iconW, clockY, ctl->clockText(), large);

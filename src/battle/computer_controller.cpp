@@ -1,12 +1,14 @@
 // The computer's commander.
 #include "battle/computer_controller.hpp"
 
+#include <algorithm>
 #include <string>
 
 #include "battle/ai_profile.hpp"
 #include "battle/battle_controller.hpp"
 #include "battle/commander_rules.hpp"
 #include "battle/unit_catalogue.hpp"
+#include "battlefield/ai_profiles_check.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
@@ -23,6 +25,17 @@ constexpr int kFirstRallySpreadSteps = 500;
 constexpr int kRallyWindowSteps = 300;
 constexpr int kDecaySeconds = 3;
 constexpr int kSoldierCode = 1;
+
+// A profile's seconds within the range the data check allows. Outside it a timer would be
+// armed for no step at all, which stops it for good, or for more steps than an int holds.
+double clampedSeconds(double seconds) {
+  if (!(seconds >= kMinProfileSeconds)) return kMinProfileSeconds;  // NaN included
+  return std::min(seconds, kMaxProfileSeconds);
+}
+
+int stepsOf(double seconds, int stepsPerSecond) {
+  return static_cast<int>(clampedSeconds(seconds) * stepsPerSecond);
+}
 
 }  // namespace
 
@@ -45,8 +58,8 @@ void ComputerController::onCreate() {
     game.warnOnce(line);
   }
   unitWeights = profile.unitWeights;
-  timeout = profile.timeout;
-  rallyWait = profile.rallyWait;
+  timeout = clampedSeconds(profile.timeout);
+  rallyWait = clampedSeconds(profile.rallyWait);
 
   const int second = scene().stepsPerSecond();
   engine::Random& random = game.random();
@@ -73,7 +86,7 @@ void ComputerController::onTimer(int timer) {
       setTimer(kRallyWindow, kRallyWindowSteps);
       break;
     case kRallyWindow: {
-      const int base = static_cast<int>(rallyWait * second);
+      const int base = stepsOf(rallyWait, second);
       setTimer(kRally, base + static_cast<int>(game().random().wholeUpTo(base)));
       break;
     }
@@ -89,7 +102,7 @@ void ComputerController::purchase() {
   if (ironmire(*this).battle().CanSpawn == 0 || unitWeights.empty()) return;
   if (nextUnit == 0) {
     nextUnit = game().random().choose(unitWeights);
-    setTimer(kFallback, static_cast<int>(timeout * scene().stepsPerSecond()));
+    setTimer(kFallback, stepsOf(timeout, scene().stepsPerSecond()));
   }
   buy(nextUnit);
 }

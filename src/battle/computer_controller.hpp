@@ -23,8 +23,9 @@ class ComputerController final : public engine::Instance {
   double barracksX = 0, factoryX = 0;
   int nextUnit = 0;  // the chosen code waiting for money; 0 when none is chosen
   std::vector<int> unitWeights;
-  double timeout = 10;    // s
-  double rallyWait = 30;  // s
+  // In seconds, as the profile gives them; the timers clamp them to the range of the data check.
+  double timeout = 10;
+  double rallyWait = 30;
 
  private:
   void purchase();

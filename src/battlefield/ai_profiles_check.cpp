@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-enum class ProfileValue { kSeconds, kWeight, kSoldierWeight };
+enum class ProfileValue { kSeconds, kWeight };
 
 struct ProfileKey {
   std::string_view name;
@@ -19,11 +19,11 @@ struct ProfileKey {
 
 // The members of every profile; each weight belongs to one unit-type code.
 constexpr ProfileKey kProfileKeys[] = {
-    {"rallyWait", ProfileValue::kSeconds},     {"timeout", ProfileValue::kSeconds},
-    {"soldier", ProfileValue::kSoldierWeight}, {"sniper", ProfileValue::kWeight},
-    {"tank", ProfileValue::kWeight},           {"artillary", ProfileValue::kWeight},
-    {"biplane", ProfileValue::kWeight},        {"flamethrower", ProfileValue::kWeight},
-    {"bomberplane", ProfileValue::kWeight},    {"guntank", ProfileValue::kWeight},
+    {"rallyWait", ProfileValue::kSeconds},  {"timeout", ProfileValue::kSeconds},
+    {"soldier", ProfileValue::kWeight},     {"sniper", ProfileValue::kWeight},
+    {"tank", ProfileValue::kWeight},        {"artillary", ProfileValue::kWeight},
+    {"biplane", ProfileValue::kWeight},     {"flamethrower", ProfileValue::kWeight},
+    {"bomberplane", ProfileValue::kWeight}, {"guntank", ProfileValue::kWeight},
     {"engineer", ProfileValue::kWeight},
 };
 
@@ -33,40 +33,35 @@ std::vector<std::string_view> profileKeyNames() {
   return names;
 }
 
-bool isProfileKey(std::string_view name) {
-  for (const ProfileKey& key : kProfileKeys) {
-    if (key.name == name) return true;
-  }
-  return false;
-}
+// The fault of one value. The game plays past a fault that does not stop play (it clamps the
+// seconds); only the check reports it.
+struct ValueFault {
+  std::string message;  // empty when the value is good
+  bool stopsPlay = false;
+};
 
-// The fault of one value, or empty when it is good.
-std::string valueFault(ProfileValue kind, const json& value) {
+ValueFault valueFault(ProfileValue kind, const json& value) {
   const bool finite = value.is_number() && std::isfinite(value.get<double>());
   const double number = finite ? value.get<double>() : 0;
   switch (kind) {
-    case ProfileValue::kSeconds:
-      if (!finite || number <= 0) return "must be a number of seconds above 0";
-      return "";
+    case ProfileValue::kSeconds: {
+      if (finite && number >= kMinProfileSeconds && number <= kMaxProfileSeconds) return {};
+      const auto whole = [](double s) { return std::to_string(static_cast<int>(s)); };
+      return {"must be a number of seconds from " + whole(kMinProfileSeconds) + " to " +
+                  whole(kMaxProfileSeconds),
+              !finite};
+    }
     case ProfileValue::kWeight:
       if (!finite || std::trunc(number) != number || number < 0 || number > kMaxUnitWeight) {
-        return "must be a whole number from 0 to " + std::to_string(kMaxUnitWeight);
+        return {"must be a whole number from 0 to " + std::to_string(kMaxUnitWeight), true};
       }
-      return "";
-    case ProfileValue::kSoldierWeight:
-      if (!finite || std::trunc(number) != number || number < 1 || number > kMaxUnitWeight) {
-        return "must be a whole number from 1 to " + std::to_string(kMaxUnitWeight) +
-               ": a level that bars every other unit leaves only soldiers to buy";
-      }
-      return "";
+      return {};
   }
-  return "";
+  return {};
 }
 
-}  // namespace
-
-std::vector<DataFault> checkAiProfile(const json& profile, std::string_view fileName,
-                                      const std::string& name) {
+std::vector<DataFault> profileFaults(const json& profile, std::string_view fileName,
+                                     const std::string& name, bool onlyThoseThatStopPlay) {
   std::vector<DataFault> faults;
   const auto add = [&](std::string key, std::string message) {
     faults.push_back(DataFault{std::string(fileName), -1, -1, std::move(key), std::move(message)});
@@ -82,13 +77,35 @@ std::vector<DataFault> checkAiProfile(const json& profile, std::string_view file
       add(where, "missing: every profile needs all eleven numbers");
       continue;
     }
-    if (std::string fault = valueFault(key.value, *it); !fault.empty()) add(where, std::move(fault));
+    ValueFault fault = valueFault(key.value, *it);
+    if (fault.message.empty() || (onlyThoseThatStopPlay && !fault.stopsPlay)) continue;
+    add(where, std::move(fault.message));
   }
+  if (onlyThoseThatStopPlay) return faults;
   for (const auto& member : profile.items()) {
     if (!isProfileKey(member.key()))
       add(name + "." + member.key(), unknownKeyMessage(member.key(), profileKeyNames()));
   }
   return faults;
+}
+
+}  // namespace
+
+bool isProfileKey(std::string_view name) {
+  for (const ProfileKey& key : kProfileKeys) {
+    if (key.name == name) return true;
+  }
+  return false;
+}
+
+std::vector<DataFault> checkAiProfile(const json& profile, std::string_view fileName,
+                                      const std::string& name) {
+  return profileFaults(profile, fileName, name, false);
+}
+
+std::vector<DataFault> aiProfileFaultsThatStopPlay(const json& profile, std::string_view fileName,
+                                                   const std::string& name) {
+  return profileFaults(profile, fileName, name, true);
 }
 
 std::vector<DataFault> checkAiProfileDocument(

@@ -2,6 +2,11 @@
 // later pieces look at earlier ones (camps find their trenches, trenches replace ground).
 #include "battlefield/battlefield_builder.hpp"
 
+#include <algorithm>
+#include <iterator>
+#include <utility>
+#include <vector>
+
 #include "battle/battle_controller.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
@@ -96,23 +101,31 @@ void generate_battlefield_json(BattleController& ctl, const LevelSpec& level) {
 
 void river_set_sprites(engine::Scene& scene) {
   // Neighbours are found by position, not by the shape's art, so this holds on any backend.
+  // Blocks sorted by row and left edge: the block covering a point, if any, is the last one
+  // whose left edge is at or before it (a block further left that reached the point would mean
+  // that one reaches it too). Sorting keeps the pass at n log n for any number of blocks.
+  std::vector<River*> rivers;
+  scene.eachOf<River>(River::kType, [&](River& river) { rivers.push_back(&river); });
+  std::vector<std::pair<double, double>> edges;  // (y, left edge)
+  edges.reserve(rivers.size());
+  for (const River* river : rivers) edges.emplace_back(river->y, river->x);
+  std::sort(edges.begin(), edges.end());
   auto riverAt = [&](double px, double y) {
-    bool found = false;
-    scene.each(River::kType, [&](engine::Instance& r) {
-      if (!found && r.y == y && px >= r.x && px < r.x + kBlockPx) found = true;
-    });
-    return found;
+    auto after = std::upper_bound(edges.begin(), edges.end(), std::make_pair(y, px));
+    if (after == edges.begin()) return false;
+    const auto& [rowY, left] = *std::prev(after);
+    return rowY == y && px < left + kBlockPx;
   };
-  scene.eachOf<River>(River::kType, [&](River& river) {
-    const bool right = riverAt(river.x + 48, river.y);
-    const bool left = riverAt(river.x - 16, river.y);
-    river.shape = right && left ? River::kMiddle
-                  : right       ? River::kLeftBank
-                  : left        ? River::kRightBank
-                                : River::kPond;
-    river.imageIndex = river.shape;
-    ground_changed(river);
-  });
+  for (River* river : rivers) {
+    const bool right = riverAt(river->x + 48, river->y);
+    const bool left = riverAt(river->x - 16, river->y);
+    river->shape = right && left ? River::kMiddle
+                   : right       ? River::kLeftBank
+                   : left        ? River::kRightBank
+                                 : River::kPond;
+    river->imageIndex = river->shape;
+    ground_changed(*river);
+  }
 }
 
 }  // namespace ironmire

@@ -20,23 +20,51 @@ struct Checked {
   std::string shownName;  // as the user named it, or the base name of a default file
   engine::JsonLoad load;
   FileKind kind = FileKind::kUnknown;
+  // Why the file was taken for its kind when its shape alone does not settle it; empty when
+  // it does. Added to the file's first fault, which then reads as a fault of that kind.
+  std::string guessedBecause{};
 };
 
-FileKind kindOf(const json& doc, const std::string& name) {
+struct Kind {
+  FileKind kind;
+  std::string guessedBecause{};
+};
+
+// Counts the members of `object` that are keys of a level and of a profile.
+std::pair<int, int> levelAndProfileKeys(const json& object) {
+  int level = 0, profile = 0;
+  for (const auto& member : object.items()) {
+    if (isLevelKey(member.key())) ++level;
+    if (isProfileKey(member.key())) ++profile;
+  }
+  return {level, profile};
+}
+
+// A level file has "default" as its array of campaigns, a profile file is an object of
+// profiles. A file of neither shape is taken for what it most resembles: a "default" object
+// holding more level keys than profile keys is one level written in place of the campaigns;
+// failing that, the file's name decides.
+Kind kindOf(const json& doc, const std::string& name) {
   if (doc.is_object()) {
     const auto campaigns = doc.find("default");
-    if (campaigns != doc.end() && campaigns->is_array()) return FileKind::kLevels;
+    if (campaigns != doc.end() && campaigns->is_array()) return {FileKind::kLevels, ""};
+    if (campaigns != doc.end() && campaigns->is_object()) {
+      const auto [level, profile] = levelAndProfileKeys(*campaigns);
+      if (level > profile)
+        return {FileKind::kLevels, "its \"default\" holds a level's keys, not a profile's"};
+    }
     const bool allObjects = !doc.empty() && std::all_of(doc.begin(), doc.end(), [](const json& v) {
       return v.is_object();
     });
-    if (allObjects) return FileKind::kProfiles;
+    if (allObjects) return {FileKind::kProfiles, ""};
   }
   const std::string base = fs::path(name).filename().string();
-  if (base.find("map") != std::string::npos) return FileKind::kLevels;
-  if (base.find("ai_type") != std::string::npos || base.find("profile") != std::string::npos) {
-    return FileKind::kProfiles;
-  }
-  return FileKind::kUnknown;
+  if (base.find("map") != std::string::npos) return {FileKind::kLevels, "its name holds \"map\""};
+  if (base.find("ai_type") != std::string::npos)
+    return {FileKind::kProfiles, "its name holds \"ai_type\""};
+  if (base.find("profile") != std::string::npos)
+    return {FileKind::kProfiles, "its name holds \"profile\""};
+  return {FileKind::kUnknown, ""};
 }
 
 }  // namespace
@@ -56,7 +84,9 @@ int runCheckData(const std::vector<std::string>& files, const fs::path& dataDir,
   bool anyLevelFile = false;
   for (Checked& file : checked) {
     if (!file.load.value) continue;
-    file.kind = kindOf(*file.load.value, file.shownName);
+    Kind kind = kindOf(*file.load.value, file.shownName);
+    file.kind = kind.kind;
+    file.guessedBecause = std::move(kind.guessedBecause);
     if (file.kind != FileKind::kLevels) continue;
     anyLevelFile = true;
     for (std::string& name : aiTypesNamedByLevels(*file.load.value)) {
@@ -89,6 +119,11 @@ int runCheckData(const std::vector<std::string>& files, const fs::path& dataDir,
       faults.push_back(DataFault{"", -1, -1, "",
                                  "neither a level file (\"default\" an array of campaigns) "
                                  "nor a profile file (an object of profiles)"});
+    }
+    if (!faults.empty() && !file.guessedBecause.empty()) {
+      faults.front().message += std::string(" (checked as a ") +
+                                (file.kind == FileKind::kLevels ? "level file" : "profile file") +
+                                ": " + file.guessedBecause + ")";
     }
     faultCount += faults.size();
     for (DataFault& fault : faults) {

@@ -9,10 +9,12 @@
 namespace ironmire {
 
 // With no files, checks dataDir/data/maps.json and dataDir/data/ai_types.json. A named file is
-// a level file when its top level holds "default" as an array, a profile file when it is an
-// object of objects; otherwise its name decides ("map" in it: level file; "ai_type" or
-// "profile": profile file). Profiles are checked against the "aiType" names of the level
-// files checked with them or, when none is, of dataDir/data/maps.json.
+// a level file when its top level holds "default" as an array, or as an object with more of a
+// level's keys than of a profile's; a profile file when it is an object of objects; otherwise
+// its name decides ("map" in it: level file; "ai_type" or "profile": profile file). When the
+// shape alone did not decide, the file's first fault says which kind it was checked as, and
+// why. Profiles are checked against the "aiType" names of the level files checked with them
+// or, when none is, of dataDir/data/maps.json.
 // Prints one line per fault and then "N faults" or "no faults". Returns 0 when clean, 1 when
 // any fault is found, 2 when a file does not exist or cannot be read.
 int runCheckData(const std::vector<std::string>& files, const std::filesystem::path& dataDir,

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <variant>
 
 #include "engine/io/json.hpp"
@@ -154,14 +155,6 @@ std::optional<long long> wholeNumberOf(const json& value, long long limit) {
   return std::nullopt;
 }
 
-// A value as it stands in the file, shortened for a message.
-std::string shown(const json& value) {
-  std::string text = value.dump(-1, ' ', false, json::error_handler_t::replace);
-  constexpr std::size_t kMaxShown = 40;
-  if (text.size() > kMaxShown) text = text.substr(0, kMaxShown - 3) + "...";
-  return text;
-}
-
 std::string plural(std::size_t count, std::string_view one, std::string_view many) {
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
@@ -210,16 +203,31 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& parsed, const 
         sink.add(Severity::kFatal, key.name, "must be an array of block indexes");
         return;
       }
+      if (value.size() > kMaxLevelEntries) {
+        sink.add(Severity::kFatal, key.name,
+                 "holds " + std::to_string(value.size()) + " entries; at most " +
+                     std::to_string(kMaxLevelEntries) + " fit, one a block of the widest field");
+        return;
+      }
+      // A position listed again is built once: the builder never stacks two pieces.
       auto& blocks = parsed.*std::get<std::vector<int> LevelSpec::*>(key.field);
+      std::unordered_map<int, std::size_t> listed;
       for (std::size_t i = 0; i < value.size(); ++i) {
         const auto block = wholeNumberOf(value[i], kMaxBlockIndex);
         if (!block) {
           sink.add(Severity::kFatal, key.name,
                    "entry " + std::to_string(i) + " must be a whole block index, not " +
-                       shown(value[i]));
+                       engine::shownForMessage(value[i]));
           continue;
         }
-        blocks.push_back(static_cast<int>(*block));
+        if (++listed[static_cast<int>(*block)] == 1) blocks.push_back(static_cast<int>(*block));
+      }
+      for (const int block : blocks) {
+        const std::size_t times = listed[block];
+        if (times < 2) continue;
+        sink.add(Severity::kRule, key.name,
+                 std::to_string(block) + " is listed " +
+                     (times == 2 ? std::string("twice") : std::to_string(times) + " times"));
       }
       return;
     }
@@ -267,6 +275,12 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& parsed, const 
       const auto bonus = numberOf(value);
       if (!bonus) {
         sink.add(Severity::kFatal, key.name, "must be a number");
+        return;
+      }
+      if (std::fabs(*bonus) > kMaxResourceBonus) {
+        sink.add(Severity::kFatal, key.name,
+                 "must be a number from " + std::to_string(-kMaxResourceBonus) + " to " +
+                     std::to_string(kMaxResourceBonus));
         return;
       }
       parsed.*std::get<std::optional<double> LevelSpec::*>(key.field) = *bonus;
@@ -328,22 +342,19 @@ void checkLayout(const LevelSpec& parsed, const Sink& sink) {
   // Blocks taken out of the ground line: block -> (key, position of the piece holding it).
   std::map<int, std::pair<const LevelKey*, int>> ground;
   std::map<int, std::pair<const LevelKey*, int>> buildings;
+  const std::set<int> water(parsed.water.begin(), parsed.water.end());
   for (const LevelKey& key : kLevelKeys) {
     if (key.kind != Kind::kBlocks) continue;
+    // Each array holds every position once: the reader drops and reports repeats.
     const auto& blocks = parsed.*std::get<std::vector<int> LevelSpec::*>(key.field);
-    std::set<int> seen;
     std::optional<int> previous;
     for (const int block : blocks) {
       if (!insideField(key, block, width)) continue;
-      const bool repeated = !seen.insert(block).second;
       switch (key.role) {
         case Role::kNone:
+        case Role::kScenery:
           break;
         case Role::kGround:
-          if (repeated) {
-            sink.add(Severity::kRule, key.name, std::to_string(block) + " is listed twice");
-            break;
-          }
           for (int b = block; b < block + key.spanBlocks; ++b) {
             const auto taken = ground.find(b);
             if (taken == ground.end()) continue;
@@ -355,24 +366,13 @@ void checkLayout(const LevelSpec& parsed, const Sink& sink) {
           for (int b = block; b < block + key.spanBlocks; ++b) ground.try_emplace(b, &key, block);
           break;
         case Role::kOverWater:
-          if (repeated) {
-            sink.add(Severity::kRule, key.name, std::to_string(block) + " is listed twice");
-          } else if (std::find(parsed.water.begin(), parsed.water.end(), block) == parsed.water.end()) {
+          if (!water.count(block)) {
             sink.add(Severity::kRule, key.name,
                      pieceAt(key, block) + " stands over no water block");
           }
           break;
-        case Role::kScenery:
-          if (repeated) {
-            sink.add(Severity::kRule, key.name, std::to_string(block) + " is listed twice");
-          }
-          break;
         case Role::kLeftToRight:
         case Role::kBuilding:
-          if (repeated) {
-            sink.add(Severity::kRule, key.name, std::to_string(block) + " is listed twice");
-            break;
-          }
           if (key.role == Role::kLeftToRight && previous && block < *previous) {
             sink.add(Severity::kRule, key.name,
                      std::to_string(block) + " comes after " + std::to_string(*previous) +
@@ -452,15 +452,19 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string quotedForFault(std::string_view text) {
-  return json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
-}
+std::string quotedForFault(std::string_view text) { return engine::quotedForMessage(text); }
+
+bool isLevelKey(std::string_view name) { return findLevelKey(name) != nullptr; }
 
 std::string unknownKeyMessage(std::string_view key, const std::vector<std::string_view>& known) {
   constexpr std::size_t kMaxSlip = 2;  // letters wrong, missing or extra
   std::string_view best;
   std::size_t bestDistance = kMaxSlip + 1;
   for (const std::string_view candidate : known) {
+    // Lengths further apart than a slip cannot be one; this also spares a huge key the table.
+    const std::size_t apart = key.size() > candidate.size() ? key.size() - candidate.size()
+                                                            : candidate.size() - key.size();
+    if (apart > kMaxSlip) continue;
     const std::size_t distance = editDistance(key, candidate);
     if (distance < bestDistance) {
       best = candidate;

@@ -3,6 +3,7 @@
 // Building the field from a LevelSpec is the battlefield builder's job, not this file's.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -19,6 +20,12 @@ inline constexpr int kCampaignCount = 5;  // the menu's tabs; 0 to 3 swamp, 4 sn
 inline constexpr int kMinLevelWidthBlocks = 20;
 // Beyond this a width is taken for a typing slip; it also bounds what a battle allocates.
 inline constexpr int kMaxLevelWidthBlocks = 2000;
+// Entries one block array may hold: a piece for every block of the widest field. More cannot
+// be meant, and would cost a battle its start-up.
+inline constexpr std::size_t kMaxLevelEntries = kMaxLevelWidthBlocks;
+// The largest starting bonus either side may be given, in money; the field's own fights deal
+// in hundreds.
+inline constexpr int kMaxResourceBonus = 1'000'000;
 
 // Every key of a level object, each with its value when the key is absent. Positions are
 // block indexes counted from the left edge, in file order.
@@ -81,11 +88,14 @@ struct LevelLoad {
 };
 
 // For starting a battle. Faults are only what stops a field from being built: text that is
-// not JSON, a file without a "default" array of campaigns, a campaign or level index outside
-// the file, a missing "name", "width" or "trenches", a value of the wrong type, a width below
-// 1 or above kMaxLevelWidthBlocks, a scenery chance at or below 0. The first such fault is
-// returned. Anything else (overlapping pieces, positions outside the field, unknown keys, a
-// flag of 2, rain above 1) is left to the builder: flags become 0 or 1, rain is clamped.
+// not JSON (or nested deeper than engine::kMaxJsonDepth), a file without a "default" array of
+// campaigns, a campaign or level index outside the file, a missing "name", "width" or
+// "trenches", a value of the wrong type, a width below 1 or above kMaxLevelWidthBlocks, a block
+// array of more than kMaxLevelEntries entries, a scenery chance at or below 0, a bonus beyond
+// kMaxResourceBonus either way. The first such fault is returned. Anything else (overlapping
+// pieces, positions outside the field, a position listed twice, unknown keys, a flag of 2,
+// rain above 1) is left to the builder: flags become 0 or 1, rain is clamped, and each array
+// keeps every position once, at its first place in the file.
 LevelLoad loadLevel(const std::filesystem::path& mapsJson, int campaign, int level);
 LevelLoad levelFromDocument(const nlohmann::json& doc, std::string_view fileName, int campaign,
                             int level);
@@ -115,9 +125,12 @@ LevelCounts loadCampaignLevelCounts(const std::filesystem::path& mapsJson);
 // is not added for levels that name none.
 std::vector<std::string> aiTypesNamedByLevels(const nlohmann::json& doc);
 
-// `text` as a JSON string literal, quotes included: keeps a fault on one line whatever a
-// key from a file holds.
+// `text` quoted, escaped and shortened as engine::quotedForMessage: every name or string from
+// a data file that a fault or a note shows goes through it, so the line stays one short line.
 std::string quotedForFault(std::string_view text);
+
+// Whether `name` is one of the keys of a level object.
+bool isLevelKey(std::string_view name);
 
 // "unknown key", with the nearest of `known` suggested when it is a slip of a letter or two
 // away: a misspelt key would otherwise be ignored without a word.

@@ -52,4 +52,24 @@ TEST(BattleHud, MoneyClockAndLevelLineThenPauseAndEndPanels) {
   EXPECT_TRUE(has(drawnTexts(f), "You lose!!"));
 }
 
+TEST(BattleHud, MoneyFarOutOfRangeShowsAtItsBound) {
+  BattleFixture f({testing_support::mapsWith(R"([[{"name": "Q", "width": 60, "trenches": [30]}]])")});
+  f.step();
+  struct Case {
+    double money;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {1e300, "$999999999999"},
+      {-1e300, "$-999999999999"},
+      {9.2233720368547758e18, "$999999999999"},
+      {1234.99, "$1234"},
+      {-0.5, "$-1"},
+  };
+  for (const Case& c : cases) {
+    f.battle().PGold = c.money;
+    EXPECT_TRUE(has(drawnTexts(f), c.shown)) << c.money;
+  }
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "battle/ai_profile.hpp"
 #include "battle/computer_controller.hpp"
 #include "battle/left_controller.hpp"
 #include "support/battle_fixture.hpp"
@@ -128,6 +129,16 @@ TEST(ComputerCommander, WeightListFollowsTheLevelsGatesAndFallsBackOnBadProfiles
       {profileWith(kAllWeights), "", {1, 2, 6, 9}},
       {"{not json", "", {1}},
       {profileWith(R"("soldier": 1)"), "", {1}},
+      // A weight of 0 is valid for every code, the soldier's included.
+      {profileWith(R"("soldier": 0, "sniper": 2, "tank": 0, "artillary": 0, "biplane": 0,
+          "flamethrower": 1, "bomberplane": 0, "guntank": 0, "engineer": 0)"),
+       "", {2, 6}},
+      // An unknown key is the check's business; the game plays the profile as written.
+      {profileWith(std::string(kAllWeights) + R"(, "colour": "grey")"), "", {1, 2, 6, 9}},
+      // Refused only when the level admits none of its units.
+      {profileWith(R"("soldier": 0, "sniper": 3, "tank": 0, "artillary": 0, "biplane": 0,
+          "flamethrower": 0, "bomberplane": 0, "guntank": 0, "engineer": 0)"),
+       R"("allowSniper": 0)", {1}},
   };
   for (const Case& c : cases) {
     BattleFixture::Options o;
@@ -141,6 +152,52 @@ TEST(ComputerCommander, WeightListFollowsTheLevelsGatesAndFallsBackOnBadProfiles
     std::sort(codes.begin(), codes.end());
     codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
     EXPECT_EQ(codes, c.codes) << c.file << " " << c.level;
+  }
+}
+
+TEST(ComputerCommander, TimersStayArmedWhateverTheProfilesSeconds) {
+  for (const double seconds : {0.001, 4e7, 1e12}) {
+    BattleFixture::Options o = opts();
+    const std::string text = std::to_string(seconds);
+    o.aiTypesJson = R"({"default": {"rallyWait": )" + text + R"(, "timeout": )" + text +
+                    R"(, "soldier": 1, "sniper": 1, "tank": 0, "artillary": 0, "biplane": 0,
+                        "flamethrower": 0, "bomberplane": 0, "guntank": 0, "engineer": 0}})";
+    BattleFixture f(o);
+    auto* cc = static_cast<ComputerController*>(f.scene().first(ComputerController::kType));
+    ASSERT_TRUE(cc);
+    const int hour = 3600 * f.scene().stepsPerSecond();
+    // The first rally comes by step 1200 and its window closes 300 steps later.
+    f.step(1501);
+    const int rally = cc->timer(ComputerController::kRally);
+    const int window = cc->timer(ComputerController::kRallyWindow);
+    EXPECT_TRUE(rally > 0 || window > 0) << seconds << ": the rallies stopped";
+    EXPECT_LE(rally, 2 * hour) << seconds;
+
+    f.battle().EGold = 0;  // the choice stays out of reach, so the fallback is armed
+    ASSERT_TRUE(ironmire::spawn_unit(f.scene(), 1));
+    f.step(2);
+    ASSERT_NE(cc->nextUnit, 0) << seconds;
+    const int fallback = cc->timer(ComputerController::kFallback);
+    EXPECT_GT(fallback, 0) << seconds << ": the fallback to a soldier never comes";
+    EXPECT_LE(fallback, hour) << seconds;
+  }
+}
+
+TEST(ComputerCommander, NotesQuoteNamesFromTheFilesOnOneShortLine) {
+  testing_support::TempDir dir;
+  const auto file = dir.write("ai_types.json", BattleFixture::kSoldiersProfile);
+  for (const std::string& name :
+       {std::string("x\x1b[2K\nironmire: forged"), std::string(1 << 20, 'n')}) {
+    std::vector<std::string> notes;
+    const AiProfile played = choose_ai_profile(file, name, BattleState{}, notes);
+    EXPECT_EQ(played.unitWeights, std::vector<int>{1});
+    ASSERT_FALSE(notes.empty());
+    for (const std::string& note : notes) {
+      EXPECT_LT(note.size(), 120u) << note.substr(0, 200);
+      EXPECT_TRUE(std::none_of(note.begin(), note.end(),
+                               [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+          << note;
+    }
   }
 }
 

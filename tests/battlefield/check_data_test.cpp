@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,11 +70,20 @@ TEST(CheckAiProfiles, ReportsEachFaultOfTheDataModel) {
       {"rally wait 0",
        with("rallyWait", 0),
        {},
-       "ai_types.json: \"armour.rallyWait\": must be a number of seconds above 0\n"},
+       "ai_types.json: \"armour.rallyWait\": must be a number of seconds from 1 to 3600\n"},
+      {"rally wait beyond an hour",
+       with("rallyWait", 4e7),
+       {},
+       "ai_types.json: \"armour.rallyWait\": must be a number of seconds from 1 to 3600\n"},
+      {"timeout under a second",
+       with("timeout", 0.5),
+       {},
+       "ai_types.json: \"armour.timeout\": must be a number of seconds from 1 to 3600\n"},
       {"timeout as text",
        with("timeout", "10"),
        {},
-       "ai_types.json: \"armour.timeout\": must be a number of seconds above 0\n"},
+       "ai_types.json: \"armour.timeout\": must be a number of seconds from 1 to 3600\n"},
+      {"seconds at their bounds", with("timeout", 1), {}, ""},
       {"negative weight",
        with("sniper", -1),
        {},
@@ -86,11 +96,11 @@ TEST(CheckAiProfiles, ReportsEachFaultOfTheDataModel) {
        with("biplane", 5000),
        {},
        "ai_types.json: \"armour.biplane\": must be a whole number from 0 to 1000\n"},
-      {"no soldiers",
-       with("soldier", 0),
+      {"no soldiers", with("soldier", 0), {}, ""},
+      {"no soldiers and a weight too many",
+       with("soldier", 1001),
        {},
-       "ai_types.json: \"armour.soldier\": must be a whole number from 1 to 1000: a level that "
-       "bars every other unit leaves only soldiers to buy\n"},
+       "ai_types.json: \"armour.soldier\": must be a whole number from 0 to 1000\n"},
       {"misspelt key",
        with("artillery", 2),
        {},
@@ -168,7 +178,8 @@ TEST_F(CheckData, AFileThatCannotBeReadExitsTwoAndTheRestIsStillChecked) {
   EXPECT_EQ(run({missing, profilesFile}), 2);
   EXPECT_EQ(output(), missing + ": no such file\n" + profilesFile +
                           ": \"default\": must be an object holding the profile's eleven "
-                          "numbers\n2 faults\n");
+                          "numbers (checked as a profile file: its name holds \"ai_type\")\n"
+                          "2 faults\n");
 
   fs::create_directory(dir_ / "folder.json");
   EXPECT_EQ(run({(dir_ / "folder.json").string()}), 2);
@@ -193,10 +204,65 @@ TEST_F(CheckData, TheContentTellsLevelsFromProfiles) {
                           ": neither a level file (\"default\" an array of campaigns) nor a "
                           "profile file (an object of profiles)\n2 faults\n");
 
-  // Only the name is left to tell a broken file by.
+  // Only the name is left to tell a broken file by, and the fault says so.
   const std::string mapsByName = write("old_maps.json", "{\"default\": 3}");
   EXPECT_EQ(run({mapsByName}), 1);
-  EXPECT_EQ(output(), mapsByName + ": \"default\": must be an array of campaigns\n1 fault\n");
+  EXPECT_EQ(output(), mapsByName +
+                          ": \"default\": must be an array of campaigns (checked as a level "
+                          "file: its name holds \"map\")\n1 fault\n");
+
+  // One level written where the campaigns go is an object of objects, as profiles are.
+  const std::string oneLevel =
+      write("levels.json", R"({"default": {"name": "A", "width": 40, "trenches": []}})");
+  EXPECT_EQ(run({oneLevel}), 1);
+  EXPECT_EQ(output(), oneLevel +
+                          ": \"default\": must be an array of campaigns (checked as a level "
+                          "file: its \"default\" holds a level's keys, not a profile's)\n"
+                          "1 fault\n");
+}
+
+// Files made to hurt: check-data names each fault on one short line of plain text, and never
+// crashes or hangs.
+TEST_F(CheckData, HostileFilesGiveShortPlainLines) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string fragment;
+  };
+  const auto level = [](const std::string& member) {
+    return R"({"default": [[{"name": "A", "width": 40, "trenches": [14], )" + member + "}]]}";
+  };
+  std::string manyTrenches = "[0";
+  for (int i = 1; i < 100000; ++i) manyTrenches += ", " + std::to_string(2 * i);
+  const Case cases[] = {
+      {"deep nesting", level("\"farm\": " + std::string(30000, '[') + std::string(30000, ']')),
+       "nested deeper than 64 levels"},
+      {"100,000 trenches", level("\"water\": [], \"trenches\": " + manyTrenches + "]"),
+       "\"trenches\": holds 100000 entries"},
+      {"a bonus of 1e300", level(R"("pResourceBonus": 1e300)"),
+       "\"pResourceBonus\": must be a number from -1000000 to 1000000"},
+      {"a bonus of 1e400", level(R"("pResourceBonus": 1e400)"),
+       ":1:78: number overflow parsing '1e400'"},
+      {"a key of a megabyte", level("\"" + std::string(1 << 20, 'k') + "\": 1"),
+       ": \"" + std::string(27, 'k') + "..." + std::string(10, 'k') + "\": unknown key"},
+      {"escape codes in a key", level("\"x\\u001b[2K\\nironmire: forged\": 1"),
+       ": \"x\\u001b[2K\\nironmire: forged\": unknown key"},
+      {"escape codes in a value", level("\"farm\": [\"\\u009b2J\"]"),
+       "\"farm\": entry 0 must be a whole block index, not \"\\u009b2J\""},
+  };
+  for (const Case& c : cases) {
+    const std::string maps = write("maps.json", c.text);
+    EXPECT_EQ(run({maps}), 1) << c.what;
+    EXPECT_NE(output().find(c.fragment), std::string::npos) << c.what << ":\n"
+                                                            << output().substr(0, 500);
+    std::istringstream lines(output());
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_LT(line.size(), maps.size() + 140) << c.what << ": " << line.substr(0, 300);
+      EXPECT_TRUE(std::none_of(line.begin(), line.end(),
+                               [](char ch) { return static_cast<unsigned char>(ch) < 0x20; }))
+          << c.what << ": " << line.substr(0, 300);
+    }
+  }
 }
 
 TEST_F(CheckData, AProfileFileAloneAnswersToTheShippedLevels) {

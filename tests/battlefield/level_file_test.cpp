@@ -149,6 +149,72 @@ TEST(LoadLevel, FaultsStopTheBattleWithOneLineNamingFileAndFault) {
   }
 }
 
+// One level of campaign 0 with `member` (raw JSON text, `"key": value`) added.
+std::string levelFileWith(const std::string& member) {
+  return R"({"default": [[{"name": "A", "width": 40, "trenches": [14], )" + member + "}]]}";
+}
+
+std::string repeated(const std::string& entry, int times) {
+  std::string list = "[";
+  for (int i = 0; i < times; ++i) list += (i ? ", " : "") + entry;
+  return list + "]";
+}
+
+// Files made to hurt: each stops the battle with one short line, and never crashes or hangs.
+TEST(LoadLevel, HostileFilesStopTheBattleWithOneShortLine) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string fault;
+  };
+  std::string manyTrenches = "[";
+  for (int i = 0; i < 100000; ++i) manyTrenches += (i ? ", " : "") + std::to_string(2 * i);
+  manyTrenches += "]";
+  const std::string at = "maps.json: campaign 0, level 0: ";
+  const std::string beyondBonus = "must be a number from -1000000 to 1000000";
+  const std::string overflow = levelFileWith(R"("pResourceBonus": 1e400)");
+  const std::string deep =
+      levelFileWith("\"farm\": [" + std::string(30000, '[') + std::string(30000, ']') + "]");
+  // The farm's list is the fifth level; the 60th bracket inside it opens the 65th.
+  const std::size_t farmList = deep.find("\"farm\": [") + 8;
+  const Case cases[] = {
+      {"30,000 levels of nesting", deep,
+       "maps.json:1:" + std::to_string(farmList + 60 + 1) + ": nested deeper than 64 levels"},
+      {"100,000 trenches", levelFileWith("\"water\": [], \"trenches\": " + manyTrenches),
+       at + "\"trenches\": holds 100000 entries; at most 2000 fit, one a block of the widest field"},
+      {"a water block listed 60,000 times", levelFileWith("\"water\": " + repeated("20", 60000)),
+       at + "\"water\": holds 60000 entries; at most 2000 fit, one a block of the widest field"},
+      {"a bonus of 1e300", levelFileWith(R"("pResourceBonus": 1e300)"),
+       at + "\"pResourceBonus\": " + beyondBonus},
+      {"a bonus of -1e300", levelFileWith(R"("eResourceBonus": -1e300)"),
+       at + "\"eResourceBonus\": " + beyondBonus},
+      {"a bonus of 1e400", overflow,
+       "maps.json:1:" + std::to_string(overflow.find("1e400") + 1) +
+           ": number overflow parsing '1e400'"},
+  };
+  for (const Case& c : cases) {
+    const TempDir dir;
+    const LevelLoad load = loadLevel(dir.write("maps.json", c.text), 0, 0);
+    ASSERT_TRUE(load.fault) << c.what;
+    EXPECT_FALSE(load.level) << c.what;
+    EXPECT_EQ(load.fault->text(), c.fault) << c.what;
+  }
+}
+
+TEST(LoadLevel, APositionListedAgainIsBuiltOnce) {
+  json level = levelWith("water", json::array());
+  for (int i = 0; i < 1500; ++i) level["water"].push_back(i % 2 ? 21 : 20);
+  level["trenches"] = {24, 14, 24};
+  const LevelLoad load = levelFromDocument(withLevel(level), "maps.json", 0, 0);
+  ASSERT_TRUE(load.level) << load.fault->text();
+  EXPECT_EQ(load.level->water, (std::vector<int>{20, 21}));
+  EXPECT_EQ(load.level->trenches, (std::vector<int>{24, 14}));
+  EXPECT_EQ(allTexts(checkLevelDocument(withLevel(level), "maps.json")),
+            "maps.json: campaign 0, level 0: \"trenches\": 24 is listed twice\n"
+            "maps.json: campaign 0, level 0: \"water\": 20 is listed 750 times\n"
+            "maps.json: campaign 0, level 0: \"water\": 21 is listed 750 times\n");
+}
+
 TEST(LoadLevel, TheFirstFaultIsTheFirstKeyOfTheTableNotOfTheFile) {
   json level = levelWith("trenches", "none");
   level["allowSniper"] = "yes";
@@ -429,6 +495,12 @@ TEST(CheckLevelFile, MissingAndMalformedFilesAreOneFaultEach) {
 TEST(DataFault, TextStaysOnOneLineWhateverTheKeyHolds) {
   const DataFault fault{"maps.json", 0, 3, "bad\nkey\"", "unknown key"};
   EXPECT_EQ(fault.text(), "maps.json: campaign 0, level 3: \"bad\\nkey\\\"\": unknown key");
+  const DataFault escape{"maps.json", 0, 3, "x\x1b[2K\rironmire: forged", "unknown key"};
+  EXPECT_EQ(escape.text(),
+            "maps.json: campaign 0, level 3: \"x\\u001b[2K\\rironmire: forged\": unknown key");
+  const DataFault longKey{"maps.json", 0, 3, std::string(1 << 20, 'k') + "end", "unknown key"};
+  EXPECT_EQ(longKey.text(), "maps.json: campaign 0, level 3: \"" + std::string(27, 'k') + "..." +
+                                "kkkkkkkend\": unknown key");
   const DataFault syntax{"maps.json", -1, -1, "", "unexpected '}'", 3, 14};
   EXPECT_EQ(syntax.text(), "maps.json:3:14: unexpected '}'");
 }

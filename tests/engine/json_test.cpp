@@ -39,6 +39,10 @@ TEST(Json, ErrorsPointAtTheFault) {
       {"trailing text", "{}\n x", 2, 2},
       {"columns count characters", "[\"\xC3\xA9\xC3\xA9\", ]", 1, 8},
       {"CRLF lines", "[\r\n1,\r\n}", 3, 1},
+      {"number beyond a double, at its start", "{\n  \"a\": 1e400}", 2, 8},
+      // The 64th bracket opens the 65th level.
+      {"nesting beyond the bound", "{\"a\": " + std::string(30000, '[') + std::string(30000, ']') + "}",
+       1, 70},
   };
   for (const Case& c : cases) {
     const JsonLoad load = parseJson(c.text, "maps.json");
@@ -62,6 +66,69 @@ TEST(Json, ErrorTextNamesFileLineAndColumn) {
   EXPECT_NE(load.error->text().find("'}'"), std::string::npos) << load.error->text();
   EXPECT_EQ((JsonError{"ai_types.json", 0, 0, "cannot read the file"}).text(),
             "ai_types.json: cannot read the file");
+}
+
+TEST(Json, NestingUpToTheBoundReadsAndBeyondItIsOneFault) {
+  const auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_TRUE(parseJson(nested(kMaxJsonDepth), "maps.json").value);
+  const JsonLoad deep = parseJson(nested(kMaxJsonDepth + 1), "maps.json");
+  ASSERT_TRUE(deep.error);
+  EXPECT_EQ(deep.error->text(), "maps.json:1:65: nested deeper than 64 levels");
+  // A fault of the text before the deep part is the one reported.
+  const JsonLoad earlier = parseJson("[1,,2, " + nested(100000) + "]", "maps.json");
+  ASSERT_TRUE(earlier.error);
+  EXPECT_EQ(earlier.error->column, 4);
+}
+
+TEST(Json, FaultsQuoteTheFileShortAndOnOneLine) {
+  // An unterminated string of a megabyte is the token nlohmann quotes back.
+  const JsonLoad load = parseJson("[\"" + std::string(1 << 20, 'x'), "maps.json");
+  ASSERT_TRUE(load.error);
+  EXPECT_LT(load.error->text().size(), 200u) << load.error->text().substr(0, 300);
+  EXPECT_NE(load.error->text().find("xxx...xxx"), std::string::npos) << load.error->text();
+}
+
+TEST(Json, MessagesQuoteTextEscapedAndShortened) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string quoted;
+  };
+  const Case cases[] = {
+      {"plain", "armour", "\"armour\""},
+      {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
+      {"escape codes and a forged line", "x\x1b[2K\nironmire: forged",
+       "\"x\\u001b[2K\\nironmire: forged\""},
+      {"C1 control, as UTF-8", "a\xC2\x9B" "2J", "\"a\\u009b2J\""},
+      {"direction override", "a\xE2\x80\xAE" "b", "\"a\\u202eb\""},
+      {"not UTF-8", "a\xFF" "b\xC3", "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\""},
+      {"accents stay", "Verd\xC3\xBAn", "\"Verd\xC3\xBAn\""},
+      {"long: both ends kept", std::string(30, 'a') + std::string(100, 'b') + std::string(10, 'z'),
+       "\"" + std::string(27, 'a') + "..." + std::string(10, 'z') + "\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(quotedForMessage(c.text), c.quoted) << c.what;
+
+  // Counted in characters, so a cut never splits one.
+  std::string accents;
+  for (int i = 0; i < 100; ++i) accents += "\xC3\xA9";
+  std::string shortened;
+  for (int i = 0; i < 27; ++i) shortened += "\xC3\xA9";
+  shortened += "...";
+  for (int i = 0; i < 10; ++i) shortened += "\xC3\xA9";
+  EXPECT_EQ(quotedForMessage(accents), "\"" + shortened + "\"");
+}
+
+TEST(Json, ValuesShownShortWithoutWalkingTheirDepth) {
+  nlohmann::json deep = nlohmann::json::array();
+  nlohmann::json* inner = &deep;
+  for (int i = 0; i < 200000; ++i) {
+    inner->push_back(nlohmann::json::array());
+    inner = &inner->back();
+  }
+  EXPECT_EQ(shownForMessage(deep), std::string(37, '[') + "...");
+  EXPECT_EQ(shownForMessage(nlohmann::json{{"k\n", "v\x1b"}, {"n", {1, 2.5, nullptr, true}}}),
+            "{\"k\\n\":\"v\\u001b\",\"n\":[1,2.5,null,true]}");
+  EXPECT_EQ(shownForMessage(nlohmann::json("15")), "\"15\"");
 }
 
 class JsonFileTest : public ::testing::Test {

@@ -1,14 +1,18 @@
-// JSON loading: reads the file, parses with exceptions caught at this boundary and turns
-// nlohmann's byte offset into a line and column.
+// JSON loading: reads the file, builds the value through nlohmann's event parser (which never
+// recurses) with a depth bound of our own, and turns byte offsets into lines and columns. Also
+// the escaping and shortening every message uses when it echoes text from a file.
 #include "engine/io/json.hpp"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <system_error>
+#include <vector>
 
 namespace engine {
 namespace fs = std::filesystem;
+using nlohmann::json;
 namespace {
 
 // The offending character's 0-based index; an error at the end of input points just past it.
@@ -32,22 +36,211 @@ JsonError errorAt(std::string_view text, std::size_t index, std::string_view fil
   return JsonError{std::string(fileName), line, column, std::move(message)};
 }
 
-// nlohmann's what() repeats its own position and a prefix; keep only the fault itself.
-std::string faultOf(const char* what) {
-  std::string_view text = what;
-  if (const auto at = text.find("column "); at != std::string_view::npos) {
-    if (const auto colon = text.find(": ", at); colon != std::string_view::npos) {
-      text.remove_prefix(colon + 2);
+struct CodePoint {
+  char32_t value;
+  std::size_t bytes;
+  bool wellFormed;
+};
+
+// The character starting at text[i]; a byte that does not start a well-formed UTF-8 sequence
+// is one ill-formed character.
+CodePoint decodeAt(std::string_view text, std::size_t i) {
+  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  const unsigned char lead = byte(i);
+  if (lead < 0x80) return {lead, 1, true};
+  std::size_t length = 0;
+  char32_t value = 0, least = 0;
+  if ((lead & 0xE0) == 0xC0) {
+    length = 2, value = lead & 0x1F, least = 0x80;
+  } else if ((lead & 0xF0) == 0xE0) {
+    length = 3, value = lead & 0x0F, least = 0x800;
+  } else if ((lead & 0xF8) == 0xF0) {
+    length = 4, value = lead & 0x07, least = 0x10000;
+  } else {
+    return {0xFFFD, 1, false};
+  }
+  if (i + length > text.size()) return {0xFFFD, 1, false};
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return {0xFFFD, 1, false};
+    value = (value << 6) | (byte(i + k) & 0x3F);
+  }
+  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+    return {0xFFFD, 1, false};
+  return {value, length, true};
+}
+
+// Characters a terminal may act on or that would break or reorder a line: C0 and C1 controls,
+// DEL, line and paragraph separators, direction marks, embeddings and isolates, the BOM.
+bool actsOnTheTerminal(char32_t c) {
+  return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x200E || c == 0x200F ||
+         (c >= 0x2028 && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) || c == 0xFEFF;
+}
+
+void appendEscaped(std::string& out, const CodePoint& c, std::string_view raw) {
+  switch (c.value) {
+    case '"': out += "\\\""; return;
+    case '\\': out += "\\\\"; return;
+    case '\n': out += "\\n"; return;
+    case '\r': out += "\\r"; return;
+    case '\t': out += "\\t"; return;
+    default: break;
+  }
+  if (!c.wellFormed) {
+    out += "\xEF\xBF\xBD";  // U+FFFD, the replacement character
+  } else if (actsOnTheTerminal(c.value)) {
+    char code[8];
+    std::snprintf(code, sizeof code, "\\u%04x", static_cast<unsigned>(c.value));
+    out += code;
+  } else {
+    out += raw;
+  }
+}
+
+// The body of quotedForMessage, without the quotes.
+std::string escapedAndShortened(std::string_view text, std::size_t maxChars) {
+  constexpr std::string_view kCut = "...";
+  if (maxChars < 8) maxChars = 8;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < text.size(); i += decodeAt(text, i).bytes) ++count;
+  const bool cut = count > maxChars;
+  const std::size_t tail = cut ? maxChars / 4 : 0;
+  const std::size_t head = cut ? maxChars - kCut.size() - tail : count;
+  std::string out;
+  std::size_t index = 0;
+  for (std::size_t i = 0; i < text.size(); ++index) {
+    const CodePoint c = decodeAt(text, i);
+    if (index < head || index >= count - tail) {
+      appendEscaped(out, c, text.substr(i, c.bytes));
+    } else if (index == head) {
+      out += kCut;
     }
+    i += c.bytes;
+  }
+  return out;
+}
+
+// nlohmann's message with its id and position prefixes dropped and the token it quotes from
+// the file shortened and escaped.
+std::string faultOf(std::string_view what, const std::string& token) {
+  std::string_view text = what;
+  if (text.substr(0, 1) == "[") {
+    if (const auto close = text.find("] "); close != std::string_view::npos)
+      text.remove_prefix(close + 2);
+  }
+  constexpr std::string_view kAt = "parse error at line ";
+  if (text.substr(0, kAt.size()) == kAt) {
+    if (const auto colon = text.find(": "); colon != std::string_view::npos)
+      text.remove_prefix(colon + 2);
   }
   constexpr std::string_view kSyntax = "syntax error while parsing ";
   if (text.substr(0, kSyntax.size()) == kSyntax) {
-    if (const auto dash = text.find(" - "); dash != std::string_view::npos) {
+    if (const auto dash = text.find(" - "); dash != std::string_view::npos)
       text.remove_prefix(dash + 3);
+  }
+  std::string message(text);
+  if (!token.empty()) {
+    const std::string quoted = "'" + token + "'";
+    if (const auto at = message.find(quoted); at != std::string::npos)
+      message.replace(at, quoted.size(), "'" + escapedAndShortened(token, kShownChars) + "'");
+  }
+  return message;
+}
+
+// Where the text first opens more than kMaxJsonDepth arrays and objects; text.size() if never.
+std::size_t firstTooDeep(std::string_view text) {
+  int depth = 0;
+  bool inString = false, escaped = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth) return i;
+    } else if (c == ']' || c == '}') {
+      --depth;
     }
   }
-  return std::string(text);
+  return text.size();
 }
+
+// Builds the value from the parser's events. `open_` holds the arrays and objects not yet
+// closed, innermost last; only the innermost grows, so the pointers to the outer ones hold.
+class Builder {
+ public:
+  explicit Builder(json& root) : root_(root) {}
+
+  bool null() { return value(nullptr); }
+  bool boolean(bool v) { return value(v); }
+  bool number_integer(json::number_integer_t v) { return value(v); }
+  bool number_unsigned(json::number_unsigned_t v) { return value(v); }
+  bool number_float(json::number_float_t v, const json::string_t&) { return value(v); }
+  bool string(json::string_t& v) { return value(std::move(v)); }
+  bool binary(json::binary_t& v) { return value(json::binary(std::move(v))); }
+  bool start_object(std::size_t) { return open(json::object()); }
+  bool key(json::string_t& name) {
+    key_ = std::move(name);
+    return true;
+  }
+  bool end_object() { return close(); }
+  bool start_array(std::size_t) { return open(json::array()); }
+  bool end_array() { return close(); }
+  bool parse_error(std::size_t position, const std::string& token, const json::exception& e) {
+    // A number beyond a double's range is reported after it is read: point at its start.
+    const bool outOfRange = dynamic_cast<const json::out_of_range*>(&e) != nullptr;
+    const std::size_t start = outOfRange && position >= token.size() ? position - token.size()
+                              : position > 0                         ? position - 1
+                                                                     : 0;
+    fault = Fault{start, faultOf(e.what(), token)};
+    return false;
+  }
+
+  struct Fault {
+    std::size_t index;
+    std::string message;
+  };
+  std::optional<Fault> fault;
+  bool tooDeep = false;
+
+ private:
+  bool value(json v) {
+    put(std::move(v));
+    return true;
+  }
+  json* put(json value) {
+    if (open_.empty()) {
+      root_ = std::move(value);
+      return &root_;
+    }
+    json& container = *open_.back();
+    if (container.is_array()) {
+      container.push_back(std::move(value));
+      return &container.back();
+    }
+    json& slot = container[key_];  // a repeated key keeps the last value, as nlohmann's own
+    slot = std::move(value);
+    return &slot;
+  }
+  bool open(json empty) {
+    if (open_.size() >= static_cast<std::size_t>(kMaxJsonDepth)) {
+      tooDeep = true;
+      return false;
+    }
+    open_.push_back(put(std::move(empty)));
+    return true;
+  }
+  bool close() {
+    open_.pop_back();
+    return true;
+  }
+
+  json& root_;
+  std::vector<json*> open_;
+  std::string key_;
+};
 
 }  // namespace
 
@@ -59,9 +252,19 @@ std::string JsonError::text() const {
 JsonLoad parseJson(std::string_view text, std::string_view fileName) {
   JsonLoad load;
   try {
-    load.value = nlohmann::json::parse(text.begin(), text.end());
-  } catch (const nlohmann::json::parse_error& e) {
-    load.error = errorAt(text, e.byte > 0 ? e.byte - 1 : 0, fileName, faultOf(e.what()));
+    json value;
+    Builder builder(value);
+    const bool done = json::sax_parse(text.begin(), text.end(), &builder);
+    if (builder.fault) {
+      load.error = errorAt(text, builder.fault->index, fileName, builder.fault->message);
+    } else if (builder.tooDeep) {
+      load.error = errorAt(text, firstTooDeep(text), fileName,
+                           "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+    } else if (!done) {
+      load.error = JsonError{std::string(fileName), 0, 0, "the text could not be read as JSON"};
+    } else {
+      load.value = std::move(value);
+    }
   } catch (const std::exception& e) {
     load.error = JsonError{std::string(fileName), 0, 0, e.what()};
   }
@@ -101,6 +304,50 @@ JsonLoad loadJsonFile(const fs::path& path) {
     return load;
   }
   return parseJson(text, name);
+}
+
+std::string quotedForMessage(std::string_view text, std::size_t maxChars) {
+  return "\"" + escapedAndShortened(text, maxChars) + "\"";
+}
+
+std::string shownForMessage(const json& value, std::size_t maxChars) {
+  std::string out;
+  struct Open {
+    const json* node;
+    json::const_iterator next;
+  };
+  std::vector<Open> open;
+  const auto begin = [&](const json& v) {
+    if (v.is_object() || v.is_array()) {
+      out += v.is_object() ? '{' : '[';
+      open.push_back({&v, v.cbegin()});
+    } else if (v.is_string()) {
+      out += quotedForMessage(v.get_ref<const std::string&>(), maxChars);
+    } else {
+      out += v.dump(-1, ' ', false, json::error_handler_t::replace);  // a number, bool or null
+    }
+  };
+  begin(value);
+  while (!open.empty() && out.size() <= maxChars) {
+    Open& top = open.back();
+    if (top.next == top.node->cend()) {
+      out += top.node->is_object() ? '}' : ']';
+      open.pop_back();
+      continue;
+    }
+    if (top.next != top.node->cbegin()) out += ',';
+    if (top.node->is_object()) out += quotedForMessage(top.next.key(), maxChars) + ":";
+    const json& child = *top.next;
+    ++top.next;  // before begin(), which may grow `open` and move `top`
+    begin(child);
+  }
+  if (out.size() > maxChars) {
+    std::size_t keep = maxChars > 3 ? maxChars - 3 : 0;
+    while (keep > 0 && (static_cast<unsigned char>(out[keep]) & 0xC0) == 0x80) --keep;
+    out.resize(keep);
+    out += "...";
+  }
+  return out;
 }
 
 }  // namespace engine

@@ -1,7 +1,9 @@
 // JSON loading on nlohmann-json: a file or a text becomes a value or an error that names the
-// file, the line and the column. Nothing here throws.
+// file, the line and the column. Nothing here throws. Also the one way a message echoes text or
+// a value from a file: quoted, escaped and shortened.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -10,6 +12,13 @@
 #include <nlohmann/json.hpp>
 
 namespace engine {
+
+// Arrays and objects nested deeper than this are a fault of the text. Nothing the game reads
+// comes near it (the level file nests five deep), and it keeps every walk over a value shallow.
+inline constexpr int kMaxJsonDepth = 64;
+
+// About how many characters of a name or value a message shows.
+inline constexpr std::size_t kShownChars = 40;
 
 struct JsonError {
   std::string file;  // as the caller named it, usually a base name such as "maps.json"
@@ -29,8 +38,19 @@ struct JsonLoad {
   bool missing = false;
 };
 
-// Errors name the file by its base name.
+// Errors name the file by its base name. Every fault of the text, nesting beyond
+// kMaxJsonDepth and numbers beyond a double's range included, carries its line and column.
 JsonLoad loadJsonFile(const std::filesystem::path& path);
 JsonLoad parseJson(std::string_view text, std::string_view fileName);
+
+// `text` in double quotes as a message may show it: quotes, backslashes, control characters
+// and line or direction marks escaped, bytes that are not UTF-8 replaced, and when longer than
+// `maxChars` characters cut in the middle with "...", so both ends stay readable. Whatever a
+// file holds, the message stays one short line of plain text.
+std::string quotedForMessage(std::string_view text, std::size_t maxChars = kShownChars);
+
+// `value` as compact JSON text, its strings and keys quoted as above, cut after `maxChars`
+// characters with "...". Walks the value with a stack of its own, however deep it is.
+std::string shownForMessage(const nlohmann::json& value, std::size_t maxChars = kShownChars);
 
 }  // namespace engine
