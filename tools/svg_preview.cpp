@@ -1,6 +1,7 @@
 // svg_preview: rasterises one SVG exactly as the game does (SDL2_image) and writes a PNG,
-// so art can be checked without starting the game.
-//   svg_preview IN.svg OUT.png [WIDTH HEIGHT] [--mirror]
+// so art can be checked without starting the game. The art is put on a grey checker, or with
+// --bare left on transparency (the build draws the desktop icons this way).
+//   svg_preview IN.svg OUT.png [WIDTH HEIGHT] [--bare]
 #include <SDL.h>
 #include <SDL_image.h>
 
@@ -9,8 +10,13 @@
 #include <cstring>
 
 int main(int argc, char** argv) {
+  bool bare = false;
+  if (argc > 1 && std::strcmp(argv[argc - 1], "--bare") == 0) {
+    bare = true;
+    --argc;
+  }
   if (argc < 3) {
-    std::fprintf(stderr, "usage: svg_preview IN.svg OUT.png [WIDTH HEIGHT]\n");
+    std::fprintf(stderr, "usage: svg_preview IN.svg OUT.png [WIDTH HEIGHT] [--bare]\n");
     return 2;
   }
   int w = argc >= 5 ? std::atoi(argv[3]) : 0;
@@ -25,6 +31,12 @@ int main(int argc, char** argv) {
   if (!s) {
     std::fprintf(stderr, "svg_preview: %s: %s\n", argv[1], IMG_GetError());
     return 1;
+  }
+  if (bare) {
+    int rc = IMG_SavePNG(s, argv[2]) == 0 ? 0 : 1;
+    if (rc != 0) std::fprintf(stderr, "svg_preview: %s: %s\n", argv[2], IMG_GetError());
+    SDL_FreeSurface(s);
+    return rc;
   }
   // Put it on a mid-grey checker so transparency and outlines both show.
   SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, SDL_PIXELFORMAT_RGBA32);

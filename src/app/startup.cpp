@@ -2,6 +2,7 @@
 #include "app/startup.hpp"
 
 #include <cstdio>
+#include <string>
 #include <system_error>
 
 #include "engine/backend/sdl/sdl_system.hpp"
@@ -12,10 +13,24 @@ namespace ironmire {
 std::optional<Folders> resolveFolders(const AppOptions& options) {
   std::optional<std::filesystem::path> cliData;
   if (options.dataDir) cliData = *options.dataDir;
-  auto data = engine::findDataDir(cliData, {IRONMIRE_SOURCE_DIR, IRONMIRE_INSTALL_SHARE});
-  if (!data || !std::filesystem::exists(*data / "assets" / "sprites.json")) {
-    std::fprintf(stderr, "ironmire: the game's data (assets/sprites.json) was not found%s%s\n",
-                 options.dataDir ? " in " : "", options.dataDir ? options.dataDir->c_str() : "");
+  // IRONMIRE_SHARE_FROM_BIN is the install's data folder relative to its bin/ folder (set by
+  // the build from the install layout), so a moved install still finds its data.
+  const std::filesystem::path exeDir = engine::executableDir();
+  auto data = engine::findDataDir(cliData, exeDir, IRONMIRE_SHARE_FROM_BIN);
+  if (cliData && (!data || !engine::holdsData(*data))) {
+    std::fprintf(stderr, "ironmire: the game's data (assets/sprites.json) was not found in %s\n",
+                 cliData->c_str());
+    return std::nullopt;
+  }
+  if (!data) {
+    std::string tried;
+    for (const auto& place : engine::dataDirCandidates(exeDir, IRONMIRE_SHARE_FROM_BIN)) {
+      tried += (tried.empty() ? "" : ", ") + place.string();
+    }
+    std::fprintf(stderr,
+                 "ironmire: the game's data (assets/sprites.json) was not found in %s; "
+                 "name its folder with --data-dir\n",
+                 tried.c_str());
     return std::nullopt;
   }
   std::optional<std::filesystem::path> cliSave;

@@ -1,4 +1,5 @@
-// Data and save directory lookup: command line, environment, then places near the binary.
+// Data and save directory lookup: command line, environment, then places relative to the
+// running executable. No absolute path is built in, so an install can be moved whole.
 #include "engine/io/paths.hpp"
 
 #include <cstdlib>
@@ -14,11 +15,6 @@ std::optional<fs::path> envPath(const char* name) {
   return fs::path(value);
 }
 
-bool holdsData(const fs::path& dir) {
-  std::error_code ec;
-  return fs::is_regular_file(dir / "assets" / "sprites.json", ec);
-}
-
 }  // namespace
 
 fs::path executableDir() {
@@ -29,19 +25,28 @@ fs::path executableDir() {
   return ec ? fs::path(".") : cwd;
 }
 
-std::optional<fs::path> findDataDir(const std::optional<fs::path>& cliDir,
-                                    const std::vector<fs::path>& extraCandidates) {
+bool holdsData(const fs::path& dir) {
+  std::error_code ec;
+  return fs::is_regular_file(dir / "assets" / "sprites.json", ec);
+}
+
+std::vector<fs::path> dataDirCandidates(const fs::path& exeDir, const fs::path& shareFromExe) {
+  std::vector<fs::path> places;
+  if (auto env = envPath("IRONMIRE_DATA")) places.push_back(*env);
+  places.push_back(exeDir);
+  places.push_back((exeDir / shareFromExe).lexically_normal());
+  return places;
+}
+
+std::optional<fs::path> findDataDir(const std::optional<fs::path>& cliDir, const fs::path& exeDir,
+                                    const fs::path& shareFromExe) {
   if (cliDir) {
     std::error_code ec;
     if (fs::is_directory(*cliDir, ec)) return *cliDir;
     return std::nullopt;
   }
-  if (auto env = envPath("IRONMIRE_DATA"); env && holdsData(*env)) return *env;
-  const fs::path exeDir = executableDir();
-  if (holdsData(exeDir)) return exeDir;
-  if (exeDir.has_parent_path() && holdsData(exeDir.parent_path())) return exeDir.parent_path();
-  for (const auto& candidate : extraCandidates) {
-    if (holdsData(candidate)) return candidate;
+  for (const auto& place : dataDirCandidates(exeDir, shareFromExe)) {
+    if (holdsData(place)) return place;
   }
   return std::nullopt;
 }

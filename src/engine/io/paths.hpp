@@ -7,16 +7,26 @@
 
 namespace engine {
 
-// The directory holding the running executable; the current directory when that is unknown.
+// The directory holding the running executable (symbolic links resolved); the current
+// directory when that is unknown.
 std::filesystem::path executableDir();
+
+// Whether `dir` holds the game's data: its sprite manifest, assets/sprites.json.
+bool holdsData(const std::filesystem::path& dir);
+
+// The places searched for the data when no folder is named on the command line, in order: a
+// non-empty $IRONMIRE_DATA, the executable's folder `exeDir` (a build tree, an unpacked
+// folder), then `shareFromExe` taken from `exeDir` (an install: bin/ and share/ironmire/ under
+// one prefix, wherever that prefix was moved). Nothing outside these is ever tried.
+std::vector<std::filesystem::path> dataDirCandidates(const std::filesystem::path& exeDir,
+                                                     const std::filesystem::path& shareFromExe);
 
 // The data directory. A directory given on the command line is returned whenever it exists
 // (the caller reports what it lacks) and, when given, nothing else is tried. Otherwise the
-// first of $IRONMIRE_DATA, the executable's directory, its parent and `extraCandidates` that
-// contains assets/sprites.json. Nothing found: nullopt.
-std::optional<std::filesystem::path> findDataDir(
-    const std::optional<std::filesystem::path>& cliDir,
-    const std::vector<std::filesystem::path>& extraCandidates);
+// first of `dataDirCandidates` that holds the data. Nothing found: nullopt.
+std::optional<std::filesystem::path> findDataDir(const std::optional<std::filesystem::path>& cliDir,
+                                                 const std::filesystem::path& exeDir,
+                                                 const std::filesystem::path& shareFromExe);
 
 // Where settings and progress live: the command line's choice, else a non-empty
 // $IRONMIRE_HOME, else `platformDefault`. The directory need not exist yet.
