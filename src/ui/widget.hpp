@@ -49,9 +49,8 @@ class PressableWidget : public engine::Instance {
   void drawPlate(engine::Renderer& r) const;
   void click() const;  // through the sound setting
 
-  const char* image_;
-
  private:
+  const char* image_;
   Click click_;
   std::uint32_t press_ = 0;  // serial of the press noted over the widget; 0 is none
 };
