@@ -59,37 +59,14 @@ engine::TextStyle hud_text(int sizePx, engine::HAlign h, engine::VAlign v) {
 
 // --- shared button behaviour -------------------------------------------------------------------
 void BattleButton::onCreate() {
-  setSprite(game().sprite(image_));
-  imageSpeed = 0;
+  PressableWidget::onCreate();
   depth = kControlsDepth;
   pointerSpace = engine::PointerSpace::Screen;
-  wantsPointer = true;
   startX = x;
   startY = y;
 }
 
 BattleController* BattleButton::controller() const { return battle_controller(scene()); }
-
-void BattleButton::onPointerEnter() {
-  if (!desktop(*this)) return;
-  frame = 1;
-  play_sfx(ironmire(*this), "hover", sound_priority::kInterface);
-}
-
-void BattleButton::onPointerLeave() {
-  if (desktop(*this)) frame = 0;
-}
-
-void BattleButton::onPointerPress() { frame = 2; }
-
-void BattleButton::click() const { play_sfx(ironmire(*this), "click", sound_priority::kInterface); }
-
-void BattleButton::drawPlate(engine::Renderer& r) const {
-  if (!sprite) return;
-  engine::SpriteDraw how;
-  how.frame = frame;
-  r.drawSprite(*sprite, x, y, how);
-}
 
 // --- spawn row -------------------------------------------------------------------------------------
 void BtnSpawnUnit::onCreate() {
@@ -123,25 +100,24 @@ void BtnSpawnUnit::onPointerLeave() {
 
 void BtnSpawnUnit::onPointerPress() {
   BattleButton::onPointerPress();
-  if (auto* group = scene().get<BtnSwappableController>(swappableController)) expand_swappable(*group);
-}
-
-void BtnSpawnUnit::onPointerRelease() {
-  if (!enabled) return;
-  frame = 0;
-  click();
-  act();
   if (auto* group = scene().get<BtnSwappableController>(swappableController)) {
-    front_swappable(*group, *this);
-    contract_swappable(*group);
+    expand_swappable(*group);
+    // The options take the press that opened them: sliding onto one and letting go buys it.
+    for (const auto& id : group->btnList)
+      if (auto* option = scene().get<BtnSpawnUnit>(id)) option->takePress();
   }
 }
 
+// A chosen option then comes to the front of its group: the slot buys that kind next time.
 void BtnSpawnUnit::act() {
   engine::Scene& s = scene();
   if (purpose == kAdvance) advance_troops(s);
   else if (purpose == kHold) hold_troops(s);
   else spawn_unit(s, purpose);
+  if (auto* group = s.get<BtnSwappableController>(swappableController)) {
+    front_swappable(*group, *this);
+    contract_swappable(*group);
+  }
 }
 
 bool BtnSpawnUnit::kindAllowed() const {
@@ -242,9 +218,7 @@ std::string BtnInterfaceBottom::label() const {
   return ctl && ctl->winner == kPlayer ? "Continue" : "Restart";
 }
 
-void BtnInterfaceBottom::onPointerRelease() {
-  frame = 0;
-  click();
+void BtnInterfaceBottom::act() {
   BattleController* ctl = controller();
   if (!ctl) return;
   if (purpose == "resume") set_pause_menu(*ctl, false);
@@ -259,12 +233,13 @@ void BtnInterfaceBottom::onDrawOverlay(engine::Renderer& r) const {
              hud_text(kLargeFontPx, engine::HAlign::Center, engine::VAlign::Middle));
 }
 
-void BtnGreen::onPointerRelease() {
-  BattleController* ctl = controller();
-  if (!ctl || ctl->gameOver == 1) return;
-  frame = 0;
-  set_pause_menu(*ctl, true);
-  click();
+bool BtnGreen::isEnabled() const {
+  const BattleController* ctl = controller();
+  return enabled && ctl && ctl->gameOver != 1;
+}
+
+void BtnGreen::act() {
+  set_pause_menu(*controller(), true);  // there is one: isEnabled() asked
 }
 
 void BtnGreen::onDrawOverlay(engine::Renderer& r) const {
@@ -279,8 +254,7 @@ bool BtnToggle::on() const {
   return (purpose == "sfx" ? st.Sound : st.Music) == 1;
 }
 
-void BtnToggle::onPointerRelease() {
-  frame = 0;
+void BtnToggle::act() {
   Ironmire& game = ironmire(*this);
   GameState& st = game.state();
   if (purpose == "sfx") {
@@ -291,7 +265,6 @@ void BtnToggle::onPointerRelease() {
     st.Music = st.Music == 1 ? 0 : 1;
     save_setting(game.folders().save, "musicOn", st.Music);
   }
-  click();
 }
 
 void BtnToggle::onDrawOverlay(engine::Renderer& r) const {

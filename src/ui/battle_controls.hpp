@@ -9,30 +9,26 @@
 
 #include "engine/core/instance.hpp"
 #include "engine/gfx/renderer.hpp"
+#include "ui/widget.hpp"
 
 namespace ironmire {
 
 class BattleController;
 
-// What every battle button shares: its screen position, hover/press frames and sounds.
-class BattleButton : public engine::Instance {
+// What every battle button adds to a pressable widget: its place on the screen. It is drawn in
+// the overlay and hit in screen pixels, so it stays where it was created while the view scrolls.
+class BattleButton : public PressableWidget {
  public:
-  static constexpr engine::ObjectType kType{"BattleButton"};
+  static constexpr engine::ObjectType kType{"BattleButton", &PressableWidget::kType};
   void onCreate() override;
   void onDraw(engine::Renderer&) const override {}  // drawn in the overlay only
-  void onPointerEnter() override;
-  void onPointerLeave() override;
-  void onPointerPress() override;
 
   double startX = 0, startY = 0;
-  int frame = 0;  // 0 normal, 1 hovered, 2 pressed
 
  protected:
-  explicit BattleButton(const char* image) : image_(image) {}
-  void drawPlate(engine::Renderer& r) const;
-  void click() const;
+  explicit BattleButton(const char* image, Click click = Click::BeforeAction)
+      : PressableWidget(image, click) {}
   BattleController* controller() const;
-  const char* image_;
 };
 
 // A spawn-row button: a unit code 1..9, or advance / hold.
@@ -41,27 +37,29 @@ class BtnSpawnUnit final : public BattleButton {
   static constexpr engine::ObjectType kType{"BtnSpawnUnit", &BattleButton::kType};
   static constexpr int kAdvance = -1, kHold = -2;
   BtnSpawnUnit(int what, bool isEnabled, std::string tooltip, std::string hotkey)
-      : BattleButton("spr_btn_spawn"), purpose(what), enabled(isEnabled),
-        tooltipText(std::move(tooltip)), hotkeyText(std::move(hotkey)) {}
+      : BattleButton("spr_btn_spawn"),
+        purpose(what),
+        tooltipText(std::move(tooltip)),
+        hotkeyText(std::move(hotkey)) {
+    enabled = isEnabled;  // a locked kind: the tooltip reads "Locked" and the release is refused
+  }
   void onCreate() override;
   void onTimer(int timer) override;
   void onStep() override;
   void onPointerEnter() override;
   void onPointerLeave() override;
   void onPointerPress() override;
-  void onPointerRelease() override;
   void onDrawOverlay(engine::Renderer& r) const override;
 
   int purpose;
   double cost = 0;
-  bool enabled;
   std::string tooltipText, hotkeyText;
   int glow = 0, glowMod = -49;
   engine::InstanceId swappableController;  // zero id is none
 
  private:
   bool kindAllowed() const;
-  void act();
+  void act() override;
 };
 
 // One slot of the compact row shared by several kinds; entry 0 is shown while collapsed.
@@ -85,10 +83,12 @@ class BtnInterfaceBottom final : public BattleButton {
  public:
   static constexpr engine::ObjectType kType{"BtnInterfaceBottom", &BattleButton::kType};
   explicit BtnInterfaceBottom(std::string what) : BattleButton("spr_btn_bottom"), purpose(std::move(what)) {}
-  void onPointerRelease() override;
   void onDrawOverlay(engine::Renderer& r) const override;
   std::string label() const;
   std::string purpose;
+
+ private:
+  void act() override;
 };
 
 // The menu button in the top-right corner: opens the pause menu.
@@ -96,9 +96,12 @@ class BtnGreen final : public BattleButton {
  public:
   static constexpr engine::ObjectType kType{"BtnGreen", &BattleButton::kType};
   BtnGreen() : BattleButton("spr_btn_green") {}
-  void onPointerRelease() override;
   void onDrawOverlay(engine::Renderer& r) const override;
   std::string purpose = "menu";
+
+ private:
+  void act() override;
+  bool isEnabled() const override;  // inert once the battle is over
 };
 
 // The pause menu's sound ("sfx") and music toggles; each writes its setting at once.
@@ -106,11 +109,15 @@ class BtnToggle final : public BattleButton {
  public:
   static constexpr engine::ObjectType kType{"BtnToggle", &BattleButton::kType};
   BtnToggle(std::string what, std::string label)
-      : BattleButton("spr_btn_toggle"), purpose(std::move(what)), text(std::move(label)) {}
-  void onPointerRelease() override;
+      : BattleButton("spr_btn_toggle", Click::AfterAction),
+        purpose(std::move(what)),
+        text(std::move(label)) {}
   void onDrawOverlay(engine::Renderer& r) const override;
   bool on() const;
   std::string purpose, text;
+
+ private:
+  void act() override;
 };
 
 // A trench's click area: advance toward a trench that is not the player's, hold at one that is.

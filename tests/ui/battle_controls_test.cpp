@@ -112,6 +112,22 @@ TEST(SpawnRow, CompactGroupsBringTheChosenKindToTheFrontAndCloseAgain) {
   EXPECT_EQ(f.scene().count(Flamethrower::kPlayerType), 1u);
 }
 
+TEST(SpawnRow, ALetGoOnAButtonPressedElsewhereBuysNothing) {
+  BattleFixture f(opts());
+  f.step(2);
+  f.battle().PGold = 10000;
+  const BtnSpawnUnit* soldier = button(f, f.controller().soldSpawn);
+  auto& in = f.game().input();
+  in.pointerMove(soldier->x + 20, 200);  // above the row, over the field
+  in.buttonDown(engine::MouseButton::Left);
+  f.step();
+  in.pointerMove(soldier->x + 20, soldier->y + 20);
+  f.step();
+  in.buttonUp(engine::MouseButton::Left);
+  f.step();
+  EXPECT_EQ(f.scene().count(Soldier::kPlayerType), 0u);
+}
+
 TEST(SpawnRow, WithoutEliteUnitsTheCompactRowHasNoGroups) {
   BattleFixture f(opts(R"(, "allowElite": 0)", 4, 800));
   EXPECT_EQ(f.scene().count(BtnSwappableController::kType), 0u);
@@ -134,6 +150,27 @@ TEST(PauseMenu, OpensPausesAndClosesAndIsInertOnceTheBattleIsOver) {
   EXPECT_EQ(ctl.paused, 0);
   const auto played = f.audio().takePlayed();
   EXPECT_EQ(std::count(played.begin(), played.end(), "click"), 0);
+}
+
+TEST(PauseMenu, TheSoundToggleIsHeardOnlyWhenItTurnsTheSoundOn) {
+  BattleFixture f(opts());
+  f.step(2);
+  BattleController& ctl = f.controller();
+  clickOn(f, *f.scene().findEvenInactive(ctl.menuButton));
+  engine::Instance* sfx = f.scene().find(ctl.sfxButton);
+  ASSERT_NE(sfx, nullptr);
+  const auto clicks = [&] {
+    const auto played = f.audio().takePlayed();
+    return std::count(played.begin(), played.end(), "click");
+  };
+  clicks();
+  clickOn(f, *sfx);
+  EXPECT_EQ(f.game().state().Sound, 0);
+  EXPECT_EQ(f.audio().masterVolume(), 0);
+  EXPECT_EQ(clicks(), 0);
+  clickOn(f, *sfx);
+  EXPECT_EQ(f.game().state().Sound, 1);
+  EXPECT_EQ(clicks(), 1);
 }
 
 TEST(TrenchClick, AnOwnTrenchHoldsAnyOtherAdvances) {

@@ -51,7 +51,10 @@ void Input::keyUp(Key k) {
 }
 
 void Input::buttonDown(MouseButton b) {
-  if (!buttonHeld_[index(b)]) buttonPressed_[index(b)] = true;
+  if (!buttonHeld_[index(b)]) {
+    buttonPressed_[index(b)] = true;
+    ++pressSerial_[index(b)];
+  }
   buttonHeld_[index(b)] = true;
 }
 

@@ -44,6 +44,10 @@ class Input {
   bool held(MouseButton b) const { return buttonHeld_[index(b)]; }
   bool pressed(MouseButton b) const { return buttonPressed_[index(b)]; }
   bool released(MouseButton b) const { return buttonReleased_[index(b)]; }
+  // Rises by one at each press of the button. No other press comes between a press and its
+  // release, so a control that notes the serial of a press made over it knows whether a later
+  // release ends that same press.
+  std::uint32_t pressSerial(MouseButton b) const { return pressSerial_[index(b)]; }
   bool wheelUp() const { return wheel_ > 0; }
   bool wheelDown() const { return wheel_ < 0; }
   double pointerX() const { return pointerX_; }
@@ -58,6 +62,7 @@ class Input {
 
   std::array<bool, kKeys> held_{}, pressed_{}, released_{};
   std::array<bool, kButtons> buttonHeld_{}, buttonPressed_{}, buttonReleased_{};
+  std::array<std::uint32_t, kButtons> pressSerial_{};
   int wheel_ = 0;
   double pointerX_ = -1, pointerY_ = -1;
   bool pointerKnown_ = false;
