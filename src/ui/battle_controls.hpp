@@ -12,7 +12,7 @@
 
 namespace ironmire {
 
-class BattleController;
+struct BattleParts;
 
 // What every battle button shares: its screen position, hover/press frames and sounds.
 class BattleButton : public engine::Instance {
@@ -31,7 +31,7 @@ class BattleButton : public engine::Instance {
   explicit BattleButton(const char* image) : image_(image) {}
   void drawPlate(engine::Renderer& r) const;
   void click() const;
-  BattleController* controller() const;
+  BattleParts* parts() const;  // null outside a battle
   const char* image_;
 };
 
@@ -56,7 +56,9 @@ class BtnSpawnUnit final : public BattleButton {
   double cost = 0;
   bool enabled;
   std::string tooltipText, hotkeyText;
-  int glow = 0, glowMod = -49;
+  // 1 while it pulses as a hint: the soldier and advance buttons', from the controls' hints.
+  int glow() const;
+  int glowMod = -49;
   engine::InstanceId swappableController;  // zero id is none
 
  private:
@@ -139,7 +141,7 @@ class ScrollPane final : public engine::Instance {
 };
 
 // Opens (true) or closes the pause menu: paused, the pause signal, the four pause controls.
-void set_pause_menu(BattleController& ctl, bool open);
+void set_pause_menu(BattleParts& parts, bool open);
 
 // The large, medium and normal interface faces of the battle's texts.
 engine::TextStyle hud_text(int sizePx, engine::HAlign h = engine::HAlign::Left,

@@ -50,7 +50,7 @@ TEST(SpawnRow, ThirteenButtonWidthsGetTheWideLayoutOnePixelLessTheCompactOne) {
   struct Case { int viewW; bool compact; std::size_t buttons; };
   for (const Case c : {Case{1248, false, 11}, Case{1247, true, 6}}) {
     BattleFixture f(opts("", 0, c.viewW));
-    EXPECT_EQ(f.controller().compactLayout, c.compact) << c.viewW;
+    EXPECT_EQ(f.controller().controls.compactLayout, c.compact) << c.viewW;
     EXPECT_EQ(f.scene().count(BtnSpawnUnit::kType), c.buttons + (c.compact ? 0 : 0)) << c.viewW;
   }
 }
@@ -58,17 +58,17 @@ TEST(SpawnRow, ThirteenButtonWidthsGetTheWideLayoutOnePixelLessTheCompactOne) {
 TEST(SpawnRow, WideRowLocksTheEngineerBeforeTheFourthCampaignWithALockedTooltip) {
   BattleFixture f(opts());
   f.step(2);
-  BtnSpawnUnit* eng = button(f, f.controller().engSpawn);
+  BtnSpawnUnit* eng = button(f, f.controller().controls.engSpawn);
   ASSERT_NE(eng, nullptr);
   EXPECT_FALSE(eng->enabled);
   EXPECT_EQ(eng->hotkeyText, "9");
   f.game().input().pointerMove(eng->x + 10, eng->y + 10);
   f.step();
-  EXPECT_EQ(f.controller().tooltipText, "Locked");
+  EXPECT_EQ(f.controller().controls.tooltipText, "Locked");
   f.battle().PGold = 10000;
   clickOn(f, *eng);
   EXPECT_EQ(f.scene().count(Engineer::kPlayerType), 0u);
-  BtnSpawnUnit* soldier = button(f, f.controller().soldSpawn);
+  BtnSpawnUnit* soldier = button(f, f.controller().controls.soldSpawn);
   EXPECT_EQ(soldier->cost, 50);
   clickOn(f, *soldier);
   EXPECT_EQ(f.scene().count(Soldier::kPlayerType), 1u);
@@ -78,11 +78,11 @@ TEST(SpawnRow, CompactGroupsBringTheChosenKindToTheFrontAndCloseAgain) {
   BattleFixture f(opts("", 0, 800));
   f.step(2);
   BattleController& ctl = f.controller();
-  ASSERT_TRUE(ctl.compactLayout);
-  BtnSpawnUnit* sniper = button(f, ctl.snipSpawn);
-  BtnSpawnUnit* flamer = button(f, ctl.flameSpawn);
+  ASSERT_TRUE(ctl.controls.compactLayout);
+  BtnSpawnUnit* sniper = button(f, ctl.controls.snipSpawn);
+  BtnSpawnUnit* flamer = button(f, ctl.controls.flameSpawn);
   ASSERT_TRUE(sniper && flamer);
-  EXPECT_FALSE(ctl.flamethrowerSpawn) << "the compact row keeps it under another name";
+  EXPECT_FALSE(ctl.controls.flamethrowerSpawn) << "the compact row keeps it under another name";
   EXPECT_FALSE(flamer->active());
   auto* group = f.scene().get<BtnSwappableController>(sniper->swappableController);
   ASSERT_NE(group, nullptr);
@@ -121,17 +121,17 @@ TEST(PauseMenu, OpensPausesAndClosesAndIsInertOnceTheBattleIsOver) {
   BattleFixture f(opts());
   f.step(2);
   BattleController& ctl = f.controller();
-  auto* menu = f.scene().findEvenInactive(ctl.menuButton);
+  auto* menu = f.scene().findEvenInactive(ctl.controls.menuButton);
   clickOn(f, *menu);
-  EXPECT_EQ(ctl.paused, 1);
-  EXPECT_TRUE(f.scene().find(ctl.resumeButton));
-  clickOn(f, *f.scene().find(ctl.resumeButton));
-  EXPECT_EQ(ctl.paused, 0);
-  EXPECT_FALSE(f.scene().find(ctl.resumeButton));
-  ctl.gameOver = 1;
+  EXPECT_EQ(ctl.flow.paused, 1);
+  EXPECT_TRUE(f.scene().find(ctl.controls.resumeButton));
+  clickOn(f, *f.scene().find(ctl.controls.resumeButton));
+  EXPECT_EQ(ctl.flow.paused, 0);
+  EXPECT_FALSE(f.scene().find(ctl.controls.resumeButton));
+  ctl.flow.gameOver = 1;
   f.audio().takePlayed();
   clickOn(f, *menu);
-  EXPECT_EQ(ctl.paused, 0);
+  EXPECT_EQ(ctl.flow.paused, 0);
   const auto played = f.audio().takePlayed();
   EXPECT_EQ(std::count(played.begin(), played.end(), "click"), 0);
 }
@@ -139,7 +139,7 @@ TEST(PauseMenu, OpensPausesAndClosesAndIsInertOnceTheBattleIsOver) {
 TEST(TrenchClick, AnOwnTrenchHoldsAnyOtherAdvances) {
   BattleFixture f(opts());
   f.step(2);
-  f.controller().paused = 1;
+  f.controller().flow.paused = 1;
   Token& s = *create_unit(f.scene(), 1, kPlayer, 300, 448);
   Trench& neutral = *f.scene().get<Trench>(f.battle().TrenchList.at(1));
   engine::Instance* area = nullptr;
@@ -180,10 +180,10 @@ TEST(EndOfBattle, TheLastLevelOfACampaignOffersOnlyMenu) {
   BattleFixture::Options o = opts();
   o.level = 1;
   BattleFixture f(o);
-  EXPECT_FALSE(f.controller().nextLvlBtn);
-  EXPECT_TRUE(f.controller().finishBtn);
+  EXPECT_FALSE(f.controller().controls.nextLvlBtn);
+  EXPECT_TRUE(f.controller().controls.finishBtn);
   BattleFixture g(opts());
-  EXPECT_TRUE(g.controller().nextLvlBtn);
+  EXPECT_TRUE(g.controller().controls.nextLvlBtn);
 }
 
 }  // namespace
