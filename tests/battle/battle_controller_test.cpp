@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/computer_controller.hpp"
+#include "battle/left_controller.hpp"
 #include "battle/state_dump.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
@@ -81,6 +82,23 @@ TEST(BattleSetup, AnUnusableLevelSendsThePlayerBackWithTheFault) {
   BattleFixture f({mapsWith(R"([[{"name": "Only", "width": 40, "trenches": []}]])"), 0, 7});
   EXPECT_EQ(f.scene().name(), ironmire::kSceneMainMenu);
   EXPECT_NE(f.game().state().lastError.find("maps.json"), std::string::npos);
+}
+
+TEST(BattleParts, PublishedForTheBattleAndWithdrawnWhenItEnds) {
+  BattleFixture f({level("")});
+  ironmire::BattleParts* parts = f.game().state().battleParts;
+  ASSERT_NE(parts, nullptr);
+  EXPECT_EQ(ironmire::battle_parts(f.scene()), parts);
+  EXPECT_EQ(parts->flow, &parts->controller->flow);
+  EXPECT_NE(parts->effects, nullptr);
+  ASSERT_NE(parts->left, nullptr);
+  ASSERT_NE(parts->computer, nullptr);
+  EXPECT_EQ(parts->playerSpawn, &parts->left->spawn);
+  EXPECT_EQ(parts->computerSpawn, &parts->computer->spawn);
+  EXPECT_EQ(parts->computerSpawn->barracksX, f.scene().width - 96);
+  f.game().gotoScene(ironmire::kSceneMainMenu);
+  f.step();
+  EXPECT_EQ(f.game().state().battleParts, nullptr);
 }
 
 TEST(BattleClock, ReadsOneOhFiveAfterSixtyFiveSecondsAndStopsWhilePaused) {

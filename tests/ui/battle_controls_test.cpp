@@ -112,6 +112,53 @@ TEST(SpawnRow, CompactGroupsBringTheChosenKindToTheFrontAndCloseAgain) {
   EXPECT_EQ(f.scene().count(Flamethrower::kPlayerType), 1u);
 }
 
+TEST(SpawnRow, WideRowRunsByHotkeyAndOffersWhatTheCatalogueAdmits) {
+  struct Case { const char* extra; int campaign; std::vector<int> enabled; };
+  const Case cases[] = {
+      {"", 3, {1, 2, 6, 9}},
+      {"", 2, {1, 2, 6}},                     // the engineer before its first campaign
+      {R"(, "allowElite": 0)", 3, {1, 2}},    // the level's flag bars the engineer too
+      {R"(, "allowSniper": 0)", 0, {1, 6}},
+  };
+  for (const Case& c : cases) {
+    BattleFixture f(opts(c.extra, c.campaign));
+    std::vector<const BtnSpawnUnit*> row;
+    f.scene().eachOf<BtnSpawnUnit>(BtnSpawnUnit::kType, [&](BtnSpawnUnit& b) { row.push_back(&b); });
+    std::sort(row.begin(), row.end(), [](auto* a, auto* b) { return a->x < b->x; });
+    std::vector<int> purposes, enabled;
+    std::string hotkeys;
+    for (const BtnSpawnUnit* b : row) {
+      purposes.push_back(b->purpose);
+      hotkeys += b->hotkeyText;
+      if (b->purpose > 0 && b->enabled) enabled.push_back(b->purpose);
+    }
+    std::sort(enabled.begin(), enabled.end());
+    EXPECT_EQ(purposes, (std::vector<int>{BtnSpawnUnit::kHold, 1, 2, 3, 4, 7, 5, 8, 6, 9,
+                                          BtnSpawnUnit::kAdvance}));
+    EXPECT_EQ(hotkeys, "S123456789W");
+    EXPECT_EQ(enabled, c.enabled) << c.extra << " campaign " << c.campaign;
+  }
+}
+
+TEST(SpawnHint, TheSoldierButtonPulsesUntilThreeSoldiersAndAgainWhenTheRanksThin) {
+  BattleFixture f(opts());
+  f.step(2);
+  BtnSpawnUnit* soldier = button(f, f.controller().controls.soldSpawn);
+  BtnSpawnUnit* advance = button(f, f.controller().controls.advanceButton);
+  EXPECT_EQ(soldier->glow(), 1);
+  EXPECT_EQ(advance->glow(), 0);
+  f.controller().flow.paused = 1;  // the units stay put; the hint timer is held too
+  std::vector<Token*> mine;
+  for (int i = 0; i < 3; ++i) mine.push_back(create_unit(f.scene(), 1, kPlayer, 300 + 40 * i, 448));
+  f.controller().flow.paused = 0;
+  f.step(30);
+  EXPECT_EQ(soldier->glow(), 0);
+  EXPECT_EQ(advance->glow(), 1);
+  f.scene().destroy(*mine[0]);  // two left: at once, not at the next hint
+  EXPECT_EQ(soldier->glow(), 1);
+  EXPECT_EQ(button(f, f.controller().controls.snipSpawn)->glow(), 0);
+}
+
 TEST(SpawnRow, WithoutEliteUnitsTheCompactRowHasNoGroups) {
   BattleFixture f(opts(R"(, "allowElite": 0)", 4, 800));
   EXPECT_EQ(f.scene().count(BtnSwappableController::kType), 0u);
