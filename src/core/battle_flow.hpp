@@ -10,7 +10,7 @@ struct BattleFlow {
   int paused = 0;
   int justPaused = 0;  // 1 during the one step after paused changed
   int gameOver = 0;
-  int winner = 0;      // kNobody while undecided, then kPlayer or kComputer
+  int winner = 0;  // kNobody while undecided, then kPlayer or kComputer
   int cntSeconds = 0, cntTens = 0, cntMinutes = 0;
 
   // "m:ss" from the battle clock.

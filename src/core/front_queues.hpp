@@ -16,7 +16,8 @@ struct FrontQueues {
   // The player's front unit is pQueue's maximum, the computer's eQueue's minimum; the Block
   // queues hold the ground units only.
   UnitQueue pQueue, eQueue, pQueueBlock, eQueueBlock;
-  std::optional<std::map<int, double>> unitCosts;  // by unit code; exists from scene start to scene end
+  // Prices by unit code; exists from scene start to scene end.
+  std::optional<std::map<int, double>> unitCosts;
 };
 
 }  // namespace ironmire

@@ -14,7 +14,7 @@ struct LevelInfo {
   double treeChance = 0.5, rockChance = 0.5, flowersChance = 0.5;
   double rainChance = 0;  // the level's, handed to the weather
   int levelWidthBlocks = 0;
-  int levelNameY = 4;     // y of the HUD's level line
+  int levelNameY = 4;  // y of the HUD's level line
   // The index of the campaign's last level in the level file (a shorter campaign ends sooner).
   int lastLevel = 0;
   // The level could not be used; the battle does not start (the fault, one line).

@@ -23,7 +23,7 @@ class Token;
 // Where a side places a new unit.
 enum class SpawnPoint {
   kBarracks,      // barracksX
-  kHomeBarracks,  // the player's startBarracksX, never a captured barracks; the computer's barracksX
+  kHomeBarracks,  // the player's startBarracksX (never a captured one); the computer's barracksX
   kFactory,       // factoryX
   kSky,           // beyond the side's own edge, at flying altitude
 };
@@ -47,7 +47,7 @@ struct UnitRow {
   engine::InstanceId ControlIds::*button;         // holds its button in the wide row
   engine::InstanceId ControlIds::*compactButton;  // and in the compact row
   std::string_view profileKey;                    // its weight's key in ai_types.json
-  UnitFactory factory;  // null: the family has not joined the game
+  UnitFactory factory;                            // null: the family has not joined the game
 };
 
 inline constexpr std::size_t kUnitCodes = 9;
@@ -66,8 +66,8 @@ double kill_reward(UnitKind kind);
 inline constexpr double kRoostScoreReward = 5;
 
 enum class Admission {
-  kBarred,    // the level's flag bars it
-  kLater,     // the level admits it, but not before its first campaign
+  kBarred,  // the level's flag bars it
+  kLater,   // the level admits it, but not before its first campaign
   kAdmitted,
 };
 

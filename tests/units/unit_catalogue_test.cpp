@@ -75,7 +75,12 @@ TEST(UnitCatalogue, KillRewardIsTheRowsAndFiveForTheRoostCrews) {
 }
 
 TEST(Admission, LevelFlagFirstThenTheFirstCampaign) {
-  struct Case { int code; int BattleState::*barred; int campaign; Admission expected; };
+  struct Case {
+    int code;
+    int BattleState::*barred;
+    int campaign;
+    Admission expected;
+  };
   const Case cases[] = {
       {1, &BattleState::allowElite, 0, Admission::kAdmitted},  // the soldier has no flag
       {2, nullptr, 0, Admission::kAdmitted},
@@ -106,12 +111,16 @@ TEST(SpawnPlace, EachSideFromItsOwnPoints) {
   const engine::Scene& s = f.scene();
   const SpawnPoints points{10, 20, 30, 40};  // start barracks, start factory, barracks, factory
   const double sky = ground_line_y(s.height) - 200;
-  struct Case { int code; int side; engine::Vec2 at; };
+  struct Case {
+    int code;
+    int side;
+    engine::Vec2 at;
+  };
   const Case cases[] = {
-      {1, kPlayer, {30, kGroundSpawnY}},    {1, kComputer, {30, kGroundSpawnY}},
-      {3, kPlayer, {40, kGroundSpawnY}},    {7, kComputer, {40, kGroundSpawnY}},
-      {9, kPlayer, {10, kGroundSpawnY}},    {9, kComputer, {30, kGroundSpawnY}},
-      {5, kPlayer, {-96, sky}},             {8, kComputer, {s.width + 96, sky}},
+      {1, kPlayer, {30, kGroundSpawnY}}, {1, kComputer, {30, kGroundSpawnY}},
+      {3, kPlayer, {40, kGroundSpawnY}}, {7, kComputer, {40, kGroundSpawnY}},
+      {9, kPlayer, {10, kGroundSpawnY}}, {9, kComputer, {30, kGroundSpawnY}},
+      {5, kPlayer, {-96, sky}},          {8, kComputer, {s.width + 96, sky}},
   };
   for (const Case& c : cases) {
     const engine::Vec2 at = spawn_place(s, *unitRow(c.code), c.side, points);
