@@ -34,7 +34,7 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
   const BattleParts* parts = st.battleParts;
   if (inBattle && parts) {
     const BattleFlow& flow = *parts->flow;
-    const ControlIds& c = *parts->controls;
+    const ControlIds& ids = *parts->controls;
     out["biome"] = b.biome;
     out["levelName"] = parts->level->levelName;
     out["groundY"] = parts->controller->groundY();
@@ -126,10 +126,10 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
 
     json buttons = json::array();
     for (const engine::InstanceId& id :
-         {c.holdButton, c.soldSpawn, c.snipSpawn, c.tankSpawn, c.artillarySpawn, c.guntankSpawn,
-          c.biplaneSpawn, c.bomberplaneSpawn, c.flamethrowerSpawn, c.flameSpawn, c.engSpawn,
-          c.advanceButton, c.menuButton, c.resumeButton, c.quitButton, c.sfxButton, c.musicButton,
-          c.finishBtn, c.nextLvlBtn}) {
+         {ids.holdButton, ids.soldSpawn, ids.snipSpawn, ids.tankSpawn, ids.artillarySpawn,
+          ids.guntankSpawn, ids.biplaneSpawn, ids.bomberplaneSpawn, ids.flamethrowerSpawn,
+          ids.flameSpawn, ids.engSpawn, ids.advanceButton, ids.menuButton, ids.resumeButton,
+          ids.quitButton, ids.sfxButton, ids.musicButton, ids.finishBtn, ids.nextLvlBtn}) {
       const engine::Instance* inst = s.findEvenInactive(id);
       if (!inst) continue;
       const engine::Rect box = inst->bounds();
