@@ -10,7 +10,7 @@
 #include "app/sim_script.hpp"
 #include "app/startup.hpp"
 #include "battle/auto_player.hpp"
-#include "battle/battle_controller.hpp"
+#include "core/battle_flow.hpp"
 #include "battle/state_dump.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/level_file.hpp"
@@ -217,8 +217,8 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
     sounds.clear();
   };
   auto decided = [&] {
-    const auto* ctl = dynamic_cast<const BattleController*>(game.scene().first(BattleController::kType));
-    return ctl && ctl->gameOver;
+    const BattleParts* parts = battle_parts(game.scene());
+    return parts && parts->flow->gameOver;
   };
 
   const auto started = std::chrono::steady_clock::now();

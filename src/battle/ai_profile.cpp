@@ -5,34 +5,16 @@
 
 #include "battlefield/ai_profiles_check.hpp"
 #include "engine/io/json.hpp"
-#include "units/orders.hpp"
+#include "units/unit_catalogue.hpp"
 
 namespace ironmire {
 namespace {
 
 using nlohmann::json;
 
-struct Weight {
-  const char* key;
-  int code;
-  int BattleState::*gate;  // null: always admitted
-};
-
-// The order in which the list is built.
-constexpr Weight kWeights[] = {
-    {"soldier", 1, nullptr},
-    {"sniper", 2, &BattleState::allowSniper},
-    {"tank", 3, &BattleState::allowTank},
-    {"artillary", 4, &BattleState::allowArt},
-    {"biplane", 5, &BattleState::allowElite},
-    {"flamethrower", 6, &BattleState::allowElite},
-    {"bomberplane", 8, &BattleState::allowElite},
-    {"guntank", 7, &BattleState::allowElite},
-    {"engineer", 9, &BattleState::allowElite},
-};
-
 std::optional<AiProfile> fromJson(const json& doc, const std::string& name, const std::string& file,
-                                  const BattleState& gates, std::vector<std::string>& notes) {
+                                  const BattleState& gates, int campaign,
+                                  std::vector<std::string>& notes) {
   const auto it = doc.find(name);
   if (it == doc.end()) {
     notes.push_back(file + ": no profile " + quotedForFault(name));
@@ -49,11 +31,12 @@ std::optional<AiProfile> fromJson(const json& doc, const std::string& name, cons
   p.name = name;
   p.rallyWait = it->at("rallyWait").get<double>();
   p.timeout = it->at("timeout").get<double>();
-  for (const Weight& w : kWeights) {
-    if (w.gate && gates.*w.gate != 1) continue;
-    if (!unit_code_available(w.code)) continue;
-    const int n = it->at(w.key).get<int>();
-    for (int i = 0; i < n; ++i) p.unitWeights.push_back(w.code);
+  // In the catalogue's order. A kind admitted only from a later campaign keeps its weight: the
+  // commander buys a soldier for it.
+  for (const UnitRow& row : kUnitCatalogue) {
+    if (!row.factory || admitted(row, gates, campaign) == Admission::kBarred) continue;
+    const int n = it->at(std::string(row.profileKey)).get<int>();
+    for (int i = 0; i < n; ++i) p.unitWeights.push_back(row.code);
   }
   if (p.unitWeights.empty()) {
     notes.push_back(file + ": profile " + quotedForFault(name) + " admits no unit on this level");
@@ -65,16 +48,17 @@ std::optional<AiProfile> fromJson(const json& doc, const std::string& name, cons
 }  // namespace
 
 AiProfile choose_ai_profile(const std::filesystem::path& aiTypesJson, const std::string& name,
-                            const BattleState& gates, std::vector<std::string>& notes) {
+                            const BattleState& gates, int campaign,
+                            std::vector<std::string>& notes) {
   const std::string file = aiTypesJson.filename().string();
   const engine::JsonLoad load = engine::loadJsonFile(aiTypesJson);
   if (load.missing) notes.push_back(file + ": no such file");
   else if (load.error) notes.push_back(load.error->text());
   else if (!load.value->is_object()) notes.push_back(file + ": must be an object of profiles");
   if (load.value && load.value->is_object()) {
-    if (auto p = fromJson(*load.value, name, file, gates, notes)) return *p;
+    if (auto p = fromJson(*load.value, name, file, gates, campaign, notes)) return *p;
     if (name != "default") {
-      if (auto p = fromJson(*load.value, "default", file, gates, notes)) {
+      if (auto p = fromJson(*load.value, "default", file, gates, campaign, notes)) {
         notes.push_back("the computer plays the \"default\" profile instead of " +
                         quotedForFault(name));
         return *p;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_state.hpp"
+#include "core/battle_state.hpp"
 
 namespace ironmire {
 
@@ -19,9 +19,11 @@ struct AiProfile {
   std::vector<int> unitWeights;
 };
 
-// The profile `name` of the file with the level's gates applied, or the fallback. `notes`
-// receives one line per fault met on the way (empty when the named profile was used).
+// The profile `name` of the file with the level's gates applied (admitted(), on `campaign`), or
+// the fallback. `notes` receives one line per fault met on the way (empty when the named
+// profile was used).
 AiProfile choose_ai_profile(const std::filesystem::path& aiTypesJson, const std::string& name,
-                            const BattleState& gates, std::vector<std::string>& notes);
+                            const BattleState& gates, int campaign,
+                            std::vector<std::string>& notes);
 
 }  // namespace ironmire

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <array>
 
-#include "battle/battle_controller.hpp"
 #include "battle/left_controller.hpp"
+#include "core/battle_flow.hpp"
+#include "core/front_queues.hpp"
 #include "engine/core/scene.hpp"
 #include "shell/ironmire.hpp"
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
+#include "units/unit_catalogue.hpp"
 
 namespace ironmire {
 namespace {
@@ -42,27 +44,33 @@ void AutoPlayer::onTimer(int timer) {
 
 void AutoPlayer::buy() {
   engine::Scene& s = scene();
-  const BattleController* ctl = battle_controller(s);
-  if (!ctl || ctl->gameOver == 1 || !ctl->unitCosts) return;
+  const BattleParts* parts = battle_parts(s);
+  if (!parts || parts->flow->gameOver == 1 || !parts->queues->unitCosts) return;
+  const std::map<int, double>& costs = *parts->queues->unitCosts;
+  const Ironmire& game = ironmire(*this);
+  auto offered = [&](int code) {
+    const UnitRow* row = unitRow(code);
+    return row && on_offer(*row, game.battle(), game.state().Campaign);
+  };
   // Skips the kinds this level does not offer (soldiers always are), and snipers beyond a few:
   // they hold ground but never take it.
   const bool enoughSnipers = s.count(Sniper::kPlayerType) >= kMostSnipers;
   for (std::size_t tries = 0; tries < kPlan.size(); ++tries) {
     const int code = kPlan[planIndex_ % kPlan.size()];
-    if (unit_code_available(code) && spawn_button_enabled(s, code) && !(code == 2 && enoughSnipers))
+    if (offered(code) && spawn_button_enabled(s, code) && !(code == 2 && enoughSnipers))
       break;
     ++planIndex_;
   }
   const int code = kPlan[planIndex_ % kPlan.size()];
-  if (!spawn_button_enabled(s, code) || !ctl->unitCosts->count(code)) return;
-  if (ironmire(*this).battle().PGold < ctl->unitCosts->at(code)) return;
+  if (!spawn_button_enabled(s, code) || !costs.count(code)) return;
+  if (game.battle().PGold < costs.at(code)) return;
   if (spawn_unit(s, code)) ++planIndex_;
 }
 
 void AutoPlayer::command() {
   engine::Scene& s = scene();
-  const BattleController* ctl = battle_controller(s);
-  if (!ctl || ctl->gameOver == 1) return;
+  const BattleParts* parts = battle_parts(s);
+  if (!parts || parts->flow->gameOver == 1) return;
   // The front: the foremost trench the infantry that answer the advance have reached.
   int front = -1;
   double frontX = 0;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/battle_controller.hpp"
-#include "battle/depths.hpp"
+#include "core/depths.hpp"
+#include "core/presentation_flags.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
@@ -35,9 +35,10 @@ void BackgroundBattle::onDraw(engine::Renderer& r) const {
   const engine::View& v = s.view;
   const double r01 = scroll_ratio(s);
   const double groundY = ground_line_y(s.height);
-  const auto* ctl = dynamic_cast<const BattleController*>(s.first(BattleController::kType));
-  const bool night = ctl && ctl->night;
-  const bool dark = night || (ctl && ctl->isRaining);
+  const BattleParts* parts = battle_parts(*this);
+  const PresentationFlags* look = parts ? parts->presentation : nullptr;
+  const bool night = look && look->night;
+  const bool dark = night || (look && look->isRaining);
 
   if (sky) {
     // The sky reaches at least down to the ground line, and slides with the view only as far

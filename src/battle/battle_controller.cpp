@@ -7,10 +7,9 @@
 
 #include "battle/background_battle.hpp"
 #include "battle/battle_hud.hpp"
-#include "battle/depths.hpp"
+#include "core/depths.hpp"
 #include "battle/computer_controller.hpp"
 #include "battle/left_controller.hpp"
-#include "battle/unit_catalogue.hpp"
 #include "battlefield/battlefield_builder.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
@@ -27,6 +26,7 @@
 #include "ui/messages.hpp"
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
+#include "units/unit_catalogue.hpp"
 #include "units/unit_types.hpp"
 
 namespace ironmire {
@@ -51,17 +51,6 @@ void refreshQueue(engine::Scene& scene, UnitQueue& queue) {
 
 }  // namespace
 
-BattleController* battle_controller(const engine::Scene& scene) {
-  BattleController* ctl = ironmire_of(scene).battleController;
-  if (ctl && &ctl->scene() == &scene && ctl->alive()) return ctl;
-  return static_cast<BattleController*>(scene.first(BattleController::kType));
-}
-
-BattleEffects* battle_effects(const engine::Scene& scene) {
-  BattleController* ctl = battle_controller(scene);
-  return ctl ? ctl->effects.get() : nullptr;
-}
-
 double BattleController::computerIncome(int difficulty) {
   switch (difficulty) {
     case 0: return 15;
@@ -69,10 +58,6 @@ double BattleController::computerIncome(int difficulty) {
     case 3: return 150;
     default: return 30;
   }
-}
-
-std::string BattleController::clockText() const {
-  return std::to_string(cntMinutes) + ":" + std::to_string(cntTens) + std::to_string(cntSeconds);
 }
 
 void BattleController::sizeView() {
@@ -96,8 +81,8 @@ void BattleController::sizeView() {
   s.view.portHeight = portH;
   s.height = h;
   window.setSurfaceSize(w, h);
-  prevDeviceWidth = window.width();
-  prevDeviceHeight = window.height();
+  presentation.prevDeviceWidth = window.width();
+  presentation.prevDeviceHeight = window.height();
 }
 
 void BattleController::onCreate() {
@@ -105,7 +90,15 @@ void BattleController::onCreate() {
   BattleState& battle = game.battle();
   engine::Scene& s = scene();
   depth = depth::kController;
-  game.battleController = this;
+  parts_.controller = this;
+  parts_.flow = &flow;
+  parts_.queues = &queues;
+  parts_.level = &level;
+  parts_.controls = &controls;
+  parts_.field = &field;
+  parts_.presentation = &presentation;
+  parts_.sweep = &sweep;
+  game.state().battleParts = &parts_;
   owner_ = &game;
 
   sizeView();
@@ -120,45 +113,46 @@ void BattleController::onCreate() {
   setTimer(kHint, second);
   setTimer(kFrontRefresh, kFrontRefreshFirstSteps);
 
-  background = s.create<BackgroundBattle>(0, 0).id();
-  weather = s.create<WeatherController>(0, 0).id();
+  field.background = s.create<BackgroundBattle>(0, 0).id();
+  field.weather = s.create<WeatherController>(0, 0).id();
 
   effects = std::make_unique<BattleEffects>(game.sprites(), game.random().nextBits());
+  parts_.effects = effects.get();
   s.create<ParticleLayer>(0, 0, false);
   s.create<ParticleLayer>(0, 0, true);
 
-  pQueue.clear();
-  eQueue.clear();
-  pQueueBlock.clear();
-  eQueueBlock.clear();
-  treeChance = rockChance = flowersChance = 0.5;
+  queues.pQueue.clear();
+  queues.eQueue.clear();
+  queues.pQueueBlock.clear();
+  queues.eQueueBlock.clear();
+  level.treeChance = level.rockChance = level.flowersChance = 0.5;
 
   const Folders& folders = game.folders();
   if (!folders.noMaps && std::filesystem::exists(folders.maps)) {
     LevelLoad load = loadLevel(folders.maps, game.state().Campaign, game.state().Map);
     if (load.fault) {
       // A level that cannot be used: the battle does not start; the menu shows why.
-      levelFault = load.fault->text();
-      game.state().lastError = levelFault;
+      level.levelFault = load.fault->text();
+      game.state().lastError = level.levelFault;
       game.gotoScene(kSceneMainMenu);
       return;
     }
-    if (load.level) generate_battlefield_json(*this, *load.level);
+    if (load.level) generate_battlefield_json(s, level, *load.level);
     const LevelCounts counts = loadCampaignLevelCounts(folders.maps);
     const int campaign = game.state().Campaign;
     if (campaign >= 0 && campaign < static_cast<int>(counts.levelsPerCampaign.size()))
-      lastLevel = counts.levelsPerCampaign[static_cast<std::size_t>(campaign)] - 1;
+      level.lastLevel = counts.levelsPerCampaign[static_cast<std::size_t>(campaign)] - 1;
   }
-  if (auto* w = s.get<WeatherController>(weather)) w->rainChance = rainChance;
+  if (auto* w = s.get<WeatherController>(field.weather)) w->rainChance = level.rainChance;
 
-  s.create<MissionTitleFade>(s.view.width / 2, s.view.height / 2, levelName);
+  s.create<MissionTitleFade>(s.view.width / 2, s.view.height / 2, level.levelName);
 
   const double ground = groundY();
-  leftBunker = s.create<ObjectiveBuilding>(0, ground, false).id();
+  field.leftBunker = s.create<ObjectiveBuilding>(0, ground, false).id();
   {
     auto& right = s.create<ObjectiveBuilding>(0, ground, true);
     right.x = s.width - (right.sprite ? right.sprite->width : 192);
-    rightBunker = right.id();
+    field.rightBunker = right.id();
   }
 
   layEarth();
@@ -176,11 +170,11 @@ void BattleController::onCreate() {
     auto& mine = s.create<ControlPoint>(0, 0);
     mine.setOwner(kPlayer);
     mine.y = ground - (mine.sprite ? mine.sprite->height : 64);
-    playerControlPoint = mine.id();
+    field.playerControlPoint = mine.id();
     auto& theirs = s.create<ControlPoint>(s.width - kControlPointWidthPx, 0);
     theirs.setOwner(kComputer);
     theirs.y = mine.y;
-    enemyControlPoint = theirs.id();
+    field.enemyControlPoint = theirs.id();
   }
 
   createEndButtons();
@@ -213,8 +207,8 @@ void BattleController::createPanes() {
   const engine::Sprite* pane = game().sprite("spr_scroll_pane");
   const double paneW = pane ? pane->width : 48, paneH = pane ? pane->height : 200;
   const double paneY = groundY() - paneH;
-  leftPane = s.create<ScrollPane>(0, paneY, 0).id();
-  rightPane = s.create<ScrollPane>(s.view.width - paneW, paneY, 1).id();
+  controls.leftPane = s.create<ScrollPane>(0, paneY, 0).id();
+  controls.rightPane = s.create<ScrollPane>(s.view.width - paneW, paneY, 1).id();
 }
 
 void BattleController::createEndButtons() {
@@ -226,108 +220,74 @@ void BattleController::createEndButtons() {
   const double cx = s.view.width / 2, cy = s.view.height / 2;
   const double buttonY = cy + Q / 2 - Hb - 25;
   // The next-level button exists only while the campaign has a level after this one.
-  const bool more = ironmire(*this).state().Map < lastLevel;
+  const bool more = ironmire(*this).state().Map < level.lastLevel;
   auto& finish = s.create<BtnInterfaceBottom>(more ? cx - P / 2 + 25 : cx - B / 2, buttonY, "finishGame");
-  finishBtn = finish.id();
+  controls.finishBtn = finish.id();
   s.deactivate(finish);
   if (more) {
     auto& next = s.create<BtnInterfaceBottom>(cx + P / 2 - B - 25, buttonY, "nextLevel");
-    nextLvlBtn = next.id();
+    controls.nextLvlBtn = next.id();
     s.deactivate(next);
   }
 }
-
-namespace {
-
-struct SpawnSlot {
-  int purpose;
-  const char* hotkey;
-  const char* tooltip;
-  engine::InstanceId BattleController::*field;
-};
-
-// The wide row, left to right.
-constexpr SpawnSlot kWideRow[] = {
-    {BtnSpawnUnit::kHold, "S", "Command all units to halt", &BattleController::holdButton},
-    {1, "1", "Soldier - Basic unit for capturing trenches", &BattleController::soldSpawn},
-    {2, "2", "Sniper - Long-range single target damage", &BattleController::snipSpawn},
-    {3, "3", "Tank - Heavily armored and slow-moving AOE damage", &BattleController::tankSpawn},
-    {4, "4", "Artillary - Long-range high AOE damage", &BattleController::artillarySpawn},
-    {7, "5", "Gun-Tank - Heavily armored and fast-firing", &BattleController::guntankSpawn},
-    {5, "6", "Biplane - Fast-flying fast-shooting", &BattleController::biplaneSpawn},
-    {8, "7", "Bomber Plane - Fast-flying high-damage", &BattleController::bomberplaneSpawn},
-    {6, "8", "Flamethrower - High-damage unit for capturing trenches", &BattleController::flamethrowerSpawn},
-    {9, "9", "Engineer - Builds bridges, repairs turrets, and digs trenches", &BattleController::engSpawn},
-    {BtnSpawnUnit::kAdvance, "W", "Command 3 units to advance", &BattleController::advanceButton},
-};
-
-}  // namespace
 
 void BattleController::createSpawnRow() {
   engine::Scene& s = scene();
   Ironmire& game = ironmire(*this);
   const BattleState& b = game.battle();
+  const int campaign = game.state().Campaign;
   const engine::Sprite* art = game.sprite("spr_btn_spawn");
   const double W = art ? art->width : 96;
   const double M = s.view.width / 2, rowY = s.view.height - kControlBarPx;
-  const bool elite = b.allowElite == 1, engineers = game.state().Campaign >= 3;
-  compactLayout = game.window().isPhone() || s.view.width < 13 * W;
-  // A kind whose unit family has not joined the game shows as locked, like a barred one.
-  auto enabledFor = [&](int purpose) {
-    if (purpose > 0 && !unit_code_available(purpose)) return false;
-    switch (purpose) {
-      case 2: return b.allowSniper == 1;
-      case 3: return b.allowTank == 1;
-      case 4: return b.allowArt == 1;
-      case 5: case 6: case 7: case 8: return elite;
-      case 9: return engineers;
-      default: return true;
-    }
+  controls.compactLayout = game.window().isPhone() || s.view.width < 13 * W;
+  auto order = [&](double left, int purpose, const char* tooltip, const char* hotkey) {
+    return s.create<BtnSpawnUnit>(left, rowY, purpose, true, tooltip, hotkey).id();
   };
-  if (!compactLayout) {
+  if (!controls.compactLayout) {
+    // Hold, the units by their hotkeys, advance. A kind the level bars, or whose family has not
+    // joined the game, shows as locked.
+    std::vector<const UnitRow*> byKey;
+    for (const UnitRow& row : kUnitCatalogue) byKey.push_back(&row);
+    std::sort(byKey.begin(), byKey.end(),
+              [](const UnitRow* a, const UnitRow* c) { return a->hotkey < c->hotkey; });
     double left = M - 5.5 * W;
-    for (const SpawnSlot& slot : kWideRow) {
-      auto& button = s.create<BtnSpawnUnit>(left, rowY, slot.purpose, enabledFor(slot.purpose),
-                                            slot.tooltip, slot.hotkey);
-      this->*slot.field = button.id();
+    controls.holdButton = order(left, BtnSpawnUnit::kHold, "Command all units to halt", "S");
+    for (const UnitRow* row : byKey) {
       left += W;
+      const std::string hotkey(1, row->hotkey);
+      controls.*row->button = s.create<BtnSpawnUnit>(left, rowY, row->code, on_offer(*row, b, campaign),
+                                                     std::string(row->tooltip), hotkey).id();
     }
+    controls.advanceButton = order(left + W, BtnSpawnUnit::kAdvance, "Command 3 units to advance", "W");
   } else {
-    struct Slot {
-      double at;
-      int front;
-      engine::InstanceId BattleController::*field;
-      std::vector<std::pair<int, engine::InstanceId BattleController::*>> options;
-    };
-    const std::vector<Slot> slots = {
-        {-3, BtnSpawnUnit::kHold, &BattleController::holdButton, {}},
-        {-2, 1, &BattleController::soldSpawn,
-         elite && engineers ? decltype(Slot::options){{9, &BattleController::engSpawn}} : decltype(Slot::options){}},
-        {-1, 2, &BattleController::snipSpawn,
-         elite ? decltype(Slot::options){{6, &BattleController::flameSpawn}} : decltype(Slot::options){}},
-        {0, 3, &BattleController::tankSpawn,
-         elite ? decltype(Slot::options){{5, &BattleController::biplaneSpawn}, {7, &BattleController::guntankSpawn}}
-               : decltype(Slot::options){}},
-        {1, 4, &BattleController::artillarySpawn,
-         elite ? decltype(Slot::options){{8, &BattleController::bomberplaneSpawn}} : decltype(Slot::options){}},
-        {2, BtnSpawnUnit::kAdvance, &BattleController::advanceButton, {}},
-    };
-    for (const Slot& slot : slots) {
-      const double left = M + slot.at * W;
-      auto& front = s.create<BtnSpawnUnit>(left, rowY, slot.front, enabledFor(slot.front), "", "");
-      this->*slot.field = front.id();
-      if (slot.options.empty()) continue;
-      auto& group = s.create<BtnSwappableController>(left, rowY);
-      add_option_swappable(group, front);
-      for (const auto& [code, field] : slot.options) {
-        auto& option = s.create<BtnSpawnUnit>(left, rowY, code, unit_code_available(code), "", "");
-        this->*field = option.id();
-        add_option_swappable(group, option);
+    // Hold, four slots, advance. A slot's front button is always there; the other kinds of the
+    // slot join it as a swappable group only when the level admits them.
+    controls.holdButton = order(M - 3 * W, BtnSpawnUnit::kHold, "", "");
+    for (int slot = 0; slot < 4; ++slot) {
+      const double left = M + (slot - 2) * W;
+      BtnSpawnUnit* front = nullptr;
+      BtnSwappableController* group = nullptr;
+      for (const UnitRow& row : kUnitCatalogue) {
+        if (row.compactSlot != slot) continue;
+        if (!front) {
+          front = &s.create<BtnSpawnUnit>(left, rowY, row.code, on_offer(row, b, campaign), "", "");
+          controls.*row.compactButton = front->id();
+          continue;
+        }
+        if (admitted(row, b, campaign) != Admission::kAdmitted) continue;
+        if (!group) {
+          group = &s.create<BtnSwappableController>(left, rowY);
+          add_option_swappable(*group, *front);
+        }
+        auto& option = s.create<BtnSpawnUnit>(left, rowY, row.code, row.factory != nullptr, "", "");
+        controls.*row.compactButton = option.id();
+        add_option_swappable(*group, option);
       }
-      contract_swappable(group);
+      if (group) contract_swappable(*group);
     }
+    controls.advanceButton = order(M + 2 * W, BtnSpawnUnit::kAdvance, "", "");
   }
-  if (auto* soldier = s.get<BtnSpawnUnit>(soldSpawn)) soldier->glow = 1;
+  if (s.get<BtnSpawnUnit>(controls.soldSpawn)) controls.soldierGlow = 1;
 }
 
 void BattleController::createPauseMenu() {
@@ -336,29 +296,30 @@ void BattleController::createPauseMenu() {
   const engine::Sprite* button = game().sprite("spr_btn_bottom");
   const engine::Sprite* menu = game().sprite("spr_btn_green");
   const engine::Sprite* toggle = game().sprite("spr_btn_toggle");
-  optionsPanelWidth = panel ? panel->width : 520;
-  optionsPanelHeight = panel ? panel->height : 320;
+  ControlIds& c = controls;
+  c.optionsPanelWidth = panel ? panel->width : 520;
+  c.optionsPanelHeight = panel ? panel->height : 320;
   const double cx = s.view.width / 2, cy = s.view.height / 2;
-  optionsPanelX = cx - optionsPanelWidth / 2;
-  optionsPanelY = cy - optionsPanelHeight / 2;
+  c.optionsPanelX = cx - c.optionsPanelWidth / 2;
+  c.optionsPanelY = cy - c.optionsPanelHeight / 2;
   const double B = button ? button->width : 200, Hb = button ? button->height : 56;
   const double toggleH = toggle ? toggle->height : 48;
-  menuButton = s.create<BtnGreen>(s.view.width - (menu ? menu->width : 64) - 15, 15).id();
-  const double by = optionsPanelY + optionsPanelHeight - Hb - 25;
-  resumeButton = s.create<BtnInterfaceBottom>(optionsPanelX + 30, by, "resume").id();
-  quitButton = s.create<BtnInterfaceBottom>(optionsPanelX + optionsPanelWidth - B - 30, by, "quit").id();
-  sfxButton = s.create<BtnToggle>(cx + 5, cy - toggleH - 20, "sfx", "Sound: ").id();
-  musicButton = s.create<BtnToggle>(cx + 5, cy, "music", "Music: ").id();
-  for (const auto& id : {resumeButton, quitButton, sfxButton, musicButton})
+  c.menuButton = s.create<BtnGreen>(s.view.width - (menu ? menu->width : 64) - 15, 15).id();
+  const double by = c.optionsPanelY + c.optionsPanelHeight - Hb - 25;
+  c.resumeButton = s.create<BtnInterfaceBottom>(c.optionsPanelX + 30, by, "resume").id();
+  c.quitButton = s.create<BtnInterfaceBottom>(c.optionsPanelX + c.optionsPanelWidth - B - 30, by, "quit").id();
+  c.sfxButton = s.create<BtnToggle>(cx + 5, cy - toggleH - 20, "sfx", "Sound: ").id();
+  c.musicButton = s.create<BtnToggle>(cx + 5, cy, "music", "Music: ").id();
+  for (const auto& id : {c.resumeButton, c.quitButton, c.sfxButton, c.musicButton})
     if (engine::Instance* b = s.find(id)) s.deactivate(*b);
 }
 
 void BattleController::finish_level(bool toMenu) {
   Ironmire& game = ironmire(*this);
   GameState& st = game.state();
-  if (winner == kPlayer) save_progress(game.folders().save, st.Campaign, st.Map);
-  game.battle().Time = clockText();
-  if (toMenu || st.Map >= lastLevel) {
+  if (flow.winner == kPlayer) save_progress(game.folders().save, st.Campaign, st.Map);
+  game.battle().Time = flow.clockText();
+  if (toMenu || st.Map >= level.lastLevel) {
     game.gotoScene(kSceneMainMenu);
     return;
   }
@@ -377,21 +338,22 @@ void BattleController::layEarth() {
 }
 
 void BattleController::onSceneStart() {
-  if (!levelFault.empty()) return;
+  if (!level.levelFault.empty()) return;
   Ironmire& game = ironmire(*this);
   BattleState& battle = game.battle();
   engine::Scene& s = scene();
 
   battle.PSoldierList.emplace();
-  unitCosts.emplace();
-  for (const auto& row : kUnitCatalogue) (*unitCosts)[row.code] = row.price;
-  levelNameY = 4;
+  queues.unitCosts.emplace();
+  for (const auto& row : kUnitCatalogue) (*queues.unitCosts)[row.code] = row.price;
+  level.levelNameY = 4;
 
   const bool snow = battle.biome == "snow";
   for (const engine::ObjectType* t : {&Ground::kType, &Tree::kType, &Bridge::kType, &Camp::kType,
                                       &Buildable::kType, &ObjectiveBuilding::kType})
     s.eachOf<FieldPiece>(*t, [&](FieldPiece& piece) { piece.applyBiome(snow); });
   river_set_sprites(s);
+  auto& riversByBlock = field.riversByBlock;
   riversByBlock.emplace(static_cast<std::size_t>(std::ceil(s.width / kBlockPx)));
   s.each(River::kType, [&](engine::Instance& river) {
     const double block = std::floor(river.x / kBlockPx);
@@ -400,8 +362,8 @@ void BattleController::onSceneStart() {
   });
   for (const engine::ObjectType* t : {&Ground::kType, &Scenery::kType, &Camp::kType, &Buildable::kType})
     s.invalidateIndex(*t);  // the biome's art and the river shapes changed their masks
-  if (auto* bg = s.get<BackgroundBattle>(background)) bg->applyBiome(snow);
-  if (auto* w = s.get<WeatherController>(weather); w && snow) w->startSnowy();
+  if (auto* bg = s.get<BackgroundBattle>(field.background)) bg->applyBiome(snow);
+  if (auto* w = s.get<WeatherController>(field.weather); w && snow) w->startSnowy();
 }
 
 void BattleController::onTimer(int timer) {
@@ -410,15 +372,15 @@ void BattleController::onTimer(int timer) {
   const int second = scene().stepsPerSecond();
   switch (timer) {
     case kClock:
-      if (++cntSeconds == 10) {
-        cntSeconds = 0;
-        if (++cntTens == 6) {
-          cntTens = 0;
-          ++cntMinutes;
+      if (++flow.cntSeconds == 10) {
+        flow.cntSeconds = 0;
+        if (++flow.cntTens == 6) {
+          flow.cntTens = 0;
+          ++flow.cntMinutes;
         }
       }
-      prevDeviceWidth = game.window().width();
-      prevDeviceHeight = game.window().height();
+      presentation.prevDeviceWidth = game.window().width();
+      presentation.prevDeviceHeight = game.window().height();
       setTimer(kClock, second);
       break;
     case kCrate:
@@ -434,8 +396,8 @@ void BattleController::onTimer(int timer) {
       break;
     case kHint: {
       const bool three = scene().count(Soldier::kPlayerType) >= 3;
-      if (auto* b = scene().get<BtnSpawnUnit>(advanceButton)) b->glow = three ? 1 : 0;
-      if (auto* b = scene().get<BtnSpawnUnit>(soldSpawn)) b->glow = three ? 0 : 1;
+      if (scene().get<BtnSpawnUnit>(controls.advanceButton)) controls.advanceGlow = three ? 1 : 0;
+      if (scene().get<BtnSpawnUnit>(controls.soldSpawn)) controls.soldierGlow = three ? 0 : 1;
       setTimer(kHint, second);
     }
       break;
@@ -444,13 +406,13 @@ void BattleController::onTimer(int timer) {
       battle.EImmunity = 0;
       break;
     case kFrontRefresh:
-      refreshQueue(scene(), pQueue);
-      refreshQueue(scene(), pQueueBlock);
-      refreshQueue(scene(), eQueue);
-      refreshQueue(scene(), eQueueBlock);
+      refreshQueue(scene(), queues.pQueue);
+      refreshQueue(scene(), queues.pQueueBlock);
+      refreshQueue(scene(), queues.eQueue);
+      refreshQueue(scene(), queues.eQueueBlock);
       setTimer(kFrontRefresh, second / 2);
       break;
-    case kPauseSignal: justPaused = 0; break;
+    case kPauseSignal: flow.justPaused = 0; break;
     case kPlayerPowerUp:
       battle.PSpeed = 0;
       battle.PImmunity = 0;
@@ -481,59 +443,40 @@ void BattleController::scrollByWheel() {
   if (in.wheelDown() && v.x + v.width + kWheelScrollPx <= scene().width) v.x += kWheelScrollPx;
 }
 
-void BattleController::onBeginStep() {
-  sweep_.clear();
-  sweepWidestPx_ = 0;
-  scene().each(kTokenType, [&](engine::Instance& unit) {
-    const engine::Rect b = unit.bounds();
-    sweep_.push_back({b.left, unit.id()});
-    sweepWidestPx_ = std::max(sweepWidestPx_, b.right - b.left);
-  });
-  std::sort(sweep_.begin(), sweep_.end(), [](const SweptUnit& a, const SweptUnit& b) {
-    if (a.left != b.left) return a.left < b.left;
-    return a.id.slot < b.id.slot;
-  });
-}
-
-void BattleController::unitsIn(const engine::Rect& area, std::vector<engine::Instance*>& out) const {
-  out.clear();
-  const double from = area.left - sweepWidestPx_ - kSweepSlackPx;
-  auto it = std::lower_bound(sweep_.begin(), sweep_.end(), from,
-                             [](const SweptUnit& u, double atX) { return u.left < atX; });
-  for (; it != sweep_.end() && it->left <= area.right + kSweepSlackPx; ++it) {
-    engine::Instance* unit = scene().find(it->id);
-    if (unit && unit->bounds().intersects(area)) out.push_back(unit);
-  }
-}
+void BattleController::onBeginStep() { sweep.take(scene(), kTokenType); }
 
 void BattleController::onStep() {
   scrollByKeys();
   scrollByWheel();
-  if (paused == 1)
+  if (flow.paused == 1)
     for (int t : {kClock, kCrate, kIncome, kHint, kComputerPowerUp, kFrontRefresh, kPlayerPowerUp})
       holdTimer(t);
 }
 
-BattleController::~BattleController() {
+void BattleController::withdrawParts() {
   // The game outlives its scenes; its pointer must never outlive this controller.
-  if (Ironmire* game = owner_; game && game->battleController == this) game->battleController = nullptr;
+  if (Ironmire* game = owner_; game && game->state().battleParts == &parts_)
+    game->state().battleParts = nullptr;
 }
 
+BattleController::~BattleController() { withdrawParts(); }
+
 void BattleController::onSceneEnd() {
-  if (ironmire(*this).battleController == this) ironmire(*this).battleController = nullptr;
+  withdrawParts();
   BattleState& battle = ironmire(*this).battle();
   effects.reset();
+  parts_.effects = nullptr;
   battle.PSoldierList.reset();
   battle.TrenchList.clear();
   battle.BarracksList.clear();
   battle.FactoryList.clear();
   battle.FarmList.clear();
-  unitCosts.reset();
-  riversByBlock.reset();
-  pQueue.clear();
-  eQueue.clear();
-  pQueueBlock.clear();
-  eQueueBlock.clear();
+  queues.unitCosts.reset();
+  field.riversByBlock.reset();
+  queues.pQueue.clear();
+  queues.eQueue.clear();
+  queues.pQueueBlock.clear();
+  queues.eQueueBlock.clear();
 }
 
 }  // namespace ironmire

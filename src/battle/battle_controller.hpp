@@ -1,16 +1,22 @@
 // BattleController: the one controller of the battle scene. It sizes the view, resets the
 // battle state, builds the field from the level file, lays the fixed furniture, and drives the
 // battle with its timers (clock, income, front refresh, power-up ends), the pause holding and
-// the camera scrolling. Other objects read and write its public fields.
+// the camera scrolling. It owns the battle's parts and publishes them as BattleParts, the way
+// every other object reaches them.
 #pragma once
 
-#include <map>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
-#include "battle/battle_state.hpp"
+#include "core/battle_flow.hpp"
+#include "core/battle_parts.hpp"
+#include "core/battle_state.hpp"
+#include "core/control_ids.hpp"
+#include "core/field_ids.hpp"
+#include "core/front_queues.hpp"
+#include "core/level_info.hpp"
+#include "core/presentation_flags.hpp"
+#include "core/unit_sweep.hpp"
 #include "engine/core/instance.hpp"
 #include "engine/core/scene.hpp"
 #include "presentation/battle_effects.hpp"
@@ -31,56 +37,25 @@ class BattleController final : public engine::Instance {
   void onStep() override;
   void onSceneEnd() override;
 
-  // Every unit whose box meets `area`, in a fixed order: from a sweep of the units' boxes made
-  // at the start of the step, so the trenches, wire and control points need no scene query.
-  // Positions may have moved since by at most kSweepSlackPx; the boxes are tested as they are.
-  void unitsIn(const engine::Rect& area, std::vector<engine::Instance*>& out) const;
-  static constexpr double kSweepSlackPx = 16;
-
   // Timers (periods in steps).
   enum Timer { kClock = 0, kCrate = 1, kIncome = 2, kHint = 3, kComputerPowerUp = 4,
                kFrontRefresh = 5, kPauseSignal = 6, kPlayerPowerUp = 7 };
 
   // The ground line, where every ground object stands.
   double groundY() const { return ground_line_y(scene().height); }
-  // "m:ss" from the battle clock.
-  std::string clockText() const;
   // Computer income per income tick by difficulty (Easy, Normal, Hard, Extreme).
   static double computerIncome(int difficulty);
 
-  // Front queues: every live unit of a side, and its ground units only, keyed by x.
-  UnitQueue pQueue, eQueue, pQueueBlock, eQueueBlock;
-  std::optional<std::map<int, double>> unitCosts;  // exists from scene start to scene end
-
-  int paused = 0;
-  int justPaused = 0;
-  int gameOver = 0;
-  int winner = 0;
-  int cntSeconds = 0, cntTens = 0, cntMinutes = 0;
-  std::string levelName = "NULL";
-  std::string levelDesc;
-  std::string tipText;
-  std::string tooltipText;
-  engine::InstanceId tooltipButton;
-  double treeChance = 0.5, rockChance = 0.5, flowersChance = 0.5;
-  double rainChance = 0;  // the level's, handed to the weather
-  int levelWidthBlocks = 0;
-  int levelNameY = 4;
-  int prevDeviceWidth = 0, prevDeviceHeight = 0;
-  // The level could not be used; the battle does not start (the fault, one line).
-  std::string levelFault;
-
-  // The controls (zero ids for those the layout did not create).
-  engine::InstanceId soldSpawn, snipSpawn, tankSpawn, artillarySpawn, guntankSpawn, biplaneSpawn,
-      bomberplaneSpawn, flamethrowerSpawn, flameSpawn, engSpawn, advanceButton, holdButton;
-  engine::InstanceId menuButton, resumeButton, quitButton, sfxButton, musicButton;
-  engine::InstanceId finishBtn, nextLvlBtn, leftPane, rightPane;
-  bool compactLayout = false;
-  double optionsPanelX = 0, optionsPanelY = 0, optionsPanelWidth = 0, optionsPanelHeight = 0;
-  // The river block at each block of the field (zero id: none), from scene start.
-  std::optional<std::vector<engine::InstanceId>> riversByBlock;
-  // The index of the campaign's last level in the level file (a shorter campaign ends sooner).
-  int lastLevel = 0;
+  // The parts it owns (published in GameState::battleParts while its scene runs).
+  FrontQueues queues;
+  BattleFlow flow;
+  LevelInfo level;
+  ControlIds controls;
+  FieldIds field;
+  PresentationFlags presentation;
+  UnitSweep sweep;  // taken at the start of every step
+  // The particle systems and types: from set-up step 6 to scene end.
+  std::unique_ptr<BattleEffects> effects;
 
   // Ends a won or lost battle: saves the progress of a win, then the menu (toMenu, or after
   // the campaign's last level) or the next level.
@@ -88,26 +63,12 @@ class BattleController final : public engine::Instance {
   // The same level again; nothing is saved.
   void restart_level();
 
-  engine::InstanceId leftBunker, rightBunker;
-  engine::InstanceId playerControlPoint, enemyControlPoint;
-  engine::InstanceId background;
-  engine::InstanceId weather;
-  // The particle systems and types: from set-up step 6 to scene end.
-  std::unique_ptr<BattleEffects> effects;
-
-  // Presentation state the backdrop reads; set by the weather and lighting when they join.
-  int isRaining = 0;
-  int night = 0;
-
  private:
-  struct SweptUnit {
-    double left;
-    engine::InstanceId id;
-  };
-  std::vector<SweptUnit> sweep_;  // by the box's left edge
-  Ironmire* owner_ = nullptr;     // the game whose current controller this is
-  double sweepWidestPx_ = 0;
+  BattleParts parts_;
+  Ironmire* owner_ = nullptr;  // the game whose current battle this is
 
+  // Takes the parts out of the game state if they are still this controller's.
+  void withdrawParts();
   void sizeView();
   // Column indexes for the field's pieces and the units, so their queries never scan.
   void indexField();
@@ -119,10 +80,5 @@ class BattleController final : public engine::Instance {
   void scrollByKeys();
   void scrollByWheel();
 };
-
-// The battle's controller, or null outside a battle scene.
-BattleController* battle_controller(const engine::Scene& scene);
-// The battle's particle effects, or null outside a battle (or after its scene ended).
-BattleEffects* battle_effects(const engine::Scene& scene);
 
 }  // namespace ironmire

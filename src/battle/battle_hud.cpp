@@ -5,11 +5,13 @@
 #include <cmath>
 #include <string>
 
-#include "battle/battle_controller.hpp"
+#include "core/battle_flow.hpp"
+#include "core/control_ids.hpp"
+#include "core/level_info.hpp"
+#include "core/presentation_flags.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
-#include "presentation/weather_controller.hpp"
 #include "shell/ironmire.hpp"
 #include "ui/battle_controls.hpp"
 #include "ui/text_draw.hpp"
@@ -45,16 +47,19 @@ void BattleHud::onCreate() {
 }
 
 void BattleHud::onStep() {
-  BattleController* ctl = battle_controller(scene());
-  if (!ctl || ctl->gameOver != 1) return;
-  scene().activate(ctl->finishBtn);
-  scene().activate(ctl->nextLvlBtn);
+  const BattleParts* parts = battle_parts(*this);
+  if (!parts || parts->flow->gameOver != 1) return;
+  scene().activate(parts->controls->finishBtn);
+  scene().activate(parts->controls->nextLvlBtn);
 }
 
 void BattleHud::onDrawOverlay(engine::Renderer& r) const {
   const engine::Scene& s = scene();
-  const BattleController* ctl = battle_controller(s);
-  if (!ctl) return;
+  const BattleParts* parts = battle_parts(*this);
+  if (!parts) return;
+  const BattleFlow& flow = *parts->flow;
+  const ControlIds& controls = *parts->controls;
+  const LevelInfo& level = *parts->level;
   const Ironmire& game = ironmire(*this);
   const BattleState& b = game.battle();
   const double W = s.view.width, H = s.view.height;
@@ -68,8 +73,8 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
     r.drawSprite(*bar, 0, H - kControlBarPx, how);
   }
 
-  if (ctl->paused == 1) {
-    const double px = ctl->optionsPanelX, py = ctl->optionsPanelY;
+  if (flow.paused == 1) {
+    const double px = controls.optionsPanelX, py = controls.optionsPanelY;
     drawAt(r, game.sprite("spr_pause_panel"), px, py);
     drawAt(r, game.sprite("spr_pause_border"), px, py);
     drawAt(r, game.sprite("spr_pause_header"), px - 6, py - 30);
@@ -85,20 +90,19 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
   r.drawText(8 + iconW, moneyY, moneyText(b.PGold), large);
   const engine::Sprite* clock = game.sprite("spr_clock_icon");
   drawAt(r, clock, 4, clockY - (clock ? clock->height / 2.0 : 10));
-  r.drawText(8 + iconW, clockY, ctl->clockText(), large);
+  r.drawText(8 + iconW, clockY, flow.clockText(), large);
 
-  const auto* weather = static_cast<const WeatherController*>(s.first(WeatherController::kType));
   engine::TextStyle line = hud_text(kMediumPx);
-  line.color = weather && weather->isRaining == 1 ? engine::colors::kWhite : engine::colors::kBlack;
-  r.drawText(8, ctl->levelNameY, ctl->levelName + "  " + game.state().DifName, line);
+  line.color = parts->presentation->isRaining == 1 ? engine::colors::kWhite : engine::colors::kBlack;
+  r.drawText(8, level.levelNameY, level.levelName + "  " + game.state().DifName, line);
 
   const engine::Sprite* gauge = game.sprite("spr_bonus_display");
   const double gaugeW = gauge ? gauge->width : 184, gaugeY = H / 4 - 28;
   drawAt(r, gauge, 0, gaugeY, 0, std::clamp(b.PCntBonus / 250, 0.0, 1.0));
   drawAt(r, gauge, W - gaugeW, gaugeY, 1, std::clamp(b.ECntBonus / 250, 0.0, 1.0));
 
-  if (!ctl->tooltipText.empty())
-    draw_text_shadow(r, W / 2, H - btnH - 5, ctl->tooltipText, engine::colors::kWhite, 3,
+  if (!controls.tooltipText.empty())
+    draw_text_shadow(r, W / 2, H - btnH - 5, controls.tooltipText, engine::colors::kWhite, 3,
                      hud_text(kMediumPx, engine::HAlign::Center, engine::VAlign::Bottom));
 
   const engine::Sprite* icon = game.sprite("spr_powerup_icon");
@@ -114,14 +118,14 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
     r.drawText(W - 92, H / 4 - 14, b.ESpeed == 1 ? "Speed" : "Immunity", word);
   }
 
-  if (ctl->gameOver != 1) return;
+  if (flow.gameOver != 1) return;
   const engine::Sprite* panel = game.sprite("spr_level_complete_panel");
   const double pw = panel ? panel->width : 560, ph = panel ? panel->height : 400;
   const double panelTop = H / 2 - ph / 2;
   drawAt(r, panel, W / 2 - pw / 2, panelTop);
   if (const engine::Sprite* glow = game.sprite("spr_level_complete_glow"))
     drawAt(r, glow, W / 2 - glow->width / 2.0, H / 2 - glow->height / 2.0);
-  draw_text_shadow_transformed(r, W / 2, panelTop + 25, ctl->winner == kPlayer ? "You win!!" : "You lose!!",
+  draw_text_shadow_transformed(r, W / 2, panelTop + 25, flow.winner == kPlayer ? "You win!!" : "You lose!!",
                                engine::colors::kWhite, 3, 2,
                                hud_text(kLargePx, engine::HAlign::Center, engine::VAlign::Top));
   const engine::TextStyle stat = hud_text(kLargePx, engine::HAlign::Center, engine::VAlign::Middle);

@@ -21,7 +21,8 @@ void power_up_check(engine::Scene& scene, int side) {
   immunity = immune ? 1 : 0;
   speed = immune ? 0 : 1;
   const int second = scene.stepsPerSecond();
-  if (BattleController* ctl = battle_controller(scene)) {
+  if (const BattleParts* parts = battle_parts(scene)) {
+    BattleController* ctl = parts->controller;
     if (player) ctl->setTimer(BattleController::kPlayerPowerUp, 5 * second);
     else ctl->setTimer(BattleController::kComputerPowerUp, (immune ? 5 : 10) * second);
   }

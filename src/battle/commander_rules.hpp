@@ -2,7 +2,7 @@
 // with banked bonus points, and the reward multiplier's step up and slow decay.
 #pragma once
 
-#include "battle/battle_state.hpp"
+#include "core/battle_state.hpp"
 #include "engine/core/scene.hpp"
 
 namespace ironmire {

@@ -5,16 +5,16 @@
 #include <string>
 
 #include "battle/ai_profile.hpp"
-#include "battle/battle_controller.hpp"
 #include "battle/commander_rules.hpp"
-#include "battle/unit_catalogue.hpp"
 #include "battlefield/ai_profiles_check.hpp"
 #include "battlefield/field_pieces.hpp"
+#include "core/front_queues.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "shell/ironmire.hpp"
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
+#include "units/unit_catalogue.hpp"
 
 namespace ironmire {
 namespace {
@@ -25,6 +25,7 @@ constexpr int kFirstRallySpreadSteps = 500;
 constexpr int kRallyWindowSteps = 300;
 constexpr int kDecaySeconds = 3;
 constexpr int kSoldierCode = 1;
+constexpr int kEngineerCode = 9;  // on a field with nothing to build it buys a soldier instead
 
 // A profile's seconds within the range the data check allows. Outside it a timer would be
 // armed for no step at all, which stops it for good, or for more steps than an int holds.
@@ -44,14 +45,19 @@ void ComputerController::onCreate() {
   Ironmire& game = ironmire(*this);
   BattleState& battle = game.battle();
   const double w = scene().width;
-  startBarracksX = startFactoryX = barracksX = factoryX = w - kSpawnInsetPx;
+  spawn.startBarracksX = spawn.startFactoryX = spawn.barracksX = spawn.factoryX = w - kSpawnInsetPx;
+  if (BattleParts* parts = battle_parts(*this)) {
+    parts->computer = this;
+    parts->computerSpawn = &spawn;
+  }
   battle.ECntBonus = 0;
   battle.EMultiplier = 1;
   battle.ECntMultiplier = 0;
   battle.CanSpawn = 0;
 
   std::vector<std::string> notes;
-  const AiProfile profile = choose_ai_profile(game.folders().aiTypes, battle.aiType, battle, notes);
+  const AiProfile profile = choose_ai_profile(game.folders().aiTypes, battle.aiType, battle,
+                                              game.state().Campaign, notes);
   if (!notes.empty()) {
     std::string line;
     for (const auto& n : notes) line += (line.empty() ? "" : "; ") + n;
@@ -110,24 +116,26 @@ void ComputerController::purchase() {
 void ComputerController::buy(int code) {
   Ironmire& game = ironmire(*this);
   BattleState& battle = game.battle();
-  const BattleController* ctl = battle_controller(scene());
-  if (!ctl || !ctl->unitCosts || !ctl->unitCosts->count(code)) return;
-  const double price = ctl->unitCosts->at(code);
+  const BattleParts* parts = battle_parts(*this);
+  const UnitRow* row = unitRow(code);
+  if (!parts || !row || !parts->queues->unitCosts || !parts->queues->unitCosts->count(code)) return;
+  const std::map<int, double>& costs = *parts->queues->unitCosts;
+  const double price = costs.at(code);
   if (battle.EGold < price) return;
   engine::Scene& s = scene();
   double paid = price;
-  int made = code;
-  if (code == kEngineerCode) {
-    const bool work = s.exists(River::kType) || s.exists(Buildable::kType);
-    if (!work) {
-      made = kSoldierCode;
-      paid = ctl->unitCosts->at(kSoldierCode);
-    } else if (game.state().Campaign < 3) {
-      made = kSoldierCode;  // at the engineer's price
-    }
+  const UnitRow* made = row;
+  const bool nothingToBuild =
+      code == kEngineerCode && !s.exists(River::kType) && !s.exists(Buildable::kType);
+  if (nothingToBuild) {
+    made = unitRow(kSoldierCode);
+    paid = costs.at(kSoldierCode);
+  } else if (admitted(*row, battle, game.state().Campaign) == Admission::kLater) {
+    made = unitRow(kSoldierCode);  // at the chosen unit's price
   }
-  const double spawnX = spawns_at_factory(made) ? factoryX : barracksX;
-  if (!create_unit(s, made, kComputer, spawnX, kGroundSpawnY)) return;
+  if (!made->factory) return;
+  const engine::Vec2 at = spawn_place(s, *made, kComputer, spawn);
+  made->factory(s, kComputer, at.x, at.y);
   battle.EGold -= paid;
   nextUnit = 0;
   setTimer(kFallback, engine::kTimerOff);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "core/spawn_points.hpp"
 #include "engine/core/instance.hpp"
 
 namespace ironmire {
@@ -19,8 +20,8 @@ class ComputerController final : public engine::Instance {
   void onStep() override;
   void onTimer(int timer) override;
 
-  double startBarracksX = 0, startFactoryX = 0;
-  double barracksX = 0, factoryX = 0;
+  // The computer's spawn points (the scene width - 96 at first), entered in the battle's parts.
+  SpawnPoints spawn;
   int nextUnit = 0;  // the chosen code waiting for money; 0 when none is chosen
   std::vector<int> unitWeights;
   // In seconds, as the profile gives them; the timers clamp them to the range of the data check.

@@ -3,54 +3,42 @@
 
 #include <array>
 
-#include "battle/battle_controller.hpp"
 #include "battle/commander_rules.hpp"
+#include "core/control_ids.hpp"
 #include "engine/core/input.hpp"
 #include "engine/core/scene.hpp"
 #include "shell/ironmire.hpp"
 #include "ui/battle_controls.hpp"
 #include "units/orders.hpp"
+#include "units/unit_catalogue.hpp"
 
 namespace ironmire {
 namespace {
 
 constexpr int kDecayPeriodSeconds = 3;
 
-// The digit keys follow the wide layout's hotkey labels, not the unit codes.
-struct Hotkey {
-  engine::Key key;
-  int unitCode;
-};
-constexpr std::array<Hotkey, 9> kBuyKeys = {{{engine::Key::Num1, 1}, {engine::Key::Num2, 2},
-                                             {engine::Key::Num3, 3}, {engine::Key::Num4, 4},
-                                             {engine::Key::Num5, 7}, {engine::Key::Num6, 5},
-                                             {engine::Key::Num7, 8}, {engine::Key::Num8, 6},
-                                             {engine::Key::Num9, 9}}};
+// The main row's digit keys, by digit.
+constexpr std::array<engine::Key, 10> kDigitKeys = {
+    engine::Key::Num0, engine::Key::Num1, engine::Key::Num2, engine::Key::Num3, engine::Key::Num4,
+    engine::Key::Num5, engine::Key::Num6, engine::Key::Num7, engine::Key::Num8, engine::Key::Num9};
 
 }  // namespace
 
 bool spawn_button_enabled(const engine::Scene& scene, int unitCode) {
-  const BattleController* ctl = battle_controller(scene);
-  if (!ctl) return false;
-  engine::InstanceId id;
-  switch (unitCode) {
-    case 1: id = ctl->soldSpawn; break;
-    case 2: id = ctl->snipSpawn; break;
-    case 3: id = ctl->tankSpawn; break;
-    case 4: id = ctl->artillarySpawn; break;
-    case 5: id = ctl->biplaneSpawn; break;
-    case 6: id = ctl->flamethrowerSpawn; break;  // the compact layout's is held elsewhere
-    case 7: id = ctl->guntankSpawn; break;
-    case 8: id = ctl->bomberplaneSpawn; break;
-    case 9: id = ctl->engSpawn; break;
-    default: return false;
-  }
+  const BattleParts* parts = battle_parts(scene);
+  const UnitRow* row = unitRow(unitCode);
+  if (!parts || !row) return false;
+  const engine::InstanceId id = parts->controls->*row->button;
   const auto* button = static_cast<const BtnSpawnUnit*>(scene.findEvenInactive(id));
   return button && button->enabled;
 }
 
 void LeftController::onCreate() {
   visible = false;
+  if (BattleParts* parts = battle_parts(*this)) {
+    parts->left = this;
+    parts->playerSpawn = &spawn;
+  }
   BattleState& battle = ironmire(*this).battle();
   battle.PCntBonus = 0;
   battle.PCntMultiplier = 0;
@@ -63,9 +51,11 @@ void LeftController::hotkeys() {
   engine::Scene& s = scene();
   if (in.released(engine::Key::W)) advance_troops(s);
   if (in.released(engine::Key::S)) hold_troops(s);
-  for (const Hotkey& k : kBuyKeys) {
-    if (!in.released(k.key)) continue;
-    if (spawn_button_enabled(s, k.unitCode)) spawn_unit(s, k.unitCode);
+  // The digit keys follow the wide row's hotkey labels, not the unit codes; in key order.
+  for (char digit = '1'; digit <= '9'; ++digit) {
+    const UnitRow* row = unitRowByHotkey(digit);
+    if (!row || !in.released(kDigitKeys[static_cast<std::size_t>(digit - '0')])) continue;
+    if (spawn_button_enabled(s, row->code)) spawn_unit(s, row->code);
   }
 }
 

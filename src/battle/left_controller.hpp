@@ -2,6 +2,7 @@
 // purchases and orders, grants the player's power-ups and runs the multiplier's decay.
 #pragma once
 
+#include "core/spawn_points.hpp"
 #include "engine/core/instance.hpp"
 
 namespace ironmire {
@@ -16,15 +17,16 @@ class LeftController final : public engine::Instance {
   void onStep() override;
   void onTimer(int timer) override;
 
-  double startBarracksX = kStartX, startFactoryX = kStartX;
-  double barracksX = kStartX, factoryX = kStartX;  // moved forward by held barracks/factories
+  // The player's spawn points, entered in the battle's parts; moved forward by held barracks
+  // and factories.
+  SpawnPoints spawn{kStartX, kStartX, kStartX, kStartX};
 
  private:
   void hotkeys();
 };
 
 // Is the spawn button behind a hotkey there and enabled? A button the layout did not create is
-// not; the keys follow the buttons.
+// not, nor one the compact row keeps under another field; the keys follow the wide row.
 bool spawn_button_enabled(const engine::Scene& scene, int unitCode);
 
 }  // namespace ironmire

@@ -31,11 +31,13 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
   out["viewX"] = s.view.x;
   if (!st.lastError.empty()) out["error"] = st.lastError;
 
-  const auto* ctl = dynamic_cast<const BattleController*>(s.first(BattleController::kType));
-  if (inBattle && ctl) {
+  const BattleParts* parts = st.battleParts;
+  if (inBattle && parts) {
+    const BattleFlow& flow = *parts->flow;
+    const ControlIds& ids = *parts->controls;
     out["biome"] = b.biome;
-    out["levelName"] = ctl->levelName;
-    out["groundY"] = ctl->groundY();
+    out["levelName"] = parts->level->levelName;
+    out["groundY"] = parts->controller->groundY();
     out["PGold"] = b.PGold;
     out["EGold"] = b.EGold;
     out["CanSpawn"] = b.CanSpawn;
@@ -51,10 +53,10 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
     out["ESpeed"] = b.ESpeed;
     out["kills"] = b.kills;
     out["deaths"] = b.deaths;
-    out["paused"] = ctl->paused;
-    out["gameOver"] = ctl->gameOver;
-    out["winner"] = ctl->winner;
-    out["clock"] = ctl->clockText();
+    out["paused"] = flow.paused;
+    out["gameOver"] = flow.gameOver;
+    out["winner"] = flow.winner;
+    out["clock"] = flow.clockText();
     out["Time"] = b.Time;
     out["allow"] = {{"sniper", b.allowSniper}, {"tank", b.allowTank}, {"art", b.allowArt},
                     {"elite", b.allowElite}};
@@ -67,7 +69,7 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
     out["trenches"] = trenches;
 
     json points = json::array();
-    for (const auto& id : {ctl->playerControlPoint, ctl->enemyControlPoint})
+    for (const auto& id : {parts->field->playerControlPoint, parts->field->enemyControlPoint})
       if (const auto* cp = dynamic_cast<const ControlPoint*>(s.findEvenInactive(id)))
         points.push_back({{"owner", cp->owner}, {"countdown", cp->countdown}});
     out["controlPoints"] = points;
@@ -103,11 +105,13 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
         scenery.push_back({{"type", inst->type().name()}, {"x", inst->x}, {"y", inst->y}});
     out["scenery"] = scenery;
 
-    if (const auto* left = static_cast<const LeftController*>(s.first(LeftController::kType)))
-      out["commanders"]["player"] = {{"barracksX", left->barracksX}, {"factoryX", left->factoryX}};
-    if (const auto* cc = static_cast<const ComputerController*>(s.first(ComputerController::kType)))
-      out["commanders"]["computer"] = {
-          {"barracksX", cc->barracksX}, {"factoryX", cc->factoryX}, {"nextUnit", cc->nextUnit}};
+    if (const LeftController* left = parts->left)
+      out["commanders"]["player"] = {{"barracksX", left->spawn.barracksX},
+                                     {"factoryX", left->spawn.factoryX}};
+    if (const ComputerController* cc = parts->computer)
+      out["commanders"]["computer"] = {{"barracksX", cc->spawn.barracksX},
+                                       {"factoryX", cc->spawn.factoryX},
+                                       {"nextUnit", cc->nextUnit}};
 
     json units = json::array();
     for (auto* inst : s.all(kTokenType)) {
@@ -122,10 +126,10 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
 
     json buttons = json::array();
     for (const engine::InstanceId& id :
-         {ctl->holdButton, ctl->soldSpawn, ctl->snipSpawn, ctl->tankSpawn, ctl->artillarySpawn,
-          ctl->guntankSpawn, ctl->biplaneSpawn, ctl->bomberplaneSpawn, ctl->flamethrowerSpawn,
-          ctl->flameSpawn, ctl->engSpawn, ctl->advanceButton, ctl->menuButton, ctl->resumeButton,
-          ctl->quitButton, ctl->sfxButton, ctl->musicButton, ctl->finishBtn, ctl->nextLvlBtn}) {
+         {ids.holdButton, ids.soldSpawn, ids.snipSpawn, ids.tankSpawn, ids.artillarySpawn,
+          ids.guntankSpawn, ids.biplaneSpawn, ids.bomberplaneSpawn, ids.flamethrowerSpawn,
+          ids.flameSpawn, ids.engSpawn, ids.advanceButton, ids.menuButton, ids.resumeButton,
+          ids.quitButton, ids.sfxButton, ids.musicButton, ids.finishBtn, ids.nextLvlBtn}) {
       const engine::Instance* inst = s.findEvenInactive(id);
       if (!inst) continue;
       const engine::Rect box = inst->bounds();

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "battle/battle_controller.hpp"
+#include "core/level_info.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
 #include "engine/core/scene.hpp"
@@ -37,14 +37,13 @@ void placeEach(engine::Scene& scene, const std::vector<int>& blocks, double grou
 
 }  // namespace
 
-void generate_battlefield_json(BattleController& ctl, const LevelSpec& level) {
-  engine::Scene& scene = ctl.scene();
-  Ironmire& game = ironmire(ctl);
+void generate_battlefield_json(engine::Scene& scene, LevelInfo& info, const LevelSpec& level) {
+  Ironmire& game = ironmire_of(scene);
   BattleState& battle = game.battle();
 
-  ctl.levelName = level.name;
-  ctl.levelDesc = level.desc.value_or("");
-  ctl.levelWidthBlocks = level.widthBlocks;
+  info.levelName = level.name;
+  info.levelDesc = level.desc.value_or("");
+  info.levelWidthBlocks = level.widthBlocks;
   scene.width = level.widthBlocks * kBlockPx;
 
   battle.allowSniper = level.allowSniper;
@@ -52,20 +51,20 @@ void generate_battlefield_json(BattleController& ctl, const LevelSpec& level) {
   battle.allowArt = level.allowArt;
   battle.allowElite = level.allowElite;
 
-  ctl.treeChance = level.treeChance;
-  ctl.rockChance = level.rockChance;
-  ctl.flowersChance = level.flowersChance;
-  ctl.rainChance = level.rainChance;
+  info.treeChance = level.treeChance;
+  info.rockChance = level.rockChance;
+  info.flowersChance = level.flowersChance;
+  info.rainChance = level.rainChance;
 
   battle.aiType = level.aiType;
-  ctl.tipText = level.tip.value_or("");
+  info.tipText = level.tip.value_or("");
   if (level.pResourceBonus) battle.PGold += *level.pResourceBonus;
   if (level.eResourceBonus) battle.EGold += *level.eResourceBonus;
 
   if (level.tutorial) scene.create<Tutorial>(0, 0, Tutorial::kGuided, std::string());
   else if (level.tip) scene.create<Tutorial>(0, 0, Tutorial::kTipBanner, *level.tip);
 
-  const double groundY = ctl.groundY();
+  const double groundY = ground_line_y(scene.height);
   for (int i = 0; i < level.widthBlocks; ++i) scene.create<Barrier>(i * kBlockPx, groundY);
 
   scene.create<Trench>(kEdgeTrenchLeftX, groundY).owner = kPlayer;

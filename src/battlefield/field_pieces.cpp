@@ -4,8 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/battle_controller.hpp"
 #include "battlefield/scenery.hpp"
+#include "core/field_ids.hpp"
+#include "core/level_info.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
@@ -57,17 +58,18 @@ void Barrier::onCreate() {
   if (sprite && sprite->frameCount() > 1)
     imageIndex = static_cast<double>(random.wholeUpTo(sprite->frameCount() - 1));
 
-  const BattleController* ctl = battle_controller(scene());
-  if (!ctl) return;
-  if (chance_roll(random, ctl->rockChance)) {
+  const BattleParts* parts = battle_parts(*this);
+  if (!parts) return;
+  const LevelInfo& level = *parts->level;
+  if (chance_roll(random, level.rockChance)) {
     hasRock = true;
     rockNum = static_cast<int>(random.wholeUpTo(4));
   }
-  if (chance_roll(random, ctl->flowersChance)) {
+  if (chance_roll(random, level.flowersChance)) {
     hasFlowers = true;
     flowerNum = static_cast<int>(random.wholeUpTo(4));
   }
-  if (chance_roll(random, ctl->treeChance))
+  if (chance_roll(random, level.treeChance))
     scene().create<Tree>(x + static_cast<double>(random.wholeRange(-16, 16)), y);
 }
 
@@ -102,9 +104,9 @@ void River::applyBiome(bool snow) {
 
 River* river_under(const engine::Scene& scene, double x) {
   // Rivers are laid with the field and never move, so the controller keeps them by block.
-  if (const BattleController* ctl = battle_controller(scene); ctl && ctl->riversByBlock) {
+  if (const BattleParts* parts = battle_parts(scene); parts && parts->field->riversByBlock) {
     const double block = std::floor(x / kBlockPx);
-    const auto& byBlock = *ctl->riversByBlock;
+    const auto& byBlock = *parts->field->riversByBlock;
     if (block < 0 || block >= static_cast<double>(byBlock.size())) return nullptr;
     return scene.get<River>(byBlock[static_cast<std::size_t>(block)]);
   }
@@ -126,7 +128,8 @@ void River::work() {
 
 void River::onDraw(engine::Renderer& r) const {
   if (!sprite) return;
-  const auto* weather = static_cast<const WeatherController*>(scene().first(WeatherController::kType));
+  const BattleParts* parts = battle_parts(*this);
+  const auto* weather = parts ? scene().get<WeatherController>(parts->field->weather) : nullptr;
   const double level = weather ? weather->waterLevel + weather->waterMod : 5;
   const double still = weather ? weather->startWaterLevel : 5;
   if (bridgeCount > 0) {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "battle/battle_state.hpp"
-#include "battle/depths.hpp"
+#include "core/battle_state.hpp"
+#include "core/depths.hpp"
 #include "engine/core/instance.hpp"
 #include "engine/particles/particle_system.hpp"
 

@@ -5,12 +5,13 @@
 #include <cmath>
 
 #include "battle/background_battle.hpp"
-#include "battle/battle_controller.hpp"
+#include "core/battle_state.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "shell/ironmire.hpp"
 
 namespace ironmire {
 namespace {
@@ -79,8 +80,7 @@ void Tree::onTimer(int timer) {
 }
 
 void Tree::onSceneStart() {
-  const BattleController* ctl = battle_controller(scene());
-  const double probeY = (ctl ? ctl->groundY() : y) - 5;
+  const double probeY = (battle_parts(*this) ? ground_line_y(scene().height) : y) - 5;
   if (scene().collisionPoint(x, probeY, Camp::kType, false) ||
       scene().collisionPoint(x, probeY, Buildable::kType, false))
     scene().destroy(*this);

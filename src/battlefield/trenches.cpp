@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/battle_controller.hpp"
 #include "battlefield/barbwire.hpp"
 #include "battlefield/field_pieces.hpp"
+#include "core/battle_flow.hpp"
+#include "core/unit_sweep.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "presentation/battle_effects.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
 #include "ui/battle_controls.hpp"
@@ -77,10 +79,10 @@ void Trench::onDestroy() {
 void Trench::capture() {
   engine::Scene& s = scene();
   // One look at the units in the area serves the capture and the fortified trench's bite.
-  BattleController* ctl = battle_controller(s);
-  if (!ctl) return;
+  const BattleParts* parts = battle_parts(s);
+  if (!parts) return;
   std::vector<engine::Instance*>& inside = unitsHere_;
-  ctl->unitsIn(captureArea(), inside);
+  parts->sweep->unitsIn(s, captureArea(), inside);
   bool players = false, computers = false;
   for (const engine::Instance* u : inside) (u->isA(kPTokenType) ? players : computers) = true;
   const double gy = ground_line_y(s.height);
@@ -103,7 +105,7 @@ void Trench::onStep() {
   capture();
   if (owner != lastOwner) flip_trench();
   lastOwner = owner;
-  if (const BattleController* ctl = battle_controller(scene()); ctl && ctl->paused == 1)
+  if (const BattleParts* parts = battle_parts(*this); parts && parts->flow->paused == 1)
     holdTimer(kImprove);
 }
 
@@ -185,9 +187,9 @@ void Barbwire::onCreate() {
 }
 
 void Barbwire::onStep() {
-  const BattleController* ctl = battle_controller(scene());
-  if (!ctl) return;
-  ctl->unitsIn(bounds(), unitsHere_);
+  const BattleParts* parts = battle_parts(*this);
+  if (!parts) return;
+  parts->sweep->unitsIn(scene(), bounds(), unitsHere_);
   for (engine::Instance* unit : unitsHere_) barbwire_damage(*this, owner, *unit);
 }
 
@@ -209,10 +211,11 @@ void Barbwire::onDestroy() {
 // --- control points ----------------------------------------------------------------------------
 void ControlPoint::onStep() {
   engine::Scene& s = scene();
-  BattleController* ctl = battle_controller(s);
-  if (!ctl || ctl->gameOver == 1) return;
+  const BattleParts* parts = battle_parts(s);
+  if (!parts || parts->flow->gameOver == 1) return;
+  BattleFlow& flow = *parts->flow;
   std::vector<engine::Instance*> on;
-  ctl->unitsIn(bounds(), on);
+  parts->sweep->unitsIn(s, bounds(), on);
   const auto players =
       static_cast<int>(std::count_if(on.begin(), on.end(), [](const engine::Instance* u) { return u->isA(kPTokenType); }));
   const int computers = static_cast<int>(on.size()) - players;
@@ -225,13 +228,13 @@ void ControlPoint::onStep() {
   Ironmire& game = ironmire(*this);
   BattleState& battle = game.battle();
   if (owner == kComputer) {
-    ctl->winner = kPlayer;
+    flow.winner = kPlayer;
   } else {
-    ctl->winner = kComputer;
+    flow.winner = kComputer;
     play_sfx(game, "snd_defeat", sound_priority::kSting);
   }
-  ctl->gameOver = 1;
-  battle.Time = ctl->clockText();
+  flow.gameOver = 1;
+  battle.Time = flow.clockText();
   battle.CanSpawn = 0;
 }
 

@@ -1,9 +1,9 @@
 // The nine particle types with their looks, and the layers that step and draw the systems.
 #include "presentation/battle_effects.hpp"
 
-#include "battle/battle_controller.hpp"
-#include "battle/depths.hpp"
+#include "core/depths.hpp"
 #include "engine/gfx/sprite_bank.hpp"
+#include "shell/ironmire.hpp"
 
 namespace ironmire {
 namespace {

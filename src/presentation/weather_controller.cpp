@@ -1,9 +1,11 @@
 // The weather's water level and ripple.
 #include "presentation/weather_controller.hpp"
 
+#include "core/presentation_flags.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
+#include "shell/ironmire.hpp"
 
 namespace ironmire {
 namespace {
@@ -17,7 +19,8 @@ void WeatherController::onCreate() {
 
 void WeatherController::onTimer(int timer) {
   if (timer != kRipple) return;
-  if (!isRaining) {
+  const BattleParts* parts = battle_parts(*this);
+  if (!(parts && parts->presentation->isRaining)) {
     // Up to 2 and back: a rise or fall of one each time, a random pick from the middle.
     if (waterMod >= 2) --waterMod;
     else if (waterMod <= 0) ++waterMod;

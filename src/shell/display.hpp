@@ -5,7 +5,7 @@
 #include <array>
 #include <filesystem>
 
-#include "shell/game_state.hpp"
+#include "core/game_state.hpp"
 
 namespace ironmire {
 

@@ -11,8 +11,8 @@
 #include "engine/core/game.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/instance.hpp"
-#include "battle/battle_state.hpp"
-#include "shell/game_state.hpp"
+#include "core/battle_state.hpp"
+#include "core/game_state.hpp"
 
 namespace ironmire {
 
@@ -34,8 +34,6 @@ struct Folders {
 
 // The default level and profile files inside a data folder.
 Folders defaultFolders(std::filesystem::path data, std::filesystem::path save);
-
-class BattleController;
 
 class Ironmire : public engine::Game {
  public:
@@ -59,10 +57,6 @@ class Ironmire : public engine::Game {
   // Gives a scene the view every scene after the boot scene gets (set by the boot object).
   void applySceneView(engine::Scene& scene) const;
 
-  // The battle scene's controller while one runs (set and cleared by the controller itself),
-  // so the many per-step lookups of it cost no scene query.
-  BattleController* battleController = nullptr;
-
   // Prints a data fault on standard error the first time it happens in this run only, so a
   // restarted battle does not repeat it.
   void warnOnce(const std::string& message);
@@ -85,6 +79,20 @@ inline Ironmire& ironmire(const engine::Instance& inst) {
 }
 inline Ironmire& ironmire_of(const engine::Scene& scene) {
   return static_cast<Ironmire&>(scene.game());
+}
+
+// The parts of the battle being fought, or null outside a battle: the one way to its flow,
+// queues, controls, field, effects and commanders.
+inline BattleParts* battle_parts(const engine::Instance& inst) {
+  return ironmire(inst).state().battleParts;
+}
+inline BattleParts* battle_parts(const engine::Scene& scene) {
+  return ironmire_of(scene).state().battleParts;
+}
+// The battle's particle effects from its parts; null outside a battle and before set-up step 6.
+inline BattleEffects* battle_effects(const engine::Scene& scene) {
+  const BattleParts* parts = battle_parts(scene);
+  return parts ? parts->effects : nullptr;
 }
 
 }  // namespace ironmire

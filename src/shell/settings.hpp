@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string_view>
 
-#include "shell/game_state.hpp"
+#include "core/game_state.hpp"
 
 namespace ironmire {
 

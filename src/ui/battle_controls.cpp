@@ -6,6 +6,9 @@
 
 #include "battle/battle_controller.hpp"
 #include "battlefield/field_pieces.hpp"
+#include "core/battle_flow.hpp"
+#include "core/control_ids.hpp"
+#include "core/front_queues.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/input.hpp"
 #include "engine/core/scene.hpp"
@@ -16,6 +19,7 @@
 #include "shell/sound.hpp"
 #include "ui/text_draw.hpp"
 #include "units/orders.hpp"
+#include "units/unit_catalogue.hpp"
 
 namespace ironmire {
 namespace {
@@ -27,21 +31,6 @@ constexpr double kPaneScrollPx = 10;
 const engine::Color kGrey = engine::Color::hex(0x808080);
 
 bool desktop(const engine::Instance& i) { return !i.game().window().isPhone(); }
-
-const char* pictureOf(int code) {
-  switch (code) {
-    case 1: return "spr_pic_soldier";
-    case 2: return "spr_pic_sniper";
-    case 3: return "spr_pic_tank";
-    case 4: return "spr_pic_artillery";
-    case 5: return "spr_pic_biplane";
-    case 6: return "spr_pic_flamethrower";
-    case 7: return "spr_pic_guntank";
-    case 8: return "spr_pic_bomber";
-    case 9: return "spr_pic_engineer";
-    default: return "";
-  }
-}
 
 double widthOf(const engine::Instance& i) { return i.sprite ? i.sprite->width : 96; }
 double heightOf(const engine::Instance& i) { return i.sprite ? i.sprite->height : 80; }
@@ -66,7 +55,7 @@ void BattleButton::onCreate() {
   startY = y;
 }
 
-BattleController* BattleButton::controller() const { return battle_controller(scene()); }
+BattleParts* BattleButton::parts() const { return battle_parts(*this); }
 
 // --- spawn row -------------------------------------------------------------------------------------
 void BtnSpawnUnit::onCreate() {
@@ -76,26 +65,36 @@ void BtnSpawnUnit::onCreate() {
 
 void BtnSpawnUnit::onTimer(int timer) {
   if (timer != 0 || purpose <= 0) return;
-  const BattleController* ctl = controller();
-  if (ctl && ctl->unitCosts && ctl->unitCosts->count(purpose)) cost = ctl->unitCosts->at(purpose);
+  const BattleParts* b = parts();
+  if (!b || !b->queues->unitCosts) return;
+  const std::map<int, double>& costs = *b->queues->unitCosts;
+  if (costs.count(purpose)) cost = costs.at(purpose);
+}
+
+int BtnSpawnUnit::glow() const {
+  const BattleParts* b = parts();
+  if (!b) return 0;
+  if (purpose == 1) return b->controls->soldierGlow;
+  return purpose == kAdvance ? b->controls->advanceGlow : 0;
 }
 
 void BtnSpawnUnit::onStep() {
-  if (glow == 1 && ++glowMod > 49) glowMod = -49;
+  if (glow() == 1 && ++glowMod > 49) glowMod = -49;
 }
 
 void BtnSpawnUnit::onPointerEnter() {
   BattleButton::onPointerEnter();
   if (tooltipText.empty()) return;
-  if (BattleController* ctl = controller()) {
-    ctl->tooltipButton = id();
-    ctl->tooltipText = enabled ? tooltipText : "Locked";
+  if (BattleParts* b = parts()) {
+    b->controls->tooltipButton = id();
+    b->controls->tooltipText = enabled ? tooltipText : "Locked";
   }
 }
 
 void BtnSpawnUnit::onPointerLeave() {
   BattleButton::onPointerLeave();
-  if (BattleController* ctl = controller(); ctl && ctl->tooltipButton == id()) ctl->tooltipText.clear();
+  if (BattleParts* b = parts(); b && b->controls->tooltipButton == id())
+    b->controls->tooltipText.clear();
 }
 
 void BtnSpawnUnit::onPointerPress() {
@@ -121,15 +120,11 @@ void BtnSpawnUnit::act() {
 }
 
 bool BtnSpawnUnit::kindAllowed() const {
-  if (!unit_code_available(purpose)) return false;
-  const BattleState& b = ironmire(*this).battle();
-  switch (purpose) {
-    case 2: return b.allowSniper == 1;
-    case 3: return b.allowTank == 1;
-    case 4: return b.allowArt == 1;
-    case 5: case 6: case 7: case 8: case 9: return b.allowElite == 1;
-    default: return true;
-  }
+  // Drawn in full while the level's flag admits the kind, even before its first campaign.
+  const UnitRow* row = unitRow(purpose);
+  const Ironmire& game = ironmire(*this);
+  return row && row->factory &&
+         admitted(*row, game.battle(), game.state().Campaign) != Admission::kBarred;
 }
 
 void BtnSpawnUnit::onDrawOverlay(engine::Renderer& r) const {
@@ -139,7 +134,8 @@ void BtnSpawnUnit::onDrawOverlay(engine::Renderer& r) const {
   if (purpose > 0) {
     const bool allowed = kindAllowed();
     const double fade = allowed ? 1 : 0.25;
-    if (const engine::Sprite* pic = game().sprite(pictureOf(purpose))) {
+    const UnitRow* row = unitRow(purpose);
+    if (const engine::Sprite* pic = row ? game().sprite(row->picture) : nullptr) {
       engine::SpriteDraw how;
       how.xscale = kPicturePx / pic->width;
       how.yscale = kPicturePx / pic->height;
@@ -162,7 +158,7 @@ void BtnSpawnUnit::onDrawOverlay(engine::Renderer& r) const {
   if (!hotkeyText.empty() && desktop(*this))
     draw_text_outline(r, x + w - 10, y + 5, hotkeyText, ink,
                       hud_text(14, engine::HAlign::Right, engine::VAlign::Top));
-  if (glow == 1) r.drawRect({x, y, x + w, y + h}, engine::colors::kWhite, std::abs(glowMod) / 100.0, false);
+  if (glow() == 1) r.drawRect({x, y, x + w, y + h}, engine::colors::kWhite, std::abs(glowMod) / 100.0, false);
 }
 
 // --- swappable groups ------------------------------------------------------------------------------
@@ -214,17 +210,18 @@ std::string BtnInterfaceBottom::label() const {
   if (purpose == "resume") return "Resume";
   if (purpose == "quit") return "Quit";
   if (purpose == "finishGame") return "Menu";
-  const BattleController* ctl = controller();
-  return ctl && ctl->winner == kPlayer ? "Continue" : "Restart";
+  const BattleParts* b = parts();
+  return b && b->flow->winner == kPlayer ? "Continue" : "Restart";
 }
 
 void BtnInterfaceBottom::act() {
-  BattleController* ctl = controller();
-  if (!ctl) return;
-  if (purpose == "resume") set_pause_menu(*ctl, false);
+  BattleParts* b = parts();
+  if (!b) return;
+  BattleController& ctl = *b->controller;
+  if (purpose == "resume") set_pause_menu(*b, false);
   else if (purpose == "quit") game().gotoScene(kSceneMainMenu);
-  else if (purpose == "finishGame") ctl->finish_level(true);
-  else if (purpose == "nextLevel") ctl->winner == kPlayer ? ctl->finish_level(false) : ctl->restart_level();
+  else if (purpose == "finishGame") ctl.finish_level(true);
+  else if (purpose == "nextLevel") b->flow->winner == kPlayer ? ctl.finish_level(false) : ctl.restart_level();
 }
 
 void BtnInterfaceBottom::onDrawOverlay(engine::Renderer& r) const {
@@ -234,12 +231,12 @@ void BtnInterfaceBottom::onDrawOverlay(engine::Renderer& r) const {
 }
 
 bool BtnGreen::isEnabled() const {
-  const BattleController* ctl = controller();
-  return enabled && ctl && ctl->gameOver != 1;
+  const BattleParts* b = parts();
+  return enabled && b && b->flow->gameOver != 1;
 }
 
 void BtnGreen::act() {
-  set_pause_menu(*controller(), true);  // there is one: isEnabled() asked
+  set_pause_menu(*parts(), true);  // there is one: isEnabled() asked
 }
 
 void BtnGreen::onDrawOverlay(engine::Renderer& r) const {
@@ -278,12 +275,13 @@ void BtnToggle::onDrawOverlay(engine::Renderer& r) const {
              hud_text(kLargeFontPx, engine::HAlign::Right, engine::VAlign::Middle));
 }
 
-void set_pause_menu(BattleController& ctl, bool open) {
-  ctl.paused = open ? 1 : 0;
-  ctl.justPaused = 1;
-  ctl.setTimer(BattleController::kPauseSignal, 1);
-  engine::Scene& s = ctl.scene();
-  for (const auto& id : {ctl.resumeButton, ctl.quitButton, ctl.sfxButton, ctl.musicButton}) {
+void set_pause_menu(BattleParts& parts, bool open) {
+  parts.flow->paused = open ? 1 : 0;
+  parts.flow->justPaused = 1;
+  parts.controller->setTimer(BattleController::kPauseSignal, 1);
+  engine::Scene& s = parts.controller->scene();
+  const ControlIds& c = *parts.controls;
+  for (const auto& id : {c.resumeButton, c.quitButton, c.sfxButton, c.musicButton}) {
     if (open) {
       s.activate(id);
     } else if (engine::Instance* b = s.find(id)) {
@@ -320,8 +318,8 @@ void ScrollPane::onCreate() {
 }
 
 void ScrollPane::onPointerEnter() {
-  const BattleController* ctl = battle_controller(scene());
-  if (desktop(*this) && !(ctl && ctl->paused == 1)) shown = true;
+  const BattleParts* b = battle_parts(*this);
+  if (desktop(*this) && !(b && b->flow->paused == 1)) shown = true;
 }
 
 void ScrollPane::onPointerLeave() {
@@ -331,8 +329,8 @@ void ScrollPane::onPointerLeave() {
 void ScrollPane::onStep() {
   engine::Scene& s = scene();
   const engine::Input& in = s.input();
-  const BattleController* ctl = battle_controller(s);
-  const bool paused = ctl && ctl->paused == 1;
+  const BattleParts* b = battle_parts(*this);
+  const bool paused = b && b->flow->paused == 1;
   if (!in.pointerKnown()) return;
   const double px = in.pointerX(), py = in.pointerY();
   const bool over = bounds().contains(px, py);

@@ -13,7 +13,7 @@
 
 namespace ironmire {
 
-class BattleController;
+struct BattleParts;
 
 // What every battle button adds to a pressable widget: its place on the screen. It is drawn in
 // the overlay and hit in screen pixels, so it stays where it was created while the view scrolls.
@@ -28,7 +28,7 @@ class BattleButton : public PressableWidget {
  protected:
   explicit BattleButton(const char* image, Click click = Click::BeforeAction)
       : PressableWidget(image, click) {}
-  BattleController* controller() const;
+  BattleParts* parts() const;  // null outside a battle
 };
 
 // A spawn-row button: a unit code 1..9, or advance / hold.
@@ -54,7 +54,9 @@ class BtnSpawnUnit final : public BattleButton {
   int purpose;
   double cost = 0;
   std::string tooltipText, hotkeyText;
-  int glow = 0, glowMod = -49;
+  // 1 while it pulses as a hint: the soldier and advance buttons', from the controls' hints.
+  int glow() const;
+  int glowMod = -49;
   engine::InstanceId swappableController;  // zero id is none
 
  private:
@@ -146,7 +148,7 @@ class ScrollPane final : public engine::Instance {
 };
 
 // Opens (true) or closes the pause menu: paused, the pause signal, the four pause controls.
-void set_pause_menu(BattleController& ctl, bool open);
+void set_pause_menu(BattleParts& parts, bool open);
 
 // The large, medium and normal interface faces of the battle's texts.
 engine::TextStyle hud_text(int sizePx, engine::HAlign h = engine::HAlign::Left,

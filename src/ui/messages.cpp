@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "battle/depths.hpp"
+#include "core/depths.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "battle/battle_controller.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
 #include "engine/core/game.hpp"
@@ -11,6 +10,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "presentation/battle_effects.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
 #include "units/token.hpp"

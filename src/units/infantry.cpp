@@ -4,14 +4,15 @@
 #include <cmath>
 #include <string>
 
-#include "battle/battle_controller.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
+#include "core/front_queues.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "presentation/battle_effects.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
 #include "units/blast.hpp"
@@ -224,8 +225,8 @@ void Sniper::onCreate() {
 }
 
 Token* Sniper::target() const {
-  const BattleController* ctl = controller();
-  if (!ctl) return nullptr;
+  const BattleParts* b = parts();
+  if (!b) return nullptr;
   Token* candidate = nullptr;
   // From the enemy's front backwards: the first unit within range, else the rearmost.
   auto visit = [&](const engine::InstanceId& id, double) {
@@ -234,8 +235,8 @@ Token* Sniper::target() const {
     candidate = t;
     return aheadOf(t->x) >= range;
   };
-  if (player()) ctl->eQueue.forEachAscending(visit);
-  else ctl->pQueue.forEachDescending(visit);
+  if (player()) b->queues->eQueue.forEachAscending(visit);
+  else b->queues->pQueue.forEachDescending(visit);
   return candidate;
 }
 

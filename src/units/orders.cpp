@@ -4,9 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "battle/battle_controller.hpp"
-#include "battle/left_controller.hpp"
-#include "battle/unit_catalogue.hpp"
+#include "core/front_queues.hpp"
+#include "core/spawn_points.hpp"
 #include "engine/core/priority_queue.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/sprite.hpp"
@@ -14,73 +13,55 @@
 #include "shell/sound.hpp"
 #include "ui/messages.hpp"
 #include "units/infantry.hpp"
+#include "units/unit_catalogue.hpp"
 
 namespace ironmire {
 namespace {
 
 constexpr int kAdvanceInfantry = 3;
 
-bool admitted(const BattleState& battle, Gate gate) {
-  switch (gate) {
-    case Gate::Always: return true;
-    case Gate::Sniper: return battle.allowSniper == 1;
-    case Gate::Tank: return battle.allowTank == 1;
-    case Gate::Art: return battle.allowArt == 1;
-    case Gate::Elite: return battle.allowElite == 1;
-  }
-  return false;
-}
-
-template <class T>
-Token* make(engine::Scene& scene, int side, double x, double y) {
-  return &scene.create<T>(side == kPlayer ? T::kPlayerType : T::kComputerType, x, y);
-}
+constexpr double kSkyInsetPx = 96;        // how far beyond its edge an aircraft starts
+constexpr double kFlyingAltitudePx = 200;  // above the ground line
 
 double imageHeight(const engine::Instance& i) { return i.sprite ? i.sprite->height : 0; }
 
 }  // namespace
 
-bool unit_code_available(int code) { return code == 1 || code == 2 || code == 6 || code == 9; }
+engine::Vec2 spawn_place(const engine::Scene& scene, const UnitRow& row, int side,
+                         const SpawnPoints& points) {
+  const bool player = side == kPlayer;
+  switch (row.spawnAt) {
+    case SpawnPoint::kFactory: return {points.factoryX, kGroundSpawnY};
+    case SpawnPoint::kHomeBarracks:
+      return {player ? points.startBarracksX : points.barracksX, kGroundSpawnY};
+    case SpawnPoint::kSky:
+      return {player ? -kSkyInsetPx : scene.width + kSkyInsetPx,
+              ground_line_y(scene.height) - kFlyingAltitudePx};
+    case SpawnPoint::kBarracks: break;
+  }
+  return {points.barracksX, kGroundSpawnY};
+}
 
 Token* create_unit(engine::Scene& scene, int code, int side, double x, double y) {
-  switch (code) {
-    case 1: return make<Soldier>(scene, side, x, y);
-    case 2: return make<Sniper>(scene, side, x, y);
-    case 6: return make<Flamethrower>(scene, side, x, y);
-    case 9: return make<Engineer>(scene, side, x, y);
-    default: return nullptr;
-  }
+  const UnitRow* row = unitRow(code);
+  return row && row->factory ? row->factory(scene, side, x, y) : nullptr;
 }
 
 bool spawn_unit(engine::Scene& scene, int code) {
   Ironmire& game = ironmire_of(scene);
   BattleState& battle = game.battle();
-  BattleController* ctl = battle_controller(scene);
+  const BattleParts* parts = battle_parts(scene);
   const UnitRow* row = unitRow(code);
-  const bool priced = ctl && ctl->unitCosts && ctl->unitCosts->count(code);
-  const double price = priced ? ctl->unitCosts->at(code) : 0;
-  if (!row || !priced || !admitted(battle, row->gate) || battle.PGold < price) {
+  const FrontQueues* queues = parts ? parts->queues : nullptr;
+  const bool priced = queues && queues->unitCosts && queues->unitCosts->count(code);
+  const double price = priced ? queues->unitCosts->at(code) : 0;
+  if (!row || !priced || !parts->playerSpawn || !on_offer(*row, battle, game.state().Campaign) ||
+      battle.PGold < price) {
     play_sfx(game, "refusal", sound_priority::kInterface);
     return false;
   }
-  const auto* left = static_cast<const LeftController*>(scene.first(LeftController::kType));
-  const double barracksX = left ? left->barracksX : LeftController::kStartX;
-  const double factoryX = left ? left->factoryX : LeftController::kStartX;
-  const double startBarracksX = left ? left->startBarracksX : LeftController::kStartX;
-  const double groundY = ctl->groundY();
-  double x = barracksX, y = kGroundSpawnY;
-  if (spawns_at_factory(code)) {
-    x = factoryX;
-  } else if (is_aircraft_code(code)) {
-    x = -96;
-    y = groundY - 200;
-  } else if (code == kEngineerCode) {
-    x = startBarracksX;  // never a captured barracks
-  }
-  if (!create_unit(scene, code, kPlayer, x, y)) {
-    play_sfx(game, "refusal", sound_priority::kInterface);
-    return false;
-  }
+  const engine::Vec2 at = spawn_place(scene, *row, kPlayer, *parts->playerSpawn);
+  row->factory(scene, kPlayer, at.x, at.y);
   battle.PGold -= price;
   return true;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/instance.hpp"
+#include "engine/geom/rect.hpp"
 
 namespace ironmire {
 
@@ -21,15 +22,16 @@ engine::Instance* instance_nth_nearest(const engine::Scene& scene, double x, dou
 
 // Ground units are made at this height; the unit base moves them to the ground line.
 inline constexpr double kGroundSpawnY = 448;
-// Vehicles come from a side's factory, aircraft from beyond its edge, the rest from barracks.
-constexpr bool spawns_at_factory(int code) { return code == 3 || code == 4 || code == 7; }
-constexpr bool is_aircraft_code(int code) { return code == 5 || code == 8; }
 
-// Whether the unit family of a catalogue code has joined the game.
-bool unit_code_available(int code);
+struct UnitRow;
+struct SpawnPoints;
+
+// Where a side (kPlayer or kComputer) places a new unit of a row, from that side's spawn points.
+engine::Vec2 spawn_place(const engine::Scene& scene, const UnitRow& row, int side,
+                         const SpawnPoints& points);
 
 // Creates a unit of a catalogue code for a side (kPlayer or kComputer) at (x, y); null for a
-// kind that has not joined the game.
+// code without a row or a kind that has not joined the game.
 Token* create_unit(engine::Scene& scene, int code, int side, double x, double y);
 
 }  // namespace ironmire

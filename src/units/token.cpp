@@ -4,19 +4,22 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/battle_controller.hpp"
 #include "battle/computer_controller.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
+#include "core/battle_flow.hpp"
+#include "core/control_ids.hpp"
+#include "core/front_queues.hpp"
+#include "core/presentation_flags.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
-#include "presentation/weather_controller.hpp"
+#include "presentation/battle_effects.hpp"
 #include "shell/ironmire.hpp"
-#include "ui/battle_controls.hpp"
 #include "ui/messages.hpp"
+#include "units/unit_catalogue.hpp"
 
 namespace ironmire {
 namespace {
@@ -35,16 +38,17 @@ Token* token_at(const engine::Scene& scene, engine::InstanceId id) {
 }
 
 void MovementPause::step(engine::Instance& p) {
-  const BattleController* ctl = battle_controller(p.scene());
-  if (!ctl) return;
-  if (ctl->paused == 1 && ctl->justPaused == 1) {
+  const BattleParts* parts = battle_parts(p);
+  if (!parts) return;
+  const BattleFlow& flow = *parts->flow;
+  if (flow.paused == 1 && flow.justPaused == 1) {
     hspeed_ = p.hspeed;
     vspeed_ = p.vspeed;
     gravity_ = p.gravity;
     p.hspeed = p.vspeed = p.gravity = 0;
   }
-  if (ctl->paused == 1) p.holdTimer(0);
-  if (ctl->paused == 0 && ctl->justPaused == 1) {
+  if (flow.paused == 1) p.holdTimer(0);
+  if (flow.paused == 0 && flow.justPaused == 1) {
     p.hspeed = hspeed_;
     p.vspeed = vspeed_;
     p.gravity = gravity_;
@@ -53,20 +57,21 @@ void MovementPause::step(engine::Instance& p) {
 
 void start_battle_on_first_unit(const Token& unit) {
   BattleState& battle = ironmire(unit).battle();
-  if (battle.CanSpawn != 0 || !battle_controller(unit.scene())) return;
+  const BattleParts* parts = battle_parts(unit);
+  if (battle.CanSpawn != 0 || !parts) return;
   battle.CanSpawn = 1;
-  if (engine::Instance* computer = unit.scene().first(ComputerController::kType))
+  if (ComputerController* computer = parts->computer)
     computer->setTimer(ComputerController::kPurchase, 1);
 }
 
-BattleController* Token::controller() const { return battle_controller(scene()); }
+BattleParts* Token::parts() const { return battle_parts(*this); }
 bool Token::paused() const {
-  const BattleController* c = controller();
-  return c && c->paused == 1;
+  const BattleParts* b = parts();
+  return b && b->flow->paused == 1;
 }
 bool Token::gameOver() const {
-  const BattleController* c = controller();
-  return c && c->gameOver == 1;
+  const BattleParts* b = parts();
+  return b && b->flow->gameOver == 1;
 }
 double Token::groundY() const { return ground_line_y(scene().height); }
 
@@ -81,7 +86,7 @@ void Token::applyStats(UnitKind kind) {
   fireRate = s.fireRatePerSecond > 0 ? static_cast<int>(second * s.fireRatePerSecond)
                                      : static_cast<int>(s.fireRateSteps);
   checkShoot = second / 5;
-  scoreReward = s.scoreReward;
+  scoreReward = kill_reward(kind);
   flying = s.flying ? 1 : 0;
 }
 
@@ -99,9 +104,10 @@ void Token::onCreate() {
   } else {
     imageXScale = -std::abs(imageXScale);
   }
-  if (BattleController* ctl = controller()) {
-    (player() ? ctl->pQueue : ctl->eQueue).add(id(), x);
-    if (!flying) (player() ? ctl->pQueueBlock : ctl->eQueueBlock).add(id(), x);
+  if (BattleParts* b = parts()) {
+    FrontQueues& q = *b->queues;
+    (player() ? q.pQueue : q.eQueue).add(id(), x);
+    if (!flying) (player() ? q.pQueueBlock : q.eQueueBlock).add(id(), x);
   }
 }
 
@@ -166,8 +172,8 @@ double Token::modify_unit_speed(double speed, bool playerSide) const {
   const engine::Scene& s = scene();
   double factor = 1;
   if (const River* river = river_under(s, x); river && !river->hasBridge()) {
-    const auto* weather = static_cast<const WeatherController*>(s.first(WeatherController::kType));
-    const bool raining = weather && weather->isRaining == 1;
+    const BattleParts* b = parts();
+    const bool raining = b && b->presentation->isRaining == 1;
     const bool snow = ironmire(*this).battle().biome == "snow";
     if (raining) factor = snow ? 1 : 0.33;
     else factor = snow ? 0.33 : 0.75;
@@ -212,22 +218,22 @@ bool Token::check_death(const engine::Sprite* dyingSprite, double frameSpeed, do
 }
 
 Token* Token::enemyFrontUnit() const {
-  const BattleController* ctl = controller();
-  if (!ctl) return nullptr;
-  const auto front = player() ? ctl->eQueue.findMin() : ctl->pQueue.findMax();
+  const BattleParts* b = parts();
+  if (!b) return nullptr;
+  const auto front = player() ? b->queues->eQueue.findMin() : b->queues->pQueue.findMax();
   return front ? token_at(scene(), *front) : nullptr;
 }
 
 Token* Token::enemyFrontGroundUnit() const {
-  const BattleController* ctl = controller();
-  if (!ctl) return nullptr;
-  const auto front = player() ? ctl->eQueueBlock.findMin() : ctl->pQueueBlock.findMax();
+  const BattleParts* b = parts();
+  if (!b) return nullptr;
+  const auto front = player() ? b->queues->eQueueBlock.findMin() : b->queues->pQueueBlock.findMax();
   return front ? token_at(scene(), *front) : nullptr;
 }
 
 bool Token::enemyBlockingQueueEmpty() const {
-  const BattleController* ctl = controller();
-  return !ctl || (player() ? ctl->eQueueBlock.size() : ctl->pQueueBlock.size()) == 0;
+  const BattleParts* b = parts();
+  return !b || (player() ? b->queues->eQueueBlock.size() : b->queues->pQueueBlock.size()) == 0;
 }
 
 Token* Token::nearestEnemy() const {
@@ -265,14 +271,16 @@ void Token::onDestroy() {
             player() ? message_colors::kRed : message_colors::kYellow);
   if (player()) {
     ++battle.deaths;
-    if (BattleController* ctl = controller(); ctl && scene().count(kPTokenType) < 3)
-      if (auto* button = scene().get<BtnSpawnUnit>(ctl->soldSpawn)) button->glow = 1;
+    // Few units left: the soldier button pulses again (while it is shown).
+    if (BattleParts* b = parts(); b && scene().count(kPTokenType) < 3)
+      if (scene().find(b->controls->soldSpawn)) b->controls->soldierGlow = 1;
   } else {
     ++battle.kills;
   }
-  if (BattleController* ctl = controller()) {
-    (player() ? ctl->pQueue : ctl->eQueue).remove(id());
-    if (!flying) (player() ? ctl->pQueueBlock : ctl->eQueueBlock).remove(id());
+  if (BattleParts* b = parts()) {
+    FrontQueues& q = *b->queues;
+    (player() ? q.pQueue : q.eQueue).remove(id());
+    if (!flying) (player() ? q.pQueueBlock : q.eQueueBlock).remove(id());
   }
 }
 

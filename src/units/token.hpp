@@ -5,14 +5,14 @@
 // immunity power-up, the pause rules and the kill accounting. Families add movement and weapons.
 #pragma once
 
-#include "battle/battle_state.hpp"
+#include "core/battle_state.hpp"
 #include "engine/core/instance.hpp"
 #include "units/unit_stats.hpp"
 #include "units/unit_types.hpp"
 
 namespace ironmire {
 
-class BattleController;
+struct BattleParts;
 class Trench;
 
 class Token : public engine::Instance {
@@ -69,7 +69,7 @@ class Token : public engine::Instance {
   // Statistics from the unit table: health, a speed drawn once, range, reload, reward.
   void applyStats(UnitKind kind);
 
-  BattleController* controller() const;
+  BattleParts* parts() const;  // null outside a battle
   bool paused() const;
   bool gameOver() const;
   // The next trench toward the enemy after lastTrench, or null off the list's ends.

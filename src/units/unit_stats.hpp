@@ -1,5 +1,6 @@
 // Unit statistics: one row per unit family, read by the families at creation. Where the two
-// sides differ a row holds both values (player / computer).
+// sides differ a row holds both values (player / computer). What a unit code means (price, kill
+// reward, admission) is the unit catalogue's.
 #pragma once
 
 #include <array>
@@ -21,21 +22,20 @@ struct UnitStats {
   // Reload: a whole number of steps, or a share of the scene speed when fireRatePerSecond > 0.
   double fireRateSteps;
   double fireRatePerSecond;
-  double scoreReward;
   bool flying;
 };
 
 inline constexpr std::array<UnitStats, 10> kUnitStats = {{
-    {UnitKind::Soldier, {10, 10}, {{1.7, 2.7}, {1.7, 2.7}}, 200, 180, 0, 5, false},
-    {UnitKind::Engineer, {10, 10}, {{1.7, 2.7}, {1.7, 2.7}}, 200, 180, 0, 5, false},
-    {UnitKind::Sniper, {5, 5}, {{1.3, 2.3}, {1.3, 2.3}}, 900, 250, 0, 20, false},
-    {UnitKind::Flamethrower, {150, 150}, {{1.3, 2.3}, {1.3, 2.3}}, 96, 0, 0, 50, false},
-    {UnitKind::Tank, {350, 350}, {{0.5, 1.3}, {0.5, 1.3}}, 300, 200, 0, 50, false},
-    {UnitKind::GunTank, {250, 250}, {{0.5, 1.3}, {0.5, 1.3}}, 250, 0, 1.0 / 3, 50, false},
-    {UnitKind::Artillery, {100, 100}, {{0.4, 0.8}, {0.4, 0.8}}, 1000, 500, 0, 50, false},
-    {UnitKind::Biplane, {75, 75}, {{5, 6}, {5, 6}}, 450, 0, 2, 50, true},
-    {UnitKind::BomberPlane, {150, 150}, {{3, 4}, {5, 6}}, 0, 210, 0, 50, true},
-    {UnitKind::Roost, {300, 100}, {{0, 0}, {0, 0}}, 200, 0, 0, 5, false},
+    {UnitKind::Soldier, {10, 10}, {{1.7, 2.7}, {1.7, 2.7}}, 200, 180, 0, false},
+    {UnitKind::Engineer, {10, 10}, {{1.7, 2.7}, {1.7, 2.7}}, 200, 180, 0, false},
+    {UnitKind::Sniper, {5, 5}, {{1.3, 2.3}, {1.3, 2.3}}, 900, 250, 0, false},
+    {UnitKind::Flamethrower, {150, 150}, {{1.3, 2.3}, {1.3, 2.3}}, 96, 0, 0, false},
+    {UnitKind::Tank, {350, 350}, {{0.5, 1.3}, {0.5, 1.3}}, 300, 200, 0, false},
+    {UnitKind::GunTank, {250, 250}, {{0.5, 1.3}, {0.5, 1.3}}, 250, 0, 1.0 / 3, false},
+    {UnitKind::Artillery, {100, 100}, {{0.4, 0.8}, {0.4, 0.8}}, 1000, 500, 0, false},
+    {UnitKind::Biplane, {75, 75}, {{5, 6}, {5, 6}}, 450, 0, 2, true},
+    {UnitKind::BomberPlane, {150, 150}, {{3, 4}, {5, 6}}, 0, 210, 0, true},
+    {UnitKind::Roost, {300, 100}, {{0, 0}, {0, 0}}, 200, 0, 0, false},
 }};
 
 constexpr const UnitStats& statsOf(UnitKind kind) {

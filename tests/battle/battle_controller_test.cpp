@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/computer_controller.hpp"
+#include "battle/left_controller.hpp"
 #include "battle/state_dump.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
@@ -30,14 +31,14 @@ TEST(BattleSetup, FieldFromALevel) {
   EXPECT_EQ(f.scene().width, 1920);
   EXPECT_EQ(trenchXs(f), (std::vector<double>{-132, 320, 1280, 1920}));
   EXPECT_EQ(f.scene().count(Barrier::kType), 56u);
-  EXPECT_EQ(f.controller().levelName, "Test Field");
+  EXPECT_EQ(f.controller().level.levelName, "Test Field");
   EXPECT_EQ(f.controller().groundY(), 600);
   EXPECT_EQ(f.battle().PGold, 500);
   EXPECT_EQ(f.battle().EGold, 500);
   EXPECT_EQ(f.battle().aiType, "default");
-  ASSERT_TRUE(f.controller().unitCosts.has_value());
-  EXPECT_EQ(f.controller().unitCosts->size(), 9u);
-  EXPECT_EQ(f.controller().unitCosts->at(3), 200);
+  ASSERT_TRUE(f.controller().queues.unitCosts.has_value());
+  EXPECT_EQ(f.controller().queues.unitCosts->size(), 9u);
+  EXPECT_EQ(f.controller().queues.unitCosts->at(3), 200);
 }
 
 TEST(BattleSetup, EmptyTrenchListHoldsOnlyTheEdgeTrenchesAndBonusesAdd) {
@@ -62,7 +63,7 @@ TEST(BattleSetup, RiversTakeTheirBankShapesAndBridgesRemoveNothing) {
 
 TEST(BattleSetup, NoLevelFileLeavesAnEmptyField) {
   BattleFixture f({});
-  EXPECT_EQ(f.controller().levelName, "NULL");
+  EXPECT_EQ(f.controller().level.levelName, "NULL");
   EXPECT_EQ(f.scene().count(Barrier::kType), 0u);
   EXPECT_TRUE(f.battle().TrenchList.empty());
   EXPECT_EQ(f.scene().count(ironmire::ControlPoint::kType), 2u);
@@ -83,16 +84,33 @@ TEST(BattleSetup, AnUnusableLevelSendsThePlayerBackWithTheFault) {
   EXPECT_NE(f.game().state().lastError.find("maps.json"), std::string::npos);
 }
 
+TEST(BattleParts, PublishedForTheBattleAndWithdrawnWhenItEnds) {
+  BattleFixture f({level("")});
+  ironmire::BattleParts* parts = f.game().state().battleParts;
+  ASSERT_NE(parts, nullptr);
+  EXPECT_EQ(ironmire::battle_parts(f.scene()), parts);
+  EXPECT_EQ(parts->flow, &parts->controller->flow);
+  EXPECT_NE(parts->effects, nullptr);
+  ASSERT_NE(parts->left, nullptr);
+  ASSERT_NE(parts->computer, nullptr);
+  EXPECT_EQ(parts->playerSpawn, &parts->left->spawn);
+  EXPECT_EQ(parts->computerSpawn, &parts->computer->spawn);
+  EXPECT_EQ(parts->computerSpawn->barracksX, f.scene().width - 96);
+  f.game().gotoScene(ironmire::kSceneMainMenu);
+  f.step();
+  EXPECT_EQ(f.game().state().battleParts, nullptr);
+}
+
 TEST(BattleClock, ReadsOneOhFiveAfterSixtyFiveSecondsAndStopsWhilePaused) {
   BattleFixture f({level("")});
   f.step(65 * 30);
-  EXPECT_EQ(f.controller().clockText(), "1:05");
-  f.controller().paused = 1;
+  EXPECT_EQ(f.controller().flow.clockText(), "1:05");
+  f.controller().flow.paused = 1;
   f.step(10 * 30);
-  EXPECT_EQ(f.controller().clockText(), "1:05");
-  f.controller().paused = 0;
+  EXPECT_EQ(f.controller().flow.clockText(), "1:05");
+  f.controller().flow.paused = 0;
   f.step(30);
-  EXPECT_EQ(f.controller().clockText(), "1:06");
+  EXPECT_EQ(f.controller().flow.clockText(), "1:06");
 }
 
 TEST(BattleIncome, OnlyWhileLiveAndByDifficultyForTheComputer) {
@@ -108,7 +126,7 @@ TEST(BattleIncome, OnlyWhileLiveAndByDifficultyForTheComputer) {
     EXPECT_EQ(f.battle().PGold, 775);
     EXPECT_EQ(f.battle().EGold,
               700 + ironmire::BattleController::computerIncome(difficulty));
-    f.controller().paused = 1;
+    f.controller().flow.paused = 1;
     f.step(600);
     EXPECT_EQ(f.battle().PGold, 775) << "no income while paused";
   }

@@ -34,21 +34,21 @@ TEST(BattleHud, MoneyClockAndLevelLineThenPauseAndEndPanels) {
   EXPECT_TRUE(has(texts, "Ypres Road  Normal"));
   EXPECT_FALSE(has(texts, "PAUSED"));
 
-  f.controller().paused = 1;
+  f.controller().flow.paused = 1;
   texts = drawnTexts(f);
   EXPECT_TRUE(has(texts, "PAUSED"));
   EXPECT_TRUE(has(texts, "$700")) << "the money stays visible over the pause panel";
 
   BattleController& ctl = f.controller();
-  ctl.paused = 0;
-  ctl.gameOver = 1;
-  ctl.winner = kPlayer;
+  ctl.flow.paused = 0;
+  ctl.flow.gameOver = 1;
+  ctl.flow.winner = kPlayer;
   f.battle().kills = 7;
   f.battle().Time = "0:59";
   texts = drawnTexts(f);
   for (const char* want : {"You win!!", "Kills: 7", "Deaths: 0", "Time: 0:59"})
     EXPECT_TRUE(has(texts, want)) << want;
-  ctl.winner = kComputer;
+  ctl.flow.winner = kComputer;
   EXPECT_TRUE(has(drawnTexts(f), "You lose!!"));
 }
 

@@ -189,7 +189,7 @@ TEST(ComputerCommander, NotesQuoteNamesFromTheFilesOnOneShortLine) {
   for (const std::string& name :
        {std::string("x\x1b[2K\nironmire: forged"), std::string(1 << 20, 'n')}) {
     std::vector<std::string> notes;
-    const AiProfile played = choose_ai_profile(file, name, BattleState{}, notes);
+    const AiProfile played = choose_ai_profile(file, name, BattleState{}, 0, notes);
     EXPECT_EQ(played.unitWeights, std::vector<int>{1});
     ASSERT_FALSE(notes.empty());
     for (const std::string& note : notes) {
@@ -198,6 +198,40 @@ TEST(ComputerCommander, NotesQuoteNamesFromTheFilesOnOneShortLine) {
                                [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
           << note;
     }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ComputerCommander, AnEngineerBeforeItsCampaignOrWithNothingToBuildIsASoldier) {
+  struct Case { int campaign; bool water; bool engineer; double left; };
+  const Case cases[] = {
+      {2, true, false, 0},     // a soldier at the engineer's price
+      {3, true, true, 0},
+      {3, false, false, 250},  // a soldier at a soldier's price
+  };
+  for (const Case& c : cases) {
+    const std::string level = std::string(R"({"name": "Q", "width": 60, "trenches": [30])") +
+                              (c.water ? R"(, "water": [40])" : "") + "}";
+    const std::string campaign = "[" + level + "]";
+    BattleFixture::Options o;
+    o.mapsJson = testing_support::mapsWith("[" + campaign + "," + campaign + "," + campaign + "," +
+                                           campaign + "]");
+    o.campaign = c.campaign;
+    o.fieldArt = true;
+    BattleFixture f(o);
+    f.step();
+    ASSERT_TRUE(spawn_unit(f.scene(), 1));
+    ComputerController* cc = f.parts().computer;
+    ASSERT_NE(cc, nullptr);
+    cc->nextUnit = 9;
+    f.battle().EGold = 300;
+    f.step(2);
+    EXPECT_EQ(f.scene().count(Engineer::kComputerType), c.engineer ? 1u : 0u) << c.campaign;
+    EXPECT_EQ(f.scene().count(Soldier::kComputerType), c.engineer ? 0u : 1u) << c.campaign;
+    EXPECT_EQ(f.battle().EGold, c.left) << c.campaign << " water " << c.water;
   }
 }
 

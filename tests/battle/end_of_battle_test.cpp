@@ -28,8 +28,8 @@ TEST(EndOfBattle, AWinSavesProgressWithEitherButtonALossNever) {
     BattleFixture f(opts(c.level));
     f.step();
     BattleController& ctl = f.controller();
-    ctl.winner = c.winner;
-    ctl.gameOver = 1;
+    ctl.flow.winner = c.winner;
+    ctl.flow.gameOver = 1;
     ctl.finish_level(c.toMenu);
     f.step();
     EXPECT_EQ(load_progress(f.game().folders().save)[0], c.stored) << c.level;
@@ -43,7 +43,7 @@ TEST(EndOfBattle, AWinSavesProgressWithEitherButtonALossNever) {
 TEST(EndOfBattle, RestartKeepsTheLevelAndSavesNothing) {
   BattleFixture f(opts(1));
   f.step();
-  f.controller().winner = kComputer;
+  f.controller().flow.winner = kComputer;
   f.controller().restart_level();
   f.step();
   EXPECT_EQ(f.game().state().Map, 1);

@@ -51,7 +51,7 @@ TEST(TrenchCapture, BothSidesInsideKeepTheOwner) {
   for (int owner : {kNobody, kPlayer, kComputer}) {
     BattleFixture f(opts());
     f.step();
-    f.controller().paused = 1;
+    f.controller().flow.paused = 1;
     Trench& t = trenchAt(f, 1);
     t.owner = t.lastOwner = owner;
     unit(f, kPlayer, t.x + 20);
@@ -64,7 +64,7 @@ TEST(TrenchCapture, BothSidesInsideKeepTheOwner) {
 TEST(TrenchCapture, ALonePlayerSoldierTakesATrenchPaysAndHoldsTheAdvance) {
   BattleFixture f(opts());
   f.step(31);
-  f.controller().paused = 1;
+  f.controller().flow.paused = 1;
   Token& runner = unit(f, kPlayer, 300);
   runner.rally = 1;
   Trench& t = trenchAt(f, 1);
@@ -85,7 +85,7 @@ TEST(TrenchCapture, TheComputerHoldsOnlyWhenThePlayersTrenchLies446PxBehind) {
   for (int behind : {kComputer, kPlayer}) {
     BattleFixture f(opts("[20, 40]"));
     f.step();
-    f.controller().paused = 1;
+    f.controller().flow.paused = 1;
     Trench& rear = trenchAt(f, 1);
     Trench& target = trenchAt(f, 2);
     rear.owner = rear.lastOwner = behind;
@@ -123,7 +123,7 @@ TEST(TrenchImprovement, WireAt90SecondsOnTheEnemysSideAndRetakingClearsIt) {
   EXPECT_EQ(leftWire->x, left.x + 64) << "just right of the player's edge trench, off the field";
   EXPECT_LT(leftWire->x, 0);
 
-  f.controller().paused = 1;
+  f.controller().flow.paused = 1;
   unit(f, kPlayer, right.x + 30);
   f.step();
   EXPECT_EQ(right.owner, kPlayer);
@@ -148,7 +148,7 @@ TEST(Barbwire, TanksCrushItIn50StepsAndTheTrenchForgetsIt) {
 TEST(TrenchList, InsertingMovesTheUnitsThatPointedAtOrPastIt) {
   BattleFixture f(opts());
   f.step();
-  f.controller().paused = 1;
+  f.controller().flow.paused = 1;
   std::vector<Token*> units;
   for (int index = 0; index < 5; ++index) {
     units.push_back(&unit(f, kPlayer, 100));
@@ -165,15 +165,15 @@ TEST(TrenchList, InsertingMovesTheUnitsThatPointedAtOrPastIt) {
 TEST(ControlPoint, ThreeEnemiesTakeItIn150StepsAFriendSlowsThemAndPauseChangesNothing) {
   BattleFixture f(opts());
   f.step();
-  f.controller().paused = 1;  // the units stand still; the point keeps counting
-  auto* point = f.scene().get<ControlPoint>(f.controller().playerControlPoint);
+  f.controller().flow.paused = 1;  // the units stand still; the point keeps counting
+  auto* point = f.scene().get<ControlPoint>(f.controller().field.playerControlPoint);
   for (double x : {100.0, 140.0, 180.0}) unit(f, kComputer, x);
   f.step(149);
   EXPECT_EQ(point->countdown, 3);
-  EXPECT_EQ(f.controller().gameOver, 0);
+  EXPECT_EQ(f.controller().flow.gameOver, 0);
   f.step();
-  EXPECT_EQ(f.controller().gameOver, 1);
-  EXPECT_EQ(f.controller().winner, kComputer);
+  EXPECT_EQ(f.controller().flow.gameOver, 1);
+  EXPECT_EQ(f.controller().flow.winner, kComputer);
   EXPECT_EQ(f.battle().CanSpawn, 0);
   EXPECT_EQ(f.battle().Time, "0:00") << "the clock stands while paused";
   const auto played = f.audio().takePlayed();
@@ -181,8 +181,8 @@ TEST(ControlPoint, ThreeEnemiesTakeItIn150StepsAFriendSlowsThemAndPauseChangesNo
 
   BattleFixture g(opts());
   g.step();
-  g.controller().paused = 1;
-  auto* theirs = g.scene().get<ControlPoint>(g.controller().playerControlPoint);
+  g.controller().flow.paused = 1;
+  auto* theirs = g.scene().get<ControlPoint>(g.controller().field.playerControlPoint);
   for (double x : {100.0, 140.0, 180.0}) unit(g, kComputer, x);
   unit(g, kPlayer, 220);
   g.step(10);

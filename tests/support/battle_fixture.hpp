@@ -108,10 +108,9 @@ class BattleFixture {
   engine::HeadlessAudio& audio() { return audio_; }
   engine::Scene& scene() { return game_->scene(); }
   ironmire::BattleState& battle() { return game_->battle(); }
-  ironmire::BattleController& controller() {
-    return *dynamic_cast<ironmire::BattleController*>(
-        scene().first(ironmire::BattleController::kType));
-  }
+  // The battle's parts as the game publishes them; the battle must be running.
+  ironmire::BattleParts& parts() { return *game_->state().battleParts; }
+  ironmire::BattleController& controller() { return *parts().controller; }
   void step(int n = 1) {
     for (int i = 0; i < n; ++i) game_->step();
   }

@@ -50,7 +50,7 @@ TEST(SpawnRow, ThirteenButtonWidthsGetTheWideLayoutOnePixelLessTheCompactOne) {
   struct Case { int viewW; bool compact; std::size_t buttons; };
   for (const Case c : {Case{1248, false, 11}, Case{1247, true, 6}}) {
     BattleFixture f(opts("", 0, c.viewW));
-    EXPECT_EQ(f.controller().compactLayout, c.compact) << c.viewW;
+    EXPECT_EQ(f.controller().controls.compactLayout, c.compact) << c.viewW;
     EXPECT_EQ(f.scene().count(BtnSpawnUnit::kType), c.buttons + (c.compact ? 0 : 0)) << c.viewW;
   }
 }
@@ -58,17 +58,17 @@ TEST(SpawnRow, ThirteenButtonWidthsGetTheWideLayoutOnePixelLessTheCompactOne) {
 TEST(SpawnRow, WideRowLocksTheEngineerBeforeTheFourthCampaignWithALockedTooltip) {
   BattleFixture f(opts());
   f.step(2);
-  BtnSpawnUnit* eng = button(f, f.controller().engSpawn);
+  BtnSpawnUnit* eng = button(f, f.controller().controls.engSpawn);
   ASSERT_NE(eng, nullptr);
   EXPECT_FALSE(eng->enabled);
   EXPECT_EQ(eng->hotkeyText, "9");
   f.game().input().pointerMove(eng->x + 10, eng->y + 10);
   f.step();
-  EXPECT_EQ(f.controller().tooltipText, "Locked");
+  EXPECT_EQ(f.controller().controls.tooltipText, "Locked");
   f.battle().PGold = 10000;
   clickOn(f, *eng);
   EXPECT_EQ(f.scene().count(Engineer::kPlayerType), 0u);
-  BtnSpawnUnit* soldier = button(f, f.controller().soldSpawn);
+  BtnSpawnUnit* soldier = button(f, f.controller().controls.soldSpawn);
   EXPECT_EQ(soldier->cost, 50);
   clickOn(f, *soldier);
   EXPECT_EQ(f.scene().count(Soldier::kPlayerType), 1u);
@@ -78,11 +78,11 @@ TEST(SpawnRow, CompactGroupsBringTheChosenKindToTheFrontAndCloseAgain) {
   BattleFixture f(opts("", 0, 800));
   f.step(2);
   BattleController& ctl = f.controller();
-  ASSERT_TRUE(ctl.compactLayout);
-  BtnSpawnUnit* sniper = button(f, ctl.snipSpawn);
-  BtnSpawnUnit* flamer = button(f, ctl.flameSpawn);
+  ASSERT_TRUE(ctl.controls.compactLayout);
+  BtnSpawnUnit* sniper = button(f, ctl.controls.snipSpawn);
+  BtnSpawnUnit* flamer = button(f, ctl.controls.flameSpawn);
   ASSERT_TRUE(sniper && flamer);
-  EXPECT_FALSE(ctl.flamethrowerSpawn) << "the compact row keeps it under another name";
+  EXPECT_FALSE(ctl.controls.flamethrowerSpawn) << "the compact row keeps it under another name";
   EXPECT_FALSE(flamer->active());
   auto* group = f.scene().get<BtnSwappableController>(sniper->swappableController);
   ASSERT_NE(group, nullptr);
@@ -116,7 +116,7 @@ TEST(SpawnRow, ALetGoOnAButtonPressedElsewhereBuysNothing) {
   BattleFixture f(opts());
   f.step(2);
   f.battle().PGold = 10000;
-  const BtnSpawnUnit* soldier = button(f, f.controller().soldSpawn);
+  const BtnSpawnUnit* soldier = button(f, f.controller().controls.soldSpawn);
   auto& in = f.game().input();
   in.pointerMove(soldier->x + 20, 200);  // above the row, over the field
   in.buttonDown(engine::MouseButton::Left);
@@ -128,6 +128,53 @@ TEST(SpawnRow, ALetGoOnAButtonPressedElsewhereBuysNothing) {
   EXPECT_EQ(f.scene().count(Soldier::kPlayerType), 0u);
 }
 
+TEST(SpawnRow, WideRowRunsByHotkeyAndOffersWhatTheCatalogueAdmits) {
+  struct Case { const char* extra; int campaign; std::vector<int> enabled; };
+  const Case cases[] = {
+      {"", 3, {1, 2, 6, 9}},
+      {"", 2, {1, 2, 6}},                     // the engineer before its first campaign
+      {R"(, "allowElite": 0)", 3, {1, 2}},    // the level's flag bars the engineer too
+      {R"(, "allowSniper": 0)", 0, {1, 6}},
+  };
+  for (const Case& c : cases) {
+    BattleFixture f(opts(c.extra, c.campaign));
+    std::vector<const BtnSpawnUnit*> row;
+    f.scene().eachOf<BtnSpawnUnit>(BtnSpawnUnit::kType, [&](BtnSpawnUnit& b) { row.push_back(&b); });
+    std::sort(row.begin(), row.end(), [](auto* a, auto* b) { return a->x < b->x; });
+    std::vector<int> purposes, enabled;
+    std::string hotkeys;
+    for (const BtnSpawnUnit* b : row) {
+      purposes.push_back(b->purpose);
+      hotkeys += b->hotkeyText;
+      if (b->purpose > 0 && b->enabled) enabled.push_back(b->purpose);
+    }
+    std::sort(enabled.begin(), enabled.end());
+    EXPECT_EQ(purposes, (std::vector<int>{BtnSpawnUnit::kHold, 1, 2, 3, 4, 7, 5, 8, 6, 9,
+                                          BtnSpawnUnit::kAdvance}));
+    EXPECT_EQ(hotkeys, "S123456789W");
+    EXPECT_EQ(enabled, c.enabled) << c.extra << " campaign " << c.campaign;
+  }
+}
+
+TEST(SpawnHint, TheSoldierButtonPulsesUntilThreeSoldiersAndAgainWhenTheRanksThin) {
+  BattleFixture f(opts());
+  f.step(2);
+  BtnSpawnUnit* soldier = button(f, f.controller().controls.soldSpawn);
+  BtnSpawnUnit* advance = button(f, f.controller().controls.advanceButton);
+  EXPECT_EQ(soldier->glow(), 1);
+  EXPECT_EQ(advance->glow(), 0);
+  f.controller().flow.paused = 1;  // the units stay put; the hint timer is held too
+  std::vector<Token*> mine;
+  for (int i = 0; i < 3; ++i) mine.push_back(create_unit(f.scene(), 1, kPlayer, 300 + 40 * i, 448));
+  f.controller().flow.paused = 0;
+  f.step(30);
+  EXPECT_EQ(soldier->glow(), 0);
+  EXPECT_EQ(advance->glow(), 1);
+  f.scene().destroy(*mine[0]);  // two left: at once, not at the next hint
+  EXPECT_EQ(soldier->glow(), 1);
+  EXPECT_EQ(button(f, f.controller().controls.snipSpawn)->glow(), 0);
+}
+
 TEST(SpawnRow, WithoutEliteUnitsTheCompactRowHasNoGroups) {
   BattleFixture f(opts(R"(, "allowElite": 0)", 4, 800));
   EXPECT_EQ(f.scene().count(BtnSwappableController::kType), 0u);
@@ -137,17 +184,17 @@ TEST(PauseMenu, OpensPausesAndClosesAndIsInertOnceTheBattleIsOver) {
   BattleFixture f(opts());
   f.step(2);
   BattleController& ctl = f.controller();
-  auto* menu = f.scene().findEvenInactive(ctl.menuButton);
+  auto* menu = f.scene().findEvenInactive(ctl.controls.menuButton);
   clickOn(f, *menu);
-  EXPECT_EQ(ctl.paused, 1);
-  EXPECT_TRUE(f.scene().find(ctl.resumeButton));
-  clickOn(f, *f.scene().find(ctl.resumeButton));
-  EXPECT_EQ(ctl.paused, 0);
-  EXPECT_FALSE(f.scene().find(ctl.resumeButton));
-  ctl.gameOver = 1;
+  EXPECT_EQ(ctl.flow.paused, 1);
+  EXPECT_TRUE(f.scene().find(ctl.controls.resumeButton));
+  clickOn(f, *f.scene().find(ctl.controls.resumeButton));
+  EXPECT_EQ(ctl.flow.paused, 0);
+  EXPECT_FALSE(f.scene().find(ctl.controls.resumeButton));
+  ctl.flow.gameOver = 1;
   f.audio().takePlayed();
   clickOn(f, *menu);
-  EXPECT_EQ(ctl.paused, 0);
+  EXPECT_EQ(ctl.flow.paused, 0);
   const auto played = f.audio().takePlayed();
   EXPECT_EQ(std::count(played.begin(), played.end(), "click"), 0);
 }
@@ -156,8 +203,8 @@ TEST(PauseMenu, TheSoundToggleIsHeardOnlyWhenItTurnsTheSoundOn) {
   BattleFixture f(opts());
   f.step(2);
   BattleController& ctl = f.controller();
-  clickOn(f, *f.scene().findEvenInactive(ctl.menuButton));
-  engine::Instance* sfx = f.scene().find(ctl.sfxButton);
+  clickOn(f, *f.scene().findEvenInactive(ctl.controls.menuButton));
+  engine::Instance* sfx = f.scene().find(ctl.controls.sfxButton);
   ASSERT_NE(sfx, nullptr);
   const auto clicks = [&] {
     const auto played = f.audio().takePlayed();
@@ -176,7 +223,7 @@ TEST(PauseMenu, TheSoundToggleIsHeardOnlyWhenItTurnsTheSoundOn) {
 TEST(TrenchClick, AnOwnTrenchHoldsAnyOtherAdvances) {
   BattleFixture f(opts());
   f.step(2);
-  f.controller().paused = 1;
+  f.controller().flow.paused = 1;
   Token& s = *create_unit(f.scene(), 1, kPlayer, 300, 448);
   Trench& neutral = *f.scene().get<Trench>(f.battle().TrenchList.at(1));
   engine::Instance* area = nullptr;
@@ -217,10 +264,10 @@ TEST(EndOfBattle, TheLastLevelOfACampaignOffersOnlyMenu) {
   BattleFixture::Options o = opts();
   o.level = 1;
   BattleFixture f(o);
-  EXPECT_FALSE(f.controller().nextLvlBtn);
-  EXPECT_TRUE(f.controller().finishBtn);
+  EXPECT_FALSE(f.controller().controls.nextLvlBtn);
+  EXPECT_TRUE(f.controller().controls.finishBtn);
   BattleFixture g(opts());
-  EXPECT_TRUE(g.controller().nextLvlBtn);
+  EXPECT_TRUE(g.controller().controls.nextLvlBtn);
 }
 
 }  // namespace

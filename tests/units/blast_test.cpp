@@ -27,7 +27,7 @@ BattleFixture::Options opts() {
 TEST(Blast, HurtsTheOtherSideInOneStepOnlyAndLeavesSmoke) {
   BattleFixture f(opts());
   f.step();
-  f.controller().paused = 1;
+  f.controller().flow.paused = 1;
   Token& foe = *create_unit(f.scene(), 1, kComputer, 980, 448);
   Token& friendUnit = *create_unit(f.scene(), 1, kPlayer, 1040, 448);
   foe.startHealth = foe.tokenHealth = friendUnit.startHealth = friendUnit.tokenHealth = 1e6;
@@ -97,15 +97,15 @@ TEST(MovementPause, AShellStopsWhenThePauseBeginsAndResumesWhenItEnds) {
   shell.hspeed = 4;
   shell.setTimer(0, 10);
   BattleController& ctl = f.controller();
-  ctl.paused = ctl.justPaused = 1;
+  ctl.flow.paused = ctl.flow.justPaused = 1;
   f.step();
-  ctl.justPaused = 0;
+  ctl.flow.justPaused = 0;
   const double x = shell.x;
   f.step(20);
   EXPECT_EQ(shell.x, x);
   EXPECT_EQ(shell.timer(0), 10) << "held through the pause";
-  ctl.paused = 0;
-  ctl.justPaused = 1;
+  ctl.flow.paused = 0;
+  ctl.flow.justPaused = 1;
   f.step();
   EXPECT_EQ(shell.hspeed, 4);
   EXPECT_EQ(shell.x, x + 4);

@@ -6,7 +6,6 @@
 
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
-#include "presentation/weather_controller.hpp"
 #include "support/battle_fixture.hpp"
 #include "ui/messages.hpp"
 #include "units/infantry.hpp"
@@ -50,7 +49,7 @@ TEST(KillReward, HalfTheRewardTimesTheKillersMultiplierWithItsPop) {
   for (const Case c : {Case{1, 0, 2.5, "+$2.50"}, Case{2, 0, 5, "+$5"}, Case{1, -80, 2.5, "+$2.50"}}) {
     BattleFixture f(opts(field()));
     f.step();
-    f.controller().paused = 1;  // keeps everyone in place; death still runs
+    f.controller().flow.paused = 1;  // keeps everyone in place; death still runs
     f.battle().PMultiplier = c.multiplier;
     Token& enemy = unit(f, 1, kComputer, 1500);
     const double gold = f.battle().PGold;
@@ -65,14 +64,14 @@ TEST(KillReward, HalfTheRewardTimesTheKillersMultiplierWithItsPop) {
     for (const auto& t : pops(f))
       if (t.rfind("+$", 0) == 0) money.push_back(t);
     EXPECT_EQ(money, std::vector<std::string>{c.pop});
-    EXPECT_EQ(f.controller().eQueue.size(), 0u);
+    EXPECT_EQ(f.controller().queues.eQueue.size(), 0u);
   }
 }
 
 TEST(Contact, EnemiesTouchingWearEachOtherDownEvenWhilePaused) {
   BattleFixture f(opts(field()));
   f.step();
-  f.controller().paused = 1;
+  f.controller().flow.paused = 1;
   Token& mine = unit(f, 1, kPlayer, 1000);
   Token& theirs = unit(f, 1, kComputer, 1010);
   mine.startHealth = mine.tokenHealth = theirs.startHealth = theirs.tokenHealth = 1e6;
@@ -109,8 +108,8 @@ TEST(Speed, RiversWeatherAndThePowerUp) {
     BattleFixture f(opts(field(c.bridge ? R"(, "water": [30], "bridge": [30])" : R"(, "water": [30])"),
                          c.campaign));
     f.step();
-    f.controller().paused = 1;
-    static_cast<WeatherController*>(f.scene().first(WeatherController::kType))->isRaining = c.raining;
+    f.controller().flow.paused = 1;
+    f.controller().presentation.isRaining = c.raining;
     f.battle().PSpeed = c.boost;
     Token& mine = unit(f, 1, kPlayer, 30 * 32 + 16);
     f.step();
@@ -122,7 +121,7 @@ TEST(Speed, RiversWeatherAndThePowerUp) {
 TEST(Orders, AdvanceRalliesTheThreeFrontMostInfantryThenTheNext) {
   BattleFixture f(opts(field()));
   f.step(31);  // the edge trenches' pops are gone
-  f.controller().paused = 1;
+  f.controller().flow.paused = 1;
   std::vector<Token*> soldiers;
   for (double x : {400.0, 700.0, 500.0, 600.0}) soldiers.push_back(&unit(f, 1, kPlayer, x));
   advance_troops(f.scene());
@@ -175,9 +174,9 @@ TEST(Riflemen, CornAndGroundCoverStopTheShotWithoutAReload) {
     Token& mine = unit(f, 1, kPlayer, 1000);
     Token& theirs = unit(f, 1, kComputer, c.enemyX);
     theirs.startHealth = theirs.tokenHealth = 1e6;
-    f.controller().paused = 1;
+    f.controller().flow.paused = 1;
     f.step(2);
-    f.controller().paused = 0;
+    f.controller().flow.paused = 0;
     mine.startSpeed = theirs.startSpeed = 0;
     f.step(12);
     EXPECT_EQ(mine.canFire == 0, c.fires) << c.extra;

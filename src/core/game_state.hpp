@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/battle_parts.hpp"
+
 namespace ironmire {
 
 struct GameState {
@@ -30,6 +32,10 @@ struct GameState {
 
   // A fault that sent the player back (a level that could not be used); the menu shows it.
   std::string lastError;
+
+  // The parts of the battle being fought: set by its controller on creation, cleared at its
+  // scene's end; null outside a battle.
+  BattleParts* battleParts = nullptr;
 };
 
 // The display names of the difficulties, by Difficulty (0 Easy to 3 Extreme).

@@ -1,0 +1,41 @@
+// BattleParts: the one way into the battle being fought. The battle controller owns the parts
+// and publishes this set in the game state for its scene's life (GameState::battleParts), so
+// any object reaches the flow, the queues, the controls, the field, the effects and both
+// commanders through it, and includes only the headers of the parts it uses.
+#pragma once
+
+namespace ironmire {
+
+struct BattleFlow;
+struct FrontQueues;
+struct LevelInfo;
+struct ControlIds;
+struct FieldIds;
+struct PresentationFlags;
+struct SpawnPoints;
+class UnitSweep;
+class BattleEffects;
+class BattleController;
+class LeftController;
+class ComputerController;
+
+struct BattleParts {
+  // Never null while the set is published.
+  BattleController* controller = nullptr;  // its timers and the end of the level
+  BattleFlow* flow = nullptr;
+  FrontQueues* queues = nullptr;
+  LevelInfo* level = nullptr;
+  ControlIds* controls = nullptr;
+  FieldIds* field = nullptr;
+  PresentationFlags* presentation = nullptr;
+  UnitSweep* sweep = nullptr;
+  // The particle systems and types: from set-up step 6 to scene end, else null.
+  BattleEffects* effects = nullptr;
+  // Each commander enters itself and its spawn points on creation; null before.
+  LeftController* left = nullptr;
+  ComputerController* computer = nullptr;
+  SpawnPoints* playerSpawn = nullptr;
+  SpawnPoints* computerSpawn = nullptr;
+};
+
+}  // namespace ironmire
