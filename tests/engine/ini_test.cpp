@@ -291,7 +291,7 @@ TEST_F(IniFileTest, UnreadableFilesAreKeptUntilReplacingIsAllowed) {
     if (name == "no read permission") {
       ::chmod(path.c_str(), 0);
       if (::access(path.c_str(), R_OK) == 0) {
-        std::printf("[  SKIPPED ] %s: permissions do not bind this user\n", c.name);
+        std::printf("row \"%s\" not run: permissions do not bind this user\n", c.name);
         fs::remove(path);
         continue;
       }

@@ -353,7 +353,7 @@ TEST_F(SettingsTest, ProgressSurvivesEveryBadFile) {
       ::chmod(real.c_str(), 0600);
       if (!ran) {
         testing::internal::GetCapturedStderr();
-        std::printf("[  SKIPPED ] %s: this user cannot be kept from reading a file\n", c.name);
+        std::printf("row \"%s\" not run: this user cannot be kept from reading a file\n", c.name);
         continue;
       }
       EXPECT_TRUE(*ran) << "the progress did not read as defaults";
