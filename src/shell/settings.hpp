@@ -20,10 +20,6 @@ inline constexpr int kProgressSlots = 6;
 // Stored progress is clamped to this; no campaign comes near it.
 inline constexpr int kMaxProgress = 1000;
 
-// Reads the settings into `state`: audioLevel -> Sound, musicOn -> Music, fullscreen ->
-// Fullscreen, lighting -> LightingOn (default 1 on desktop, 0 on phones), and clears the
-// one-shot skipIntro marker on disk. Returns audioLevel (0 or 1) for the master volume.
-// A missing key, or a flag that is not exactly 0 or 1, reads as its default.
 // Opens a file of the save folder (ironmire.ini, config.ini) for one access. When it exists but
 // cannot be read whole, one line on standard error names it and the fault, once per file and
 // fault in a run.
@@ -32,6 +28,10 @@ engine::IniFile open_save_file(const std::filesystem::path& file);
 // At start: removes what saves killed part-way left beside ironmire.ini and config.ini.
 void tidy_save_folder(const std::filesystem::path& saveDir);
 
+// Reads the settings into `state`: audioLevel -> Sound, musicOn -> Music, fullscreen ->
+// Fullscreen, lighting -> LightingOn (default 1 on desktop, 0 on phones), and clears the
+// one-shot skipIntro marker on disk. Returns audioLevel (0 or 1) for the master volume.
+// A missing key, or a flag that is not exactly 0 or 1, reads as its default.
 int load_settings(const std::filesystem::path& saveDir, GameState& state, bool phone);
 
 // Writes one setting: "audioLevel", "musicOn", "lighting" or "fullscreen"; any non-zero value
