@@ -32,7 +32,9 @@ void Boot::onCreate() {
   engine::Window& window = game.window();
   const auto configPath = game.folders().save / kConfigFile;
 
-  auto ini = engine::IniFile::open(configPath);
+  // Saves killed part-way (a crash, a kill) leave their temporaries beside the files.
+  tidy_save_folder(game.folders().save);
+  auto ini = open_save_file(configPath);
   const int set = wholeIn(ini.readReal(kResolutionSection, "set", 0), 0, 1, 0);
   st.window_width = wholeIn(ini.readReal(kResolutionSection, "width", 1280), kMinSidePx, kMaxSidePx, 1280);
   st.window_height = wholeIn(ini.readReal(kResolutionSection, "height", 720), kMinSidePx, kMaxSidePx, 720);

@@ -4,9 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <set>
 #include <string>
+#include <utility>
 
 #include "engine/io/ini.hpp"
+#include "shell/display.hpp"
 
 namespace ironmire {
 namespace {
@@ -23,7 +27,24 @@ constexpr char kSkipIntroKey[] = "skipIntro";
 constexpr char kLegacyUnlockKey[] = "levelUnlock";
 
 engine::IniFile openSettings(const std::filesystem::path& saveDir) {
-  return engine::IniFile::open(saveDir / kSettingsFile);
+  return open_save_file(saveDir / kSettingsFile);
+}
+
+// The path in double quotes, with control characters escaped so that a name cannot forge a
+// line of its own on standard error.
+std::string quotedPath(const std::filesystem::path& path) {
+  std::string out = "\"";
+  for (const char c : path.native()) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f || c == '"' || c == '\\') {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      out += escaped;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
 }
 
 // A hand-edited 7 or -1 is not a choice the player made; it reads as the default.
@@ -45,6 +66,27 @@ int readProgress(const engine::IniFile& ini, const char* key) {
 
 }  // namespace
 
+engine::IniFile open_save_file(const std::filesystem::path& file) {
+  auto ini = engine::IniFile::open(file);
+  if (!ini.fault().empty()) {
+    // The menu opens ironmire.ini several times at every start; one line is enough. The game
+    // reads its settings from one thread.
+    static std::set<std::pair<std::string, std::string>> reported;
+    if (reported.emplace(file.native(), ini.fault()).second) {
+      std::fprintf(stderr,
+                   "ironmire: %s %s; it is left untouched and its settings read as defaults\n",
+                   quotedPath(file).c_str(), ini.fault().c_str());
+    }
+  }
+  return ini;
+}
+
+void tidy_save_folder(const std::filesystem::path& saveDir) {
+  for (const char* name : {kSettingsFile, kConfigFile}) {
+    engine::IniFile::removeStaleTemporaries(saveDir / name);
+  }
+}
+
 int load_settings(const std::filesystem::path& saveDir, GameState& state, bool phone) {
   auto ini = openSettings(saveDir);
   const int audioLevel = readFlag(ini, kSettingsSection, kAudioLevelKey, 1);
@@ -54,7 +96,8 @@ int load_settings(const std::filesystem::path& saveDir, GameState& state, bool p
   readFlag(ini, kFlagsSection, kSkipIntroKey, 0);
   state.LightingOn = readFlag(ini, kSettingsSection, kLightingKey, phone ? 0 : 1);
   ini.writeReal(kFlagsSection, kSkipIntroKey, 0);
-  // A failed write leaves the marker set, which costs nothing; the settings still apply.
+  // A failed write leaves the marker set, which costs nothing; the settings still apply. A file
+  // that could not be read is not replaced by this write the player did not ask for.
   ini.close();
   state.Sound = audioLevel;
   return audioLevel;
@@ -67,12 +110,14 @@ bool save_setting(const std::filesystem::path& saveDir, std::string_view key, in
   }
   if (name == nullptr) return false;
   auto ini = openSettings(saveDir);
+  ini.replaceUnreadable();
   ini.writeReal(kSettingsSection, name, value != 0 ? 1 : 0);
   return ini.close();
 }
 
 bool save_fullscreen_choice(const std::filesystem::path& saveDir, int fullscreen) {
   auto ini = openSettings(saveDir);
+  ini.replaceUnreadable();
   ini.writeReal(kSettingsSection, kFullscreenKey, fullscreen != 0 ? 1 : 0);
   ini.writeReal(kFlagsSection, kSkipIntroKey, 1);
   return ini.close();

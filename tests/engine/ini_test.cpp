@@ -1,14 +1,18 @@
-// IniFile: defaults for missing and malformed files, number parsing and formatting, and the
-// atomic save that leaves the old file whole when writing fails.
+// IniFile: defaults for missing and malformed files, files that cannot be read and are kept,
+// number parsing and formatting, saves through symbolic links, and the atomic save that leaves
+// the old file whole when writing fails and tidies what killed saves left.
 #include "engine/io/ini.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <fstream>
 #include <limits>
 #include <set>
@@ -21,6 +25,7 @@
 namespace engine {
 namespace {
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 class IniFileTest : public ::testing::Test {
  protected:
@@ -238,6 +243,282 @@ TEST_F(IniFailedSaveTest, TargetReplacedByADirectory) {
   EXPECT_FALSE(ini.close());
   EXPECT_TRUE(fs::is_directory(file()));
   EXPECT_EQ(entries(), (std::set<std::string>{"config.ini"}));
+}
+
+// ASCII `text` as UTF-16 after the byte-order mark `mark`.
+std::string utf16(const std::string& mark, const std::string& text, bool bigEndian) {
+  std::string out = mark;
+  for (const char c : text) {
+    out += bigEndian ? '\0' : c;
+    out += bigEndian ? c : '\0';
+  }
+  return out;
+}
+
+// A file that exists but cannot be read whole reads as empty, says why, and survives every
+// save until the caller allows replacing it.
+TEST_F(IniFileTest, UnreadableFilesAreKeptUntilReplacingIsAllowed) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // written as the file; empty for the rows that make something else
+    const char* fault;  // a word of fault()
+  };
+  const Case cases[] = {
+      {"a NUL byte", "[settings]\naudioLevel=0\n\0[unlock]\n0=5\n"s, "NUL byte at offset 24"},
+      {"UTF-16 little-endian", utf16("\xff\xfe", "[s]\nk=5\n", false), "UTF-16"},
+      {"UTF-16 big-endian", utf16("\xfe\xff", "[s]\nk=5\n", true), "UTF-16"},
+      {"UTF-16 without its mark", utf16("", "[s]\nk=5\n", false), "NUL byte at offset 1"},
+      {"UTF-32", "\xff\xfe\0\0[\0\0\0"s, "UTF-32"},
+      {"too large", "[s]\nk=5\n" + std::string(IniFile::kMaxBytes, ';'), "larger"},
+      {"no read permission", "[s]\nk=5\n", "Permission denied"},
+      {"a folder", "", "folder"},
+      {"a FIFO", "", "not a regular file"},
+      {"a loop of links", "", "symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path path = file(std::string(c.name) + ".ini");
+    const std::string name = c.name;
+    if (name == "a folder") {
+      fs::create_directory(path);
+    } else if (name == "a FIFO") {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+    } else if (name == "a loop of links") {
+      fs::create_symlink(path.filename(), path);
+    } else {
+      writeText(path, c.bytes);
+    }
+    if (name == "no read permission") {
+      ::chmod(path.c_str(), 0);
+      if (::access(path.c_str(), R_OK) == 0) {
+        std::printf("row \"%s\" not run: permissions do not bind this user\n", c.name);
+        fs::remove(path);
+        continue;
+      }
+    }
+    const auto before = entries();
+    {
+      IniFile ini = IniFile::open(path);
+      EXPECT_NE(ini.fault().find(c.fault), std::string::npos) << ini.fault();
+      EXPECT_EQ(ini.readReal("s", "k", 7), 7);
+      ini.writeReal("s", "k", 1);
+      EXPECT_FALSE(ini.close());
+      ini.writeReal("s", "k", 2);
+    }  // nor does the destructor's save replace it
+    EXPECT_EQ(entries(), before);
+    if (!c.bytes.empty()) {
+      ::chmod(path.c_str(), 0600);
+      EXPECT_EQ(readText(path), c.bytes);
+      ::chmod(path.c_str(), 0);
+    }
+
+    IniFile ini = IniFile::open(path);
+    ini.replaceUnreadable();
+    ini.writeReal("s", "k", 3);
+    if (c.bytes.empty()) {
+      // A folder is never replaced by a file; the loop has no end to replace; a FIFO may be.
+      EXPECT_EQ(ini.close(), name == "a FIFO");
+    } else {
+      EXPECT_TRUE(ini.close());
+      EXPECT_EQ(ini.fault(), "");
+      const IniFile again = IniFile::open(path);
+      EXPECT_EQ(again.fault(), "");
+      EXPECT_EQ(again.readReal("s", "k", 7), 3);
+    }
+  }
+}
+
+// Whoever replaces a file may read it again: the owner's read permission is added.
+TEST_F(IniFileTest, ASaveLeavesTheFileReadableByItsOwner) {
+  writeText(file(), "[s]\nk=1\n");
+  ::chmod(file().c_str(), 0220);
+  IniFile ini = IniFile::open(file());
+  ini.replaceUnreadable();
+  ini.writeReal("s", "k", 2);
+  ASSERT_TRUE(ini.close());
+  struct stat st {};
+  ASSERT_EQ(::stat(file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0620u);
+}
+
+// A save replaces the file a link names, however it names it; the link stays as it was.
+TEST_F(IniFileTest, SymbolicLinksAreWrittenThrough) {
+  struct Case {
+    const char* name;
+    fs::path link;    // what the save is given
+    fs::path target;  // the file that takes the text
+    bool exists;      // the target is there before the save
+  };
+  fs::create_directories(dir_ / "real");
+  const Case cases[] = {
+      {"a relative link", file("rel.ini"), dir_ / "real" / "rel.ini", true},
+      {"an absolute link", file("abs.ini"), dir_ / "real" / "abs.ini", true},
+      {"a chain of two", file("chain.ini"), dir_ / "real" / "chain.ini", true},
+      {"a dangling link", file("dangling.ini"), dir_ / "real" / "dangling.ini", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    if (c.exists) {
+      writeText(c.target, "[keep]\nname=mine\n");
+      ::chmod(c.target.c_str(), 0600);
+    }
+    if (name == "an absolute link") {
+      fs::create_symlink(c.target, c.link);
+    } else if (name == "a chain of two") {
+      fs::create_symlink(fs::path("real") / "chain.ini", file("middle.ini"));
+      fs::create_symlink("middle.ini", c.link);
+    } else {
+      fs::create_symlink(fs::path("real") / c.target.filename(), c.link);
+    }
+    const fs::path linkTarget = fs::read_symlink(c.link);
+    {
+      IniFile ini = IniFile::open(c.link);
+      EXPECT_EQ(ini.fault(), "");
+      ini.writeReal("s", "k", 4);
+      EXPECT_TRUE(ini.close());
+    }
+    EXPECT_TRUE(fs::is_symlink(c.link));
+    EXPECT_EQ(fs::read_symlink(c.link), linkTarget);
+    EXPECT_EQ(IniFile::open(c.target).readReal("s", "k", 0), 4);
+    if (c.exists) {
+      EXPECT_NE(readText(c.target).find("name=mine"), std::string::npos);
+      struct stat st {};
+      ASSERT_EQ(::stat(c.target.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+    }
+  }
+  for (const auto& folder : {dir_, dir_ / "real"}) {
+    for (const auto& e : fs::directory_iterator(folder)) {
+      EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
+    }
+  }
+}
+
+// A malformed line is kept or dropped by a save, and later saves change nothing more: the file
+// never grows from saving the same values.
+TEST_F(IniFileTest, MalformedLinesAreNeverMultiplied) {
+  const std::vector<std::string> bodies = {
+      "[unlock]\n0=5\n[settings\naudioLevel=0\n",
+      "[settings\n",
+      "[unlock]\n0=5\n  [ settings \r\naudioLevel=0\r\n",
+      "[unlock]\r0=5\r[flags\rskipIntro=1\r",
+      "[\n]\n[unlock]\n0=5\n",
+      "[a]]\nk=1\n[b] [c\nk=2\n",
+      "; head\n[x\n; note\n[unlock]\n0=5\n",
+      "junk line\n=5\n[unlock]\n0=5\n0=6\nkey only\n",
+      "\xef\xbb\xbf[unlock]\n0=5\n",
+  };
+  for (const auto& body : bodies) {
+    SCOPED_TRACE(testing::PrintToString(body));
+    writeText(file(), body);
+    std::vector<std::string> saved;
+    for (int i = 0; i < 3; ++i) {
+      IniFile ini = IniFile::open(file());
+      EXPECT_EQ(ini.fault(), "");
+      ini.writeReal("flags", "skipIntro", 0);
+      ASSERT_TRUE(ini.close());
+      saved.push_back(readText(file()));
+    }
+    EXPECT_EQ(saved[1], saved[0]);
+    EXPECT_EQ(saved[2], saved[0]);
+    if (body.find("0=5") != std::string::npos) {
+      EXPECT_EQ(IniFile::open(file()).readReal("unlock", "0", 0),
+                body.find("0=6") != std::string::npos ? 6 : 5);
+    }
+  }
+
+  // The same over many generated texts made of the characters that matter to the reader: after
+  // two saves the text is what every later save writes (SimpleIni moves blank lines around
+  // comments until then, and adds nothing).
+  const std::string alphabet = "[]=;#\n\r \t\"a0<\\";
+  std::uint32_t state = 12345;
+  const auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
+  for (int i = 0; i < 20000; ++i) {
+    std::string text;
+    for (std::uint32_t n = next() % 30; n > 0; --n) text += alphabet[next() % alphabet.size()];
+    IniFile ini = IniFile::fromText(text);
+    if (i % 2 == 0) ini.writeReal("a", "0", 1);
+    const std::string settled = IniFile::fromText(IniFile::fromText(ini.text()).text()).text();
+    ASSERT_EQ(IniFile::fromText(settled).text(), settled) << testing::PrintToString(text);
+  }
+}
+
+TEST_F(IniFileTest, TextInMemoryReadsAsAFileDoes) {
+  const IniFile good = IniFile::fromText("[Unlock]\n0 = 5\n[s\nk=1\n");
+  EXPECT_EQ(good.fault(), "");
+  EXPECT_EQ(good.readReal("unlock", "0", 0), 5);
+  EXPECT_FALSE(good.hasKey("s", "k"));
+  EXPECT_EQ(good.text(), "[Unlock]\n0=5\nk=1\n");
+
+  IniFile bad = IniFile::fromText("[unlock]\n0=5\0"s);
+  EXPECT_NE(bad.fault().find("NUL"), std::string::npos);
+  EXPECT_EQ(bad.readReal("unlock", "0", 0), 0);
+  bad.writeReal("unlock", "0", 2);
+  EXPECT_EQ(bad.text(), "[unlock]\n0=2\n");
+  EXPECT_FALSE(bad.close());  // nowhere to save
+  EXPECT_EQ(entries(), std::set<std::string>{});
+}
+
+// Finished saves leave nothing; killed ones leave a temporary named for their process. Those
+// of processes that are gone are removed, and any too old to be a running save.
+TEST_F(IniFileTest, StaleTemporariesOfKilledSavesAreRemoved) {
+  const pid_t gone = [] {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+  }();
+  const std::string dead = std::to_string(gone);
+  const std::string alive = std::to_string(::getpid());
+  fs::create_directories(dir_ / "real");
+  writeText(file(), "[s]\nk=1\n");
+  fs::create_symlink(fs::path("real") / "linked.ini", file("link.ini"));
+  const std::string oldTemp = ".config.ini.tmp-" + alive + "-7-0123456789abcdef";
+  const std::set<std::string> removed = {".config.ini.tmp-" + dead + "-0",
+                                         ".config.ini.tmp-" + dead + "-12-00ff00ff00ff00ff",
+                                         oldTemp};  // made two hours old below
+  const std::set<std::string> kept = {
+      "config.ini",
+      ".config.ini.tmp-" + alive + "-8-0123456789abcdef",  // a save running now
+      ".ironmire.ini.tmp-" + dead + "-0",                  // another file's
+      ".config.ini.tmp-x-0",                               // not a name saves make
+      ".config.ini.tmp-" + dead,
+      "config.ini.tmp-" + dead + "-0",
+      "link.ini",
+      "real",
+  };
+  for (const auto& name : removed) writeText(file(name), "[s]\nk=");
+  for (const auto& name : kept) {
+    if (!fs::exists(file(name)) && !fs::is_symlink(file(name))) writeText(file(name), "[s]\n");
+  }
+  fs::create_directory(file(".config.ini.tmp-" + dead + "-9"));  // not a file
+  const timeval twoHoursAgo[2] = {{::time(nullptr) - 7200, 0}, {::time(nullptr) - 7200, 0}};
+  ASSERT_EQ(::utimes(file(oldTemp).c_str(), twoHoursAgo), 0);
+  writeText(dir_ / "real" / (".linked.ini.tmp-" + dead + "-0"), "[s]\n");
+
+  EXPECT_EQ(IniFile::removeStaleTemporaries(file()), 3);
+  auto expected = kept;
+  expected.insert(".config.ini.tmp-" + dead + "-9");
+  EXPECT_EQ(entries(), expected);
+  EXPECT_EQ(readText(file()), "[s]\nk=1\n");
+
+  // Through a link, beside its target.
+  EXPECT_EQ(IniFile::removeStaleTemporaries(file("link.ini")), 1);
+  EXPECT_TRUE(fs::is_empty(dir_ / "real"));
+}
+
+// A leftover with the very name this process would use next, as a killed process of the same
+// pid leaves, does not stop a save.
+TEST_F(IniFileTest, ALeftoverOfTheSamePidDoesNotBlockASave) {
+  const std::string pid = std::to_string(::getpid());
+  for (int n = 0; n < 1000; ++n) {
+    writeText(file(".config.ini.tmp-" + pid + "-" + std::to_string(n)), "");
+  }
+  IniFile ini = IniFile::open(file());
+  ini.writeReal("s", "k", 1);
+  EXPECT_TRUE(ini.close());
+  EXPECT_EQ(IniFile::open(file()).readReal("s", "k", 0), 1);
 }
 
 }  // namespace

@@ -1,13 +1,20 @@
 // ironmire.ini: defaults of a fresh install, the settings and the options-restart marker, the
-// progress that only grows, malformed files and writes that fail.
+// progress that only grows, malformed files, files that cannot be read and writes that fail.
 #include "shell/settings.hpp"
 
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -18,6 +25,7 @@ namespace ironmire {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using Progress = std::array<int, kProgressSlots>;
 
 class SettingsTest : public ::testing::Test {
@@ -215,6 +223,190 @@ TEST_F(SettingsFailedWriteTest, SaveFolderThatCannotBeCreated) {
   GameState st = offState();
   EXPECT_EQ(load_settings(saveDir, st, /*phone=*/false), 1);
   EXPECT_EQ(st.Music, 1);
+}
+
+// Every start of the game as far as the save folder goes, with a win on the way: Boot tidies
+// the folder, the menu reads the settings and the progress (and clears the restart marker),
+// level 4 of the first campaign is won.
+void playASession(const fs::path& saveDir) {
+  tidy_save_folder(saveDir);
+  GameState st;
+  load_settings(saveDir, st, /*phone=*/false);
+  load_progress(saveDir);
+  save_progress(saveDir, 0, 4);
+}
+
+std::string readBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// A pid that ran and no longer does.
+pid_t finishedPid() {
+  const pid_t pid = ::fork();
+  if (pid == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return pid;
+}
+
+std::string asUtf16le(const std::string& text) {
+  std::string out = "\xff\xfe";
+  for (const char c : text) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+// Runs `session` as a user whom the file's missing read permission binds: this process, or when
+// it is root a child process that gives up root. Nothing when neither can be arranged, else
+// what `session` returned.
+std::optional<bool> runUnableToRead(const fs::path& file, const std::function<bool()>& session) {
+  if (::geteuid() != 0) {
+    if (::access(file.c_str(), R_OK) == 0) return std::nullopt;
+    return session();
+  }
+  constexpr uid_t kNobody = 65534;
+  if (::chown(file.parent_path().c_str(), kNobody, kNobody) != 0 ||
+      ::chown(file.c_str(), kNobody, kNobody) != 0) {
+    return std::nullopt;
+  }
+  std::fflush(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 ||
+        ::access(file.c_str(), R_OK) == 0) {
+      ::_exit(77);
+    }
+    const bool ok = session();
+    std::fflush(nullptr);
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+      WEXITSTATUS(status) == 77) {
+    return std::nullopt;
+  }
+  return WEXITSTATUS(status) == 0;
+}
+
+// A file with the player's progress in it, damaged or placed in every way seen in the field:
+// what cannot be read is kept byte for byte (and said once), what can be read keeps its
+// progress and takes the win, and no start makes the file grow.
+TEST_F(SettingsTest, ProgressSurvivesEveryBadFile) {
+  const std::string progress = "[settings]\nmusicOn=0\n[unlock]\n0=4\n2=7\n";
+  enum class Placed { Plain, Unreadable, ThroughLink, WithStaleTemporaries };
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Placed placed;
+    const char* fault;  // the fault the one line on standard error names; nullptr: none, read
+  };
+  const Case cases[] = {
+      {"no read permission", progress, Placed::Unreadable, "Permission denied"},
+      {"a NUL byte", "[settings]\nmusicOn=0\n[unlock]\n0=4\n\0\n2=7\n"s, Placed::Plain, "NUL"},
+      {"UTF-16", asUtf16le(progress), Placed::Plain, "UTF-16"},
+      {"text that is not UTF-8", "[settings]\nmusicOn=0\n; caf\xe9 \xff\n[unlock]\n0=4\n2=7\n",
+       Placed::Plain, nullptr},
+      {"a symbolic link", progress, Placed::ThroughLink, nullptr},
+      {"an unterminated section header", "[unlock]\n0=4\n2=7\n[settings\nmusicOn=0\n",
+       Placed::Plain, nullptr},
+      {"temporaries of killed saves", progress, Placed::WithStaleTemporaries, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string& bytes = c.bytes;
+    const fs::path saveDir = dir_ / c.name;
+    fs::create_directories(saveDir);
+    const fs::path settings = saveDir / kSettingsFile;
+    fs::path real = settings;  // where the bytes are
+    if (c.placed == Placed::ThroughLink) {
+      fs::create_directories(saveDir / "elsewhere");
+      real = saveDir / "elsewhere" / kSettingsFile;
+      fs::create_symlink(fs::path("elsewhere") / kSettingsFile, settings);
+    }
+    std::ofstream(real, std::ios::binary) << bytes;
+    std::vector<fs::path> stale;
+    if (c.placed == Placed::WithStaleTemporaries) {
+      const std::string pid = std::to_string(finishedPid());
+      stale = {saveDir / (".ironmire.ini.tmp-" + pid + "-0"),
+               saveDir / (".config.ini.tmp-" + pid + "-3-0123456789abcdef")};
+      for (const auto& t : stale) std::ofstream(t, std::ios::binary) << "[unlock]\n0=";
+    }
+
+    // Three starts; then the progress must read as the row expects, as the same user.
+    std::string afterFirst;
+    const auto sessions = [&] {
+      for (int i = 0; i < 3; ++i) {
+        playASession(saveDir);
+        if (i == 0) afterFirst = readBytes(real);
+      }
+      return load_progress(saveDir) == (c.fault ? Progress{} : Progress{5, 0, 7, 0, 0, 0});
+    };
+    testing::internal::CaptureStderr();
+    if (c.placed == Placed::Unreadable) {
+      ::chmod(real.c_str(), 0);
+      const auto ran = runUnableToRead(real, sessions);
+      ::chmod(real.c_str(), 0600);
+      if (!ran) {
+        testing::internal::GetCapturedStderr();
+        std::printf("row \"%s\" not run: this user cannot be kept from reading a file\n", c.name);
+        continue;
+      }
+      EXPECT_TRUE(*ran) << "the progress did not read as defaults";
+    } else {
+      EXPECT_TRUE(sessions()) << "the progress read "
+                              << testing::PrintToString(load_progress(saveDir));
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string now = readBytes(real);
+
+    // (the unreadable row's sessions ran in a child that could not read the file anyway)
+    if (c.placed != Placed::Unreadable) {
+      EXPECT_EQ(now, afterFirst) << "a later start changed it";
+    }
+    if (c.fault != nullptr) {
+      EXPECT_EQ(now, bytes) << "the file was replaced";
+      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+      EXPECT_NE(err.find(settings.string()), std::string::npos) << err;
+      EXPECT_NE(err.find(c.fault), std::string::npos) << err;
+    } else {
+      EXPECT_EQ(err, "");
+    }
+    if (c.placed == Placed::ThroughLink) {
+      EXPECT_TRUE(fs::is_symlink(settings));
+    }
+    if (std::string(c.name) == "text that is not UTF-8") {
+      EXPECT_NE(now.find("caf\xe9 \xff"), std::string::npos);
+    }
+    for (const auto& t : stale) EXPECT_FALSE(fs::exists(t)) << t;
+  }
+}
+
+// The player's own change may replace a file that could not be read; the game's own writes and
+// a win do not.
+TEST_F(SettingsTest, OnlyAChangedSettingReplacesAFileThatCouldNotBeRead) {
+  const std::string bytes = "[unlock]\n0=4\n\0junk"s;
+  writeFile(bytes);
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(save_progress(dir_, 0, 9));
+  EXPECT_EQ(readFile(), bytes);
+  EXPECT_TRUE(save_setting(dir_, "musicOn", 0));
+  testing::internal::GetCapturedStderr();
+  GameState st;
+  load_settings(dir_, st, /*phone=*/false);
+  EXPECT_EQ(st.Music, 0);
+  EXPECT_TRUE(save_progress(dir_, 0, 9));
+  EXPECT_EQ(load_progress(dir_)[0], 10);
+
+  writeFile(bytes);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(save_fullscreen_choice(dir_, 0));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(stored("settings", "fullscreen"), 0);
 }
 
 }  // namespace
