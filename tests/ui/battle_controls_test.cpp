@@ -175,6 +175,37 @@ TEST(ScrollPane, TheLeftPaneStopsShortOfTheFieldsEdge) {
   EXPECT_EQ(v.x, 5);
 }
 
+TEST(ScrollPane, HeldAtEitherScreenEdgeWithTheShippedArtThePaneShowsAndTheViewSlides) {
+  BattleFixture::Options o = opts();
+  o.fieldArt = false;
+  o.shippedArt = true;
+  BattleFixture f(o);
+  ASSERT_TRUE(f.artErrors().empty()) << f.artErrors().front();
+  f.step();
+  engine::Scene& s = f.scene();
+  BattleController& ctl = f.controller();
+  auto* left = s.get<ScrollPane>(ctl.leftPane);
+  auto* right = s.get<ScrollPane>(ctl.rightPane);
+  ASSERT_TRUE(left && right);
+  auto& in = f.game().input();
+  const double y = ctl.groundY() - 100;
+  struct Case { ScrollPane* pane; double px; double slidePx; };
+  for (const Case c : {Case{left, 2, -10}, Case{right, s.view.width - 2, 10}}) {
+    s.view.x = 600;
+    in.pointerMove(c.px, y);
+    f.step();
+    EXPECT_TRUE(c.pane->shown) << c.pane->type;
+    EXPECT_EQ(s.view.x, 600) << "a pane under a pointer that is not held moves nothing";
+    in.buttonDown(engine::MouseButton::Left);
+    f.step(5);
+    EXPECT_EQ(s.view.x, 600 + 5 * c.slidePx) << c.pane->type;
+    in.buttonUp(engine::MouseButton::Left);
+    in.pointerMove(s.view.width / 2, y);
+    f.step();
+    EXPECT_FALSE(c.pane->shown) << c.pane->type;
+  }
+}
+
 TEST(EndOfBattle, TheLastLevelOfACampaignOffersOnlyMenu) {
   // Level 1 is the campaign's last: no next-level button, whatever the index.
   BattleFixture::Options o = opts();
