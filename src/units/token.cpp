@@ -53,7 +53,9 @@ void MovementPause::step(engine::Instance& p) {
 
 void start_battle_on_first_unit(const Token& unit) {
   BattleState& battle = ironmire(unit).battle();
-  if (battle.CanSpawn != 0 || !battle_controller(unit.scene())) return;
+  const BattleController* ctl = battle_controller(unit.scene());
+  // A decided battle stays decided: a unit bought from the end panel's field starts nothing.
+  if (battle.CanSpawn != 0 || !ctl || ctl->gameOver == 1) return;
   battle.CanSpawn = 1;
   if (engine::Instance* computer = unit.scene().first(ComputerController::kType))
     computer->setTimer(ComputerController::kPurchase, 1);

@@ -184,6 +184,29 @@ TEST(Riflemen, CornAndGroundCoverStopTheShotWithoutAReload) {
   }
 }
 
+TEST(BattleStart, OnlyAUnitMadeWhileTheBattleIsUndecidedStartsIt) {
+  BattleFixture f(opts(field()));
+  f.step();
+  ASSERT_TRUE(spawn_unit(f.scene(), 1));
+  EXPECT_EQ(f.battle().CanSpawn, 1);
+  // The player's control point falls: the battle is decided.
+  auto* mine = f.scene().get<ControlPoint>(f.controller().playerControlPoint);
+  ASSERT_NE(mine, nullptr);
+  mine->countdown = 1;
+  for (double x : {100.0, 140.0}) unit(f, 1, kComputer, x);  // two against the player's one
+  f.step();
+  ASSERT_EQ(f.controller().gameOver, 1);
+  ASSERT_EQ(f.battle().CanSpawn, 0);
+  f.battle().PGold = f.battle().EGold = 1000;
+  const std::size_t computers = f.scene().count(kETokenType);
+  ASSERT_TRUE(spawn_unit(f.scene(), 1));
+  f.step(600);
+  EXPECT_EQ(f.battle().CanSpawn, 0);
+  EXPECT_EQ(f.battle().PGold, 950) << "no income after the decision";
+  EXPECT_EQ(f.battle().EGold, 1000);
+  EXPECT_EQ(f.scene().count(kETokenType), computers) << "and no purchases";
+}
+
 TEST(Sniper, TakesOneStridePerShotTowardAnEnemyInRange) {
   BattleFixture f(opts(field()));
   f.step();
