@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/computer_controller.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
 #include "presentation/weather_controller.hpp"
@@ -223,6 +224,40 @@ TEST(Sniper, TakesOneStridePerShotTowardAnEnemyInRange) {
   for (std::size_t i = 1; i < xs.size(); ++i)
     EXPECT_NEAR(xs[i] - xs[i - 1], sniper.moveSpeed, 1e-9) << "shot " << i;
   EXPECT_LT(target.tokenHealth, 1e6);
+}
+
+TEST(Sniper, EachSideWaitsByItsTrenchRuleOnTheShippedArt) {
+  // Player's sniper: on the ground just behind the trench at 960. Computer's: inside the trench
+  // at 2560 against its front wall, with the player's trench ahead and no player unit near.
+  for (int campaign : {0, 4}) {  // the swamp's trench art and the snow's
+    BattleFixture::Options o = opts(field(R"(, "width": 120, "trenches": [30, 80])"), campaign);
+    o.fieldArt = false;
+    o.shippedArt = true;
+    BattleFixture f(o);
+    ASSERT_TRUE(f.artErrors().empty()) << f.artErrors().front();
+    f.step();
+    f.scene().destroy(*f.scene().first(ComputerController::kType));  // no one else joins
+    Trench& mine = *f.scene().get<Trench>(f.battle().TrenchList.at(1));
+    Trench& theirs = *f.scene().get<Trench>(f.battle().TrenchList.at(2));
+    ASSERT_EQ(mine.x, 960);
+    ASSERT_EQ(theirs.x, 2560);
+    mine.owner = kPlayer;
+    Token& player = unit(f, 2, kPlayer, 700);
+    Token& computer = unit(f, 2, kComputer, 2900);
+    f.step(400);
+    const double groundY = f.controller().groundY();
+    EXPECT_GE(player.x, mine.x - 16) << campaign;
+    EXPECT_LT(player.x, mine.x) << campaign << ": waits before the trench's edge";
+    EXPECT_LT(player.y, groundY) << campaign << ": on the ground, not in the pit";
+    EXPECT_GT(computer.x, theirs.x) << campaign;
+    EXPECT_LT(computer.x, theirs.x + Trench::kWidthPx / 2) << campaign << ": at the front wall";
+    EXPECT_GT(computer.y, groundY) << campaign << ": down in the pit";
+    const double px = player.x, cx = computer.x;
+    f.step(300);
+    EXPECT_EQ(player.x, px) << campaign;
+    EXPECT_EQ(computer.x, cx) << campaign;
+    EXPECT_EQ(player.tokenHealth, player.startHealth) << "no one was in range";
+  }
 }
 
 TEST(Engineer, BuildsABridgeThenWalksOn) {
