@@ -225,16 +225,30 @@ void BattleController::createEndButtons() {
   const double B = button ? button->width : 200, Hb = button ? button->height : 56;
   const double cx = s.view.width / 2, cy = s.view.height / 2;
   const double buttonY = cy + Q / 2 - Hb - 25;
-  // The next-level button exists only while the campaign has a level after this one.
-  const bool more = ironmire(*this).state().Map < lastLevel;
-  auto& finish = s.create<BtnInterfaceBottom>(more ? cx - P / 2 + 25 : cx - B / 2, buttonY, "finishGame");
+  // Both exist on every level: a loss always offers "Restart". Which of them the end panel
+  // shows, and where "Menu" stands, is settled at the decision (show_end_buttons).
+  auto& finish = s.create<BtnInterfaceBottom>(cx - P / 2 + 25, buttonY, "finishGame");
   finishBtn = finish.id();
   s.deactivate(finish);
-  if (more) {
-    auto& next = s.create<BtnInterfaceBottom>(cx + P / 2 - B - 25, buttonY, "nextLevel");
-    nextLvlBtn = next.id();
-    s.deactivate(next);
+  auto& next = s.create<BtnInterfaceBottom>(cx + P / 2 - B - 25, buttonY, "nextLevel");
+  nextLvlBtn = next.id();
+  s.deactivate(next);
+}
+
+void BattleController::show_end_buttons() {
+  engine::Scene& s = scene();
+  if (s.find(finishBtn)) return;  // shown already
+  engine::Instance* finish = s.findEvenInactive(finishBtn);
+  if (!finish) return;
+  // "Continue" exists only while the campaign has a level after this one; alone, "Menu" is
+  // centred on the panel.
+  const bool next = winner != kPlayer || ironmire(*this).state().Map < lastLevel;
+  if (!next) {
+    const engine::Sprite* button = game().sprite("spr_btn_bottom");
+    finish->x = s.view.width / 2 - (button ? button->width : 200) / 2.0;
   }
+  s.activate(finishBtn);
+  if (next) s.activate(nextLvlBtn);
 }
 
 namespace {

@@ -87,6 +87,10 @@ class BattleController final : public engine::Instance {
   void finish_level(bool toMenu);
   // The same level again; nothing is saved.
   void restart_level();
+  // Once the battle is decided: "Menu", and beside it "Restart" after a loss or "Continue"
+  // after a win with a level still to come; a win on the campaign's last level shows "Menu"
+  // alone, centred.
+  void show_end_buttons();
 
   engine::InstanceId leftBunker, rightBunker;
   engine::InstanceId playerControlPoint, enemyControlPoint;

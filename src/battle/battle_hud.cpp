@@ -36,9 +36,7 @@ void BattleHud::onCreate() {
 
 void BattleHud::onStep() {
   BattleController* ctl = battle_controller(scene());
-  if (!ctl || ctl->gameOver != 1) return;
-  scene().activate(ctl->finishBtn);
-  scene().activate(ctl->nextLvlBtn);
+  if (ctl && ctl->gameOver == 1) ctl->show_end_buttons();
 }
 
 void BattleHud::onDrawOverlay(engine::Renderer& r) const {

@@ -206,15 +206,49 @@ TEST(ScrollPane, HeldAtEitherScreenEdgeWithTheShippedArtThePaneShowsAndTheViewSl
   }
 }
 
-TEST(EndOfBattle, TheLastLevelOfACampaignOffersOnlyMenu) {
-  // Level 1 is the campaign's last: no next-level button, whatever the index.
+TEST(EndOfBattle, ALossAlwaysOffersRestartAWinOnTheLastLevelOnlyMenuCentred) {
+  // Level 1 is the campaign's last, whatever the fixed index says.
+  struct Case { int level; int winner; std::vector<std::string> labels; bool centred; };
+  const Case cases[] = {
+      {0, kPlayer, {"Menu", "Continue"}, false}, {0, kComputer, {"Menu", "Restart"}, false},
+      {1, kPlayer, {"Menu"}, true},              {1, kComputer, {"Menu", "Restart"}, false},
+  };
+  for (const Case& c : cases) {
+    BattleFixture::Options o = opts();
+    o.level = c.level;
+    BattleFixture f(o);
+    f.step();
+    BattleController& ctl = f.controller();
+    EXPECT_FALSE(f.scene().find(ctl.finishBtn)) << "inactive until the battle is decided";
+    ctl.winner = c.winner;
+    ctl.gameOver = 1;
+    f.step();
+    std::vector<std::string> labels;
+    for (const auto id : {ctl.finishBtn, ctl.nextLvlBtn})
+      if (auto* b = static_cast<BtnInterfaceBottom*>(f.scene().find(id))) labels.push_back(b->label());
+    EXPECT_EQ(labels, c.labels) << c.level << " " << c.winner;
+    const auto* menu = static_cast<BtnInterfaceBottom*>(f.scene().find(ctl.finishBtn));
+    ASSERT_NE(menu, nullptr);
+    const double middle = (menu->bounds().left + menu->bounds().right) / 2;
+    EXPECT_EQ(middle == f.scene().view.width / 2, c.centred) << c.level << " " << c.winner;
+  }
+}
+
+TEST(EndOfBattle, RestartAfterALossOnTheLastLevelPlaysItAgain) {
   BattleFixture::Options o = opts();
   o.level = 1;
   BattleFixture f(o);
-  EXPECT_FALSE(f.controller().nextLvlBtn);
-  EXPECT_TRUE(f.controller().finishBtn);
-  BattleFixture g(opts());
-  EXPECT_TRUE(g.controller().nextLvlBtn);
+  f.step();
+  BattleController& ctl = f.controller();
+  ctl.winner = kComputer;
+  ctl.gameOver = 1;
+  f.step();
+  auto* restart = f.scene().find(ctl.nextLvlBtn);
+  ASSERT_NE(restart, nullptr);
+  clickOn(f, *restart);
+  EXPECT_EQ(f.scene().name(), kSceneBattle);
+  EXPECT_EQ(f.game().state().Map, 1);
+  EXPECT_EQ(f.controller().gameOver, 0) << "a new battle";
 }
 
 }  // namespace
