@@ -424,7 +424,8 @@ void BattleController::onTimer(int timer) {
   const int second = scene().stepsPerSecond();
   switch (timer) {
     case kClock:
-      if (++cntSeconds == 10) {
+      // The clock stands from the decision on, so the HUD and the end panel's "Time" agree.
+      if (gameOver == 0 && ++cntSeconds == 10) {
         cntSeconds = 0;
         if (++cntTens == 6) {
           cntTens = 0;

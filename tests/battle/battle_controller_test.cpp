@@ -6,6 +6,7 @@
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
 #include "support/battle_fixture.hpp"
+#include "units/orders.hpp"
 
 namespace {
 
@@ -93,6 +94,24 @@ TEST(BattleClock, ReadsOneOhFiveAfterSixtyFiveSecondsAndStopsWhilePaused) {
   f.controller().paused = 0;
   f.step(30);
   EXPECT_EQ(f.controller().clockText(), "1:06");
+}
+
+TEST(BattleClock, StopsAtTheDecisionAndAgreesWithTheEndPanel) {
+  BattleFixture::Options o{level("")};
+  o.fieldArt = true;  // the control point needs its box
+  BattleFixture f(o);
+  f.step(45 * 30);
+  auto* mine = f.scene().get<ironmire::ControlPoint>(f.controller().playerControlPoint);
+  ASSERT_NE(mine, nullptr);
+  mine->countdown = 1;
+  ironmire::create_unit(f.scene(), 1, ironmire::kComputer, 100, 448);
+  f.step();
+  ASSERT_EQ(f.controller().gameOver, 1);
+  EXPECT_EQ(f.battle().Time, "0:45");
+  f.step(20 * 30);
+  EXPECT_EQ(f.controller().clockText(), "0:45");
+  f.controller().finish_level(true);
+  EXPECT_EQ(f.battle().Time, "0:45");
 }
 
 TEST(BattleIncome, OnlyWhileLiveAndByDifficultyForTheComputer) {

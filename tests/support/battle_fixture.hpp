@@ -81,11 +81,11 @@ class BattleFixture {
     int viewW = 1280, viewH = 720;
     std::uint64_t seed = 1;
     bool fieldArt = false;  // plain stand-ins for the field's art, so pieces have shapes
+    std::string aiTypesJson;  // empty: a computer that buys soldiers only
     bool shippedArt = false;  // the game's own sprites instead (overrides fieldArt)
     bool phone = false;       // the window behaves as a phone's
     int displayW = 0, displayH = 0;  // 0: the display is the view's size
     bool forceView = true;    // false: the window and view come from config.ini, as in the game
-    std::string aiTypesJson;  // empty: a computer that buys soldiers only
   };
   static constexpr const char* kSoldiersProfile =
       R"({"default": {"rallyWait": 30, "timeout": 10, "soldier": 1, "sniper": 0, "tank": 0,
