@@ -267,7 +267,8 @@ void Token::onDestroy() {
             player() ? message_colors::kRed : message_colors::kYellow);
   if (player()) {
     ++battle.deaths;
-    if (BattleController* ctl = controller(); ctl && scene().count(kPTokenType) < 3)
+    // Fewer than three player units, this one included: it has already left the queries.
+    if (BattleController* ctl = controller(); ctl && scene().count(kPTokenType) + 1 < 3)
       if (auto* button = scene().get<BtnSpawnUnit>(ctl->soldSpawn)) button->glow = 1;
   } else {
     ++battle.kills;

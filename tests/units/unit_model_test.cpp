@@ -9,6 +9,7 @@
 #include "battlefield/scenery.hpp"
 #include "presentation/weather_controller.hpp"
 #include "support/battle_fixture.hpp"
+#include "ui/battle_controls.hpp"
 #include "ui/messages.hpp"
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
@@ -67,6 +68,21 @@ TEST(KillReward, HalfTheRewardTimesTheKillersMultiplierWithItsPop) {
       if (t.rfind("+$", 0) == 0) money.push_back(t);
     EXPECT_EQ(money, std::vector<std::string>{c.pop});
     EXPECT_EQ(f.controller().eQueue.size(), 0u);
+  }
+}
+
+TEST(KillReward, ALossLightsTheSoldierButtonOnlyBelowThreeUnitsTheDeadOneIncluded) {
+  struct Case { int units; int glow; };
+  for (const Case c : {Case{3, 0}, Case{2, 1}, Case{1, 1}}) {
+    BattleFixture f(opts(field()));
+    f.step();
+    std::vector<Token*> mine;
+    for (int i = 0; i < c.units; ++i) mine.push_back(&unit(f, 1, kPlayer, 300 + 40 * i));
+    auto* soldier = static_cast<BtnSpawnUnit*>(f.scene().find(f.controller().soldSpawn));
+    ASSERT_NE(soldier, nullptr);
+    soldier->glow = 0;
+    f.scene().destroy(*mine.front());
+    EXPECT_EQ(soldier->glow, c.glow) << c.units;
   }
 }
 
