@@ -75,27 +75,26 @@ std::string BattleController::clockText() const {
   return std::to_string(cntMinutes) + ":" + std::to_string(cntTens) + std::to_string(cntSeconds);
 }
 
-void BattleController::sizeView() {
+void BattleController::sizeView(double fieldWidthPx) {
   Ironmire& game = ironmire(*this);
   engine::Scene& s = scene();
   engine::Window& window = game.window();
-  int w = game.state().viewWidth, h = game.state().viewHeight;
-  double portW = w, portH = h;
+  ViewSize v{game.state().viewWidth, game.state().viewHeight};
   if (window.isPhone()) {
-    const ViewSize v = phone_view(window.displayWidth(), window.displayHeight());
-    w = v.width;
-    h = v.height;
-    portW = window.displayWidth();
-    portH = window.displayHeight();
+    const ViewSize screen = phone_screen(window);
+    v = phone_view(screen.width, screen.height);
   }
+  v = fit_view_to_field(v, fieldWidthPx);
   s.view.x = s.view.y = 0;
-  s.view.width = w;
-  s.view.height = h;
+  s.view.width = v.width;
+  s.view.height = v.height;
+  // The view covers the whole drawing surface at 1:1; the window scales the surface to fill
+  // itself, which makes the port the whole screen.
   s.view.portX = s.view.portY = 0;
-  s.view.portWidth = portW;
-  s.view.portHeight = portH;
-  s.height = h;
-  window.setSurfaceSize(w, h);
+  s.view.portWidth = v.width;
+  s.view.portHeight = v.height;
+  s.height = v.height;
+  window.setSurfaceSize(v.width, v.height);
   prevDeviceWidth = window.width();
   prevDeviceHeight = window.height();
 }
@@ -108,7 +107,12 @@ void BattleController::onCreate() {
   game.battleController = this;
   owner_ = &game;
 
-  sizeView();
+  // The level is read before anything is sized or built: its width decides the view.
+  const Folders& folders = game.folders();
+  const bool haveLevelFile = !folders.noMaps && std::filesystem::exists(folders.maps);
+  LevelLoad load;
+  if (haveLevelFile) load = loadLevel(folders.maps, game.state().Campaign, game.state().Map);
+  sizeView(load.level && !load.fault ? load.level->widthBlocks * kBlockPx : 0);
   indexField();
 
   battle = BattleState{};  // the lists start empty; every battle starts from the reset values
@@ -133,9 +137,7 @@ void BattleController::onCreate() {
   eQueueBlock.clear();
   treeChance = rockChance = flowersChance = 0.5;
 
-  const Folders& folders = game.folders();
-  if (!folders.noMaps && std::filesystem::exists(folders.maps)) {
-    LevelLoad load = loadLevel(folders.maps, game.state().Campaign, game.state().Map);
+  if (haveLevelFile) {
     if (load.fault) {
       // A level that cannot be used: the battle does not start; the menu shows why.
       levelFault = load.fault->text();

@@ -112,7 +112,8 @@ class BattleController final : public engine::Instance {
   Ironmire* owner_ = nullptr;     // the game whose current controller this is
   double sweepWidestPx_ = 0;
 
-  void sizeView();
+  // The view, its port and the drawing surface, for a field `fieldWidthPx` wide (0: none).
+  void sizeView(double fieldWidthPx);
   // Column indexes for the field's pieces and the units, so their queries never scan.
   void indexField();
   void layEarth();

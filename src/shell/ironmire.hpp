@@ -56,8 +56,9 @@ class Ironmire : public engine::Game {
   // Where the boot scene goes: the main menu, or the battle for a direct start.
   const char* firstSceneAfterBoot() const;
 
-  // Gives a scene the view every scene after the boot scene gets (set by the boot object).
-  void applySceneView(engine::Scene& scene) const;
+  // Gives a scene the view every scene after the boot scene gets (set by the boot object),
+  // and the drawing surface that view's size.
+  void applySceneView(engine::Scene& scene);
 
   // The battle scene's controller while one runs (set and cleared by the controller itself),
   // so the many per-step lookups of it cost no scene query.
