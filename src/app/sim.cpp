@@ -202,7 +202,8 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
     if (!shots || shotW != window.surfaceWidth() || shotH != window.surfaceHeight()) {
       shotW = window.surfaceWidth();
       shotH = window.surfaceHeight();
-      shots = engine::SdlRenderer::offscreen(shotW, shotH, assets.sprites, fonts ? &*fonts : nullptr);
+      shots =
+          engine::SdlRenderer::offscreen(shotW, shotH, assets.sprites, fonts ? &*fonts : nullptr);
     }
     return shots.get();
   };

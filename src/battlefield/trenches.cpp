@@ -9,8 +9,8 @@
 #include "engine/core/game.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
-#include "engine/gfx/renderer.hpp"
 #include "engine/geom/placement.hpp"
+#include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
@@ -29,12 +29,12 @@ constexpr int kLevelSeconds = 30;
 constexpr int kStarBurst = 8;
 constexpr int kDirtBurst = 60;
 
-
 // Whether the two instances' exact shapes overlap.
 bool shapesTouch(const engine::Instance& a, const engine::Instance& b) {
   const engine::Sprite* sa = a.shapeSprite();
   const engine::Sprite* sb = b.shapeSprite();
-  if (!sa || !sb || sa->maskKind == engine::MaskKind::None || sb->maskKind == engine::MaskKind::None)
+  if (!sa || !sb || sa->maskKind == engine::MaskKind::None ||
+      sb->maskKind == engine::MaskKind::None)
     return false;
   const engine::Mask* ma = sa->mask(sa->frameAt(a.imageIndex));
   const engine::Mask* mb = sb->mask(sb->frameAt(b.imageIndex));

@@ -3,9 +3,9 @@
 
 #include <cstdio>
 
+#include "battle/battle_controller.hpp"
 #include "engine/core/window.hpp"
 #include "shell/boot.hpp"
-#include "battle/battle_controller.hpp"
 #include "ui/main_menu.hpp"
 
 namespace ironmire {

@@ -263,10 +263,11 @@ bool Sniper::justBehindTrench() const {
   // TrenchList is sorted by x: the first trench whose left edge lies ahead of the sniper.
   const engine::Scene& s = scene();
   const auto& list = ironmire(*this).battle().TrenchList;
-  const auto next = std::upper_bound(list.begin(), list.end(), x, [&](double atX, engine::InstanceId id) {
-    const engine::Instance* t = s.findEvenInactive(id);
-    return t && atX < t->x;
-  });
+  const auto next =
+      std::upper_bound(list.begin(), list.end(), x, [&](double atX, engine::InstanceId id) {
+        const engine::Instance* t = s.findEvenInactive(id);
+        return t && atX < t->x;
+      });
   if (next == list.end()) return false;
   const engine::Instance* trench = s.findEvenInactive(*next);
   return trench && trench->x - x <= kSniperTrenchReachPx;

@@ -181,7 +181,8 @@ void expectFillsTheWindow(BattleFixture& f, const char* what) {
   EXPECT_EQ(v.height, w.surfaceHeight()) << what;
   // Rounded down to whole pixels: the bars left are under one pixel of the view.
   EXPECT_NEAR(static_cast<double>(w.surfaceWidth()) / w.surfaceHeight(),
-              static_cast<double>(w.width()) / w.height(), 1.0 / w.surfaceHeight()) << what;
+              static_cast<double>(w.width()) / w.height(), 1.0 / w.surfaceHeight())
+      << what;
 }
 
 TEST(BattleView, APhoneViewFillsTheWholeWindowWithTheSpawnRowAndMoneyOnIt) {

@@ -85,7 +85,7 @@ class BattleFixture {
     bool shippedArt = false;  // the game's own sprites instead (overrides fieldArt)
     bool phone = false;       // the window behaves as a phone's
     int displayW = 0, displayH = 0;  // 0: the display is the view's size
-    bool forceView = true;    // false: the window and view come from config.ini, as in the game
+    bool forceView = true;  // false: the window and view come from config.ini, as in the game
   };
   static constexpr const char* kSoldiersProfile =
       R"({"default": {"rallyWait": 30, "timeout": 10, "soldier": 1, "sniper": 0, "tank": 0,
