@@ -194,11 +194,19 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
   choose_level(st, sim.campaign, sim.level, sim.difficulty);
   st.LightingOn = sim.lighting;
 
+  // Screenshots are the drawing surface, which a battle on a narrow field makes smaller than
+  // the window (the window scales it up); the renderer follows the surface's size.
   std::unique_ptr<engine::SdlRenderer> shots;
-  if (sim.screenshotEvery > 0) {
-    shots = engine::SdlRenderer::offscreen(viewW, viewH, assets.sprites, fonts ? &*fonts : nullptr);
-    if (!shots) return fail("the offscreen renderer could not be made");
-  }
+  int shotW = 0, shotH = 0;
+  auto shotRenderer = [&]() -> engine::SdlRenderer* {
+    if (!shots || shotW != window.surfaceWidth() || shotH != window.surfaceHeight()) {
+      shotW = window.surfaceWidth();
+      shotH = window.surfaceHeight();
+      shots =
+          engine::SdlRenderer::offscreen(shotW, shotH, assets.sprites, fonts ? &*fonts : nullptr);
+    }
+    return shots.get();
+  };
 
   game.start();
   if (game.scene().name() != kSceneBattle)
@@ -230,12 +238,14 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
     game.step();
     audio.update(1000 / kSceneSpeed);
     peakUnits = std::max(peakUnits, game.scene().count(kTokenType));
-    if (shots && step % sim.screenshotEvery == 0) {
-      game.draw(*shots);
+    if (sim.screenshotEvery > 0 && step % sim.screenshotEvery == 0) {
+      engine::SdlRenderer* shot = shotRenderer();
+      if (!shot) return fail("the offscreen renderer could not be made");
+      game.draw(*shot);
       char name[32];
       std::snprintf(name, sizeof name, "step-%06ld.png", step);
       std::string error;
-      if (!shots->savePng(std::filesystem::path(*sim.screenshotDir) / name, error))
+      if (!shot->savePng(std::filesystem::path(*sim.screenshotDir) / name, error))
         return fail(error);
     }
     if (dumpOut && sim.dumpEvery > 0 && step % sim.dumpEvery == 0) writeDump(step);

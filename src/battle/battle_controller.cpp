@@ -60,27 +60,26 @@ double BattleController::computerIncome(int difficulty) {
   }
 }
 
-void BattleController::sizeView() {
+void BattleController::sizeView(double fieldWidthPx) {
   Ironmire& game = ironmire(*this);
   engine::Scene& s = scene();
   engine::Window& window = game.window();
-  int w = game.state().viewWidth, h = game.state().viewHeight;
-  double portW = w, portH = h;
+  ViewSize v{game.state().viewWidth, game.state().viewHeight};
   if (window.isPhone()) {
-    const ViewSize v = phone_view(window.displayWidth(), window.displayHeight());
-    w = v.width;
-    h = v.height;
-    portW = window.displayWidth();
-    portH = window.displayHeight();
+    const ViewSize screen = phone_screen(window);
+    v = phone_view(screen.width, screen.height);
   }
+  v = fit_view_to_field(v, fieldWidthPx);
   s.view.x = s.view.y = 0;
-  s.view.width = w;
-  s.view.height = h;
+  s.view.width = v.width;
+  s.view.height = v.height;
+  // The view covers the whole drawing surface at 1:1; the window scales the surface to fill
+  // itself, which makes the port the whole screen.
   s.view.portX = s.view.portY = 0;
-  s.view.portWidth = portW;
-  s.view.portHeight = portH;
-  s.height = h;
-  window.setSurfaceSize(w, h);
+  s.view.portWidth = v.width;
+  s.view.portHeight = v.height;
+  s.height = v.height;
+  window.setSurfaceSize(v.width, v.height);
   presentation.prevDeviceWidth = window.width();
   presentation.prevDeviceHeight = window.height();
 }
@@ -101,7 +100,12 @@ void BattleController::onCreate() {
   game.state().battleParts = &parts_;
   owner_ = &game;
 
-  sizeView();
+  // The level is read before anything is sized or built: its width decides the view.
+  const Folders& folders = game.folders();
+  const bool haveLevelFile = !folders.noMaps && std::filesystem::exists(folders.maps);
+  LevelLoad load;
+  if (haveLevelFile) load = loadLevel(folders.maps, game.state().Campaign, game.state().Map);
+  sizeView(load.level && !load.fault ? load.level->widthBlocks * kBlockPx : 0);
   indexField();
 
   battle = BattleState{};  // the lists start empty; every battle starts from the reset values
@@ -127,9 +131,7 @@ void BattleController::onCreate() {
   queues.eQueueBlock.clear();
   level.treeChance = level.rockChance = level.flowersChance = 0.5;
 
-  const Folders& folders = game.folders();
-  if (!folders.noMaps && std::filesystem::exists(folders.maps)) {
-    LevelLoad load = loadLevel(folders.maps, game.state().Campaign, game.state().Map);
+  if (haveLevelFile) {
     if (load.fault) {
       // A level that cannot be used: the battle does not start; the menu shows why.
       level.levelFault = load.fault->text();
@@ -219,16 +221,30 @@ void BattleController::createEndButtons() {
   const double B = button ? button->width : 200, Hb = button ? button->height : 56;
   const double cx = s.view.width / 2, cy = s.view.height / 2;
   const double buttonY = cy + Q / 2 - Hb - 25;
-  // The next-level button exists only while the campaign has a level after this one.
-  const bool more = ironmire(*this).state().Map < level.lastLevel;
-  auto& finish = s.create<BtnInterfaceBottom>(more ? cx - P / 2 + 25 : cx - B / 2, buttonY, "finishGame");
+  // Both exist on every level: a loss always offers "Restart". Which of them the end panel
+  // shows, and where "Menu" stands, is settled at the decision (show_end_buttons).
+  auto& finish = s.create<BtnInterfaceBottom>(cx - P / 2 + 25, buttonY, "finishGame");
   controls.finishBtn = finish.id();
   s.deactivate(finish);
-  if (more) {
-    auto& next = s.create<BtnInterfaceBottom>(cx + P / 2 - B - 25, buttonY, "nextLevel");
-    controls.nextLvlBtn = next.id();
-    s.deactivate(next);
+  auto& next = s.create<BtnInterfaceBottom>(cx + P / 2 - B - 25, buttonY, "nextLevel");
+  controls.nextLvlBtn = next.id();
+  s.deactivate(next);
+}
+
+void BattleController::show_end_buttons() {
+  engine::Scene& s = scene();
+  if (s.find(controls.finishBtn)) return;  // shown already
+  engine::Instance* finish = s.findEvenInactive(controls.finishBtn);
+  if (!finish) return;
+  // "Continue" exists only while the campaign has a level after this one; alone, "Menu" is
+  // centred on the panel.
+  const bool next = flow.winner != kPlayer || ironmire(*this).state().Map < level.lastLevel;
+  if (!next) {
+    const engine::Sprite* button = game().sprite("spr_btn_bottom");
+    finish->x = s.view.width / 2 - (button ? button->width : 200) / 2.0;
   }
+  s.activate(controls.finishBtn);
+  if (next) s.activate(controls.nextLvlBtn);
 }
 
 void BattleController::createSpawnRow() {
@@ -372,7 +388,8 @@ void BattleController::onTimer(int timer) {
   const int second = scene().stepsPerSecond();
   switch (timer) {
     case kClock:
-      if (++flow.cntSeconds == 10) {
+      // The clock stands from the decision on, so the HUD and the end panel's "Time" agree.
+      if (flow.gameOver == 0 && ++flow.cntSeconds == 10) {
         flow.cntSeconds = 0;
         if (++flow.cntTens == 6) {
           flow.cntTens = 0;

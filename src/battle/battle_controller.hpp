@@ -62,6 +62,10 @@ class BattleController final : public engine::Instance {
   void finish_level(bool toMenu);
   // The same level again; nothing is saved.
   void restart_level();
+  // Once the battle is decided: "Menu", and beside it "Restart" after a loss or "Continue"
+  // after a win with a level still to come; a win on the campaign's last level shows "Menu"
+  // alone, centred.
+  void show_end_buttons();
 
  private:
   BattleParts parts_;
@@ -69,7 +73,8 @@ class BattleController final : public engine::Instance {
 
   // Takes the parts out of the game state if they are still this controller's.
   void withdrawParts();
-  void sizeView();
+  // The view, its port and the drawing surface, for a field `fieldWidthPx` wide (0: none).
+  void sizeView(double fieldWidthPx);
   // Column indexes for the field's pieces and the units, so their queries never scan.
   void indexField();
   void layEarth();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "battle/battle_controller.hpp"
 #include "core/battle_flow.hpp"
 #include "core/control_ids.hpp"
 #include "core/level_info.hpp"
@@ -48,9 +49,7 @@ void BattleHud::onCreate() {
 
 void BattleHud::onStep() {
   const BattleParts* parts = battle_parts(*this);
-  if (!parts || parts->flow->gameOver != 1) return;
-  scene().activate(parts->controls->finishBtn);
-  scene().activate(parts->controls->nextLvlBtn);
+  if (parts && parts->flow->gameOver == 1) parts->controller->show_end_buttons();
 }
 
 void BattleHud::onDrawOverlay(engine::Renderer& r) const {

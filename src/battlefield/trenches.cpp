@@ -10,6 +10,7 @@
 #include "engine/core/game.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/geom/placement.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "presentation/battle_effects.hpp"
@@ -30,6 +31,17 @@ constexpr int kLevelSeconds = 30;
 constexpr int kStarBurst = 8;
 constexpr int kDirtBurst = 60;
 
+// Whether the two instances' exact shapes overlap.
+bool shapesTouch(const engine::Instance& a, const engine::Instance& b) {
+  const engine::Sprite* sa = a.shapeSprite();
+  const engine::Sprite* sb = b.shapeSprite();
+  if (!sa || !sb || sa->maskKind == engine::MaskKind::None ||
+      sb->maskKind == engine::MaskKind::None)
+    return false;
+  const engine::Mask* ma = sa->mask(sa->frameAt(a.imageIndex));
+  const engine::Mask* mb = sb->mask(sb->frameAt(b.imageIndex));
+  return ma && mb && engine::masksOverlap(*ma, a.placement(), *mb, b.placement());
+}
 
 // Clears rally, silently, of every unit of the given types.
 void clearRally(engine::Scene& s, std::initializer_list<const engine::ObjectType*> types) {
@@ -97,8 +109,10 @@ void Trench::capture() {
     const auto* ahead = static_cast<const Trench*>(s.nearest(x - kLookAheadPx, gy, Trench::kType));
     if (ahead && ahead->owner == kPlayer) clearRally(s, {&Soldier::kComputerType});
   }
+  // The capture area reaches past the pit's lips; the bite only those touching the trench.
   if (level >= 2)
-    for (engine::Instance* unit : inside) barbwire_damage(*this, owner, *unit);
+    for (engine::Instance* unit : inside)
+      if (shapesTouch(*unit, *this)) barbwire_damage(*this, owner, *unit);
 }
 
 void Trench::onStep() {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/core/window.hpp"
 #include "engine/io/ini.hpp"
 
 namespace ironmire {
@@ -62,6 +63,17 @@ ViewSize phone_view(int displayWidth, int displayHeight) {
   }
   // A tiny epsilon keeps 599.9999999 from flooring to 599.
   return {static_cast<int>(std::floor(w + 1e-9)), static_cast<int>(std::floor(h + 1e-9))};
+}
+
+ViewSize phone_screen(const engine::Window& window) {
+  if (window.fullscreen()) return {window.displayWidth(), window.displayHeight()};
+  return {window.width(), window.height()};
+}
+
+ViewSize fit_view_to_field(ViewSize view, double fieldWidthPx) {
+  if (!(fieldWidthPx > 0) || fieldWidthPx >= view.width || view.width <= 0) return view;
+  const double h = std::floor(view.height * fieldWidthPx / view.width + 1e-9);
+  return {static_cast<int>(fieldWidthPx), std::max(1, static_cast<int>(h))};
 }
 
 }  // namespace ironmire

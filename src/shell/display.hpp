@@ -7,6 +7,10 @@
 
 #include "core/game_state.hpp"
 
+namespace engine {
+class Window;
+}
+
 namespace ironmire {
 
 struct Resolution {
@@ -48,5 +52,17 @@ struct ViewSize {
 // The view a phone derives from its display: a base of 800 x 600 (or 4/3 of a display lower
 // than 600 px by its height) fitted to the display's aspect, rounded down.
 ViewSize phone_view(int displayWidth, int displayHeight);
+
+// The screen the phone view rule fits: the display while the window fills it (full screen, as
+// a phone's always does), else the window itself (a desktop window playing as a phone). The
+// view is drawn 1:1 onto a drawing surface of its own size, which the window scales to fill
+// itself; so a view of the screen's aspect fills the whole screen.
+ViewSize phone_screen(const engine::Window& window);
+
+// The view of a battle on a field `fieldWidthPx` wide. A view wider than the field is narrowed
+// to the field's width and lowered in the same proportion (rounded down), so the field always
+// covers it: the window scales the smaller view up to fill itself, and no void shows beside
+// the field. A field at least as wide as the view, or none (0), leaves the view as it is.
+ViewSize fit_view_to_field(ViewSize view, double fieldWidthPx);
 
 }  // namespace ironmire

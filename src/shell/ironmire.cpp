@@ -3,8 +3,9 @@
 
 #include <cstdio>
 
-#include "shell/boot.hpp"
 #include "battle/battle_controller.hpp"
+#include "engine/core/window.hpp"
+#include "shell/boot.hpp"
 #include "ui/main_menu.hpp"
 
 namespace ironmire {
@@ -29,7 +30,7 @@ Ironmire::Ironmire(engine::Services services, Folders folders, bool startInBattl
             }});
 }
 
-void Ironmire::applySceneView(engine::Scene& scene) const {
+void Ironmire::applySceneView(engine::Scene& scene) {
   scene.view.x = scene.view.y = 0;
   scene.view.width = scene.view.portWidth = state_.viewWidth;
   scene.view.height = scene.view.portHeight = state_.viewHeight;
@@ -37,6 +38,8 @@ void Ironmire::applySceneView(engine::Scene& scene) const {
   scene.view.enabled = true;
   scene.width = state_.viewWidth;
   scene.height = state_.viewHeight;
+  // A battle may have fitted the surface to a narrow field; every scene starts from this view.
+  window().setSurfaceSize(state_.viewWidth, state_.viewHeight);
 }
 
 const char* Ironmire::firstSceneAfterBoot() const {

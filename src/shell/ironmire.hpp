@@ -54,8 +54,9 @@ class Ironmire : public engine::Game {
   // Where the boot scene goes: the main menu, or the battle for a direct start.
   const char* firstSceneAfterBoot() const;
 
-  // Gives a scene the view every scene after the boot scene gets (set by the boot object).
-  void applySceneView(engine::Scene& scene) const;
+  // Gives a scene the view every scene after the boot scene gets (set by the boot object),
+  // and the drawing surface that view's size.
+  void applySceneView(engine::Scene& scene);
 
   // Prints a data fault on standard error the first time it happens in this run only, so a
   // restarted battle does not repeat it.

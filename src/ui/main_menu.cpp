@@ -25,12 +25,12 @@ void MainMenuController::onSceneStart() {
   engine::Scene& s = scene();
   engine::Window& window = game().window();
   if (window.isPhone()) {
-    // Phones derive the view from the display; every later scene gets the same view.
-    const ViewSize v = phone_view(window.displayWidth(), window.displayHeight());
-    s.view.width = v.width;
-    s.view.height = v.height;
-    s.view.portWidth = window.displayWidth();
-    s.view.portHeight = window.displayHeight();
+    // Phones derive the view from the screen; every later scene gets the same view. It is
+    // drawn 1:1 onto the surface, which the window scales to the whole screen.
+    const ViewSize screen = phone_screen(window);
+    const ViewSize v = phone_view(screen.width, screen.height);
+    s.view.width = s.view.portWidth = v.width;
+    s.view.height = s.view.portHeight = v.height;
     window.setSurfaceSize(v.width, v.height);
     ironmire(*this).state().viewWidth = v.width;
     ironmire(*this).state().viewHeight = v.height;

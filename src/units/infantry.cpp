@@ -1,6 +1,7 @@
 // Soldiers, engineers, snipers and flamethrowers, written once for both sides.
 #include "units/infantry.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -28,6 +29,8 @@ constexpr int kSoldierReloadBackFrame = 18;
 constexpr int kSniperReloadBackFrame = 16;
 constexpr int kParticlesPerShot = 10;
 constexpr int kFlameParticlesPerStep = 10;
+// The player's sniper waits on a ground block whose trench begins at most this far ahead.
+constexpr double kSniperTrenchReachPx = 16;
 
 }  // namespace
 
@@ -256,11 +259,26 @@ void Sniper::shoot(Token& target) {
   imageIndex = 0;
 }
 
+bool Sniper::justBehindTrench() const {
+  if (!groundAt(GroundProbe::Kind::Barrier, x, y + 1)) return false;
+  // TrenchList is sorted by x: the first trench whose left edge lies ahead of the sniper.
+  const engine::Scene& s = scene();
+  const auto& list = ironmire(*this).battle().TrenchList;
+  const auto next =
+      std::upper_bound(list.begin(), list.end(), x, [&](double atX, engine::InstanceId id) {
+        const engine::Instance* t = s.findEvenInactive(id);
+        return t && atX < t->x;
+      });
+  if (next == list.end()) return false;
+  const engine::Instance* trench = s.findEvenInactive(*next);
+  return trench && trench->x - x <= kSniperTrenchReachPx;
+}
+
 void Sniper::move() {
   using Kind = GroundProbe::Kind;
   bool crouch = false;
   if (player()) {
-    if (groundAt(Kind::Trench, x + 16, y) && groundAt(Kind::Barrier, x, y + 1)) {
+    if (justBehindTrench()) {
       check_same_trench(0);
       const Trench* next = nextTrench();
       crouch = next && next->owner != kPlayer;

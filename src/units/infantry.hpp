@@ -89,6 +89,11 @@ class Sniper final : public Infantry {
   Token* target() const;
   void shoot(Token& target);
   void move();
+  // The player's waiting place: on a ground block with a trench's left edge at most 16 px
+  // ahead. Found from the trenches' positions, not their art: the shipped trenches' lips lie a
+  // few pixels below the ground line, so a point 16 px ahead at the sniper's feet (where units
+  // rest, one pixel above the ground) never touches one.
+  bool justBehindTrench() const;
 };
 
 class Flamethrower final : public Infantry {

@@ -58,7 +58,8 @@ void MovementPause::step(engine::Instance& p) {
 void start_battle_on_first_unit(const Token& unit) {
   BattleState& battle = ironmire(unit).battle();
   const BattleParts* parts = battle_parts(unit);
-  if (battle.CanSpawn != 0 || !parts) return;
+  // A decided battle stays decided: a unit bought from the end panel's field starts nothing.
+  if (battle.CanSpawn != 0 || !parts || parts->flow->gameOver == 1) return;
   battle.CanSpawn = 1;
   if (ComputerController* computer = parts->computer)
     computer->setTimer(ComputerController::kPurchase, 1);
@@ -271,8 +272,8 @@ void Token::onDestroy() {
             player() ? message_colors::kRed : message_colors::kYellow);
   if (player()) {
     ++battle.deaths;
-    // Few units left: the soldier button pulses again (while it is shown).
-    if (BattleParts* b = parts(); b && scene().count(kPTokenType) < 3)
+    // Fewer than three player units, this one included: it has already left the queries.
+    if (BattleParts* b = parts(); b && scene().count(kPTokenType) + 1 < 3)
       if (scene().find(b->controls->soldSpawn)) b->controls->soldierGlow = 1;
   } else {
     ++battle.kills;

@@ -106,7 +106,8 @@ class MovementPause {
   double hspeed_ = 0, vspeed_ = 0, gravity_ = 0;
 };
 
-// The first player unit of a battle starts it: income, crates and the computer's buying.
+// The first player unit of an undecided battle starts it: income, crates and the computer's
+// buying. Units made after the decision start nothing.
 void start_battle_on_first_unit(const Token& unit);
 
 }  // namespace ironmire

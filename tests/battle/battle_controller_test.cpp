@@ -1,12 +1,18 @@
 // The battle's set-up from a level, its clock and income, and the camera's scrolling rules.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "battle/computer_controller.hpp"
 #include "battle/left_controller.hpp"
 #include "battle/state_dump.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
 #include "support/battle_fixture.hpp"
+#include "ui/battle_controls.hpp"
+#include "units/orders.hpp"
 
 namespace {
 
@@ -113,6 +119,24 @@ TEST(BattleClock, ReadsOneOhFiveAfterSixtyFiveSecondsAndStopsWhilePaused) {
   EXPECT_EQ(f.controller().flow.clockText(), "1:06");
 }
 
+TEST(BattleClock, StopsAtTheDecisionAndAgreesWithTheEndPanel) {
+  BattleFixture::Options o{level("")};
+  o.fieldArt = true;  // the control point needs its box
+  BattleFixture f(o);
+  f.step(45 * 30);
+  auto* mine = f.scene().get<ironmire::ControlPoint>(f.controller().field.playerControlPoint);
+  ASSERT_NE(mine, nullptr);
+  mine->countdown = 1;
+  ironmire::create_unit(f.scene(), 1, ironmire::kComputer, 100, 448);
+  f.step();
+  ASSERT_EQ(f.controller().flow.gameOver, 1);
+  EXPECT_EQ(f.battle().Time, "0:45");
+  f.step(20 * 30);
+  EXPECT_EQ(f.controller().flow.clockText(), "0:45");
+  f.controller().finish_level(true);
+  EXPECT_EQ(f.battle().Time, "0:45");
+}
+
 TEST(BattleIncome, OnlyWhileLiveAndByDifficultyForTheComputer) {
   for (int difficulty : {0, 1, 2, 3}) {
     BattleFixture f({level(""), 0, 0, difficulty});
@@ -160,6 +184,68 @@ TEST(BattleCamera, KeysStayStrictlyInsideTheSceneTheWheelMayReachTheEdges) {
     f.step();
   }
   EXPECT_EQ(view.x, 0) << "and the left edge";
+}
+
+// What a player sees of the view: drawn 1:1 over the whole surface, whose shape is the
+// window's, so the window's scaling fills it without bars.
+void expectFillsTheWindow(BattleFixture& f, const char* what) {
+  const engine::View& v = f.scene().view;
+  const auto& w = f.window();
+  EXPECT_EQ(v.portX, 0) << what;
+  EXPECT_EQ(v.portY, 0) << what;
+  EXPECT_EQ(v.portWidth, w.surfaceWidth()) << what;
+  EXPECT_EQ(v.portHeight, w.surfaceHeight()) << what;
+  EXPECT_EQ(v.width, w.surfaceWidth()) << what;
+  EXPECT_EQ(v.height, w.surfaceHeight()) << what;
+  // Rounded down to whole pixels: the bars left are under one pixel of the view.
+  EXPECT_NEAR(static_cast<double>(w.surfaceWidth()) / w.surfaceHeight(),
+              static_cast<double>(w.width()) / w.height(), 1.0 / w.surfaceHeight())
+      << what;
+}
+
+TEST(BattleView, APhoneViewFillsTheWholeWindowWithTheSpawnRowAndMoneyOnIt) {
+  BattleFixture::Options o{level("")};
+  o.phone = true;
+  o.displayW = 1920;
+  o.displayH = 1080;
+  o.viewW = 1366;  // the window, smaller than the display
+  o.viewH = 768;
+  BattleFixture f(o);
+  f.step();
+  const engine::View& v = f.scene().view;
+  EXPECT_EQ(v.width, 1067);
+  EXPECT_EQ(v.height, 600);
+  expectFillsTheWindow(f, "phone");
+  EXPECT_TRUE(f.controller().controls.compactLayout);
+  f.scene().each(ironmire::BtnSpawnUnit::kType, [&](engine::Instance& b) {
+    const engine::Rect r = b.bounds();
+    EXPECT_GE(r.left, 0);
+    EXPECT_LE(r.right, v.width);
+    EXPECT_LE(r.bottom, v.height);
+  });
+}
+
+TEST(BattleView, TheShippedFirstLevelCoversAWideWindowWithNoVoid) {
+  std::ifstream shipped(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "data" / "maps.json");
+  ASSERT_TRUE(shipped);
+  BattleFixture::Options o{std::string(std::istreambuf_iterator<char>(shipped), {})};
+  o.viewW = 1920;
+  o.viewH = 1080;
+  BattleFixture f(o);
+  f.step();
+  const engine::Scene& s = f.scene();
+  EXPECT_EQ(s.width, 44 * 32);
+  EXPECT_LE(s.view.width, s.width) << "the field covers the view";
+  EXPECT_EQ(s.view.width, 1408);
+  EXPECT_EQ(s.view.height, 792);
+  EXPECT_EQ(f.controller().groundY(), 792 - ironmire::kGroundFromBottomPx);
+  expectFillsTheWindow(f, "narrow field");
+  // The menu after it has the whole window's view again.
+  f.controller().finish_level(true);
+  f.step();
+  ASSERT_EQ(f.scene().name(), ironmire::kSceneMainMenu);
+  EXPECT_EQ(f.window().surfaceWidth(), 1920);
+  EXPECT_EQ(f.window().surfaceHeight(), 1080);
 }
 
 TEST(BattleDump, SameSeedSameState) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "battle/computer_controller.hpp"
 #include "battlefield/barbwire.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "support/battle_fixture.hpp"
@@ -130,6 +131,33 @@ TEST(TrenchImprovement, WireAt90SecondsOnTheEnemysSideAndRetakingClearsIt) {
   EXPECT_EQ(right.level, 0);
   EXPECT_FALSE(f.scene().find(right.barbwire));
   EXPECT_EQ(f.scene().count(Barbwire::kType), 1u);
+}
+
+TEST(TrenchImprovement, AFortifiedTrenchBitesOnlyTheEnemiesTouchingItOnTheShippedArt) {
+  BattleFixture::Options o = opts("[30]");
+  o.fieldArt = false;
+  o.shippedArt = true;
+  BattleFixture f(o);
+  ASSERT_TRUE(f.artErrors().empty()) << f.artErrors().front();
+  f.step();
+  f.scene().destroy(*f.scene().first(ComputerController::kType));
+  Trench& t = trenchAt(f, 1);
+  t.owner = kPlayer;
+  f.step(60 * 30 + 1);
+  ASSERT_EQ(t.level, 2);
+  f.controller().flow.paused = 1;  // nobody moves or shoots; the bite goes on
+  // A keeper on the ground right of the trench holds it for the player; enemies in its pit
+  // and on the ground left of it. All stand more than contact range apart.
+  Token& keeper = unit(f, kPlayer, t.x + 84);
+  Token& inPit = unit(f, kComputer, t.x + 24);
+  Token& beside = unit(f, kComputer, t.x - 20);
+  for (Token* u : {&keeper, &inPit, &beside}) u->startHealth = u->tokenHealth = 1e6;
+  f.step(300);
+  EXPECT_EQ(t.owner, kPlayer);
+  EXPECT_GT(inPit.y, f.controller().groundY()) << "down in the pit";
+  EXPECT_LT(inPit.tokenHealth, 1e6) << "bitten";
+  EXPECT_EQ(beside.tokenHealth, 1e6) << "inside the capture area, but not touching the trench";
+  EXPECT_EQ(keeper.tokenHealth, 1e6);
 }
 
 TEST(Barbwire, TanksCrushItIn50StepsAndTheTrenchForgetsIt) {

@@ -25,8 +25,9 @@ struct Booted {
   engine::SpriteBank sprites;
   ironmire::Ironmire game;
 
-  Booted(const fs::path& save, int displayW, int displayH)
-      : window(displayW, displayH), game({window, audio, sprites}, ironmire::defaultFolders(fs::path("."), save)) {
+  Booted(const fs::path& save, int displayW, int displayH, bool phone = false)
+      : window(displayW, displayH, phone),
+        game({window, audio, sprites}, ironmire::defaultFolders(fs::path("."), save)) {
     game.start();
   }
 };
@@ -129,6 +130,43 @@ TEST(PhoneView, FitsTheBaseToTheDisplay) {
     EXPECT_EQ(ironmire::phone_view(c.dw, c.dh).width, c.vw) << c.dw << "x" << c.dh;
   EXPECT_EQ(ironmire::phone_view(800, 480).height, 480);
   EXPECT_EQ(ironmire::phone_view(1080, 2400).height, 1777);
+}
+
+TEST(FieldView, AViewWiderThanTheFieldNarrowsToItKeepingItsShape) {
+  struct Case { int w, h; double field; int vw, vh; };
+  for (const Case c : {Case{1920, 1080, 1408, 1408, 792}, Case{1920, 1200, 1408, 1408, 880},
+                       Case{2560, 1440, 1536, 1536, 864}, Case{1280, 720, 1408, 1280, 720},
+                       Case{1280, 720, 1280, 1280, 720}, Case{1280, 720, 0, 1280, 720},
+                       Case{1366, 768, 1000, 1000, 562}}) {
+    const ironmire::ViewSize v = ironmire::fit_view_to_field({c.w, c.h}, c.field);
+    EXPECT_EQ(v.width, c.vw) << c.w << "x" << c.h << " on " << c.field;
+    EXPECT_EQ(v.height, c.vh) << c.w << "x" << c.h << " on " << c.field;
+  }
+}
+
+TEST(PhoneView, FitsTheWindowUnlessItFillsTheDisplay) {
+  engine::HeadlessWindow window(1920, 1080, true);
+  window.setSize(1366, 768);
+  EXPECT_EQ(ironmire::phone_screen(window).width, 1366);
+  EXPECT_EQ(ironmire::phone_screen(window).height, 768);
+  window.setFullscreen(true);
+  EXPECT_EQ(ironmire::phone_screen(window).width, 1920);
+  EXPECT_EQ(ironmire::phone_screen(window).height, 1080);
+}
+
+TEST(PhoneView, TheMenuOfAPhoneWindowDrawsItsViewOverTheWholeSurface) {
+  // A 1366 x 768 window on a larger display, as a desktop playing as a phone.
+  TempDir dir;
+  dir.write("config.ini", "[resolution]\nset=1\nwidth=1366\nheight=768\n");
+  Booted b(dir.path(), 1920, 1080, true);
+  ASSERT_EQ(b.game.scene().name(), ironmire::kSceneMainMenu);
+  const engine::View& v = b.game.scene().view;
+  EXPECT_EQ(v.width, 1067);
+  EXPECT_EQ(v.height, 600);
+  EXPECT_EQ(v.portWidth, v.width) << "drawn 1:1; the window does the scaling";
+  EXPECT_EQ(v.portHeight, v.height);
+  EXPECT_EQ(b.window.surfaceWidth(), 1067);
+  EXPECT_EQ(b.window.surfaceHeight(), 600);
 }
 
 }  // namespace

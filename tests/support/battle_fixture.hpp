@@ -12,6 +12,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/gfx/sprite_bank.hpp"
 #include "shell/ironmire.hpp"
+#include "support/shipped_sprites.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_game.hpp"
 
@@ -22,8 +23,9 @@ inline std::string mapsWith(const std::string& campaignsJson) {
   return "{\"default\": " + campaignsJson + "}";
 }
 
-// Solid stand-ins at the real art's sizes and origins. Trenches and rivers keep their hollows
-// (a pit and a bed) so ground tests see the same shapes as the game.
+// Solid stand-ins at the real art's sizes, frame counts, origins and mask kinds (a test holds
+// them to the shipped manifest). Trenches and rivers keep their hollows (a pit and a bed) so
+// ground tests see shapes like the game's.
 inline void addFieldArt(engine::SpriteBank& bank) {
   auto frames = [](int n, int w, int h, auto solid) {
     return std::vector<engine::Image>(static_cast<std::size_t>(n), makeImage(w, h, solid));
@@ -38,12 +40,13 @@ inline void addFieldArt(engine::SpriteBank& bank) {
     bank.add("spr_river" + b, frames(7, 32, 32, [](int, int y) { return y >= 22; }), 0, 0,
              MaskKind::Alpha);
     bank.add("spr_bridge" + b, frames(1, 32, 16, full), 0, 0, MaskKind::Box);
-    bank.add("spr_tree" + b, frames(6, 80, 140, full), 40, 140, MaskKind::Box);
+    bank.add("spr_tree" + b, frames(6, 80, 140, full), 40, 140, MaskKind::Alpha);
   }
   bank.add("spr_cornfield", frames(4, 64, 64, full), 0, 0, MaskKind::Box);
   bank.add("spr_cornfield_burning", frames(4, 64, 64, full), 0, 0, MaskKind::Box);
-  for (const char* camp : {"spr_barracks", "spr_factory", "spr_farm"})
+  for (const char* camp : {"spr_barracks", "spr_factory"})
     bank.add(camp, frames(4, 90, 112, full), 0, 112, MaskKind::Box);
+  bank.add("spr_farm", frames(4, 90, 96, full), 0, 96, MaskKind::Box);
   for (const char* bunker : {"spr_bunker", "spr_bunker_enemy"})
     bank.add(bunker, frames(1, 192, 128, full), 0, 128, MaskKind::Box);
   bank.add("spr_roost_base", frames(2, 64, 64, full), 0, 64, MaskKind::Box);
@@ -61,7 +64,7 @@ inline void addFieldArt(engine::SpriteBank& bank) {
   bank.add("spr_flame_aoe", frames(1, 64, 40, full), 32, 40, MaskKind::Box);
   bank.add("spr_smoke_source", frames(1, 100, 10, full), 50, -20, MaskKind::Box);
   bank.add("spr_blast", frames(1, 128, 96, full), 64, 52, MaskKind::Box);
-  bank.add("spr_barbwire", frames(1, 32, 24, full), 0, 24, MaskKind::Box);
+  bank.add("spr_barbwire", frames(1, 32, 24, full), 0, 24, MaskKind::Alpha);
   bank.add("spr_btn_spawn", frames(3, 96, 80, full), 0, 0, MaskKind::Box);
   bank.add("spr_btn_bottom", frames(3, 200, 56, full), 0, 0, MaskKind::Box);
   bank.add("spr_btn_green", frames(3, 64, 64, full), 0, 0, MaskKind::Box);
@@ -79,14 +82,24 @@ class BattleFixture {
     std::uint64_t seed = 1;
     bool fieldArt = false;  // plain stand-ins for the field's art, so pieces have shapes
     std::string aiTypesJson;  // empty: a computer that buys soldiers only
+    bool shippedArt = false;  // the game's own sprites instead (overrides fieldArt)
+    bool phone = false;       // the window behaves as a phone's
+    int displayW = 0, displayH = 0;  // 0: the display is the view's size
+    bool forceView = true;  // false: the window and view come from config.ini, as in the game
   };
   static constexpr const char* kSoldiersProfile =
       R"({"default": {"rallyWait": 30, "timeout": 10, "soldier": 1, "sniper": 0, "tank": 0,
           "artillary": 0, "biplane": 0, "flamethrower": 0, "bomberplane": 0, "guntank": 0,
           "engineer": 0}})";
 
-  explicit BattleFixture(const Options& o) : window_(o.viewW, o.viewH) {
-    if (o.fieldArt) addFieldArt(sprites_);
+  explicit BattleFixture(const Options& o)
+      : window_(o.displayW > 0 ? o.displayW : o.viewW, o.displayH > 0 ? o.displayH : o.viewH,
+                o.phone) {
+    if (o.shippedArt) {
+      sprites_ = loadShippedSprites(artErrors_);
+    } else if (o.fieldArt) {
+      addFieldArt(sprites_);
+    }
     const std::filesystem::path& dir_ = temp_.path();
     auto folders = ironmire::defaultFolders(dir_, dir_);
     folders.maps = dir_ / "maps.json";
@@ -95,7 +108,7 @@ class BattleFixture {
     std::ofstream(folders.aiTypes) << (o.aiTypesJson.empty() ? kSoldiersProfile : o.aiTypesJson);
     game_ = std::make_unique<ironmire::Ironmire>(engine::Services{window_, audio_, sprites_},
                                                  folders, true);
-    game_->forceView(o.viewW, o.viewH);
+    if (o.forceView) game_->forceView(o.viewW, o.viewH);
     game_->random().seed(o.seed);
     game_->state().Campaign = o.campaign;
     game_->state().Map = o.level;
@@ -105,6 +118,9 @@ class BattleFixture {
   ~BattleFixture() { game_.reset(); }  // before the folder goes
 
   ironmire::Ironmire& game() { return *game_; }
+  engine::HeadlessWindow& window() { return window_; }
+  // Sprites of the shipped manifest that failed to load (shippedArt only).
+  const std::vector<std::string>& artErrors() const { return artErrors_; }
   engine::HeadlessAudio& audio() { return audio_; }
   engine::Scene& scene() { return game_->scene(); }
   ironmire::BattleState& battle() { return game_->battle(); }
@@ -120,6 +136,7 @@ class BattleFixture {
   engine::HeadlessWindow window_;
   engine::HeadlessAudio audio_{nullptr};
   engine::SpriteBank sprites_;
+  std::vector<std::string> artErrors_;
   std::unique_ptr<ironmire::Ironmire> game_;
 };
 

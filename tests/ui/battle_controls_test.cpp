@@ -170,7 +170,9 @@ TEST(SpawnHint, TheSoldierButtonPulsesUntilThreeSoldiersAndAgainWhenTheRanksThin
   f.step(30);
   EXPECT_EQ(soldier->glow(), 0);
   EXPECT_EQ(advance->glow(), 1);
-  f.scene().destroy(*mine[0]);  // two left: at once, not at the next hint
+  f.scene().destroy(*mine[0]);  // three there when it fell: no hint yet
+  EXPECT_EQ(soldier->glow(), 0);
+  f.scene().destroy(*mine[1]);  // two there when it fell: at once, not at the next hint
   EXPECT_EQ(soldier->glow(), 1);
   EXPECT_EQ(button(f, f.controller().controls.snipSpawn)->glow(), 0);
 }
@@ -259,15 +261,80 @@ TEST(ScrollPane, TheLeftPaneStopsShortOfTheFieldsEdge) {
   EXPECT_EQ(v.x, 5);
 }
 
-TEST(EndOfBattle, TheLastLevelOfACampaignOffersOnlyMenu) {
-  // Level 1 is the campaign's last: no next-level button, whatever the index.
+TEST(ScrollPane, HeldAtEitherScreenEdgeWithTheShippedArtThePaneShowsAndTheViewSlides) {
+  BattleFixture::Options o = opts();
+  o.fieldArt = false;
+  o.shippedArt = true;
+  BattleFixture f(o);
+  ASSERT_TRUE(f.artErrors().empty()) << f.artErrors().front();
+  f.step();
+  engine::Scene& s = f.scene();
+  BattleController& ctl = f.controller();
+  auto* left = s.get<ScrollPane>(ctl.controls.leftPane);
+  auto* right = s.get<ScrollPane>(ctl.controls.rightPane);
+  ASSERT_TRUE(left && right);
+  auto& in = f.game().input();
+  const double y = ctl.groundY() - 100;
+  struct Case { ScrollPane* pane; double px; double slidePx; };
+  for (const Case c : {Case{left, 2, -10}, Case{right, s.view.width - 2, 10}}) {
+    s.view.x = 600;
+    in.pointerMove(c.px, y);
+    f.step();
+    EXPECT_TRUE(c.pane->shown) << c.pane->type;
+    EXPECT_EQ(s.view.x, 600) << "a pane under a pointer that is not held moves nothing";
+    in.buttonDown(engine::MouseButton::Left);
+    f.step(5);
+    EXPECT_EQ(s.view.x, 600 + 5 * c.slidePx) << c.pane->type;
+    in.buttonUp(engine::MouseButton::Left);
+    in.pointerMove(s.view.width / 2, y);
+    f.step();
+    EXPECT_FALSE(c.pane->shown) << c.pane->type;
+  }
+}
+
+TEST(EndOfBattle, ALossAlwaysOffersRestartAWinOnTheLastLevelOnlyMenuCentred) {
+  // Level 1 is the campaign's last, whatever the fixed index says.
+  struct Case { int level; int winner; std::vector<std::string> labels; bool centred; };
+  const Case cases[] = {
+      {0, kPlayer, {"Menu", "Continue"}, false}, {0, kComputer, {"Menu", "Restart"}, false},
+      {1, kPlayer, {"Menu"}, true},              {1, kComputer, {"Menu", "Restart"}, false},
+  };
+  for (const Case& c : cases) {
+    BattleFixture::Options o = opts();
+    o.level = c.level;
+    BattleFixture f(o);
+    f.step();
+    BattleController& ctl = f.controller();
+    EXPECT_FALSE(f.scene().find(ctl.controls.finishBtn)) << "inactive until the battle is decided";
+    ctl.flow.winner = c.winner;
+    ctl.flow.gameOver = 1;
+    f.step();
+    std::vector<std::string> labels;
+    for (const auto id : {ctl.controls.finishBtn, ctl.controls.nextLvlBtn})
+      if (auto* b = static_cast<BtnInterfaceBottom*>(f.scene().find(id))) labels.push_back(b->label());
+    EXPECT_EQ(labels, c.labels) << c.level << " " << c.winner;
+    const auto* menu = static_cast<BtnInterfaceBottom*>(f.scene().find(ctl.controls.finishBtn));
+    ASSERT_NE(menu, nullptr);
+    const double middle = (menu->bounds().left + menu->bounds().right) / 2;
+    EXPECT_EQ(middle == f.scene().view.width / 2, c.centred) << c.level << " " << c.winner;
+  }
+}
+
+TEST(EndOfBattle, RestartAfterALossOnTheLastLevelPlaysItAgain) {
   BattleFixture::Options o = opts();
   o.level = 1;
   BattleFixture f(o);
-  EXPECT_FALSE(f.controller().controls.nextLvlBtn);
-  EXPECT_TRUE(f.controller().controls.finishBtn);
-  BattleFixture g(opts());
-  EXPECT_TRUE(g.controller().controls.nextLvlBtn);
+  f.step();
+  BattleController& ctl = f.controller();
+  ctl.flow.winner = kComputer;
+  ctl.flow.gameOver = 1;
+  f.step();
+  auto* restart = f.scene().find(ctl.controls.nextLvlBtn);
+  ASSERT_NE(restart, nullptr);
+  clickOn(f, *restart);
+  EXPECT_EQ(f.scene().name(), kSceneBattle);
+  EXPECT_EQ(f.game().state().Map, 1);
+  EXPECT_EQ(f.controller().flow.gameOver, 0) << "a new battle";
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battle/computer_controller.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
 #include "support/battle_fixture.hpp"
+#include "ui/battle_controls.hpp"
 #include "ui/messages.hpp"
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
@@ -65,6 +67,21 @@ TEST(KillReward, HalfTheRewardTimesTheKillersMultiplierWithItsPop) {
       if (t.rfind("+$", 0) == 0) money.push_back(t);
     EXPECT_EQ(money, std::vector<std::string>{c.pop});
     EXPECT_EQ(f.controller().queues.eQueue.size(), 0u);
+  }
+}
+
+TEST(KillReward, ALossLightsTheSoldierButtonOnlyBelowThreeUnitsTheDeadOneIncluded) {
+  struct Case { int units; int glow; };
+  for (const Case c : {Case{3, 0}, Case{2, 1}, Case{1, 1}}) {
+    BattleFixture f(opts(field()));
+    f.step();
+    std::vector<Token*> mine;
+    for (int i = 0; i < c.units; ++i) mine.push_back(&unit(f, 1, kPlayer, 300 + 40 * i));
+    auto* soldier = static_cast<BtnSpawnUnit*>(f.scene().find(f.controller().controls.soldSpawn));
+    ASSERT_NE(soldier, nullptr);
+    f.controller().controls.soldierGlow = 0;
+    f.scene().destroy(*mine.front());
+    EXPECT_EQ(soldier->glow(), c.glow) << c.units;
   }
 }
 
@@ -183,6 +200,29 @@ TEST(Riflemen, CornAndGroundCoverStopTheShotWithoutAReload) {
   }
 }
 
+TEST(BattleStart, OnlyAUnitMadeWhileTheBattleIsUndecidedStartsIt) {
+  BattleFixture f(opts(field()));
+  f.step();
+  ASSERT_TRUE(spawn_unit(f.scene(), 1));
+  EXPECT_EQ(f.battle().CanSpawn, 1);
+  // The player's control point falls: the battle is decided.
+  auto* mine = f.scene().get<ControlPoint>(f.controller().field.playerControlPoint);
+  ASSERT_NE(mine, nullptr);
+  mine->countdown = 1;
+  for (double x : {100.0, 140.0}) unit(f, 1, kComputer, x);  // two against the player's one
+  f.step();
+  ASSERT_EQ(f.controller().flow.gameOver, 1);
+  ASSERT_EQ(f.battle().CanSpawn, 0);
+  f.battle().PGold = f.battle().EGold = 1000;
+  const std::size_t computers = f.scene().count(kETokenType);
+  ASSERT_TRUE(spawn_unit(f.scene(), 1));
+  f.step(600);
+  EXPECT_EQ(f.battle().CanSpawn, 0);
+  EXPECT_EQ(f.battle().PGold, 950) << "no income after the decision";
+  EXPECT_EQ(f.battle().EGold, 1000);
+  EXPECT_EQ(f.scene().count(kETokenType), computers) << "and no purchases";
+}
+
 TEST(Sniper, TakesOneStridePerShotTowardAnEnemyInRange) {
   BattleFixture f(opts(field()));
   f.step();
@@ -199,6 +239,40 @@ TEST(Sniper, TakesOneStridePerShotTowardAnEnemyInRange) {
   for (std::size_t i = 1; i < xs.size(); ++i)
     EXPECT_NEAR(xs[i] - xs[i - 1], sniper.moveSpeed, 1e-9) << "shot " << i;
   EXPECT_LT(target.tokenHealth, 1e6);
+}
+
+TEST(Sniper, EachSideWaitsByItsTrenchRuleOnTheShippedArt) {
+  // Player's sniper: on the ground just behind the trench at 960. Computer's: inside the trench
+  // at 2560 against its front wall, with the player's trench ahead and no player unit near.
+  for (int campaign : {0, 4}) {  // the swamp's trench art and the snow's
+    BattleFixture::Options o = opts(field(R"(, "width": 120, "trenches": [30, 80])"), campaign);
+    o.fieldArt = false;
+    o.shippedArt = true;
+    BattleFixture f(o);
+    ASSERT_TRUE(f.artErrors().empty()) << f.artErrors().front();
+    f.step();
+    f.scene().destroy(*f.scene().first(ComputerController::kType));  // no one else joins
+    Trench& mine = *f.scene().get<Trench>(f.battle().TrenchList.at(1));
+    Trench& theirs = *f.scene().get<Trench>(f.battle().TrenchList.at(2));
+    ASSERT_EQ(mine.x, 960);
+    ASSERT_EQ(theirs.x, 2560);
+    mine.owner = kPlayer;
+    Token& player = unit(f, 2, kPlayer, 700);
+    Token& computer = unit(f, 2, kComputer, 2900);
+    f.step(400);
+    const double groundY = f.controller().groundY();
+    EXPECT_GE(player.x, mine.x - 16) << campaign;
+    EXPECT_LT(player.x, mine.x) << campaign << ": waits before the trench's edge";
+    EXPECT_LT(player.y, groundY) << campaign << ": on the ground, not in the pit";
+    EXPECT_GT(computer.x, theirs.x) << campaign;
+    EXPECT_LT(computer.x, theirs.x + Trench::kWidthPx / 2) << campaign << ": at the front wall";
+    EXPECT_GT(computer.y, groundY) << campaign << ": down in the pit";
+    const double px = player.x, cx = computer.x;
+    f.step(300);
+    EXPECT_EQ(player.x, px) << campaign;
+    EXPECT_EQ(computer.x, cx) << campaign;
+    EXPECT_EQ(player.tokenHealth, player.startHealth) << "no one was in range";
+  }
 }
 
 TEST(Engineer, BuildsABridgeThenWalksOn) {
