@@ -55,7 +55,8 @@ bool reaches(const engine::Rect& box, std::int64_t px) {
 }  // namespace
 
 // Inlined into solid(): the units ask it several times a step each.
-[[gnu::always_inline]] inline bool GroundProbe::answer(const engine::Scene& scene, Kind kind, double x, double y) {
+[[gnu::always_inline]] inline bool GroundProbe::answer(const engine::Scene& scene, Kind kind,
+                                                       double x, double y) {
   const auto ask = [&] { return scene.collisionPoint(x, y, typeOf(kind), true) != nullptr; };
   if (!onGrid_ || !(std::abs(x) < kMaxMemoPx && std::abs(y) < kMaxMemoPx)) return ask();
   const auto px = static_cast<std::int64_t>(std::floor(x));

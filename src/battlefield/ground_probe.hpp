@@ -2,7 +2,8 @@
 // several times a step (footing, trench and bank probes). Every ground piece stands on whole
 // pixels at its art's own size, so a point's answer is the answer for the pixel it falls in.
 // The memo keeps, for each pixel column of the field, the answers it has learnt in a 64-row
-// window around the first row asked there; a change to a piece forgets the columns it covers.
+// window around the first row asked there; a change to a piece forgets the columns it covers
+// and covered.
 // A piece off the pixel grid would break the pixel rule, so from such a piece on, every test
 // goes straight to the scene.
 #pragma once
@@ -25,7 +26,6 @@
 #define IRONMIRE_GROUND_CHECKS 1
 #endif
 #endif
-
 
 namespace engine {
 class Instance;

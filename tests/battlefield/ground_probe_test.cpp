@@ -91,20 +91,21 @@ TEST(GroundProbe, APieceOffThePixelGridSendsEveryTestToTheScene) {
 struct SilentChange {
   const char* what;
   const engine::ObjectType* type;
-  double pieceX;                          // which piece of `type`
-  std::function<void(Ground&)> change;    // made without ground_changed
-  double x, dy;                           // the point: x, and y from the ground line
+  double pieceX;                        // which piece of `type`
+  std::function<void(Ground&)> change;  // made without ground_changed
+  double x, dy;                         // the point: x, and y from the ground line
   Kind kind;
-  const char* named;                      // the start of the piece's description
+  const char* named;  // the start of the piece's description
 };
 
 const SilentChange kSilentChanges[] = {
     // The memo learnt the air above the block.
-    {"a block lifted", &Barrier::kType, 5 * kBlockPx, [](Ground& g) { g.y -= 8; }, 5 * kBlockPx + 10,
-     -4, Kind::Barrier, "Barrier at (160, "},
+    {"a block lifted", &Barrier::kType, 5 * kBlockPx, [](Ground& g) { g.y -= 8; },
+     5 * kBlockPx + 10, -4, Kind::Barrier, "Barrier at (160, "},
     // The column index still files the block at its old place.
     {"a block carried past the field's end", &Barrier::kType, 5 * kBlockPx,
-     [](Ground& g) { g.x = 45 * kBlockPx; }, 45 * kBlockPx + 10, 5, Kind::Ground, "Barrier at (1440, "},
+     [](Ground& g) { g.x = 45 * kBlockPx; }, 45 * kBlockPx + 10, 5, Kind::Ground,
+     "Barrier at (1440, "},
     // The memo learnt the open pit.
     {"a trench given a solid mask", &Trench::kType, 10 * kBlockPx,
      [](Ground& g) { g.mask = g.game().sprite("spr_ground_swamp"); }, 10 * kBlockPx + 30, 5,

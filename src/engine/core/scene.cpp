@@ -516,8 +516,8 @@ Instance* Scene::collisionPoint(double px, double py, const ObjectType& type, bo
   return hit;
 }
 
-Instance* Scene::collisionPointScanned(double px, double py, const ObjectType& type,
-                                       bool precise, const Instance* notMe) const {
+Instance* Scene::collisionPointScanned(double px, double py, const ObjectType& type, bool precise,
+                                       const Instance* notMe) const {
   for (Bucket* bucket : bucketsFor(type))
     for (Instance* i : bucket->items)
       if (i->active() && i != notMe && shapeHitsPoint(*i, px, py, precise)) return i;
