@@ -31,6 +31,7 @@ void FieldPiece::applyBiome(bool snow) {
 }
 
 void ground_changed(const Ground& piece) {
+  piece.scene().invalidateIndex(piece);
   ironmire(piece).battle().groundProbe.changed(piece);
 }
 
@@ -55,8 +56,10 @@ void Barrier::onCreate() {
   engine::Random& random = game().random();
   applyBiome(false);
   // Neighbouring blocks vary in their grass so the ground line does not repeat.
-  if (sprite && sprite->frameCount() > 1)
+  if (sprite && sprite->frameCount() > 1) {
     imageIndex = static_cast<double>(random.wholeUpTo(sprite->frameCount() - 1));
+    ground_changed(*this);
+  }
 
   const BattleParts* parts = battle_parts(*this);
   if (!parts) return;
@@ -98,8 +101,8 @@ void River::onCreate() {
 
 void River::applyBiome(bool snow) {
   snow_ = snow;
+  imageIndex = shape;  // kept through the new art, which is announced with this frame
   Ground::applyBiome(snow);
-  imageIndex = shape;
 }
 
 River* river_under(const engine::Scene& scene, double x) {

@@ -43,8 +43,9 @@ class Ground : public FieldPiece {
   using FieldPiece::FieldPiece;
 };
 
-// Every change to a ground piece's art, frame, place or existence is announced here, so that
-// the units' ground probe forgets what it covered.
+// Every change to a ground piece's art, mask, frame, place or existence is announced here,
+// once, after the change: the scene's column index takes the piece's new box and the units'
+// ground probe forgets what it covered. Checked builds catch a change that skipped it.
 void ground_changed(const Ground& piece);
 
 // A plain block, perhaps with a rock, flowers and a tree by the level's chances.

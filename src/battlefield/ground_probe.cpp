@@ -1,12 +1,15 @@
-// GroundProbe: per-column answer windows, their forgetting, and the pass-through for fields
-// off the pixel grid.
+// GroundProbe: per-column answer windows, their forgetting, the pass-through for fields off
+// the pixel grid, and the audit against a scan of the scene that checked builds run always.
 #include "battlefield/ground_probe.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "battlefield/field_pieces.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/gfx/sprite.hpp"
 
 namespace ironmire {
 namespace {
@@ -26,9 +29,34 @@ const engine::ObjectType& typeOf(GroundProbe::Kind kind) {
   return Ground::kType;
 }
 
+std::string number(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", v);
+  return text;
+}
+
+int frameOf(const engine::Instance& piece) {
+  const engine::Sprite* s = piece.shapeSprite();
+  return s ? s->frameAt(piece.imageIndex) : 0;
+}
+
+// "Trench at (320, 656) frame 1"
+std::string describe(const engine::Instance& piece) {
+  return std::string(piece.type().name()) + " at (" + number(piece.x) + ", " + number(piece.y) +
+         ") frame " + std::to_string(frameOf(piece));
+}
+
+// Whether the box covers part of the pixel column.
+bool reaches(const engine::Rect& box, std::int64_t px) {
+  const auto col = static_cast<double>(px);
+  return box.left < col + 1 && box.right > col;
+}
+
 }  // namespace
 
-bool GroundProbe::solid(const engine::Scene& scene, Kind kind, double x, double y) {
+// Inlined into solid(): the units ask it several times a step each.
+[[gnu::always_inline]] inline bool GroundProbe::answer(const engine::Scene& scene, Kind kind,
+                                                       double x, double y) {
   const auto ask = [&] { return scene.collisionPoint(x, y, typeOf(kind), true) != nullptr; };
   if (!onGrid_ || !(std::abs(x) < kMaxMemoPx && std::abs(y) < kMaxMemoPx)) return ask();
   const auto px = static_cast<std::int64_t>(std::floor(x));
@@ -48,6 +76,60 @@ bool GroundProbe::solid(const engine::Scene& scene, Kind kind, double x, double 
   c->known[k] |= bit;
   if (answer) c->solid[k] |= bit;
   return answer;
+}
+
+bool GroundProbe::solid(const engine::Scene& scene, Kind kind, double x, double y) {
+  const bool solidHere = answer(scene, kind, x, y);
+#if IRONMIRE_GROUND_CHECKS
+  if (const std::string fault = faultIn(scene, kind, x, y, solidHere); !fault.empty()) {
+    std::fprintf(stderr, "%s\n", fault.c_str());
+    std::fflush(stderr);
+    std::abort();
+  }
+#endif
+  return solidHere;
+}
+
+std::string GroundProbe::audit(const engine::Scene& scene, Kind kind, double x, double y) {
+  return faultIn(scene, kind, x, y, answer(scene, kind, x, y));
+}
+
+std::string GroundProbe::faultIn(const engine::Scene& scene, Kind kind, double x, double y,
+                                 bool answered) const {
+  const engine::ObjectType& type = typeOf(kind);
+  const bool truth = scene.collisionPointScanned(x, y, type, true) != nullptr;
+  if (truth == answered) return {};
+  const auto px = static_cast<std::int64_t>(std::floor(x));
+  std::string fault = "ground probe out of step with the scene at pixel column " +
+                      std::to_string(px) + " (point " + number(x) + ", " + number(y) + ", " +
+                      std::string(type.name()) + "): the probe answers " +
+                      (answered ? "solid" : "clear") + ", a scan of the scene " +
+                      (truth ? "solid" : "clear") + "; pieces over the column:";
+  bool any = false;
+  scene.each(type, [&](const engine::Instance& piece) {
+    if (!reaches(piece.bounds(), px)) return;
+    fault += (any ? ", " : " ") + describe(piece);
+    any = true;
+  });
+  if (!any) fault += " none";
+#if IRONMIRE_GROUND_CHECKS
+  for (std::size_t slot = 0; slot < announced_.size(); ++slot) {
+    const Announced& was = announced_[slot];
+    const engine::Instance* piece = scene.findEvenInactive(
+        engine::InstanceId{static_cast<std::uint32_t>(slot), was.generation});
+    if (!piece) continue;
+    const engine::Placement now = piece->placement(), then = was.placement;
+    const bool same = piece->shapeSprite() == was.shape && frameOf(*piece) == was.frame &&
+                      now.x == then.x && now.y == then.y && now.originX == then.originX &&
+                      now.originY == then.originY && now.xscale == then.xscale &&
+                      now.yscale == then.yscale && now.angleDeg == then.angleDeg;
+    if (same) continue;
+    fault += "; changed since its last ground_changed: " + describe(*piece) + ", announced at (" +
+             number(then.x) + ", " + number(then.y) + ") frame " + std::to_string(was.frame);
+    if (piece->shapeSprite() != was.shape) fault += " with another shape";
+  }
+#endif
+  return fault + ". Every change to a ground piece goes through ground_changed.";
 }
 
 GroundProbe::Column* GroundProbe::columnAt(std::int64_t px) {
@@ -73,6 +155,31 @@ void GroundProbe::changed(const engine::Instance& piece) {
       p.yscale != 1 || p.angleDeg != 0)
     onGrid_ = false;
   const engine::Rect box = piece.bounds();
+  forgetOver(box);
+  const engine::InstanceId id = piece.id();
+  if (id.slot >= announced_.size()) {
+    if (!piece.alive()) return;
+    announced_.resize(id.slot + 1);
+  }
+  Announced& now = announced_[id.slot];
+  if (now.generation == id.generation) {
+    const engine::Rect& before = now.box;
+    if (before.left != box.left || before.right != box.right) forgetOver(before);
+  }
+  if (!piece.alive()) {
+    now = Announced{};
+    return;
+  }
+  now.generation = id.generation;
+  now.box = box;
+#if IRONMIRE_GROUND_CHECKS
+  now.shape = piece.shapeSprite();
+  now.frame = frameOf(piece);
+  now.placement = p;
+#endif
+}
+
+void GroundProbe::forgetOver(const engine::Rect& box) {
   if (!(std::isfinite(box.left) && std::isfinite(box.right))) {
     columns_.clear();  // a piece nowhere in particular: forget everything
     return;

@@ -146,7 +146,6 @@ void Trench::flip_trench() {
 void Trench::reset_trench() {
   level = 0;
   imageIndex = 0;
-  scene().invalidateIndex(Trench::kType);  // its frame, so its shape, may have changed
   ground_changed(*this);
   setTimer(kImprove, levelTime);
   if (engine::Instance* wire = scene().find(barbwire)) scene().destroy(*wire);
@@ -160,7 +159,6 @@ void Trench::level_trench() {
   }
   if (level == 1 || level == 2) {
     imageIndex = level;
-    scene().invalidateIndex(Trench::kType);
     ground_changed(*this);
   }
   else if (level == 3 && !scene().find(barbwire)) layWire();

@@ -1,6 +1,11 @@
-// The ground probe's memo against the scene's own precise point tests.
+// The ground probe's memo against the scene's own precise point tests, and the audit that
+// catches a ground change made without ground_changed.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
+#include "battlefield/battlefield_builder.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/ground_probe.hpp"
 #include "support/battle_fixture.hpp"
@@ -80,5 +85,137 @@ TEST(GroundProbe, APieceOffThePixelGridSendsEveryTestToTheScene) {
   EXPECT_FALSE(f.battle().groundProbe.memoising());
   EXPECT_EQ(disagreements(f, 44 * kBlockPx, 47 * kBlockPx), 0);
 }
+
+// A piece changed behind the probe's back, the point where that shows, and what the audit
+// must name.
+struct SilentChange {
+  const char* what;
+  const engine::ObjectType* type;
+  double pieceX;                        // which piece of `type`
+  std::function<void(Ground&)> change;  // made without ground_changed
+  double x, dy;                         // the point: x, and y from the ground line
+  Kind kind;
+  const char* named;  // the start of the piece's description
+};
+
+const SilentChange kSilentChanges[] = {
+    // The memo learnt the air above the block.
+    {"a block lifted", &Barrier::kType, 5 * kBlockPx, [](Ground& g) { g.y -= 8; },
+     5 * kBlockPx + 10, -4, Kind::Barrier, "Barrier at (160, "},
+    // The column index still files the block at its old place.
+    {"a block carried past the field's end", &Barrier::kType, 5 * kBlockPx,
+     [](Ground& g) { g.x = 45 * kBlockPx; }, 45 * kBlockPx + 10, 5, Kind::Ground,
+     "Barrier at (1440, "},
+    // The memo learnt the open pit.
+    {"a trench given a solid mask", &Trench::kType, 10 * kBlockPx,
+     [](Ground& g) { g.mask = g.game().sprite("spr_ground_swamp"); }, 10 * kBlockPx + 30, 5,
+     Kind::Trench, "Trench at (320, "},
+};
+
+Ground* pieceAt(BattleFixture& f, const engine::ObjectType& type, double x) {
+  Ground* found = nullptr;
+  f.scene().eachOf<Ground>(type, [&](Ground& g) {
+    if (!found && g.x == x) found = &g;
+  });
+  return found;
+}
+
+// The first fault the audit finds over the columns, for every kind, or empty.
+std::string firstFault(BattleFixture& f, double x0, double x1) {
+  GroundProbe& probe = f.battle().groundProbe;
+  const double groundY = ground_line_y(f.scene().height);
+  for (Kind kind : {Kind::Ground, Kind::Barrier, Kind::Trench})
+    for (double x = x0; x < x1; x += 1.5)
+      for (double y = groundY - 30; y < groundY + 40; y += 1.5)
+        if (std::string fault = probe.audit(f.scene(), kind, x, y); !fault.empty()) return fault;
+  return "";
+}
+
+TEST(GroundProbe, AuditNamesTheColumnAndPieceOfAChangeThatSkippedTheCall) {
+  for (const SilentChange& c : kSilentChanges) {
+    SCOPED_TRACE(c.what);
+    BattleFixture f(field());
+    f.step();
+    GroundProbe& probe = f.battle().groundProbe;
+    const double y = ground_line_y(f.scene().height) + c.dy;
+    Ground* piece = pieceAt(f, *c.type, c.pieceX);
+    ASSERT_NE(piece, nullptr);
+    ASSERT_EQ(probe.audit(f.scene(), c.kind, c.x, y), "");  // learnt, and right
+    ASSERT_EQ(firstFault(f, c.pieceX - kBlockPx, c.pieceX + 3 * kBlockPx), "");
+
+    c.change(*piece);
+    const std::string fault = probe.audit(f.scene(), c.kind, c.x, y);
+    EXPECT_NE(fault.find("pixel column " + std::to_string(static_cast<int>(std::floor(c.x))) + " "),
+              std::string::npos)
+        << fault;
+    EXPECT_NE(fault.find(c.named), std::string::npos) << fault;
+
+    ground_changed(*piece);  // the same change, announced: the index and the memo agree again
+    EXPECT_EQ(probe.audit(f.scene(), c.kind, c.x, y), "");
+    EXPECT_EQ(firstFault(f, c.pieceX - kBlockPx, c.pieceX + 3 * kBlockPx), "");
+    EXPECT_EQ(firstFault(f, c.x - kBlockPx, c.x + kBlockPx), "");
+  }
+}
+
+// The game's own changes to the ground each announce themselves: a piece carried off behind
+// the probe's back, then changed by the game, is right again at both places.
+struct GameChange {
+  const char* what;
+  const engine::ObjectType* type;
+  double pieceX;
+  std::function<void(BattleFixture&, Ground&)> change;
+};
+
+const GameChange kGameChanges[] = {
+    {"levelling a trench", &Trench::kType, 20 * kBlockPx,
+     [](BattleFixture&, Ground& g) {
+       auto& t = static_cast<Trench&>(g);
+       t.owner = kPlayer;
+       t.level_trench();
+     }},
+    {"resetting a trench", &Trench::kType, 20 * kBlockPx,
+     [](BattleFixture&, Ground& g) { static_cast<Trench&>(g).reset_trench(); }},
+    {"shaping the river banks", &River::kType, 15 * kBlockPx,
+     [](BattleFixture& f, Ground&) { river_set_sprites(f.scene()); }},
+    {"the biome's art", &Barrier::kType, 5 * kBlockPx,
+     [](BattleFixture&, Ground& g) { g.applyBiome(true); }},
+};
+
+TEST(GroundProbe, TheGamesOwnChangesToTheGroundAnnounceThemselves) {
+  constexpr double kAwayX = 45 * kBlockPx;  // past the field's end, where no piece is
+  for (const GameChange& c : kGameChanges) {
+    SCOPED_TRACE(c.what);
+    BattleFixture f(field());
+    f.step();
+    Ground* piece = pieceAt(f, *c.type, c.pieceX);
+    ASSERT_NE(piece, nullptr);
+    auto faults = [&] {
+      return firstFault(f, c.pieceX - kBlockPx, c.pieceX + 3 * kBlockPx) +
+             firstFault(f, kAwayX - kBlockPx, kAwayX + 3 * kBlockPx);
+    };
+    ASSERT_EQ(faults(), "");
+    piece->x = kAwayX;
+    ASSERT_NE(faults(), "") << "the audit missed a piece moved without a word";
+    c.change(f, *piece);
+    EXPECT_EQ(faults(), "");
+  }
+}
+
+#if IRONMIRE_GROUND_CHECKS
+TEST(GroundProbeDeathTest, CheckedBuildsStopAtAProbeAnswerThatDisagreesWithTheScene) {
+  EXPECT_DEATH(
+      {
+        BattleFixture f(field());
+        f.step();
+        GroundProbe& probe = f.battle().groundProbe;
+        const double groundY = ground_line_y(f.scene().height);
+        Ground* block = pieceAt(f, Barrier::kType, 5 * kBlockPx);
+        if (!block || probe.solid(f.scene(), Kind::Barrier, 170, groundY - 4)) return;
+        block->y -= 8;
+        probe.solid(f.scene(), Kind::Barrier, 170, groundY - 4);
+      },
+      "pixel column 170 .*Barrier at \\(160, .*changed since its last ground_changed");
+}
+#endif
 
 }  // namespace

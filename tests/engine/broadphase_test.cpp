@@ -224,6 +224,7 @@ void World::probe(int queries) {
     switch (rng.wholeUpTo(6)) {
       case 0:
         answer(" point ", scene.collisionPoint(px, py, type, precise, notMe));
+        answer(" scanned ", scene.collisionPointScanned(px, py, type, precise, notMe));
         break;
       case 1: {
         const Rect r{px, py, px + coord(0, 120), py + coord(0, 80)};
@@ -354,6 +355,33 @@ TEST_F(BroadphaseCaseTest, StaticIndexSeesAMovedInstanceAfterInvalidate) {
   EXPECT_EQ(scene.collisionPoint(4000, 600, kGround, false), ground[3]);
   EXPECT_EQ(scene.collisionPoint(96, 600, kGround, false), nullptr);
   EXPECT_EQ(scene.nearest(3000, 600, kGround), ground[3]);
+}
+
+TEST_F(BroadphaseCaseTest, OneInstanceMarksOnlyTheIndexHoldingItStale) {
+  ASSERT_EQ(scene.collisionPoint(96, 600, kGround, false), ground[3]);  // builds the index
+  ground[3]->x = 4000;
+  scene.step(input);
+  ASSERT_EQ(scene.collisionPoint(4000, 600, kGround, true), nullptr);  // stale
+  // The scan looks past the stale index.
+  EXPECT_EQ(scene.collisionPointScanned(4000, 600, kGround, true), ground[3]);
+  EXPECT_EQ(scene.collisionPointScanned(4000, 600, kThing, false), ground[3]);
+  EXPECT_EQ(scene.collisionPointScanned(4000, 600, kGround, true, ground[3]), nullptr);
+  EXPECT_EQ(scene.collisionPointScanned(96, 600, kGround, true), nullptr);
+
+  scene.invalidateIndex(*ground[3]);
+  EXPECT_EQ(scene.collisionPoint(4000, 600, kGround, true), ground[3]);
+  EXPECT_EQ(scene.collisionPoint(96, 600, kGround, true), nullptr);
+
+  // One created since the build, moved and named: still found, by the scan of new ones.
+  Instance& late = box(kGround, 5000, 600);
+  late.x = 6000;
+  scene.invalidateIndex(late);
+  EXPECT_EQ(scene.collisionPoint(6000, 600, kGround, true), &late);
+  // A destroyed one has nothing to mark.
+  scene.destroy(*ground[4]);
+  scene.invalidateIndex(*ground[4]);
+  EXPECT_EQ(scene.collisionPoint(128, 600, kGround, true), nullptr);
+  EXPECT_EQ(scene.collisionPointScanned(128, 600, kGround, true), nullptr);
 }
 
 TEST_F(BroadphaseCaseTest, MobileInstanceMovingUpToTheSlackIsStillFound) {

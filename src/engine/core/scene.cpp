@@ -449,6 +449,19 @@ void Scene::invalidateIndex(const ObjectType& type) {
     if (bucket->index && t->isA(type)) bucket->index->invalidate();
 }
 
+void Scene::invalidateIndex(const Instance& inst) {
+  if (inst.scene_ != this || inst.destroyed_) return;  // reclaiming drops the index anyway
+  const auto it = buckets_.find(inst.type_);
+  if (it == buckets_.end() || !it->second->index) return;
+  Bucket& bucket = *it->second;
+  // Items stay in creation order and the first builtCount() of them were indexed.
+  const std::size_t built = bucket.index->builtCount();
+  if (built == 0 || built > bucket.items.size() ||
+      inst.creationSeq_ > bucket.items[built - 1]->creationSeq_)
+    return;
+  bucket.index->invalidate();
+}
+
 const ColumnConfig* Scene::indexConfigFor(const ObjectType& exactType) const {
   if (indexConfigs_.empty()) return nullptr;
   for (const ObjectType* t = &exactType; t; t = t->parent()) {
@@ -501,6 +514,14 @@ Instance* Scene::collisionPoint(double px, double py, const ObjectType& type, bo
       break;
   }
   return hit;
+}
+
+Instance* Scene::collisionPointScanned(double px, double py, const ObjectType& type, bool precise,
+                                       const Instance* notMe) const {
+  for (Bucket* bucket : bucketsFor(type))
+    for (Instance* i : bucket->items)
+      if (i->active() && i != notMe && shapeHitsPoint(*i, px, py, precise)) return i;
+  return nullptr;
 }
 
 Instance* Scene::collisionRectangle(const Rect& rect, const ObjectType& type, bool precise,

@@ -150,6 +150,13 @@ class Scene {
   // Marks the static index of `type` stale (call after moving a non-mobile instance, or
   // changing its sprite, mask, frame, scale or angle).
   void invalidateIndex(const ObjectType& type);
+  // The same for the one index that holds `inst`. Nothing to do for an instance created since
+  // that index was built (queries scan it until the next build) or one destroyed.
+  void invalidateIndex(const Instance& inst);
+  // What collisionPoint answers, found by a scan of every instance whatever an index holds: the
+  // oracle for checking an index, or a memo built on the queries, against the scene itself.
+  Instance* collisionPointScanned(double px, double py, const ObjectType& type, bool precise,
+                                  const Instance* notMe = nullptr) const;
 
   // --- tiles: static 32 x 32 pictures on layers by depth -----------------------------------
   void addTile(const Sprite* sprite, int frame, double x, double y, double depth);
