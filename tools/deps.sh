@@ -4,7 +4,7 @@ IRONMIRE_PACKAGES=(cmake g++ make pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
   nlohmann-json3-dev libsimpleini-dev libcli11-dev libfontconfig-dev
   fonts-oldstandard fonts-dejavu-core)
-IRONMIRE_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev)
+IRONMIRE_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang)  # clang: the fuzz targets
 
 ironmire_need_packages() {
   local missing=()

@@ -32,9 +32,7 @@ namespace {
 // does nothing else (a store to a sig_atomic_t is all a handler may safely do here).
 volatile std::sig_atomic_t stopSignal = 0;
 
-extern "C" void onStopSignal(int signal) {
-  stopSignal = signal;
-}
+extern "C" void onStopSignal(int signal) { stopSignal = signal; }
 
 int fail(const std::string& line) {
   std::fprintf(stderr, "ironmire sim: %s\n", line.c_str());
@@ -96,18 +94,10 @@ struct ScriptPlayer {
           in.pointerMove(e.x, e.y);
           in.buttonUp(engine::MouseButton::Left);
           break;
-        case K::Move:
-          in.pointerMove(e.x, e.y);
-          break;
-        case K::WheelUp:
-          in.wheel(1);
-          break;
-        case K::WheelDown:
-          in.wheel(-1);
-          break;
-        case K::Trench:
-          clickTrench(e.trench, game);
-          break;
+        case K::Move: in.pointerMove(e.x, e.y); break;
+        case K::WheelUp: in.wheel(1); break;
+        case K::WheelDown: in.wheel(-1); break;
+        case K::Trench: clickTrench(e.trench, game); break;
       }
     }
   }
