@@ -159,8 +159,9 @@ TEST(SimCommand, StopsOnTermAndIntWithTheDumpWritten) {
   };
   for (const Case& c : {Case{"TERM", 143}, Case{"INT", 130}}) {
     const auto dump = tmp.dir.path() / ("stopped-" + c.signal + ".json");
-    // Far more steps than the run has time for: only the signal ends it.
-    const CommandRun r = shell("timeout --preserve-status -s " + c.signal + " 2 " +
+    // Far more steps than the run has time for: only the signal ends it (or, should the run
+    // ignore it, the KILL that timeout sends 10 s later, failing the test rather than hanging).
+    const CommandRun r = shell("timeout --preserve-status -k 10 -s " + c.signal + " 2 " +
                                std::string(IRONMIRE_BINARY) + " sim --steps 2000000000 --dump " +
                                dump.string() + tmp.saveDir());
     EXPECT_EQ(r.status, c.status) << c.signal << ": " << r.out;
