@@ -4,9 +4,9 @@ IRONMIRE_PACKAGES=(cmake g++ make pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-mixer-dev libsdl2-ttf-dev
   nlohmann-json3-dev libsimpleini-dev libcli11-dev libfontconfig-dev
   fonts-oldstandard fonts-dejavu-core)
-# The tests' own, and the validators of the desktop entry and AppStream record that the install
-# check runs.
-IRONMIRE_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev appstream desktop-file-utils)
+# The tests' own, the validators of the desktop entry and AppStream record that the install
+# check runs, and clang for the fuzz targets.
+IRONMIRE_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev appstream desktop-file-utils clang)
 
 ironmire_need_packages() {
   local missing=()

@@ -71,7 +71,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ironmire: %s (see ironmire --help)\n", e.what());
     return 2;
   }
-  if (*simCmd) return ironmire::runSim(sim, options);
+  if (*simCmd) {
+    ironmire::catchStopSignals();
+    return ironmire::runSim(sim, options);
+  }
   if (*checkCmd) {
     auto folders = ironmire::resolveFolders(options);
     if (!folders) return 2;

@@ -1,7 +1,10 @@
 // The headless battle runner.
 #include "app/sim.hpp"
 
+#include <signal.h>
+
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -14,16 +17,22 @@
 #include "battle/state_dump.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/level_file.hpp"
-#include "units/unit_types.hpp"
 #include "engine/backend/headless/headless_audio.hpp"
 #include "engine/backend/headless/headless_platform.hpp"
 #include "engine/backend/sdl/sdl_renderer.hpp"
 #include "engine/backend/sdl/sdl_system.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/font_finder.hpp"
+#include "units/unit_types.hpp"
 
 namespace ironmire {
 namespace {
+
+// The signal that asked the run to stop, 0 while none has. Written only by the handler, which
+// does nothing else (a store to a sig_atomic_t is all a handler may safely do here).
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void onStopSignal(int signal) { stopSignal = signal; }
 
 int fail(const std::string& line) {
   std::fprintf(stderr, "ironmire sim: %s\n", line.c_str());
@@ -108,6 +117,15 @@ struct ScriptPlayer {
 };
 
 }  // namespace
+
+void catchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a read of the script from a pipe gives up at once
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
 
 int runSim(const SimOptions& sim, const AppOptions& app) {
   int viewW = 0, viewH = 0;
@@ -217,11 +235,13 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
   ScriptPlayer script;
   script.events = std::move(events);
   const long maxSteps = sim.steps.value_or(kSimMaxSteps);
+  MessageLog messages;
+  messages.observe(game.scene());
   std::vector<std::string> sounds;
   auto writeDump = [&](long step) {
     auto played = audio.takePlayed();
     sounds.insert(sounds.end(), played.begin(), played.end());
-    *dumpOut << dumpState(game, step, sounds).dump() << "\n";
+    *dumpOut << dumpState(game, step, sounds, messages.take()).dump() << "\n";
     sounds.clear();
   };
   auto decided = [&] {
@@ -232,10 +252,12 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
   const auto started = std::chrono::steady_clock::now();
   long step = 0;
   std::size_t peakUnits = 0;
-  while (step < maxSteps && !game.ended()) {
+  // A stop signal ends the run between two steps, so the last dump is of a whole step.
+  while (step < maxSteps && !game.ended() && stopSignal == 0) {
     ++step;
     script.apply(step, game);
     game.step();
+    messages.observe(game.scene());
     audio.update(1000 / kSceneSpeed);
     peakUnits = std::max(peakUnits, game.scene().count(kTokenType));
     if (sim.screenshotEvery > 0 && step % sim.screenshotEvery == 0) {
@@ -254,9 +276,11 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
   const double wallS =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
   if (dumpOut && (sim.dumpEvery == 0 || step % sim.dumpEvery != 0)) writeDump(step);
+  if (dumpOut) dumpOut->flush();
   if (sim.stats)
     std::fprintf(stderr, "steps=%ld wall_s=%.3f steps_per_s=%.0f peak_units=%zu\n", step, wallS,
                  wallS > 0 ? step / wallS : 0.0, peakUnits);
+  if (stopSignal != 0) return kSimStoppedBase + stopSignal;
   return 0;
 }
 

@@ -29,6 +29,16 @@ struct SimOptions {
 
 inline constexpr long kSimMaxSteps = 108000;  // one hour of battle
 
+// Exit status of a run stopped by SIGTERM or SIGINT: 128 + the signal's number, as a shell
+// reports a process ended by it (143, 130). The stop comes between two steps; the state of the
+// last whole step is still dumped and the stats still printed.
+inline constexpr int kSimStoppedBase = 128;
+
+// Installs the SIGTERM and SIGINT handlers that make a running `sim` stop at the next step
+// (without them SDL's own handlers would turn the signal into a quit event nobody reads).
+// Call before runSim, so that SDL finds them in place and leaves them.
+void catchStopSignals();
+
 int runSim(const SimOptions& sim, const AppOptions& app);
 
 }  // namespace ironmire

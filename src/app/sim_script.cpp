@@ -1,29 +1,62 @@
-// Input script parsing.
+// Input script parsing. Numbers are read in the C locale whatever the process's locale, and
+// checked against the script's bounds before they are converted to whole numbers.
 #include "app/sim_script.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
 #include <sstream>
 
 namespace ironmire {
 namespace {
 
-bool readNumber(std::istringstream& in, double& out) {
+enum class Number { kOk, kMissing, kBad };
+
+// One word as a finite real number ("12", "-3.5", "1e3"); "inf", "nan" and values beyond a
+// double are bad.
+Number readReal(std::istringstream& in, double& out) {
   std::string word;
-  if (!(in >> word)) return false;
-  try {
-    std::size_t used = 0;
-    out = std::stod(word, &used);
-    return used == word.size();
-  } catch (...) {
-    return false;
-  }
+  if (!(in >> word)) return Number::kMissing;
+  const char* first = word.data();
+  const char* last = word.data() + word.size();
+  if (first != last && *first == '+') ++first;  // from_chars takes no plus sign
+  double value = 0;
+  const auto [end, ec] = std::from_chars(first, last, value);
+  if (ec != std::errc{} || end != last || first == last || !std::isfinite(value))
+    return Number::kBad;
+  out = value;
+  return Number::kOk;
 }
 
-bool readWhole(std::istringstream& in, long& out) {
-  double v;
-  if (!readNumber(in, v) || v != static_cast<double>(static_cast<long>(v))) return false;
+// A whole number from `low` to `high`; the range is checked on the real value, so the
+// conversion below never sees a value a long cannot hold.
+Number readWhole(std::istringstream& in, long low, long high, long& out) {
+  double v = 0;
+  if (const Number n = readReal(in, v); n != Number::kOk) return n;
+  if (v != std::floor(v) || v < static_cast<double>(low) || v > static_cast<double>(high))
+    return Number::kBad;
   out = static_cast<long>(v);
-  return true;
+  return Number::kOk;
+}
+
+// A word of the script as a fault quotes it: at most 32 characters, control bytes as \xNN.
+std::string quoted(const std::string& word) {
+  constexpr std::size_t kShown = 32;
+  std::string out = "'";
+  for (std::size_t i = 0; i < word.size() && i < kShown; ++i) {
+    const auto c = static_cast<unsigned char>(word[i]);
+    if (c < 0x20 || c == 0x7F) {
+      static constexpr char kHex[] = "0123456789abcdef";
+      out += "\\x";
+      out += kHex[c >> 4];
+      out += kHex[c & 0xF];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (word.size() > kShown) out += "...";
+  return out + "'";
 }
 
 }  // namespace
@@ -33,6 +66,10 @@ std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::strin
   std::string text;
   int lineNo = 0;
   while (std::getline(in, text)) {
+    if (lineNo == INT_MAX) {
+      error = "the script has more lines than can be counted";
+      return std::nullopt;
+    }
     ++lineNo;
     if (auto hash = text.find('#'); hash != std::string::npos) text.erase(hash);
     std::istringstream line(text);
@@ -45,19 +82,26 @@ std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::strin
       return std::nullopt;
     };
     std::istringstream stepIn(first);
-    if (!readWhole(stepIn, e.step) || e.step < 1) return fail("the step must be a whole number from 1");
+    if (readWhole(stepIn, 1, kScriptMaxStep, e.step) != Number::kOk)
+      return fail("the step must be a whole number from 1 to " + std::to_string(kScriptMaxStep));
     std::string event;
     if (!(line >> event)) return fail("an event is missing after the step");
     if (event == "key" || event == "hold") {
       std::string name;
       if (!(line >> name)) return fail("a key name is missing");
       e.key = engine::keyFromName(name);
-      if (e.key == engine::Key::None) return fail("unknown key '" + name + "'");
+      if (e.key == engine::Key::None) return fail("unknown key " + quoted(name));
       e.kind = event == "key" ? ScriptEvent::Kind::Key : ScriptEvent::Kind::Hold;
-      if (e.kind == ScriptEvent::Kind::Hold && (!readWhole(line, e.holdSteps) || e.holdSteps < 1))
-        return fail("hold needs a number of steps from 1");
+      if (e.kind == ScriptEvent::Kind::Hold &&
+          readWhole(line, 1, kScriptMaxStep, e.holdSteps) != Number::kOk)
+        return fail("hold needs a number of steps from 1 to " + std::to_string(kScriptMaxStep));
     } else if (event == "click" || event == "press" || event == "release" || event == "move") {
-      if (!readNumber(line, e.x) || !readNumber(line, e.y)) return fail(event + " needs X Y");
+      for (double* coord : {&e.x, &e.y}) {
+        const Number n = readReal(line, *coord);
+        if (n == Number::kMissing) return fail(event + " needs X Y");
+        if (n == Number::kBad || std::fabs(*coord) > kScriptMaxCoordPx)
+          return fail(event + ": X and Y must be numbers from -100000 to 100000");
+      }
       e.kind = event == "click"     ? ScriptEvent::Kind::Click
                : event == "press"   ? ScriptEvent::Kind::Press
                : event == "release" ? ScriptEvent::Kind::Release
@@ -69,15 +113,16 @@ std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::strin
       else if (dir == "down") e.kind = ScriptEvent::Kind::WheelDown;
       else return fail("wheel needs up or down");
     } else if (event == "trench") {
-      long index;
-      if (!readWhole(line, index) || index < 0) return fail("trench needs an index from 0");
+      long index = 0;
+      if (readWhole(line, 0, INT_MAX, index) != Number::kOk)
+        return fail("trench needs an index from 0 to " + std::to_string(INT_MAX));
       e.kind = ScriptEvent::Kind::Trench;
       e.trench = static_cast<int>(index);
     } else {
-      return fail("unknown event '" + event + "'");
+      return fail("unknown event " + quoted(event));
     }
     std::string extra;
-    if (line >> extra) return fail("unexpected '" + extra + "'");
+    if (line >> extra) return fail("unexpected " + quoted(extra));
     events.push_back(e);
   }
   std::stable_sort(events.begin(), events.end(),

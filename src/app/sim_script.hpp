@@ -11,6 +11,12 @@
 
 namespace ironmire {
 
+// Bounds of what a script may say. Beyond them a number is a slip, not a plan, and would not
+// survive the step to the game's own types: steps and hold lengths stay far inside a long,
+// pointer points inside any view with room to spare, trench indexes inside an int.
+inline constexpr long kScriptMaxStep = 1'000'000'000;  // about a year of battle
+inline constexpr double kScriptMaxCoordPx = 100'000;   // |X| and |Y|; views are at most 7680 wide
+
 struct ScriptEvent {
   enum class Kind { Key, Hold, Click, Press, Release, Move, WheelUp, WheelDown, Trench };
   long step = 0;
@@ -23,7 +29,8 @@ struct ScriptEvent {
 };
 
 // Parses a whole script; events come back sorted by step (file order within a step). On a
-// bad line returns nothing and sets `error` to "LINE: what is wrong".
+// bad line returns nothing and sets `error` to "line N: what is wrong" (one line: words quoted
+// from the script are shortened and their control characters escaped).
 std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::string& error);
 
 }  // namespace ironmire

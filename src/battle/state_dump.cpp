@@ -1,5 +1,9 @@
-// State dump: the battle state, the controller's fields and the field's pieces.
+// State dump: the battle state, the controller's fields, the field's pieces and the controls
+// with their labels; the menu's view and settings; and the message log.
 #include "battle/state_dump.hpp"
+
+#include <algorithm>
+#include <cmath>
 
 #include "battle/battle_controller.hpp"
 #include "battle/computer_controller.hpp"
@@ -8,13 +12,57 @@
 #include "battlefield/scenery.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "presentation/weather_controller.hpp"
 #include "shell/ironmire.hpp"
 #include "ui/battle_controls.hpp"
+#include "ui/main_menu.hpp"
+#include "ui/messages.hpp"
 #include "units/token.hpp"
 
 namespace ironmire {
+namespace {
 
-nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std::string>& sounds) {
+// A spawn button's price as BtnSpawnUnit draws it ("$" and the whole dollars); a price no
+// button could show is left empty rather than cast out of range.
+std::string priceLabel(double cost) {
+  if (!std::isfinite(cost) || std::fabs(cost) >= 1e15) return "";
+  return "$" + std::to_string(static_cast<long long>(cost));
+}
+
+}  // namespace
+
+void MessageLog::observe(const engine::Scene& scene) {
+  // A new scene (or the same one restarted) starts its step count again, and may hand out the
+  // ids of the old one's messages afresh.
+  if (&scene != scene_ || scene.stepCount() <= sceneStep_) live_.clear();
+  scene_ = &scene;
+  sceneStep_ = scene.stepCount();
+  next_.clear();
+  for (const engine::ObjectType* type :
+       {&MissionTitleFade::kType, &TextGrow::kType, &TextPop::kType})
+    scene.each(*type, [&](engine::Instance& inst) {
+      const std::uint64_t id = inst.id().number();
+      next_.push_back(id);
+      if (std::binary_search(live_.begin(), live_.end(), id)) return;
+      if (const auto* title = dynamic_cast<const MissionTitleFade*>(&inst))
+        texts_.push_back(title->text);
+      else if (const auto* grow = dynamic_cast<const TextGrow*>(&inst))
+        texts_.push_back(grow->text);
+      else if (const auto* pop = dynamic_cast<const TextPop*>(&inst))
+        texts_.push_back(pop->text);
+    });
+  std::sort(next_.begin(), next_.end());
+  live_.swap(next_);
+}
+
+std::vector<std::string> MessageLog::take() {
+  std::vector<std::string> out;
+  out.swap(texts_);
+  return out;
+}
+
+nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std::string>& sounds,
+                         const std::vector<std::string>& messages) {
   using nlohmann::json;
   const engine::Scene& s = game.scene();
   const GameState& st = game.state();
@@ -26,10 +74,21 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
   out["campaign"] = st.Campaign;
   out["map"] = st.Map;
   out["difficulty"] = st.Difficulty;
+  out["DifName"] = st.DifName;
   out["sceneWidth"] = s.width;
   out["sceneHeight"] = s.height;
   out["viewX"] = s.view.x;
   if (!st.lastError.empty()) out["error"] = st.lastError;
+
+  if (const auto* menu =
+          dynamic_cast<const MainMenuController*>(s.first(MainMenuController::kType))) {
+    out["viewY"] = s.view.y;
+    out["destX"] = menu->destX;
+    out["destY"] = menu->destY;
+    const std::string window = std::to_string(st.window_width) + "x" + std::to_string(st.window_height);
+    out["settings"] = {{"Sound", st.Sound}, {"Music", st.Music}, {"LightingOn", st.LightingOn},
+                       {"Fullscreen", st.Fullscreen}, {"window", window}};
+  }
 
   const BattleParts* parts = st.battleParts;
   if (inBattle && parts) {
@@ -58,6 +117,11 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
     out["winner"] = flow.winner;
     out["clock"] = flow.clockText();
     out["Time"] = b.Time;
+    out["night"] = parts->presentation->night;
+    out["isRaining"] = parts->presentation->isRaining;
+    if (const auto* w =
+            dynamic_cast<const WeatherController*>(s.findEvenInactive(parts->field->weather)))
+      out["waterLevel"] = w->waterLevel;
     out["allow"] = {{"sniper", b.allowSniper}, {"tank", b.allowTank}, {"art", b.allowArt},
                     {"elite", b.allowElite}};
 
@@ -140,12 +204,16 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
                            : spawn->purpose == BtnSpawnUnit::kHold  ? json("hold")
                                                                     : json(spawn->purpose);
         entry["enabled"] = spawn->enabled ? 1 : 0;
+        entry["label"] = spawn->purpose > 0 ? priceLabel(spawn->cost) : "";  // else a symbol
       } else if (const auto* bottom = dynamic_cast<const BtnInterfaceBottom*>(inst)) {
         entry["purpose"] = bottom->purpose;
+        entry["label"] = bottom->label();
       } else if (const auto* toggle = dynamic_cast<const BtnToggle*>(inst)) {
         entry["purpose"] = toggle->purpose;
+        entry["label"] = toggle->text;
       } else {
         entry["purpose"] = "menu";
+        entry["label"] = "";  // the menu symbol
       }
       buttons.push_back(entry);
     }
@@ -155,6 +223,7 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
   json counts = json::object();
   for (const auto& [name, n] : s.countsByType()) counts[std::string(name)] = n;
   out["counts"] = counts;
+  out["messages"] = messages;
   out["sounds"] = sounds;
   return out;
 }

@@ -6,19 +6,24 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "support/temp_dir.hpp"
+
 namespace {
+
+using testing_support::TempDir;
 
 struct CommandRun {
   int status;
   std::string out;
 };
 
-// Runs the ironmire binary with `args` (standard error folded into the output).
-CommandRun ironmire(const std::string& args) {
-  const std::string cmd = std::string(IRONMIRE_BINARY) + " " + args + " 2>&1";
+// Runs a shell command line (standard error folded into the output).
+CommandRun shell(const std::string& line) {
+  const std::string cmd = line + " 2>&1";
   CommandRun r{-1, {}};
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -30,15 +35,22 @@ CommandRun ironmire(const std::string& args) {
   return r;
 }
 
-std::filesystem::path scratch(const std::string& name, const std::string& text) {
-  auto path = std::filesystem::temp_directory_path() / ("ironmire-sim-" + name);
-  std::ofstream(path) << text;
-  return path;
-}
+// Runs the ironmire binary with `args`.
+CommandRun ironmire(const std::string& args) { return shell(std::string(IRONMIRE_BINARY) + " " + args); }
+
+// A scratch folder for a test's files, with its own save folder for the runs.
+struct Scratch {
+  TempDir dir{"ironmire-sim"};
+  std::filesystem::path write(const std::string& name, const std::string& text) const {
+    return dir.write(name, text);
+  }
+  std::string saveDir() const { return " --save-dir " + (dir.path() / "save").string(); }
+};
 
 TEST(SimCommand, FaultsExitTwoWithOneLine) {
-  const auto maps = scratch("one.json", R"({"default": [[{"name": "A", "width": 40, "trenches": []}]]})");
-  const auto bad = scratch("bad.json", "{\"default\": [[{\"name\": ");
+  const Scratch tmp;
+  const auto maps = tmp.write("one.json", R"({"default": [[{"name": "A", "width": 40, "trenches": []}]]})");
+  const auto bad = tmp.write("bad.json", "{\"default\": [[{\"name\": ");
   struct Case {
     std::string args, says;
   };
@@ -48,7 +60,7 @@ TEST(SimCommand, FaultsExitTwoWithOneLine) {
                         Case{"--difficulty 9", "--difficulty"},
                         Case{"--view 12x", "--view"},
                         Case{"--frobnicate", "frobnicate"}}) {
-    const CommandRun r = ironmire("sim " + c.args + " --save-dir /tmp/ironmire-sim-save");
+    const CommandRun r = ironmire("sim " + c.args + tmp.saveDir());
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
@@ -56,28 +68,126 @@ TEST(SimCommand, FaultsExitTwoWithOneLine) {
 }
 
 TEST(SimCommand, StepsZeroDumpsTheStartedBattle) {
-  const CommandRun r = ironmire("sim --steps 0 --dump - --save-dir /tmp/ironmire-sim-save");
+  const Scratch tmp;
+  const CommandRun r = ironmire("sim --steps 0 --dump -" + tmp.saveDir());
   ASSERT_EQ(r.status, 0) << r.out;
   const auto state = nlohmann::json::parse(r.out);
   EXPECT_EQ(state["scene"], "battle");
   EXPECT_EQ(state["step"], 0);
   EXPECT_EQ(state["PGold"], 500);
   EXPECT_EQ(state["trenches"].front()["x"], -132);
+  EXPECT_EQ(state["DifName"], "Normal");
+  // The level's title is the first message, shown as the battle opens.
+  ASSERT_EQ(state["messages"].size(), 1u) << state["messages"];
+  EXPECT_EQ(state["messages"][0], state["levelName"]);
+  // Labels as the buttons draw them, once the prices are read (one step after creation).
+  const CommandRun one = ironmire("sim --steps 1 --dump -" + tmp.saveDir());
+  ASSERT_EQ(one.status, 0) << one.out;
+  const auto stepOne = nlohmann::json::parse(one.out);
+  std::map<std::string, std::string> labels;
+  for (const auto& b : stepOne["buttons"])
+    labels[b["purpose"].is_string() ? b["purpose"].get<std::string>() : b["purpose"].dump()] = b["label"].get<std::string>();
+  EXPECT_EQ(labels["1"], "$50");
+  EXPECT_EQ(labels["advance"], "");
+  EXPECT_EQ(labels["resume"], "Resume");
+  EXPECT_EQ(labels["quit"], "Quit");
+  EXPECT_EQ(labels["finishGame"], "Menu");
+  EXPECT_EQ(labels["nextLevel"], "Restart") << "undecided, so not yet a win";
+  EXPECT_EQ(labels["sfx"], "Sound: ");
+}
+
+// The script refuses what it cannot mean, naming the line, and exits 2 with one line; numbers
+// at the bounds are taken.
+TEST(SimCommand, ScriptRefusesNumbersOutOfBoundsInsteadOfWrapping) {
+  const Scratch tmp;
+  struct Case {
+    std::string line;
+    int status;
+    std::string says;  // in the fault; empty for a run that goes ahead
+  };
+  const std::string longWord(100000, 'z');
+  for (const Case& c : {
+           Case{"10 click nan 5", 2, "X and Y must be numbers"},
+           Case{"10 click 5 inf", 2, "X and Y must be numbers"},
+           Case{"10 move -inf 0", 2, "X and Y must be numbers"},
+           Case{"10 press 1e300 0", 2, "X and Y must be numbers"},
+           Case{"10 release 1e400 0", 2, "X and Y must be numbers"},
+           Case{"10 move 0 -100000.5", 2, "X and Y must be numbers"},
+           Case{"10 click 5", 2, "click needs X Y"},
+           Case{"10 trench 4294967297", 2, "trench needs an index from 0 to 2147483647"},
+           Case{"10 trench 2147483648", 2, "trench needs an index"},
+           Case{"10 trench -1", 2, "trench needs an index"},
+           Case{"10 trench 1e30", 2, "trench needs an index"},
+           Case{"10 trench nan", 2, "trench needs an index"},
+           Case{"10 trench 1.5", 2, "trench needs an index"},
+           Case{"1e300 key 1", 2, "the step must be a whole number"},
+           Case{"nan key 1", 2, "the step must be a whole number"},
+           Case{"-9223372036854775809 key 1", 2, "the step must be a whole number"},
+           Case{"10 hold RIGHT 1e19", 2, "hold needs a number of steps"},
+           Case{"10 hold RIGHT inf", 2, "hold needs a number of steps"},
+           Case{"10 " + longWord, 2, "unknown event 'zzzz"},
+           Case{"10 click 100000 -100000", 0, ""},
+           Case{"10 move +3.5 1e2", 0, ""},
+           Case{"10 trench 2147483647", 0, ""},
+           Case{"1000000000 hold LEFT 1000000000", 0, ""},
+       }) {
+    const auto script = tmp.write("script.txt", "# a comment\n" + c.line + "\n");
+    const CommandRun r = ironmire("sim --steps 0 --input " + script.string() + tmp.saveDir());
+    EXPECT_EQ(r.status, c.status) << c.line.substr(0, 40) << "\n" << r.out.substr(0, 200);
+    if (c.status == 2) {
+      EXPECT_NE(r.out.find("line 2: "), std::string::npos) << r.out.substr(0, 200);
+      EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out.substr(0, 200);
+      EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out.substr(0, 200);
+      EXPECT_LT(r.out.size(), 200u) << "a word of the script is quoted shortened";
+    }
+  }
+  // Control characters of a word are shown escaped, never sent to the terminal.
+  const auto escape = tmp.write("escape.txt", "10 key \x1b[2J\x07\n");
+  const CommandRun r = ironmire("sim --steps 0 --input " + escape.string() + tmp.saveDir());
+  EXPECT_EQ(r.status, 2);
+  EXPECT_NE(r.out.find("unknown key '\\x1b[2J\\x07'"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
+// `timeout` can stop a run: SIGTERM or SIGINT ends it between two steps, the state of the last
+// whole step is still dumped, and the exit status is 128 + the signal, as a shell reports it.
+TEST(SimCommand, StopsOnTermAndIntWithTheDumpWritten) {
+  const Scratch tmp;
+  struct Case {
+    std::string signal;
+    int status;
+  };
+  for (const Case& c : {Case{"TERM", 143}, Case{"INT", 130}}) {
+    const auto dump = tmp.dir.path() / ("stopped-" + c.signal + ".json");
+    // Far more steps than the run has time for: only the signal ends it (or, should the run
+    // ignore it, the KILL that timeout sends 10 s later, failing the test rather than hanging).
+    const CommandRun r = shell("timeout --preserve-status -k 10 -s " + c.signal + " 2 " +
+                               std::string(IRONMIRE_BINARY) + " sim --steps 2000000000 --dump " +
+                               dump.string() + tmp.saveDir());
+    EXPECT_EQ(r.status, c.status) << c.signal << ": " << r.out;
+    std::ifstream in(dump);
+    ASSERT_TRUE(in) << c.signal << ": no dump";
+    const auto state = nlohmann::json::parse(in, nullptr, false);
+    ASSERT_FALSE(state.is_discarded()) << c.signal << ": the dump is not one JSON object";
+    EXPECT_EQ(state["scene"], "battle");
+    EXPECT_LT(state["step"].get<long>(), 2000000000L);
+  }
 }
 
 TEST(SimCommand, ScriptedScrollAndTheSameDumpForTheSameSeed) {
-  const auto script = scratch("script.txt", "# scroll right, then back a little\n"
+  const Scratch tmp;
+  const auto script = tmp.write("script.txt", "# scroll right, then back a little\n"
                                             "40 wheel up\n10 hold RIGHT 20\n");
   const std::string args = "sim --campaign 1 --level 2 --steps 60 --seed 5 --dump - --input " +
-                           script.string() + " --save-dir /tmp/ironmire-sim-save";
+                           script.string() + tmp.saveDir();
   const CommandRun a = ironmire(args);
   const CommandRun b = ironmire(args);
   ASSERT_EQ(a.status, 0) << a.out;
   EXPECT_EQ(a.out, b.out);
   EXPECT_EQ(nlohmann::json::parse(a.out)["viewX"], 20 * 10 - 25);
 
-  const auto broken = scratch("broken.txt", "10 jump\n");
-  const CommandRun c = ironmire("sim --input " + broken.string());
+  const auto broken = tmp.write("broken.txt", "10 jump\n");
+  const CommandRun c = ironmire("sim --input " + broken.string() + tmp.saveDir());
   EXPECT_EQ(c.status, 2);
   EXPECT_NE(c.out.find("line 1"), std::string::npos) << c.out;
 }
@@ -102,11 +212,11 @@ TEST(SimCommand, TheFirstBattleIsFoughtAndWonWithTheMoneyExactAtEveryStep) {
   std::string script;
   for (int step = 30; step <= 6000; step += 60) script += std::to_string(step) + " key 1\n";
   for (int step = 400; step <= 20000; step += 300) script += std::to_string(step) + " key W\n";
-  const auto input = scratch("first-battle.txt", script);
-  const auto dump = std::filesystem::temp_directory_path() / "ironmire-sim-first-battle.jsonl";
+  const Scratch tmp;
+  const auto input = tmp.write("first-battle.txt", script);
+  const auto dump = tmp.dir.path() / "first-battle.jsonl";
   const CommandRun r = ironmire("sim --campaign 0 --level 0 --seed 1 --input " + input.string() +
-                                " --dump-every 1 --dump " + dump.string() +
-                                " --save-dir /tmp/ironmire-sim-save");
+                                " --dump-every 1 --dump " + dump.string() + tmp.saveDir());
   ASSERT_EQ(r.status, 0) << r.out;
   std::ifstream lines(dump);
   std::string line;
@@ -130,6 +240,16 @@ TEST(SimCommand, TheFirstBattleIsFoughtAndWonWithTheMoneyExactAtEveryStep) {
       const double expected = prev["PGold"].get<double>() - 50.0 * bought + 200.0 * taken +
                               2.5 * kills + (income ? 75 : 0);
       EXPECT_DOUBLE_EQ(d["PGold"].get<double>(), expected) << "step " << step;
+      // Each message once, in the step it appeared: a trench taken says so, and every death
+      // on either side pops its reward.
+      int won = 0, rewards = 0;
+      for (const auto& m : d["messages"]) {
+        const std::string text = m;
+        won += text == "Trench won!" ? 1 : 0;
+        rewards += text.rfind("+$", 0) == 0 ? 1 : 0;
+      }
+      EXPECT_EQ(won, taken) << "step " << step;
+      EXPECT_EQ(rewards, kills + d["deaths"].get<int>() - prev["deaths"].get<int>()) << "step " << step;
       ++checked;
     }
     prev = d;
@@ -143,8 +263,8 @@ TEST(SimCommand, TheFirstBattleIsFoughtAndWonWithTheMoneyExactAtEveryStep) {
 
 // The built-in player decides a battle, and the same seed gives the same battle.
 TEST(SimCommand, AutoplayDecidesTheBattleTheSameWayForTheSameSeed) {
-  const std::string args = "sim --campaign 0 --level 2 --seed 3 --autoplay --dump - "
-                           "--save-dir /tmp/ironmire-sim-save";
+  const Scratch tmp;
+  const std::string args = "sim --campaign 0 --level 2 --seed 3 --autoplay --dump -" + tmp.saveDir();
   const CommandRun first = ironmire(args), second = ironmire(args);
   ASSERT_EQ(first.status, 0) << first.out;
   EXPECT_EQ(first.out, second.out);

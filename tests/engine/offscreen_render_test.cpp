@@ -8,6 +8,7 @@
 #include "engine/backend/sdl/sdl_system.hpp"
 #include "engine/gfx/font_finder.hpp"
 #include "engine/gfx/sprite_bank.hpp"
+#include "support/temp_dir.hpp"
 #include "support/test_game.hpp"
 
 namespace {
@@ -51,11 +52,11 @@ TEST(OffscreenRenderer, DrawsSpritesRectsAndTextToAPng) {
   r->drawText(10, 30, "Ironmire", style);
   r->endFrame();
 
-  const auto file = std::filesystem::temp_directory_path() / "ironmire-offscreen-test.png";
+  const testing_support::TempDir scratch("ironmire-offscreen");
+  const auto file = scratch.path() / "frame.png";
   ASSERT_TRUE(r->savePng(file, error)) << error;
   engine::SdlImageDecoder decoder;
   auto img = decoder.load(file, 0, 0, error);
-  std::filesystem::remove(file);
   ASSERT_TRUE(img) << error;
   ASSERT_EQ(img->width, 200);
 

@@ -69,7 +69,10 @@ SpriteBank SpriteBank::load(const std::filesystem::path& manifest, ImageDecoder&
   }
   const std::filesystem::path dir = manifest.parent_path() / "sprites";
   for (const auto& [name, rec] : root["sprites"].items()) {
-    auto bad = [&](std::string_view what) { errors.push_back(fault(manifest, name, what)); };
+    // (an init-capture: clang before 16 cannot capture a structured binding itself)
+    auto bad = [&, &key = name](std::string_view what) {
+      errors.push_back(fault(manifest, key, what));
+    };
     if (!rec.is_object()) {
       bad("expected an object");
       continue;
