@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "battle/ai_profile.hpp"
-#include "battle/battle_state.hpp"
+#include "core/battle_state.hpp"
 #include "battlefield/ai_profiles_check.hpp"
 #include "battlefield/check_data.hpp"
 #include "engine/io/json.hpp"
@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& name : names)
     for (const ironmire::BattleState* gates : {&open, &barred}) {
       std::vector<std::string> notes;
-      const ironmire::AiProfile p = ironmire::choose_ai_profile(path, name, *gates, notes);
+      const ironmire::AiProfile p = ironmire::choose_ai_profile(path, name, *gates, 3, notes);
       if (p.unitWeights.empty()) std::abort();
       for (const std::string& note : notes) oneLine(note);
     }

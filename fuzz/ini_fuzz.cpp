@@ -10,7 +10,7 @@
 
 #include "engine/io/ini.hpp"
 #include "scratch.hpp"
-#include "shell/game_state.hpp"
+#include "core/game_state.hpp"
 #include "shell/settings.hpp"
 
 namespace {

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const nlohmann::json& doc = *load.value;
   // The battle's read of a few levels, including ones the file may lack.
-  for (const auto [campaign, level] : {std::pair{0, 0}, {0, 1}, {1, 2}, {4, 0}, {7, 3}}) {
+  for (const auto& [campaign, level] : {std::pair{0, 0}, {0, 1}, {1, 2}, {4, 0}, {7, 3}}) {
     const ironmire::LevelLoad got = ironmire::levelFromDocument(doc, "maps.json", campaign, level);
     if (got.fault) oneLine(got.fault->text());
   }

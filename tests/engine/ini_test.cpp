@@ -408,6 +408,8 @@ TEST_F(IniFileTest, MalformedLinesAreNeverMultiplied) {
       "; head\n[x\n; note\n[unlock]\n0=5\n",
       "junk line\n=5\n[unlock]\n0=5\n0=6\nkey only\n",
       "\xef\xbb\xbf[unlock]\n0=5\n",
+      // Found by fuzzing: a comment above the first section gained blank lines at a save.
+      "# note\n[settings]\n0=5\n[unlock]\n0=5\n",
   };
   for (const auto& body : bodies) {
     SCOPED_TRACE(testing::PrintToString(body));
@@ -428,9 +430,8 @@ TEST_F(IniFileTest, MalformedLinesAreNeverMultiplied) {
     }
   }
 
-  // The same over many generated texts made of the characters that matter to the reader: after
-  // two saves the text is what every later save writes (SimpleIni moves blank lines around
-  // comments until then, and adds nothing).
+  // The same over many generated texts made of the characters that matter to the reader: the
+  // first save writes what every later save writes.
   const std::string alphabet = "[]=;#\n\r \t\"a0<\\";
   std::uint32_t state = 12345;
   const auto next = [&state] { return (state = state * 1664525u + 1013904223u) >> 8; };
@@ -439,8 +440,8 @@ TEST_F(IniFileTest, MalformedLinesAreNeverMultiplied) {
     for (std::uint32_t n = next() % 30; n > 0; --n) text += alphabet[next() % alphabet.size()];
     IniFile ini = IniFile::fromText(text);
     if (i % 2 == 0) ini.writeReal("a", "0", 1);
-    const std::string settled = IniFile::fromText(IniFile::fromText(ini.text()).text()).text();
-    ASSERT_EQ(IniFile::fromText(settled).text(), settled) << testing::PrintToString(text);
+    const std::string once = ini.text();
+    ASSERT_EQ(IniFile::fromText(once).text(), once) << testing::PrintToString(text);
   }
 }
 

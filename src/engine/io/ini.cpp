@@ -135,6 +135,22 @@ std::string loadText(CSimpleIniA& ini, std::string_view bytes) {
   return fault;
 }
 
+// What a save writes: SimpleIni's text, read back and written again until it stops changing.
+// Around comments SimpleIni moves blank lines on the first save or two after a file was edited
+// by hand; settling here means every later save writes the same bytes, so nothing grows.
+bool settledText(const CSimpleIniA& ini, std::string& out) {
+  out.clear();
+  if (ini.Save(out) < 0) return false;
+  for (int round = 0; round < 4; ++round) {
+    CSimpleIniA again{/*isUtf8=*/true};
+    again.SetSpaces(false);
+    std::string next;
+    if (again.LoadData(out) < 0 || again.Save(next) < 0 || next == out) break;
+    out = std::move(next);
+  }
+  return true;
+}
+
 // The file a save replaces: `path` with its symbolic links followed, so that a link stays a
 // link and its target takes the new text. A dangling link gives the file it names. Nothing for
 // a link that cannot be read or a chain too long.
@@ -348,7 +364,7 @@ void IniFile::writeReal(std::string_view section, std::string_view key, double v
 
 std::string IniFile::text() const {
   std::string text;
-  if (impl_->ini.Save(text) < 0) text.clear();
+  if (!settledText(impl_->ini, text)) text.clear();
   return text;
 }
 
@@ -361,7 +377,7 @@ bool IniFile::close() {
   const auto target = saveTarget(impl_->path);
   if (!target) return false;
   std::string text;
-  if (impl_->ini.Save(text) < 0) return false;
+  if (!settledText(impl_->ini, text)) return false;
   if (!saveAtomically(*target, text)) return false;
   impl_->dirty = false;
   impl_->fault.clear();
