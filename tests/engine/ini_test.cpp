@@ -408,8 +408,11 @@ TEST_F(IniFileTest, MalformedLinesAreNeverMultiplied) {
       "; head\n[x\n; note\n[unlock]\n0=5\n",
       "junk line\n=5\n[unlock]\n0=5\n0=6\nkey only\n",
       "\xef\xbb\xbf[unlock]\n0=5\n",
-      // Found by fuzzing: a comment above the first section gained blank lines at a save.
+      // Found by fuzzing: a comment above the first section gained blank lines at a save, and
+      // a key saved first whose name begins with a UTF-16 byte-order mark made the file
+      // unreadable to the next start.
       "# note\n[settings]\n0=5\n[unlock]\n0=5\n",
+      "[settings\n\xfe\xffk=1\n[unlock]\n0=5\n",
   };
   for (const auto& body : bodies) {
     SCOPED_TRACE(testing::PrintToString(body));

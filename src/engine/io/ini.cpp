@@ -84,18 +84,20 @@ std::string readWholeFile(const fs::path& path, std::string& out) {
 
 // Text SimpleIni would take only in part: it stops at the first NUL, so a save would drop
 // everything after it. UTF-16 and UTF-32 text is full of NULs.
+// A byte-order mark alone does not make a file UTF-16: every key this game writes is ASCII,
+// which UTF-16 and UTF-32 spell with NUL bytes. Without one, the bytes are read as they are (a
+// saved key may itself begin with those two bytes, and its file must read back).
 std::string textFault(std::string_view text) {
   using namespace std::string_view_literals;
+  const auto nul = text.find('\0');
+  if (nul == std::string_view::npos) return {};
   if (text.starts_with("\xFF\xFE\0\0"sv) || text.starts_with("\0\0\xFE\xFF"sv)) {
     return "is UTF-32 text, not UTF-8";
   }
   if (text.starts_with("\xFF\xFE"sv) || text.starts_with("\xFE\xFF"sv)) {
     return "is UTF-16 text, not UTF-8";
   }
-  if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
-    return "holds a NUL byte at offset " + std::to_string(nul);
-  }
-  return {};
+  return "holds a NUL byte at offset " + std::to_string(nul);
 }
 
 // SimpleIni skips a "[" line that lacks its "]" but takes the rest of the file as that
