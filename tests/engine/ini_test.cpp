@@ -413,6 +413,7 @@ TEST_F(IniFileTest, MalformedLinesAreNeverMultiplied) {
       // unreadable to the next start.
       "# note\n[settings]\n0=5\n[unlock]\n0=5\n",
       "[settings\n\xfe\xffk=1\n[unlock]\n0=5\n",
+      "\xef\xbb\xbf[sng\n\xef\xbb\xbf[sng\nOn=0\nOn=0\n",  // a broken header behind a second mark
   };
   for (const auto& body : bodies) {
     SCOPED_TRACE(testing::PrintToString(body));

@@ -137,7 +137,8 @@ std::string loadText(CSimpleIniA& ini, std::string_view bytes) {
   return fault;
 }
 
-// What a save writes: SimpleIni's text, read back and written again until it stops changing.
+// What a save writes: SimpleIni's text, read back as a file is read and written again until it
+// stops changing.
 // Around comments SimpleIni moves blank lines on the first save or two after a file was edited
 // by hand; settling here means every later save writes the same bytes, so nothing grows.
 bool settledText(const CSimpleIniA& ini, std::string& out) {
@@ -145,9 +146,8 @@ bool settledText(const CSimpleIniA& ini, std::string& out) {
   if (ini.Save(out) < 0) return false;
   for (int round = 0; round < 4; ++round) {
     CSimpleIniA again{/*isUtf8=*/true};
-    again.SetSpaces(false);
     std::string next;
-    if (again.LoadData(out) < 0 || again.Save(next) < 0 || next == out) break;
+    if (!loadText(again, out).empty() || again.Save(next) < 0 || next == out) break;
     out = std::move(next);
   }
   return true;
