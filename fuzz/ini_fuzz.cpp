@@ -1,6 +1,6 @@
 // Fuzz target: the settings file ironmire.ini as IniFile and the settings read and write it.
 // Any crash, sanitizer report or hang is a fault; so is a value that does not read back after
-// a successful save, or a file that grows when saved a second time with nothing new in it (a
+// a successful save, or a file that changes when saved a second time with nothing new in it (a
 // malformed line may be kept or dropped, never multiplied).
 #include <cstdint>
 #include <cstdlib>
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string once = readAll(file);
       engine::IniFile again = engine::IniFile::open(file);
       again.writeReal("settings", "fuzzProbe", 3.25);
-      if (again.close() && readAll(file).size() > once.size()) std::abort();
+      if (again.close() && readAll(file) != once) std::abort();
     }
   }
 

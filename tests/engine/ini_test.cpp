@@ -414,6 +414,10 @@ TEST_F(IniFileTest, MalformedLinesAreNeverMultiplied) {
       "# note\n[settings]\n0=5\n[unlock]\n0=5\n",
       "[settings\n\xfe\xffk=1\n[unlock]\n0=5\n",
       "\xef\xbb\xbf[sng\n\xef\xbb\xbf[sng\nOn=0\nOn=0\n",  // a broken header behind a second mark
+      // Broken headers behind marks that take SimpleIni several saves to take apart.
+      "\xef\xbb\xbf[ttingingscON0\n\xef\xbb\xbf[ttingingscON0\n\xef\xbb\xbf[ttingingscON0\n"
+      "sctingingsngingscON0\n\xef\xbb\xbf[ttinging\xef\xbb\xbf[ttingingscON0\n"
+      "sctingingsngingscON0\n\xef\xbb\xbf[ttingingscONcOn=\x1a" "3\nOscOn=\x1a" "3\n",
   };
   for (const auto& body : bodies) {
     SCOPED_TRACE(testing::PrintToString(body));

@@ -140,11 +140,15 @@ std::string loadText(CSimpleIniA& ini, std::string_view bytes) {
 // What a save writes: SimpleIni's text, read back as a file is read and written again until it
 // stops changing.
 // Around comments SimpleIni moves blank lines on the first save or two after a file was edited
-// by hand; settling here means every later save writes the same bytes, so nothing grows.
+// by hand, and a line mangled by hand can take several rounds to fall apart into what SimpleIni
+// keeps; settling here means every later save writes the same bytes, so nothing grows. A
+// settings file is a few hundred bytes, so the rounds cost nothing a player could notice.
+constexpr int kSettleRounds = 16;
+
 bool settledText(const CSimpleIniA& ini, std::string& out) {
   out.clear();
   if (ini.Save(out) < 0) return false;
-  for (int round = 0; round < 4; ++round) {
+  for (int round = 0; round < kSettleRounds; ++round) {
     CSimpleIniA again{/*isUtf8=*/true};
     std::string next;
     if (!loadText(again, out).empty() || again.Save(next) < 0 || next == out) break;
