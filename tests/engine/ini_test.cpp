@@ -398,7 +398,7 @@ TEST_F(IniFileTest, SymbolicLinksAreWrittenThrough) {
 // A malformed line is kept or dropped by a save, and later saves change nothing more: the file
 // never grows from saving the same values.
 TEST_F(IniFileTest, MalformedLinesAreNeverMultiplied) {
-  const std::vector<std::string> bodies = {
+  std::vector<std::string> bodies = {
       "[unlock]\n0=5\n[settings\naudioLevel=0\n",
       "[settings\n",
       "[unlock]\n0=5\n  [ settings \r\naudioLevel=0\r\n",
@@ -419,6 +419,11 @@ TEST_F(IniFileTest, MalformedLinesAreNeverMultiplied) {
       "sctingingsngingscON0\n\xef\xbb\xbf[ttinging\xef\xbb\xbf[ttingingscON0\n"
       "sctingingsngingscON0\n\xef\xbb\xbf[ttingingscONcOn=\x1a" "3\nOscOn=\x1a" "3\n",
   };
+  // A mark before each of many broken headers: each one comes first once those before it are
+  // dropped (found by fuzzing).
+  std::string marked;
+  for (int i = 0; i < 40; ++i) marked += "\xef\xbb\xbf[see\n";
+  bodies.push_back(marked + "[unlock]\n0=5\n");
   for (const auto& body : bodies) {
     SCOPED_TRACE(testing::PrintToString(body));
     writeText(file(), body);

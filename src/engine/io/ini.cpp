@@ -115,7 +115,10 @@ std::string withoutUnterminatedHeaders(std::string_view text) {
       next += (text[next] == '\r' && next + 1 < text.size() && text[next + 1] == '\n') ? 2 : 1;
     }
     const std::string_view line = text.substr(pos, end - pos);
-    const auto first = line.find_first_not_of(" \t");
+    // SimpleIni skips a byte-order mark at the very start of the text, so a line that comes
+    // first once the broken ones before it are dropped is read past its mark.
+    const std::size_t mark = out.empty() && line.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const auto first = line.find_first_not_of(" \t", mark);
     const bool broken = first != std::string_view::npos && line[first] == '[' &&
                         line.find(']', first) == std::string_view::npos;
     if (!broken) out.append(text.substr(pos, next - pos));
