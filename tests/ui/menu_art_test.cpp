@@ -20,8 +20,8 @@ namespace {
 struct MenuArt {
   const char* name;
   int width, height, frames;
-  bool pressable;              // a widget's own image: box mask, so its whole frame takes the pointer
-  std::set<int> blankFrames;   // frames left clear on purpose
+  bool pressable;  // a widget's own image: box mask, so its whole frame takes the pointer
+  std::set<int> blankFrames;  // frames left clear on purpose
 };
 
 // clang-format off
