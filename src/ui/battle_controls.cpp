@@ -14,10 +14,10 @@
 #include "engine/core/scene.hpp"
 #include "engine/core/window.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "presentation/text_draw.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/settings.hpp"
 #include "shell/sound.hpp"
-#include "ui/text_draw.hpp"
 #include "units/orders.hpp"
 #include "units/unit_catalogue.hpp"
 

@@ -17,8 +17,8 @@
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "presentation/battle_effects.hpp"
+#include "presentation/messages.hpp"
 #include "shell/ironmire.hpp"
-#include "ui/messages.hpp"
 #include "units/unit_catalogue.hpp"
 
 namespace ironmire {

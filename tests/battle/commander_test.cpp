@@ -7,8 +7,8 @@
 #include "battle/ai_profile.hpp"
 #include "battle/computer_controller.hpp"
 #include "battle/left_controller.hpp"
+#include "presentation/messages.hpp"
 #include "support/battle_fixture.hpp"
-#include "ui/messages.hpp"
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
 
