@@ -5,7 +5,6 @@
 #include <cmath>
 #include <vector>
 
-#include "battle/background_battle.hpp"
 #include "battle/battle_hud.hpp"
 #include "battle/computer_controller.hpp"
 #include "battle/left_controller.hpp"
@@ -17,6 +16,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/core/window.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "presentation/background_battle.hpp"
 #include "presentation/battle_effects.hpp"
 #include "presentation/messages.hpp"
 #include "presentation/weather_controller.hpp"
