@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "battle/battle_hud.hpp"
+#include "battle/battlefield_builder.hpp"
 #include "battle/computer_controller.hpp"
 #include "battle/left_controller.hpp"
-#include "battlefield/battlefield_builder.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
 #include "core/depths.hpp"
