@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/ironmire_game.hpp"
 #include "app/sim_script.hpp"
 #include "app/startup.hpp"
 #include "battle/auto_player.hpp"
@@ -187,7 +188,7 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
   Assets assets = loadAssets(folders.data, decoder);
   engine::HeadlessWindow window(viewW, viewH, sim.phone);
   engine::HeadlessAudio audio(&assets.sounds);
-  Ironmire game({window, audio, assets.sprites}, folders, true);
+  IronmireGame game({window, audio, assets.sprites}, folders, true);
   game.forceView(viewW, viewH);
   game.random().seed(sim.seed);
   GameState& st = game.state();
