@@ -90,6 +90,7 @@ void BattleController::onCreate() {
   engine::Scene& s = scene();
   depth = depth::kController;
   parts_.controller = this;
+  parts_.calls = this;
   parts_.flow = &flow;
   parts_.queues = &queues;
   parts_.level = &level;
@@ -344,6 +345,16 @@ void BattleController::finish_level(bool toMenu) {
 }
 
 void BattleController::restart_level() { ironmire(*this).restartScene(); }
+
+void BattleController::signalPause() {
+  flow.justPaused = 1;
+  setTimer(kPauseSignal, 1);
+}
+
+void BattleController::startComputerBuying() {
+  if (ComputerController* computer = parts_.computer)
+    computer->setTimer(ComputerController::kPurchase, 1);
+}
 
 void BattleController::layEarth() {
   engine::Scene& s = scene();

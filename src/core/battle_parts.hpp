@@ -1,11 +1,13 @@
 // BattleParts: the one way into the battle being fought. The battle controller owns the parts
 // and publishes this set in the game state for its scene's life (GameState::battleParts), so
 // any object reaches the flow, the queues, the controls, the field, the effects and both
-// commanders through it, and includes only the headers of the parts it uses.
+// commanders through it, and includes only the headers of the parts it uses. The folders beneath
+// the battle ask the battle itself through `calls`, never through the controller's header.
 #pragma once
 
 namespace ironmire {
 
+class BattleCalls;
 struct BattleFlow;
 struct FrontQueues;
 struct LevelInfo;
@@ -21,7 +23,8 @@ class ComputerController;
 
 struct BattleParts {
   // Never null while the set is published.
-  BattleController* controller = nullptr;  // its timers and the end of the level
+  BattleController* controller = nullptr;  // for the battle's own folder (battle/)
+  BattleCalls* calls = nullptr;  // the same controller, as the folders beneath it see it
   BattleFlow* flow = nullptr;
   FrontQueues* queues = nullptr;
   LevelInfo* level = nullptr;

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/computer_controller.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
+#include "core/battle_calls.hpp"
 #include "core/battle_flow.hpp"
 #include "core/control_ids.hpp"
 #include "core/front_queues.hpp"
@@ -61,8 +61,7 @@ void start_battle_on_first_unit(const Token& unit) {
   // A decided battle stays decided: a unit bought from the end panel's field starts nothing.
   if (battle.CanSpawn != 0 || !parts || parts->flow->gameOver == 1) return;
   battle.CanSpawn = 1;
-  if (ComputerController* computer = parts->computer)
-    computer->setTimer(ComputerController::kPurchase, 1);
+  parts->calls->startComputerBuying();
 }
 
 BattleParts* Token::parts() const { return battle_parts(*this); }

@@ -201,6 +201,18 @@ TEST(PauseMenu, OpensPausesAndClosesAndIsInertOnceTheBattleIsOver) {
   EXPECT_EQ(std::count(played.begin(), played.end(), "click"), 0);
 }
 
+TEST(PauseMenu, OpeningAndClosingEachRaiseThePauseSignalForOneStep) {
+  BattleFixture f(opts());
+  f.step(2);
+  BattleController& ctl = f.controller();
+  for (engine::InstanceId id : {ctl.controls.menuButton, ctl.controls.resumeButton}) {
+    clickOn(f, *f.scene().findEvenInactive(id));
+    EXPECT_EQ(ctl.flow.justPaused, 1) << "on the step of the click";
+    f.step();
+    EXPECT_EQ(ctl.flow.justPaused, 0) << "one step later";
+  }
+}
+
 TEST(PauseMenu, TheSoundToggleIsHeardOnlyWhenItTurnsTheSoundOn) {
   BattleFixture f(opts());
   f.step(2);
