@@ -98,6 +98,7 @@ void BattleController::onCreate() {
   parts_.field = &field;
   parts_.presentation = &presentation;
   parts_.sweep = &sweep;
+  parts_.groundProbe = &groundProbe;
   game.state().battleParts = &parts_;
   owner_ = &game;
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "battlefield/ground_probe.hpp"
 #include "core/battle_calls.hpp"
 #include "core/battle_flow.hpp"
 #include "core/battle_parts.hpp"
@@ -55,6 +56,7 @@ class BattleController final : public engine::Instance, public BattleCalls {
   FieldIds field;
   PresentationFlags presentation;
   UnitSweep sweep;  // taken at the start of every step
+  GroundProbe groundProbe;  // fresh for every battle, as the ground is
   // The particle systems and types: from set-up step 6 to scene end.
   std::unique_ptr<BattleEffects> effects;
 

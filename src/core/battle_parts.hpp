@@ -18,6 +18,7 @@ struct SpawnPoints;
 class UnitSweep;
 class BattleEffects;
 class BattleController;
+class GroundProbe;
 class LeftController;
 class ComputerController;
 
@@ -32,6 +33,9 @@ struct BattleParts {
   FieldIds* field = nullptr;
   PresentationFlags* presentation = nullptr;
   UnitSweep* sweep = nullptr;
+  // The units' point tests against the ground, memoised by pixel; every change to a ground
+  // piece reaches it through ground_changed.
+  GroundProbe* groundProbe = nullptr;
   // The particle systems and types: from set-up step 6 to scene end, else null.
   BattleEffects* effects = nullptr;
   // Each commander enters itself and its spawn points on creation; null before.

@@ -133,7 +133,7 @@ void Token::contactDamage() {
 }
 
 bool Token::groundAt(GroundProbe::Kind kind, double px, double py) const {
-  return ironmire(*this).battle().groundProbe.solid(scene(), kind, px, py);
+  return parts()->groundProbe->solid(scene(), kind, px, py);  // units live only in a battle
 }
 
 void Token::followGround(bool playerRule) {

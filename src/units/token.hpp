@@ -5,6 +5,7 @@
 // immunity power-up, the pause rules and the kill accounting. Families add movement and weapons.
 #pragma once
 
+#include "battlefield/ground_probe.hpp"
 #include "core/battle_state.hpp"
 #include "engine/core/instance.hpp"
 #include "units/unit_stats.hpp"

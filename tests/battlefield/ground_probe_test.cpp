@@ -28,7 +28,7 @@ const engine::ObjectType& typeOf(Kind kind) {
 // answer comes from the memo. Each column is first asked at the ground line, where a unit's feet
 // are, so its memo window spans the pits and river beds. Returns the number of disagreements.
 int disagreements(BattleFixture& f, double x0, double x1) {
-  GroundProbe& probe = f.battle().groundProbe;
+  GroundProbe& probe = *f.parts().groundProbe;
   const double groundY = ground_line_y(f.scene().height);
   std::vector<double> ys{groundY};
   for (double y = groundY - 30; y < groundY + 40; y += 0.61) ys.push_back(y);
@@ -49,7 +49,7 @@ int disagreements(BattleFixture& f, double x0, double x1) {
 TEST(GroundProbe, AnswersAsTheSceneDoesOverTrenchesRiversAndBrokenGround) {
   BattleFixture f(field());
   f.step();
-  EXPECT_TRUE(f.battle().groundProbe.memoising());
+  EXPECT_TRUE(f.parts().groundProbe->memoising());
   EXPECT_EQ(disagreements(f, -140, 41 * kBlockPx), 0);
 }
 
@@ -62,7 +62,7 @@ TEST(GroundProbe, ForgetsWhatAChangedPieceCovered) {
     if (!block && b.x == 5 * kBlockPx) block = &b;
   });
   ASSERT_NE(block, nullptr);
-  GroundProbe& probe = f.battle().groundProbe;
+  GroundProbe& probe = *f.parts().groundProbe;
   const double x = block->x + 10, y = groundY + 5;
   ASSERT_TRUE(probe.solid(f.scene(), Kind::Barrier, x, y));
   f.scene().destroy(*block);
@@ -77,7 +77,7 @@ TEST(GroundProbe, APieceOffThePixelGridSendsEveryTestToTheScene) {
   f.step();
   const double groundY = ground_line_y(f.scene().height);
   f.scene().create<Barrier>(45 * kBlockPx + 0.5, groundY - 20);
-  EXPECT_FALSE(f.battle().groundProbe.memoising());
+  EXPECT_FALSE(f.parts().groundProbe->memoising());
   EXPECT_EQ(disagreements(f, 44 * kBlockPx, 47 * kBlockPx), 0);
 }
 
