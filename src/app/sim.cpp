@@ -15,7 +15,7 @@
 #include "battle/state_dump.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/level_file.hpp"
-#include "units/unit_types.hpp"
+#include "core/unit_types.hpp"
 #include "engine/backend/headless/headless_audio.hpp"
 #include "engine/backend/headless/headless_platform.hpp"
 #include "engine/backend/sdl/sdl_renderer.hpp"

@@ -12,6 +12,7 @@
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
 #include "core/depths.hpp"
+#include "core/unit_types.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/window.hpp"
@@ -27,7 +28,6 @@
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
 #include "units/unit_catalogue.hpp"
-#include "units/unit_types.hpp"
 
 namespace ironmire {
 namespace {

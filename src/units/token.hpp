@@ -7,9 +7,9 @@
 
 #include "battlefield/ground_probe.hpp"
 #include "core/battle_state.hpp"
+#include "core/unit_types.hpp"
 #include "engine/core/instance.hpp"
 #include "units/unit_stats.hpp"
-#include "units/unit_types.hpp"
 
 namespace ironmire {
 
