@@ -8,6 +8,7 @@
 #include "battle/battle_hud.hpp"
 #include "battle/battlefield_builder.hpp"
 #include "battle/computer_controller.hpp"
+#include "battle/field_rules.hpp"
 #include "battle/left_controller.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
@@ -96,6 +97,7 @@ void BattleController::onCreate() {
   parts_.level = &level;
   parts_.controls = &controls;
   parts_.field = &field;
+  parts_.fieldRules = &kBattleFieldRules;
   parts_.presentation = &presentation;
   parts_.sweep = &sweep;
   parts_.groundProbe = &groundProbe;

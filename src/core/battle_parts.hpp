@@ -13,6 +13,7 @@ struct FrontQueues;
 struct LevelInfo;
 struct ControlIds;
 struct FieldIds;
+struct FieldRules;
 struct PresentationFlags;
 struct SpawnPoints;
 class UnitSweep;
@@ -31,6 +32,7 @@ struct BattleParts {
   LevelInfo* level = nullptr;
   ControlIds* controls = nullptr;
   FieldIds* field = nullptr;
+  const FieldRules* fieldRules = nullptr;  // what the trenches and wire ask of the folders above
   PresentationFlags* presentation = nullptr;
   UnitSweep* sweep = nullptr;
   // The units' point tests against the ground, memoised by pixel; every change to a ground

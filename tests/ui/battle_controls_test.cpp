@@ -234,6 +234,21 @@ TEST(PauseMenu, TheSoundToggleIsHeardOnlyWhenItTurnsTheSoundOn) {
   EXPECT_EQ(clicks(), 1);
 }
 
+TEST(TrenchClick, EveryTrenchHasOneClickAreaOneMadeInBattleToo) {
+  BattleFixture f(opts());
+  f.step();
+  const engine::InstanceId made = f.scene().create<Trench>(50 * 32, f.controller().groundY()).id();
+  const auto& list = f.battle().TrenchList;
+  ASSERT_EQ(list.size(), 5u) << "the two edge trenches, the level's two and the new one";
+  EXPECT_NE(std::find(list.begin(), list.end(), made), list.end());
+  for (const engine::InstanceId& trench : list) {
+    int areas = 0;
+    f.scene().eachOf<TrenchButton>(TrenchButton::kType,
+                                   [&](TrenchButton& b) { areas += b.parent == trench ? 1 : 0; });
+    EXPECT_EQ(areas, 1);
+  }
+}
+
 TEST(TrenchClick, AnOwnTrenchHoldsAnyOtherAdvances) {
   BattleFixture f(opts());
   f.step(2);
