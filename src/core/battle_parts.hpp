@@ -40,7 +40,8 @@ struct BattleParts {
   GroundProbe* groundProbe = nullptr;
   // The particle systems and types: from set-up step 6 to scene end, else null.
   BattleEffects* effects = nullptr;
-  // Each commander enters itself and its spawn points on creation; null before.
+  // Each commander enters itself and its spawn points on creation; null before. The
+  // commanders are for battle/; their spawn points for any folder.
   LeftController* left = nullptr;
   ComputerController* computer = nullptr;
   SpawnPoints* playerSpawn = nullptr;
