@@ -235,4 +235,20 @@ TEST(ComputerCommander, AnEngineerBeforeItsCampaignOrWithNothingToBuildIsASoldie
   }
 }
 
+TEST(Commanders, OneTakenOutOfARunningBattleLeavesNoPointerInTheParts) {
+  BattleFixture f(opts());
+  f.step();
+  f.scene().destroy(*f.scene().first(ComputerController::kType));
+  f.scene().destroy(*f.scene().first(LeftController::kType));
+  EXPECT_EQ(f.parts().computer, nullptr);
+  EXPECT_EQ(f.parts().computerSpawn, nullptr);
+  EXPECT_EQ(f.parts().left, nullptr);
+  EXPECT_EQ(f.parts().playerSpawn, nullptr);
+  // The first player unit starts the battle, with no computer left to wake.
+  ASSERT_NE(create_unit(f.scene(), 1, kPlayer, 300, f.controller().groundY()), nullptr);
+  EXPECT_EQ(f.battle().CanSpawn, 1);
+  f.step(2);
+  EXPECT_EQ(f.scene().count(kETokenType), 0u);
+}
+
 }  // namespace
