@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/ironmire_game.hpp"
 #include "app/startup.hpp"
 #include "engine/audio/sound_bank.hpp"
 #include "engine/backend/headless/headless_audio.hpp"
@@ -64,7 +65,7 @@ int runWindowed(const AppOptions& options) {
   }
 
   engine::SdlRenderer renderer(window->renderer(), assets.sprites, &*fonts);
-  Ironmire game({*window, *audio, assets.sprites}, defaultFolders(folders->data, folders->save),
+  IronmireGame game({*window, *audio, assets.sprites}, defaultFolders(folders->data, folders->save),
                 options.directBattle.has_value());
   if (const auto& direct = options.directBattle)
     choose_level(game.state(), direct->campaign, direct->level, direct->difficulty);

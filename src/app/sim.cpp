@@ -10,6 +10,7 @@
 #include <iostream>
 #include <memory>
 
+#include "app/ironmire_game.hpp"
 #include "app/sim_script.hpp"
 #include "app/startup.hpp"
 #include "battle/auto_player.hpp"
@@ -17,13 +18,13 @@
 #include "battle/state_dump.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/level_file.hpp"
+#include "core/unit_types.hpp"
 #include "engine/backend/headless/headless_audio.hpp"
 #include "engine/backend/headless/headless_platform.hpp"
 #include "engine/backend/sdl/sdl_renderer.hpp"
 #include "engine/backend/sdl/sdl_system.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/font_finder.hpp"
-#include "units/unit_types.hpp"
 
 namespace ironmire {
 namespace {
@@ -205,7 +206,7 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
   Assets assets = loadAssets(folders.data, decoder);
   engine::HeadlessWindow window(viewW, viewH, sim.phone);
   engine::HeadlessAudio audio(&assets.sounds);
-  Ironmire game({window, audio, assets.sprites}, folders, true);
+  IronmireGame game({window, audio, assets.sprites}, folders, true);
   game.forceView(viewW, viewH);
   game.random().seed(sim.seed);
   GameState& st = game.state();

@@ -5,29 +5,30 @@
 #include <cmath>
 #include <vector>
 
-#include "battle/background_battle.hpp"
 #include "battle/battle_hud.hpp"
-#include "core/depths.hpp"
+#include "battle/battlefield_builder.hpp"
 #include "battle/computer_controller.hpp"
+#include "battle/field_rules.hpp"
 #include "battle/left_controller.hpp"
-#include "battlefield/battlefield_builder.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
+#include "core/depths.hpp"
+#include "core/unit_types.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/window.hpp"
 #include "engine/gfx/sprite.hpp"
-#include "shell/display.hpp"
+#include "presentation/background_battle.hpp"
 #include "presentation/battle_effects.hpp"
+#include "presentation/messages.hpp"
 #include "presentation/weather_controller.hpp"
+#include "shell/display.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/settings.hpp"
 #include "ui/battle_controls.hpp"
-#include "ui/messages.hpp"
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
 #include "units/unit_catalogue.hpp"
-#include "units/unit_types.hpp"
 
 namespace ironmire {
 namespace {
@@ -90,13 +91,16 @@ void BattleController::onCreate() {
   engine::Scene& s = scene();
   depth = depth::kController;
   parts_.controller = this;
+  parts_.calls = this;
   parts_.flow = &flow;
   parts_.queues = &queues;
   parts_.level = &level;
   parts_.controls = &controls;
   parts_.field = &field;
+  parts_.fieldRules = &kBattleFieldRules;
   parts_.presentation = &presentation;
   parts_.sweep = &sweep;
+  parts_.groundProbe = &groundProbe;
   game.state().battleParts = &parts_;
   owner_ = &game;
 
@@ -344,6 +348,16 @@ void BattleController::finish_level(bool toMenu) {
 }
 
 void BattleController::restart_level() { ironmire(*this).restartScene(); }
+
+void BattleController::signalPause() {
+  flow.justPaused = 1;
+  setTimer(kPauseSignal, 1);
+}
+
+void BattleController::startComputerBuying() {
+  if (ComputerController* computer = parts_.computer)
+    computer->setTimer(ComputerController::kPurchase, 1);
+}
 
 void BattleController::layEarth() {
   engine::Scene& s = scene();

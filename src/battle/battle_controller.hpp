@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "battlefield/ground_probe.hpp"
+#include "core/battle_calls.hpp"
 #include "core/battle_flow.hpp"
 #include "core/battle_parts.hpp"
 #include "core/battle_state.hpp"
@@ -25,7 +27,7 @@ namespace ironmire {
 
 class Ironmire;
 
-class BattleController final : public engine::Instance {
+class BattleController final : public engine::Instance, public BattleCalls {
  public:
   static constexpr engine::ObjectType kType{"BattleController"};
 
@@ -54,14 +56,15 @@ class BattleController final : public engine::Instance {
   FieldIds field;
   PresentationFlags presentation;
   UnitSweep sweep;  // taken at the start of every step
+  GroundProbe groundProbe;  // fresh for every battle, as the ground is
   // The particle systems and types: from set-up step 6 to scene end.
   std::unique_ptr<BattleEffects> effects;
 
-  // Ends a won or lost battle: saves the progress of a win, then the menu (toMenu, or after
-  // the campaign's last level) or the next level.
-  void finish_level(bool toMenu);
-  // The same level again; nothing is saved.
-  void restart_level();
+  // What the folders beneath ask of the battle (BattleCalls).
+  void finish_level(bool toMenu) override;
+  void restart_level() override;
+  void signalPause() override;
+  void startComputerBuying() override;
   // Once the battle is decided: "Menu", and beside it "Restart" after a loss or "Continue"
   // after a win with a level still to come; a win on the campaign's last level shows "Menu"
   // alone, centred.

@@ -13,9 +13,9 @@
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "presentation/text_draw.hpp"
 #include "shell/ironmire.hpp"
 #include "ui/battle_controls.hpp"
-#include "ui/text_draw.hpp"
 
 namespace ironmire {
 namespace {

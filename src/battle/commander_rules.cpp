@@ -3,8 +3,8 @@
 
 #include "battle/battle_controller.hpp"
 #include "engine/core/random.hpp"
+#include "presentation/messages.hpp"
 #include "shell/ironmire.hpp"
-#include "ui/messages.hpp"
 
 namespace ironmire {
 

@@ -74,6 +74,14 @@ void ComputerController::onCreate() {
   setTimer(kDecay, kDecaySeconds * second);
 }
 
+void ComputerController::onDestroy() {
+  // The parts outlive a commander taken out of a running battle; no pointer to it may stay.
+  if (BattleParts* parts = battle_parts(*this); parts && parts->computer == this) {
+    parts->computer = nullptr;
+    parts->computerSpawn = nullptr;
+  }
+}
+
 void ComputerController::onStep() {
   power_up_check(scene(), kComputer);
   multiplier_step(ironmire(*this).battle(), kComputer);

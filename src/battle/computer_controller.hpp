@@ -19,6 +19,7 @@ class ComputerController final : public engine::Instance {
   void onCreate() override;
   void onStep() override;
   void onTimer(int timer) override;
+  void onDestroy() override;  // takes itself and its spawn points out of the parts
 
   // The computer's spawn points (the scene width - 96 at first), entered in the battle's parts.
   SpawnPoints spawn;

@@ -59,6 +59,14 @@ void LeftController::hotkeys() {
   }
 }
 
+void LeftController::onDestroy() {
+  // The parts outlive a commander taken out of a running battle; no pointer to it may stay.
+  if (BattleParts* parts = battle_parts(*this); parts && parts->left == this) {
+    parts->left = nullptr;
+    parts->playerSpawn = nullptr;
+  }
+}
+
 void LeftController::onStep() {
   hotkeys();
   power_up_check(scene(), kPlayer);

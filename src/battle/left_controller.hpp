@@ -16,6 +16,7 @@ class LeftController final : public engine::Instance {
   void onCreate() override;
   void onStep() override;
   void onTimer(int timer) override;
+  void onDestroy() override;  // takes itself and its spawn points out of the parts
 
   // The player's spawn points, entered in the battle's parts; moved forward by held barracks
   // and factories.

@@ -16,7 +16,7 @@
 #include "shell/ironmire.hpp"
 #include "ui/battle_controls.hpp"
 #include "ui/main_menu.hpp"
-#include "ui/messages.hpp"
+#include "presentation/messages.hpp"
 #include "units/token.hpp"
 
 namespace ironmire {

@@ -15,7 +15,7 @@ class Barbwire final : public engine::Instance {
   static constexpr double kStartHealth = 50;
   Barbwire(int side, engine::InstanceId trench) : owner(side), parentTrench(trench) {}
   void onCreate() override;
-  void onStep() override;  // hurts the enemies touching it
+  void onStep() override;  // hurts the enemies touching it (units/capture.*)
   void onDestroy() override;
   // One step of an enemy tank's weight; the wire goes at 0.
   void crush();
@@ -24,15 +24,11 @@ class Barbwire final : public engine::Instance {
   engine::InstanceId parentTrench;
   double startHealth = kStartHealth;
   double tokenHealth = kStartHealth;
+  std::vector<engine::Instance*> unitsHere;  // the bite's scratch, reused each step
 
  private:
   void throwDirt();
-  std::vector<engine::Instance*> unitsHere_;  // reused each step
   engine::EmitterId dirt_;
 };
-
-// The wound a wire or fortified trench deals: an enemy of `owner` touching it loses 1 to 6
-// health with odds 1 in (scene speed / 2 + 1) per step.
-void barbwire_damage(engine::Instance& hurter, int owner, engine::Instance& unit);
 
 }  // namespace ironmire

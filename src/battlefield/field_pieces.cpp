@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "battlefield/ground_probe.hpp"
 #include "battlefield/scenery.hpp"
 #include "core/field_ids.hpp"
 #include "core/level_info.hpp"
@@ -32,7 +33,7 @@ void FieldPiece::applyBiome(bool snow) {
 
 void ground_changed(const Ground& piece) {
   piece.scene().invalidateIndex(piece);
-  ironmire(piece).battle().groundProbe.changed(piece);
+  if (BattleParts* parts = battle_parts(piece)) parts->groundProbe->changed(piece);
 }
 
 void Ground::onCreate() {

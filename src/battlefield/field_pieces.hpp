@@ -66,8 +66,8 @@ class Barrier final : public Ground {
 };
 
 // A two-block pit the armies fight over. Changes hands when one side alone stands in it, pays
-// the taker 200, and improves while held: frames at 30 and 60 s, wire at 90 s. Image frames:
-// 0 plain, 1 improved, 2 fortified.
+// the taker 200 (the units' rules: units/capture.*), and improves while held: frames at 30 and
+// 60 s, wire at 90 s. Image frames: 0 plain, 1 improved, 2 fortified.
 class Trench final : public Ground {
  public:
   static constexpr engine::ObjectType kType{"Trench", &Ground::kType};
@@ -80,7 +80,6 @@ class Trench final : public Ground {
   void onTimer(int timer) override;
   void onDestroy() override;
 
-  void flip_trench();
   void level_trench();
   void reset_trench();
   // The capture area: both blocks, from 16 px above the ground line to 32 px below it.
@@ -92,11 +91,10 @@ class Trench final : public Ground {
   int maxLevel = kMaxLevel;
   int levelTime = 0;            // improvement period in steps
   engine::InstanceId barbwire;  // zero id is none
+  std::vector<engine::Instance*> unitsHere;  // the capture's scratch, reused each step
 
  private:
-  void capture();
   void layWire();
-  std::vector<engine::Instance*> unitsHere_;  // reused each step
   engine::EmitterId sparkle_;   // the improvement stars, from the middle of the top edge
 };
 
@@ -242,9 +240,5 @@ class ControlPoint final : public FieldPiece {
 // The river block under x, found near the bottom of the block where every bank shape and the
 // bed are solid (the top of a river block is open water or air), or null.
 River* river_under(const engine::Scene& scene, double x);
-
-// Inserts a trench into TrenchList by x (equal x: after those already there), and moves every
-// unit's lastTrench that pointed at or past the insertion point along with its trench.
-void add_to_trench_list(BattleState& state, engine::Scene& scene, const Trench& trench);
 
 }  // namespace ironmire

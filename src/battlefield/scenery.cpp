@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/background_battle.hpp"
 #include "core/battle_state.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "presentation/background_battle.hpp"
 #include "shell/ironmire.hpp"
 
 namespace ironmire {

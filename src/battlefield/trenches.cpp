@@ -1,72 +1,31 @@
-// Trenches: the ordered list, capture, the flip and its pay, improvement and wire, the fortified
-// trench's bite; barbed wire; the control points that decide the battle.
+// Trenches: improvement and wire; barbed wire; the control points that decide the battle. What
+// the units in a trench or on a wire do to it and it to them (the list's places, capture, the
+// flip, the bite) is the units' (units/capture.*), asked through the battle's FieldRules.
 #include <algorithm>
 #include <cmath>
 
 #include "battlefield/barbwire.hpp"
 #include "battlefield/field_pieces.hpp"
+#include "battlefield/field_rules.hpp"
 #include "core/battle_flow.hpp"
 #include "core/unit_sweep.hpp"
+#include "core/unit_types.hpp"
 #include "engine/core/game.hpp"
-#include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
-#include "engine/geom/placement.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "presentation/battle_effects.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
-#include "ui/battle_controls.hpp"
-#include "ui/messages.hpp"
-#include "units/infantry.hpp"
-#include "units/orders.hpp"
-#include "units/token.hpp"
 
 namespace ironmire {
 namespace {
 
-constexpr double kTrenchPay = 200;
-constexpr double kLookAheadPx = 446;
 constexpr int kLevelSeconds = 30;
 constexpr int kStarBurst = 8;
 constexpr int kDirtBurst = 60;
 
-// Whether the two instances' exact shapes overlap.
-bool shapesTouch(const engine::Instance& a, const engine::Instance& b) {
-  const engine::Sprite* sa = a.shapeSprite();
-  const engine::Sprite* sb = b.shapeSprite();
-  if (!sa || !sb || sa->maskKind == engine::MaskKind::None ||
-      sb->maskKind == engine::MaskKind::None)
-    return false;
-  const engine::Mask* ma = sa->mask(sa->frameAt(a.imageIndex));
-  const engine::Mask* mb = sb->mask(sb->frameAt(b.imageIndex));
-  return ma && mb && engine::masksOverlap(*ma, a.placement(), *mb, b.placement());
-}
-
-// Clears rally, silently, of every unit of the given types.
-void clearRally(engine::Scene& s, std::initializer_list<const engine::ObjectType*> types) {
-  for (const engine::ObjectType* t : types)
-    s.each(*t, [](engine::Instance& i) { static_cast<Token&>(i).rally = 0; });
-}
-
 }  // namespace
-
-void add_to_trench_list(BattleState& state, engine::Scene& scene, const Trench& trench) {
-  auto& list = state.TrenchList;
-  auto at = std::upper_bound(list.begin(), list.end(), trench.x,
-                             [&](double x, engine::InstanceId other) {
-                               const auto* t = scene.findEvenInactive(other);
-                               return t && x < t->x;
-                             });
-  const int index = static_cast<int>(at - list.begin());
-  const bool appended = at == list.end();
-  list.insert(at, trench.id());
-  if (appended) return;
-  scene.each(kTokenType, [&](engine::Instance& i) {
-    auto& unit = static_cast<Token&>(i);
-    if (unit.lastTrench >= index) ++unit.lastTrench;
-  });
-}
 
 // --- trench --------------------------------------------------------------------------------
 void Trench::onCreate() {
@@ -79,8 +38,8 @@ void Trench::onCreate() {
     fx->P_System.setRegion(sparkle_, x + kWidthPx / 2, x + kWidthPx / 2, y, y,
                            engine::EmitShape::Rectangle, engine::EmitSpread::Linear);
   }
-  add_to_trench_list(ironmire(*this).battle(), scene(), *this);
-  scene().create<TrenchButton>(x, y);
+  // Its place in TrenchList, with the units' places kept, and its click area.
+  if (const BattleParts* parts = battle_parts(*this)) parts->fieldRules->trenchCreated(*this);
 }
 
 void Trench::onDestroy() {
@@ -88,59 +47,13 @@ void Trench::onDestroy() {
   if (BattleEffects* fx = battle_effects(scene())) fx->P_System.destroyEmitter(sparkle_);
 }
 
-void Trench::capture() {
-  engine::Scene& s = scene();
-  // One look at the units in the area serves the capture and the fortified trench's bite.
-  const BattleParts* parts = battle_parts(s);
-  if (!parts) return;
-  std::vector<engine::Instance*>& inside = unitsHere_;
-  parts->sweep->unitsIn(s, captureArea(), inside);
-  bool players = false, computers = false;
-  for (const engine::Instance* u : inside) (u->isA(kPTokenType) ? players : computers) = true;
-  const double gy = ground_line_y(s.height);
-  if (players && !computers && owner != kPlayer) {
-    owner = kPlayer;
-    const auto* ahead = static_cast<const Trench*>(s.nearest(x + kLookAheadPx, gy, Trench::kType));
-    if (ahead && ahead->owner == kComputer)
-      clearRally(s, {&Soldier::kPlayerType, &Flamethrower::kPlayerType});
-  }
-  if (computers && !players && owner != kComputer) {
-    owner = kComputer;
-    const auto* ahead = static_cast<const Trench*>(s.nearest(x - kLookAheadPx, gy, Trench::kType));
-    if (ahead && ahead->owner == kPlayer) clearRally(s, {&Soldier::kComputerType});
-  }
-  // The capture area reaches past the pit's lips; the bite only those touching the trench.
-  if (level >= 2)
-    for (engine::Instance* unit : inside)
-      if (shapesTouch(*unit, *this)) barbwire_damage(*this, owner, *unit);
-}
-
 void Trench::onStep() {
-  capture();
-  if (owner != lastOwner) flip_trench();
+  const BattleParts* parts = battle_parts(*this);
+  if (!parts) return;
+  // The capture, the bite and the flip are the units' rules.
+  parts->fieldRules->trenchStep(*this, *parts);
   lastOwner = owner;
-  if (const BattleParts* parts = battle_parts(*this); parts && parts->flow->paused == 1)
-    holdTimer(kImprove);
-}
-
-void Trench::flip_trench() {
-  Ironmire& game = ironmire(*this);
-  BattleState& battle = game.battle();
-  engine::Scene& s = scene();
-  const double popX = x + kWidthPx / 2, popY = y - 24;
-  if (owner == kPlayer) {
-    s.create<TextPop>(popX, popY, "Trench won!", message_colors::kYellow);
-    battle.PGold += kTrenchPay;
-    s.create<TextPop>(popX + 56, popY + 20, "+200", message_colors::kYellow, true);
-    play_sfx(game, "snd_trench_won", sound_priority::kSting);
-    hold_troops(s);
-  } else if (owner == kComputer) {
-    s.create<TextPop>(popX, popY, "Trench lost!", message_colors::kDarkRed);
-    battle.EGold += kTrenchPay;
-    s.create<TextPop>(popX + 56, popY + 20, "+200", message_colors::kDarkRed, true);
-    play_sfx(game, "snd_trench_lost", sound_priority::kSting);
-  }
-  reset_trench();
+  if (parts->flow->paused == 1) holdTimer(kImprove);
 }
 
 void Trench::reset_trench() {
@@ -177,14 +90,6 @@ void Trench::onTimer(int timer) {
 }
 
 // --- barbed wire -------------------------------------------------------------------------------
-void barbwire_damage(engine::Instance& hurter, int owner, engine::Instance& unit) {
-  auto& token = static_cast<Token&>(unit);
-  if (token.owner == owner) return;
-  engine::Random& random = hurter.game().random();
-  const int odds = hurter.scene().stepsPerSecond() / 2 + 1;
-  if (random.wholeUpTo(odds - 1) == 0) token.tokenHealth -= static_cast<double>(random.wholeRange(1, 6));
-}
-
 void Barbwire::onCreate() {
   setSprite(game().sprite("spr_barbwire"));
   imageSpeed = 0;
@@ -199,10 +104,7 @@ void Barbwire::onCreate() {
 }
 
 void Barbwire::onStep() {
-  const BattleParts* parts = battle_parts(*this);
-  if (!parts) return;
-  parts->sweep->unitsIn(scene(), bounds(), unitsHere_);
-  for (engine::Instance* unit : unitsHere_) barbwire_damage(*this, owner, *unit);
+  if (const BattleParts* parts = battle_parts(*this)) parts->fieldRules->wireStep(*this, *parts);
 }
 
 void Barbwire::throwDirt() {

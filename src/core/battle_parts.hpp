@@ -1,37 +1,47 @@
 // BattleParts: the one way into the battle being fought. The battle controller owns the parts
 // and publishes this set in the game state for its scene's life (GameState::battleParts), so
 // any object reaches the flow, the queues, the controls, the field, the effects and both
-// commanders through it, and includes only the headers of the parts it uses.
+// commanders through it, and includes only the headers of the parts it uses. The folders beneath
+// the battle ask the battle itself through `calls`, never through the controller's header.
 #pragma once
 
 namespace ironmire {
 
+class BattleCalls;
 struct BattleFlow;
 struct FrontQueues;
 struct LevelInfo;
 struct ControlIds;
 struct FieldIds;
+struct FieldRules;
 struct PresentationFlags;
 struct SpawnPoints;
 class UnitSweep;
 class BattleEffects;
 class BattleController;
+class GroundProbe;
 class LeftController;
 class ComputerController;
 
 struct BattleParts {
   // Never null while the set is published.
-  BattleController* controller = nullptr;  // its timers and the end of the level
+  BattleController* controller = nullptr;  // for the battle's own folder (battle/)
+  BattleCalls* calls = nullptr;  // the same controller, as the folders beneath it see it
   BattleFlow* flow = nullptr;
   FrontQueues* queues = nullptr;
   LevelInfo* level = nullptr;
   ControlIds* controls = nullptr;
   FieldIds* field = nullptr;
+  const FieldRules* fieldRules = nullptr;  // what the trenches and wire ask of the folders above
   PresentationFlags* presentation = nullptr;
   UnitSweep* sweep = nullptr;
+  // The units' point tests against the ground, memoised by pixel; every change to a ground
+  // piece reaches it through ground_changed.
+  GroundProbe* groundProbe = nullptr;
   // The particle systems and types: from set-up step 6 to scene end, else null.
   BattleEffects* effects = nullptr;
-  // Each commander enters itself and its spawn points on creation; null before.
+  // Each commander enters itself and its spawn points on creation; null before. The
+  // commanders are for battle/; their spawn points for any folder.
   LeftController* left = nullptr;
   ComputerController* computer = nullptr;
   SpawnPoints* playerSpawn = nullptr;

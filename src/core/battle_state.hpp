@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "battlefield/ground_probe.hpp"
 #include "engine/core/instance_id.hpp"
 #include "engine/core/priority_queue.hpp"
 
@@ -44,10 +43,6 @@ struct BattleState {
   std::vector<engine::InstanceId> BarracksList, FactoryList, FarmList;  // creation order
   // The player's infantry that answer the advance order, keyed by x; exists from scene start.
   std::optional<UnitQueue> PSoldierList;
-
-  // The units' point tests against the ground, memoised by pixel; every change to a ground
-  // piece reaches it through ground_changed.
-  GroundProbe groundProbe;
 
   std::string biome = "swamp";
   std::string aiType = "default";

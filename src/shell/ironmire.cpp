@@ -1,12 +1,9 @@
-// Ironmire: scene registry and game-wide state.
+// Ironmire: the game-wide state, the view of later scenes and the warnings of a run.
 #include "shell/ironmire.hpp"
 
 #include <cstdio>
 
-#include "battle/battle_controller.hpp"
 #include "engine/core/window.hpp"
-#include "shell/boot.hpp"
-#include "ui/main_menu.hpp"
 
 namespace ironmire {
 
@@ -18,17 +15,7 @@ Folders defaultFolders(std::filesystem::path data, std::filesystem::path save) {
 }
 
 Ironmire::Ironmire(engine::Services services, Folders folders, bool startInBattle)
-    : engine::Game(services), startInBattle_(startInBattle), folders_(std::move(folders)) {
-  addScene({kSceneBoot, kMenuSpeed, [](engine::Scene& s) { s.create<Boot>(0, 0); }});
-  addScene({kSceneMainMenu, kMenuSpeed, [this](engine::Scene& s) {
-              applySceneView(s);
-              s.create<MainMenuController>(0, 0);
-            }});
-  addScene({kSceneBattle, kSceneSpeed, [this](engine::Scene& s) {
-              applySceneView(s);
-              s.create<BattleController>(0, 0);
-            }});
-}
+    : engine::Game(services), startInBattle_(startInBattle), folders_(std::move(folders)) {}
 
 void Ironmire::applySceneView(engine::Scene& scene) {
   scene.view.x = scene.view.y = 0;

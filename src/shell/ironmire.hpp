@@ -1,5 +1,7 @@
-// Ironmire: the game object. Owns the game-wide state and the folders it reads and writes, and
-// registers the scenes: the boot scene, the main menu and the battle.
+// Ironmire: the game object. Owns the game-wide state and the folders it reads and writes; every
+// folder reaches them from an instance through ironmire(). The scenes (the boot scene, the main
+// menu and the battle) are registered by the whole game above every folder, IronmireGame in
+// app/ironmire_game.hpp.
 #pragma once
 
 #include <filesystem>
@@ -38,6 +40,7 @@ Folders defaultFolders(std::filesystem::path data, std::filesystem::path save);
 class Ironmire : public engine::Game {
  public:
   // `startInBattle`: the boot scene goes straight to the battle (direct start, headless runs).
+  // Adds no scene: the game built on it adds them.
   Ironmire(engine::Services services, Folders folders, bool startInBattle = false);
   ~Ironmire() override { shutdown(); }
 

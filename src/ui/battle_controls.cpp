@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/battle_controller.hpp"
 #include "battlefield/field_pieces.hpp"
+#include "core/battle_calls.hpp"
 #include "core/battle_flow.hpp"
 #include "core/control_ids.hpp"
 #include "core/front_queues.hpp"
@@ -14,10 +14,10 @@
 #include "engine/core/scene.hpp"
 #include "engine/core/window.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "presentation/text_draw.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/settings.hpp"
 #include "shell/sound.hpp"
-#include "ui/text_draw.hpp"
 #include "units/orders.hpp"
 #include "units/unit_catalogue.hpp"
 
@@ -217,11 +217,11 @@ std::string BtnInterfaceBottom::label() const {
 void BtnInterfaceBottom::act() {
   BattleParts* b = parts();
   if (!b) return;
-  BattleController& ctl = *b->controller;
-  if (purpose == "resume") set_pause_menu(*b, false);
+  BattleCalls& battle = *b->calls;
+  if (purpose == "resume") set_pause_menu(scene(), *b, false);
   else if (purpose == "quit") game().gotoScene(kSceneMainMenu);
-  else if (purpose == "finishGame") ctl.finish_level(true);
-  else if (purpose == "nextLevel") b->flow->winner == kPlayer ? ctl.finish_level(false) : ctl.restart_level();
+  else if (purpose == "finishGame") battle.finish_level(true);
+  else if (purpose == "nextLevel") b->flow->winner == kPlayer ? battle.finish_level(false) : battle.restart_level();
 }
 
 void BtnInterfaceBottom::onDrawOverlay(engine::Renderer& r) const {
@@ -236,7 +236,7 @@ bool BtnGreen::isEnabled() const {
 }
 
 void BtnGreen::act() {
-  set_pause_menu(*parts(), true);  // there is one: isEnabled() asked
+  set_pause_menu(scene(), *parts(), true);  // there is one: isEnabled() asked
 }
 
 void BtnGreen::onDrawOverlay(engine::Renderer& r) const {
@@ -275,11 +275,9 @@ void BtnToggle::onDrawOverlay(engine::Renderer& r) const {
              hud_text(kLargeFontPx, engine::HAlign::Right, engine::VAlign::Middle));
 }
 
-void set_pause_menu(BattleParts& parts, bool open) {
+void set_pause_menu(engine::Scene& s, BattleParts& parts, bool open) {
   parts.flow->paused = open ? 1 : 0;
-  parts.flow->justPaused = 1;
-  parts.controller->setTimer(BattleController::kPauseSignal, 1);
-  engine::Scene& s = parts.controller->scene();
+  parts.calls->signalPause();
   const ControlIds& c = *parts.controls;
   for (const auto& id : {c.resumeButton, c.quitButton, c.sfxButton, c.musicButton}) {
     if (open) {

@@ -147,8 +147,9 @@ class ScrollPane final : public engine::Instance {
   bool shown = false;
 };
 
-// Opens (true) or closes the pause menu: paused, the pause signal, the four pause controls.
-void set_pause_menu(BattleParts& parts, bool open);
+// Opens (true) or closes the pause menu of the battle in `scene`: paused, the pause signal, the
+// four pause controls.
+void set_pause_menu(engine::Scene& scene, BattleParts& parts, bool open);
 
 // The large, medium and normal interface faces of the battle's texts.
 engine::TextStyle hud_text(int sizePx, engine::HAlign h = engine::HAlign::Left,

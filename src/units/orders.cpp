@@ -9,9 +9,9 @@
 #include "engine/core/priority_queue.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "presentation/messages.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
-#include "ui/messages.hpp"
 #include "units/infantry.hpp"
 #include "units/unit_catalogue.hpp"
 

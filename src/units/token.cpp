@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "battle/computer_controller.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
+#include "core/battle_calls.hpp"
 #include "core/battle_flow.hpp"
 #include "core/control_ids.hpp"
 #include "core/front_queues.hpp"
@@ -17,8 +17,8 @@
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "presentation/battle_effects.hpp"
+#include "presentation/messages.hpp"
 #include "shell/ironmire.hpp"
-#include "ui/messages.hpp"
 #include "units/unit_catalogue.hpp"
 
 namespace ironmire {
@@ -61,8 +61,7 @@ void start_battle_on_first_unit(const Token& unit) {
   // A decided battle stays decided: a unit bought from the end panel's field starts nothing.
   if (battle.CanSpawn != 0 || !parts || parts->flow->gameOver == 1) return;
   battle.CanSpawn = 1;
-  if (ComputerController* computer = parts->computer)
-    computer->setTimer(ComputerController::kPurchase, 1);
+  parts->calls->startComputerBuying();
 }
 
 BattleParts* Token::parts() const { return battle_parts(*this); }
@@ -134,7 +133,7 @@ void Token::contactDamage() {
 }
 
 bool Token::groundAt(GroundProbe::Kind kind, double px, double py) const {
-  return ironmire(*this).battle().groundProbe.solid(scene(), kind, px, py);
+  return parts()->groundProbe->solid(scene(), kind, px, py);  // units live only in a battle
 }
 
 void Token::followGround(bool playerRule) {

@@ -5,10 +5,11 @@
 // immunity power-up, the pause rules and the kill accounting. Families add movement and weapons.
 #pragma once
 
+#include "battlefield/ground_probe.hpp"
 #include "core/battle_state.hpp"
+#include "core/unit_types.hpp"
 #include "engine/core/instance.hpp"
 #include "units/unit_stats.hpp"
-#include "units/unit_types.hpp"
 
 namespace ironmire {
 

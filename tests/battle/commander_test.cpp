@@ -7,8 +7,8 @@
 #include "battle/ai_profile.hpp"
 #include "battle/computer_controller.hpp"
 #include "battle/left_controller.hpp"
+#include "presentation/messages.hpp"
 #include "support/battle_fixture.hpp"
-#include "ui/messages.hpp"
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
 
@@ -233,6 +233,22 @@ TEST(ComputerCommander, AnEngineerBeforeItsCampaignOrWithNothingToBuildIsASoldie
     EXPECT_EQ(f.scene().count(Soldier::kComputerType), c.engineer ? 0u : 1u) << c.campaign;
     EXPECT_EQ(f.battle().EGold, c.left) << c.campaign << " water " << c.water;
   }
+}
+
+TEST(Commanders, OneTakenOutOfARunningBattleLeavesNoPointerInTheParts) {
+  BattleFixture f(opts());
+  f.step();
+  f.scene().destroy(*f.scene().first(ComputerController::kType));
+  f.scene().destroy(*f.scene().first(LeftController::kType));
+  EXPECT_EQ(f.parts().computer, nullptr);
+  EXPECT_EQ(f.parts().computerSpawn, nullptr);
+  EXPECT_EQ(f.parts().left, nullptr);
+  EXPECT_EQ(f.parts().playerSpawn, nullptr);
+  // The first player unit starts the battle, with no computer left to wake.
+  ASSERT_NE(create_unit(f.scene(), 1, kPlayer, 300, f.controller().groundY()), nullptr);
+  EXPECT_EQ(f.battle().CanSpawn, 1);
+  f.step(2);
+  EXPECT_EQ(f.scene().count(kETokenType), 0u);
 }
 
 }  // namespace

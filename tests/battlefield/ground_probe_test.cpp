@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "battlefield/battlefield_builder.hpp"
+#include "battle/battlefield_builder.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/ground_probe.hpp"
 #include "support/battle_fixture.hpp"
@@ -33,7 +33,7 @@ const engine::ObjectType& typeOf(Kind kind) {
 // answer comes from the memo. Each column is first asked at the ground line, where a unit's feet
 // are, so its memo window spans the pits and river beds. Returns the number of disagreements.
 int disagreements(BattleFixture& f, double x0, double x1) {
-  GroundProbe& probe = f.battle().groundProbe;
+  GroundProbe& probe = *f.parts().groundProbe;
   const double groundY = ground_line_y(f.scene().height);
   std::vector<double> ys{groundY};
   for (double y = groundY - 30; y < groundY + 40; y += 0.61) ys.push_back(y);
@@ -54,7 +54,7 @@ int disagreements(BattleFixture& f, double x0, double x1) {
 TEST(GroundProbe, AnswersAsTheSceneDoesOverTrenchesRiversAndBrokenGround) {
   BattleFixture f(field());
   f.step();
-  EXPECT_TRUE(f.battle().groundProbe.memoising());
+  EXPECT_TRUE(f.parts().groundProbe->memoising());
   EXPECT_EQ(disagreements(f, -140, 41 * kBlockPx), 0);
 }
 
@@ -67,7 +67,7 @@ TEST(GroundProbe, ForgetsWhatAChangedPieceCovered) {
     if (!block && b.x == 5 * kBlockPx) block = &b;
   });
   ASSERT_NE(block, nullptr);
-  GroundProbe& probe = f.battle().groundProbe;
+  GroundProbe& probe = *f.parts().groundProbe;
   const double x = block->x + 10, y = groundY + 5;
   ASSERT_TRUE(probe.solid(f.scene(), Kind::Barrier, x, y));
   f.scene().destroy(*block);
@@ -82,7 +82,7 @@ TEST(GroundProbe, APieceOffThePixelGridSendsEveryTestToTheScene) {
   f.step();
   const double groundY = ground_line_y(f.scene().height);
   f.scene().create<Barrier>(45 * kBlockPx + 0.5, groundY - 20);
-  EXPECT_FALSE(f.battle().groundProbe.memoising());
+  EXPECT_FALSE(f.parts().groundProbe->memoising());
   EXPECT_EQ(disagreements(f, 44 * kBlockPx, 47 * kBlockPx), 0);
 }
 
@@ -122,7 +122,7 @@ Ground* pieceAt(BattleFixture& f, const engine::ObjectType& type, double x) {
 
 // The first fault the audit finds over the columns, for every kind, or empty.
 std::string firstFault(BattleFixture& f, double x0, double x1) {
-  GroundProbe& probe = f.battle().groundProbe;
+  GroundProbe& probe = f.controller().groundProbe;
   const double groundY = ground_line_y(f.scene().height);
   for (Kind kind : {Kind::Ground, Kind::Barrier, Kind::Trench})
     for (double x = x0; x < x1; x += 1.5)
@@ -136,7 +136,7 @@ TEST(GroundProbe, AuditNamesTheColumnAndPieceOfAChangeThatSkippedTheCall) {
     SCOPED_TRACE(c.what);
     BattleFixture f(field());
     f.step();
-    GroundProbe& probe = f.battle().groundProbe;
+    GroundProbe& probe = f.controller().groundProbe;
     const double y = ground_line_y(f.scene().height) + c.dy;
     Ground* piece = pieceAt(f, *c.type, c.pieceX);
     ASSERT_NE(piece, nullptr);
@@ -207,7 +207,7 @@ TEST(GroundProbeDeathTest, CheckedBuildsStopAtAProbeAnswerThatDisagreesWithTheSc
       {
         BattleFixture f(field());
         f.step();
-        GroundProbe& probe = f.battle().groundProbe;
+        GroundProbe& probe = f.controller().groundProbe;
         const double groundY = ground_line_y(f.scene().height);
         Ground* block = pieceAt(f, Barrier::kType, 5 * kBlockPx);
         if (!block || probe.solid(f.scene(), Kind::Barrier, 170, groundY - 4)) return;

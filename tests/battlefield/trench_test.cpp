@@ -6,8 +6,8 @@
 #include "battle/computer_controller.hpp"
 #include "battlefield/barbwire.hpp"
 #include "battlefield/field_pieces.hpp"
+#include "presentation/messages.hpp"
 #include "support/battle_fixture.hpp"
-#include "ui/messages.hpp"
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/ironmire_game.hpp"
 #include "engine/backend/headless/headless_audio.hpp"
 #include "engine/backend/headless/headless_platform.hpp"
 #include "engine/gfx/sprite_bank.hpp"
@@ -23,7 +24,7 @@ struct Booted {
   engine::HeadlessWindow window;
   engine::HeadlessAudio audio{nullptr};
   engine::SpriteBank sprites;
-  ironmire::Ironmire game;
+  ironmire::IronmireGame game;
 
   Booted(const fs::path& save, int displayW, int displayH, bool phone = false)
       : window(displayW, displayH, phone),

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "app/ironmire_game.hpp"
 #include "battle/battle_controller.hpp"
 #include "engine/backend/headless/headless_audio.hpp"
 #include "engine/backend/headless/headless_platform.hpp"
@@ -106,7 +107,7 @@ class BattleFixture {
     if (!o.mapsJson.empty()) std::ofstream(folders.maps) << o.mapsJson;
     folders.aiTypes = dir_ / "ai_types.json";
     std::ofstream(folders.aiTypes) << (o.aiTypesJson.empty() ? kSoldiersProfile : o.aiTypesJson);
-    game_ = std::make_unique<ironmire::Ironmire>(engine::Services{window_, audio_, sprites_},
+    game_ = std::make_unique<ironmire::IronmireGame>(engine::Services{window_, audio_, sprites_},
                                                  folders, true);
     if (o.forceView) game_->forceView(o.viewW, o.viewH);
     game_->random().seed(o.seed);

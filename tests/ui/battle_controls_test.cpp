@@ -201,6 +201,18 @@ TEST(PauseMenu, OpensPausesAndClosesAndIsInertOnceTheBattleIsOver) {
   EXPECT_EQ(std::count(played.begin(), played.end(), "click"), 0);
 }
 
+TEST(PauseMenu, OpeningAndClosingEachRaiseThePauseSignalForOneStep) {
+  BattleFixture f(opts());
+  f.step(2);
+  BattleController& ctl = f.controller();
+  for (engine::InstanceId id : {ctl.controls.menuButton, ctl.controls.resumeButton}) {
+    clickOn(f, *f.scene().findEvenInactive(id));
+    EXPECT_EQ(ctl.flow.justPaused, 1) << "on the step of the click";
+    f.step();
+    EXPECT_EQ(ctl.flow.justPaused, 0) << "one step later";
+  }
+}
+
 TEST(PauseMenu, TheSoundToggleIsHeardOnlyWhenItTurnsTheSoundOn) {
   BattleFixture f(opts());
   f.step(2);
@@ -220,6 +232,21 @@ TEST(PauseMenu, TheSoundToggleIsHeardOnlyWhenItTurnsTheSoundOn) {
   clickOn(f, *sfx);
   EXPECT_EQ(f.game().state().Sound, 1);
   EXPECT_EQ(clicks(), 1);
+}
+
+TEST(TrenchClick, EveryTrenchHasOneClickAreaOneMadeInBattleToo) {
+  BattleFixture f(opts());
+  f.step();
+  const engine::InstanceId made = f.scene().create<Trench>(50 * 32, f.controller().groundY()).id();
+  const auto& list = f.battle().TrenchList;
+  ASSERT_EQ(list.size(), 5u) << "the two edge trenches, the level's two and the new one";
+  EXPECT_NE(std::find(list.begin(), list.end(), made), list.end());
+  for (const engine::InstanceId& trench : list) {
+    int areas = 0;
+    f.scene().eachOf<TrenchButton>(TrenchButton::kType,
+                                   [&](TrenchButton& b) { areas += b.parent == trench ? 1 : 0; });
+    EXPECT_EQ(areas, 1);
+  }
 }
 
 TEST(TrenchClick, AnOwnTrenchHoldsAnyOtherAdvances) {

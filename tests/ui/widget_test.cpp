@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/ironmire_game.hpp"
 #include "engine/backend/headless/headless_audio.hpp"
 #include "engine/backend/headless/headless_platform.hpp"
 #include "engine/core/input.hpp"
@@ -66,7 +67,7 @@ class WidgetBench {
   explicit WidgetBench(bool phone = false, bool switchesSound = false)
       : window_(1920, 1080, phone) {
     addShippedButtonArt(sprites_);
-    game_ = std::make_unique<Ironmire>(engine::Services{window_, audio_, sprites_},
+    game_ = std::make_unique<IronmireGame>(engine::Services{window_, audio_, sprites_},
                                        defaultFolders(temp_.path(), temp_.path()));
     game_->addScene({"rm_widgetBench", 60, [this, switchesSound](engine::Scene& s) {
                        probe_ = s.create<Probe>(kX, kY, switchesSound).id();

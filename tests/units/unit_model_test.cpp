@@ -7,9 +7,9 @@
 #include "battle/computer_controller.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
+#include "presentation/messages.hpp"
 #include "support/battle_fixture.hpp"
 #include "ui/battle_controls.hpp"
-#include "ui/messages.hpp"
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
 

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/backend/headless/headless_platform.hpp"
+#include "presentation/messages.hpp"
 #include "support/battle_fixture.hpp"
-#include "ui/messages.hpp"
 
 namespace {
 

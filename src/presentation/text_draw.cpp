@@ -1,5 +1,5 @@
 // Shadowed and outlined text.
-#include "ui/text_draw.hpp"
+#include "presentation/text_draw.hpp"
 
 #include <cmath>
 

@@ -1,5 +1,6 @@
-// The unit family tree: every unit is a Token, on the player's side a PToken and on the
-// computer's an EToken. Queries by these types include every unit family.
+// The roots of the unit family tree: every unit is a Token, on the player's side a PToken and
+// on the computer's an EToken. Queries by these types include every unit family; kept here so
+// any folder, the field's pieces among them, can tell a unit's side without the units' headers.
 #pragma once
 
 #include "engine/core/object_type.hpp"

@@ -1,5 +1,5 @@
 // The mission title, floating messages and announcements.
-#include "ui/messages.hpp"
+#include "presentation/messages.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -9,7 +9,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
-#include "ui/text_draw.hpp"
+#include "presentation/text_draw.hpp"
 
 namespace ironmire {
 namespace {

@@ -1,15 +1,15 @@
 // The field builder: each step creates its instances at once, in the level's order, because
 // later pieces look at earlier ones (camps find their trenches, trenches replace ground).
-#include "battlefield/battlefield_builder.hpp"
+#include "battle/battlefield_builder.hpp"
 
 #include <algorithm>
 #include <iterator>
 #include <utility>
 #include <vector>
 
-#include "core/level_info.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
+#include "core/level_info.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "shell/ironmire.hpp"

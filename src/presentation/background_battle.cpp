@@ -1,5 +1,5 @@
 // BackgroundBattle: parallax layers and their darkening.
-#include "battle/background_battle.hpp"
+#include "presentation/background_battle.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,25 @@
+// FieldRules: what the field's trenches and wire ask of the folders above the field. A piece
+// knows its ground, its level, its wire and its art; the units in it (the capture, the orders
+// a flip gives, the bite, their places in TrenchList) are the units' rules (units/capture.*)
+// and its click area is a control (ui/). The battle joins them into one set and enters it in
+// its parts (BattleParts::fieldRules); outside a battle a piece asks nothing.
+#pragma once
+
+namespace ironmire {
+
+class Barbwire;
+class Trench;
+struct BattleParts;
+
+struct FieldRules {
+  // A new trench, last in its creation: its place in TrenchList (every unit's lastTrench kept
+  // on its trench) and its click area.
+  void (*trenchCreated)(Trench& trench);
+  // A trench's step: who holds it after the units in its capture area, the fortified bite,
+  // and flip_trench when its owner changed. Runs before the trench notes lastOwner.
+  void (*trenchStep)(Trench& trench, const BattleParts& parts);
+  // A wire's step: its bite on every unit touching it.
+  void (*wireStep)(Barbwire& wire, const BattleParts& parts);
+};
+
+}  // namespace ironmire
