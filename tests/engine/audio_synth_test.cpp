@@ -1,5 +1,5 @@
 // Synthesiser and sound bank: determinism, the limiter, lengths, pitch, filters, looping
-// phrases, recipe faults, and the shipped interface sounds.
+// phrases, recipe faults, pieces loaded on demand, and the shipped interface sounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 
 #include "engine/audio/sound_bank.hpp"
 #include "engine/audio/synth.hpp"
+#include "engine/backend/headless/headless_audio.hpp"
 #include "support/temp_dir.hpp"
 
 namespace engine {
@@ -123,6 +124,9 @@ TEST(Synth, LengthFollowsEnvelopesOffsetsStepsAndFixedLength) {
   for (const Case& c : cases) {
     const Pcm pcm = render(c.recipe);
     EXPECT_NEAR(pcm.durationMs(), c.ms, 1) << c.recipe;
+    // Known beforehand too, for a piece that is only synthesised when it first plays.
+    EXPECT_NEAR(parseRecipe(json::parse(c.recipe)).recipe.durationMs(), pcm.durationMs(), 1)
+        << c.recipe;
   }
   const Pcm phrase = render(cases[6].recipe);
   EXPECT_EQ(phrase.samples.size(), 347288u);  // the phrase to the nearest sample
@@ -296,6 +300,43 @@ TEST_F(SoundBankFile, AMissingOrMalformedFileGivesAnEmptyBankAndAnError) {
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].rfind(c.error, 0), 0u) << errors[0];
   }
+}
+
+TEST_F(SoundBankFile, APieceLoadedOnDemandKeepsItsRecipeAndItsFaultsAreToldAtLoad) {
+  std::vector<std::string> errors;
+  SoundBank music = SoundBank::load(write(R"({"sounds": {
+      "theme": {"lengthMs": 1500, "wrap": true, "tracks": [{"instrument": {"osc": "triangle",
+                "sustain": 0.8, "releaseMs": 300}, "notes": "D4 F4 A4 ~", "stepMs": 375}]},
+      "dirge": {"tracks": [{"instrument": {"osc": "sine", "decayMs": 50}, "notes": "D4 H4"}]}}})"),
+                                    errors, SoundBank::Synthesis::kOnDemand);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "sounds.json: sound 'dirge': unknown note 'H4' (track 1, step 2)");
+  EXPECT_EQ(music.names(), std::vector<std::string>{"theme"});
+  EXPECT_EQ(music.find("theme"), nullptr);  // no PCM until it is played
+  ASSERT_NE(music.onDemand("theme"), nullptr);
+  const Pcm theme = synthesise(*music.onDemand("theme"));
+  EXPECT_EQ(theme.durationMs(), 1500);
+  EXPECT_EQ(music.durationMs("theme"), 1500);
+
+  SoundBank bank;
+  bank.add("click", render(R"({"layers": [{"osc": "sine", "hz": 900, "decayMs": 20}]})"));
+  bank.merge(std::move(music));
+  EXPECT_EQ(bank.names(), (std::vector<std::string>{"click", "theme"}));
+  EXPECT_NE(bank.find("click"), nullptr);
+  EXPECT_EQ(bank.onDemand("click"), nullptr);
+  EXPECT_TRUE(bank.contains("theme"));
+  EXPECT_EQ(bank.durationMs("click"), 21);
+  EXPECT_EQ(bank.durationMs("dirge"), -1);
+
+  // The headless backend times the piece from its recipe.
+  HeadlessAudio audio(&bank);
+  EXPECT_TRUE(audio.hasSound("theme"));
+  const VoiceId once = audio.play("theme", false, 0);
+  ASSERT_NE(once, 0u);
+  audio.update(1499);
+  EXPECT_TRUE(audio.isPlaying(once));
+  audio.update(1);
+  EXPECT_FALSE(audio.isPlaying(once));
 }
 
 TEST(ShippedSounds, InterfaceSoundsLoadCleanlyAndStayQuietAndShort) {
