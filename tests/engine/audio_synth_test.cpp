@@ -1,5 +1,5 @@
 // Synthesiser and sound bank: determinism, the limiter, lengths, pitch, filters, looping
-// phrases, recipe faults, pieces loaded on demand, and the shipped interface sounds.
+// phrases, recipe faults, pieces loaded on demand, the shipped interface sounds and music.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -356,6 +356,51 @@ TEST(ShippedSounds, InterfaceSoundsLoadCleanlyAndStayQuietAndShort) {
     EXPECT_GT(peak(*pcm), 0.02f) << c.name;
   }
   EXPECT_LT(peak(*bank.find("hover")), peak(*bank.find("click")) / 2);  // hover is the softest
+}
+
+// The menu theme as it ships: a piece of 30 to 60 s that loops without a seam, under the
+// limiter's knee (so the limiter never bends it) and quieter than the effects it plays under.
+TEST(ShippedMusic, TheMenuThemeLoopsWithoutASeamAndNeverReachesTheLimiter) {
+  std::vector<std::string> errors;
+  const SoundBank music =
+      SoundBank::load(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "assets/music.json", errors,
+                      SoundBank::Synthesis::kOnDemand);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  const synth::Recipe* recipe = music.onDemand("mus_menu_theme");
+  ASSERT_NE(recipe, nullptr);
+  EXPECT_TRUE(recipe->wrap);
+  EXPECT_GE(recipe->lengthMs, 30000);
+  EXPECT_LE(recipe->lengthMs, 60000);
+  EXPECT_GE(recipe->tracks.size(), 3u);
+
+  const Pcm pcm = synthesise(*recipe);
+  ASSERT_FALSE(pcm.samples.empty());
+  EXPECT_EQ(pcm.durationMs(), music.durationMs("mus_menu_theme"));
+  const std::vector<float>& x = pcm.samples;
+  double sum = 0.0, stepSum = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    ASSERT_TRUE(std::isfinite(x[i])) << i;
+    sum += double(x[i]) * x[i];
+    if (i > 0) stepSum += std::fabs(x[i] - x[i - 1]);
+  }
+  EXPECT_LT(peak(pcm), kSynthKnee);
+  EXPECT_GT(peak(pcm), 0.2f);
+  const double rmsDb = 10.0 * std::log10(sum / double(x.size()));
+  EXPECT_GT(rmsDb, -30.0);
+  EXPECT_LT(rmsDb, -20.0);
+
+  // The loop point: sound on both sides of it, and no step across it larger than the
+  // piece's usual sample-to-sample step (a click would be many times larger).
+  const std::size_t ms50 = 50 * pcm.sampleRate / 1000;
+  auto rms = [&](std::size_t from, std::size_t to) {
+    double s = 0.0;
+    for (std::size_t i = from; i < to; ++i) s += double(x[i]) * x[i];
+    return std::sqrt(s / double(to - from));
+  };
+  EXPECT_GT(rms(0, ms50), 0.01);
+  EXPECT_GT(rms(x.size() - ms50, x.size()), 0.01);
+  const double meanStep = stepSum / double(x.size() - 1);
+  EXPECT_LT(std::fabs(x.front() - x.back()), 3 * meanStep);
 }
 
 }  // namespace
