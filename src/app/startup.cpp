@@ -52,6 +52,9 @@ Assets loadAssets(const std::filesystem::path& dataDir, engine::ImageDecoder& de
   std::vector<std::string> errors;
   a.sprites = engine::SpriteBank::load(dataDir / "assets" / "sprites.json", decoder, errors);
   a.sounds = engine::SoundBank::load(dataDir / "assets" / "sounds.json", errors);
+  // Music is synthesised when a piece first plays: rendering it here would hold up the start.
+  a.sounds.merge(engine::SoundBank::load(dataDir / "assets" / "music.json", errors,
+                                         engine::SoundBank::Synthesis::kOnDemand));
   for (const auto& e : errors) std::fprintf(stderr, "ironmire: %s\n", e.c_str());
   return a;
 }

@@ -24,7 +24,8 @@ struct Assets {
   engine::SoundBank sounds;
 };
 
-// Loads sprites and sounds; a fault in one piece is printed and the rest loads.
+// Loads sprites, sounds and music (the music's recipes only); a fault in one piece is printed
+// and the rest loads.
 Assets loadAssets(const std::filesystem::path& dataDir, engine::ImageDecoder& decoder);
 
 }  // namespace ironmire

@@ -1,7 +1,8 @@
-// Sound effects through the sound setting.
+// Sound effects through the sound setting, music through the music setting.
 #include "shell/sound.hpp"
 
 #include "shell/ironmire.hpp"
+#include "shell/settings.hpp"
 
 namespace ironmire {
 
@@ -14,6 +15,29 @@ engine::VoiceId audio_play_if_not_playing(Ironmire& game, std::string_view sound
                                           bool loop) {
   if (game.audio().isPlaying(sound)) return 0;
   return play_sfx(game, sound, priority, loop);
+}
+
+engine::VoiceId play_music(Ironmire& game, std::string_view piece) {
+  if (game.state().Music != 1 || game.audio().isPlaying(piece)) return 0;
+  return game.audio().play(piece, true, sound_priority::kMusic);
+}
+
+void stop_music(Ironmire& game, std::string_view piece) {
+  game.audio().stopAll(piece);
+}
+
+bool music_playing(Ironmire& game, std::string_view piece) {
+  return game.audio().isPlaying(piece);
+}
+
+void toggle_music(Ironmire& game, std::string_view piece) {
+  GameState& st = game.state();
+  st.Music = st.Music == 1 ? 0 : 1;
+  if (st.Music == 1)
+    play_music(game, piece);
+  else
+    stop_music(game, piece);
+  save_setting(game.folders().save, "musicOn", st.Music);
 }
 
 }  // namespace ironmire

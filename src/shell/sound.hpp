@@ -1,5 +1,6 @@
-// Playing the game's sound effects: every effect goes through here so the sound setting is
-// honoured in one place. Priorities: interface sounds above battle noise, stings above shots.
+// Playing the game's sound effects and music: every effect goes through here so the sound
+// setting is honoured in one place, and every piece of music so the music setting is.
+// Priorities: music above everything, interface sounds above battle noise, stings above shots.
 #pragma once
 
 #include <string_view>
@@ -12,16 +13,30 @@ class Ironmire;
 
 namespace sound_priority {
 inline constexpr int kShot = 10;
-inline constexpr int kUnit = 20;      // spawns, flames, engines
+inline constexpr int kUnit = 20;  // spawns, flames, engines
 inline constexpr int kBlast = 30;
-inline constexpr int kSting = 60;     // trench won and lost, defeat
+inline constexpr int kSting = 60;  // trench won and lost, defeat
 inline constexpr int kInterface = 80;
+inline constexpr int kMusic = 100;  // a full mixer never drops the music for an effect
 }  // namespace sound_priority
+
+// The main menu's theme (assets/music.json).
+inline constexpr std::string_view kMenuTheme = "mus_menu_theme";
 
 // Plays an effect unless sound is switched off. Returns the voice (0 when nothing plays).
 engine::VoiceId play_sfx(Ironmire& game, std::string_view sound, int priority, bool loop = false);
 // Plays the sound unless a voice of it is already playing.
 engine::VoiceId audio_play_if_not_playing(Ironmire& game, std::string_view sound, int priority,
                                           bool loop = false);
+
+// Starts a piece of music looping, unless music is switched off (`Music` 0) or it already
+// plays. Returns the new voice (0 when nothing started). The sound setting does not stop it:
+// sound off silences everything, music included, through the master volume.
+engine::VoiceId play_music(Ironmire& game, std::string_view piece);
+void stop_music(Ironmire& game, std::string_view piece);  // every voice of it
+bool music_playing(Ironmire& game, std::string_view piece);
+// A music toggle: flips `Music`, starts `piece` when music comes on and stops it when it goes
+// off, and writes "musicOn" at once.
+void toggle_music(Ironmire& game, std::string_view piece);
 
 }  // namespace ironmire

@@ -9,6 +9,7 @@
 #include "shell/display.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/settings.hpp"
+#include "shell/sound.hpp"
 
 namespace ironmire {
 
@@ -42,6 +43,11 @@ void MainMenuController::onSceneStart() {
   mainMenuY = h / 2;
   s.view.x = destX = mainMenuX - w / 2;
   s.view.y = destY = 0;
+  play_music(ironmire(*this), kMenuTheme);  // when music is on
+}
+
+void MainMenuController::onSceneEnd() {
+  stop_music(ironmire(*this), kMenuTheme);
 }
 
 void MainMenuController::onStep() {

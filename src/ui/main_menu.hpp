@@ -1,6 +1,6 @@
 // MainMenuController: the main menu scene's controller. It lays out the panes of the menu
 // scene, draws the menu background over the whole view and the title logo over the main pane,
-// and ends the game on Escape.
+// plays the menu theme while the scene lasts, and ends the game on Escape.
 #pragma once
 
 #include "engine/core/instance.hpp"
@@ -17,7 +17,8 @@ class MainMenuController final : public engine::Instance {
   static constexpr engine::ObjectType kType{"MainMenuController"};
 
   void onCreate() override;
-  void onSceneStart() override;
+  void onSceneStart() override;  // starts the menu theme when music is on
+  void onSceneEnd() override;    // stops it
   void onStep() override;
   void onDraw(engine::Renderer& r) const override;
 

@@ -1,5 +1,5 @@
 // Synthesiser and sound bank: determinism, the limiter, lengths, pitch, filters, looping
-// phrases, recipe faults, and the shipped interface sounds.
+// phrases, recipe faults, pieces loaded on demand, the shipped interface sounds and music.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 
 #include "engine/audio/sound_bank.hpp"
 #include "engine/audio/synth.hpp"
+#include "engine/backend/headless/headless_audio.hpp"
 #include "support/temp_dir.hpp"
 
 namespace engine {
@@ -123,6 +124,9 @@ TEST(Synth, LengthFollowsEnvelopesOffsetsStepsAndFixedLength) {
   for (const Case& c : cases) {
     const Pcm pcm = render(c.recipe);
     EXPECT_NEAR(pcm.durationMs(), c.ms, 1) << c.recipe;
+    // Known beforehand too, for a piece that is only synthesised when it first plays.
+    EXPECT_NEAR(parseRecipe(json::parse(c.recipe)).recipe.durationMs(), pcm.durationMs(), 1)
+        << c.recipe;
   }
   const Pcm phrase = render(cases[6].recipe);
   EXPECT_EQ(phrase.samples.size(), 347288u);  // the phrase to the nearest sample
@@ -298,6 +302,43 @@ TEST_F(SoundBankFile, AMissingOrMalformedFileGivesAnEmptyBankAndAnError) {
   }
 }
 
+TEST_F(SoundBankFile, APieceLoadedOnDemandKeepsItsRecipeAndItsFaultsAreToldAtLoad) {
+  std::vector<std::string> errors;
+  SoundBank music = SoundBank::load(write(R"({"sounds": {
+      "theme": {"lengthMs": 1500, "wrap": true, "tracks": [{"instrument": {"osc": "triangle",
+                "sustain": 0.8, "releaseMs": 300}, "notes": "D4 F4 A4 ~", "stepMs": 375}]},
+      "dirge": {"tracks": [{"instrument": {"osc": "sine", "decayMs": 50}, "notes": "D4 H4"}]}}})"),
+                                    errors, SoundBank::Synthesis::kOnDemand);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0], "sounds.json: sound 'dirge': unknown note 'H4' (track 1, step 2)");
+  EXPECT_EQ(music.names(), std::vector<std::string>{"theme"});
+  EXPECT_EQ(music.find("theme"), nullptr);  // no PCM until it is played
+  ASSERT_NE(music.onDemand("theme"), nullptr);
+  const Pcm theme = synthesise(*music.onDemand("theme"));
+  EXPECT_EQ(theme.durationMs(), 1500);
+  EXPECT_EQ(music.durationMs("theme"), 1500);
+
+  SoundBank bank;
+  bank.add("click", render(R"({"layers": [{"osc": "sine", "hz": 900, "decayMs": 20}]})"));
+  bank.merge(std::move(music));
+  EXPECT_EQ(bank.names(), (std::vector<std::string>{"click", "theme"}));
+  EXPECT_NE(bank.find("click"), nullptr);
+  EXPECT_EQ(bank.onDemand("click"), nullptr);
+  EXPECT_TRUE(bank.contains("theme"));
+  EXPECT_EQ(bank.durationMs("click"), 21);
+  EXPECT_EQ(bank.durationMs("dirge"), -1);
+
+  // The headless backend times the piece from its recipe.
+  HeadlessAudio audio(&bank);
+  EXPECT_TRUE(audio.hasSound("theme"));
+  const VoiceId once = audio.play("theme", false, 0);
+  ASSERT_NE(once, 0u);
+  audio.update(1499);
+  EXPECT_TRUE(audio.isPlaying(once));
+  audio.update(1);
+  EXPECT_FALSE(audio.isPlaying(once));
+}
+
 TEST(ShippedSounds, InterfaceSoundsLoadCleanlyAndStayQuietAndShort) {
   std::vector<std::string> errors;
   const SoundBank bank =
@@ -315,6 +356,51 @@ TEST(ShippedSounds, InterfaceSoundsLoadCleanlyAndStayQuietAndShort) {
     EXPECT_GT(peak(*pcm), 0.02f) << c.name;
   }
   EXPECT_LT(peak(*bank.find("hover")), peak(*bank.find("click")) / 2);  // hover is the softest
+}
+
+// The menu theme as it ships: a piece of 30 to 60 s that loops without a seam, under the
+// limiter's knee (so the limiter never bends it) and quieter than the effects it plays under.
+TEST(ShippedMusic, TheMenuThemeLoopsWithoutASeamAndNeverReachesTheLimiter) {
+  std::vector<std::string> errors;
+  const SoundBank music =
+      SoundBank::load(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "assets/music.json", errors,
+                      SoundBank::Synthesis::kOnDemand);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  const synth::Recipe* recipe = music.onDemand("mus_menu_theme");
+  ASSERT_NE(recipe, nullptr);
+  EXPECT_TRUE(recipe->wrap);
+  EXPECT_GE(recipe->lengthMs, 30000);
+  EXPECT_LE(recipe->lengthMs, 60000);
+  EXPECT_GE(recipe->tracks.size(), 3u);
+
+  const Pcm pcm = synthesise(*recipe);
+  ASSERT_FALSE(pcm.samples.empty());
+  EXPECT_EQ(pcm.durationMs(), music.durationMs("mus_menu_theme"));
+  const std::vector<float>& x = pcm.samples;
+  double sum = 0.0, stepSum = 0.0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    ASSERT_TRUE(std::isfinite(x[i])) << i;
+    sum += double(x[i]) * x[i];
+    if (i > 0) stepSum += std::fabs(x[i] - x[i - 1]);
+  }
+  EXPECT_LT(peak(pcm), kSynthKnee);
+  EXPECT_GT(peak(pcm), 0.2f);
+  const double rmsDb = 10.0 * std::log10(sum / double(x.size()));
+  EXPECT_GT(rmsDb, -30.0);
+  EXPECT_LT(rmsDb, -20.0);
+
+  // The loop point: sound on both sides of it, and no step across it larger than the
+  // piece's usual sample-to-sample step (a click would be many times larger).
+  const std::size_t ms50 = 50 * pcm.sampleRate / 1000;
+  auto rms = [&](std::size_t from, std::size_t to) {
+    double s = 0.0;
+    for (std::size_t i = from; i < to; ++i) s += double(x[i]) * x[i];
+    return std::sqrt(s / double(to - from));
+  };
+  EXPECT_GT(rms(0, ms50), 0.01);
+  EXPECT_GT(rms(x.size() - ms50, x.size()), 0.01);
+  const double meanStep = stepSum / double(x.size() - 1);
+  EXPECT_LT(std::fabs(x.front() - x.back()), 3 * meanStep);
 }
 
 }  // namespace

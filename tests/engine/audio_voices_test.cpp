@@ -234,6 +234,55 @@ TEST_F(SdlVoices, OpensPlaysAndReportsVoices) {
   EXPECT_FALSE(audio.isPlaying("hover"));
 }
 
+// A piece loaded on demand is made on a worker when first played. Its voice counts as playing
+// from the call on, sounds once made, and ends by itself no sooner than the device can play
+// it; once ended and released, a new play makes it again.
+TEST_F(SdlVoices, APieceLoadedOnDemandPlaysFromItsFirstPlayAndIsMadeAgainAfterItEnds) {
+  std::vector<std::string> errors;
+  bank_.merge(SoundBank::fromJson(nlohmann::json::parse(R"({"sounds": {
+      "tune": {"lengthMs": 300, "tracks": [{"instrument": {"osc": "triangle", "sustain": 0.7,
+               "releaseMs": 20}, "notes": "D4 F4", "stepMs": 140}]},
+      "drone": {"lengthMs": 200, "wrap": true, "layers": [{"osc": "sine", "hz": 110,
+                "sustain": 1, "sustainMs": 200}]}}})"),
+                                  "music.json", errors, SoundBank::Synthesis::kOnDemand));
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  SdlAudio audio(bank_);
+  ASSERT_TRUE(audio.ok()) << audio.error();
+  EXPECT_TRUE(audio.hasSound("tune"));
+
+  using Clock = std::chrono::steady_clock;
+  for (int round = 0; round < 2; ++round) {
+    const auto start = Clock::now();
+    const VoiceId tune = audio.play("tune", false, 0);
+    ASSERT_NE(tune, 0u) << round;
+    EXPECT_TRUE(audio.isPlaying(tune)) << round;
+    audio.update(0);
+    EXPECT_TRUE(audio.isPlaying("tune")) << round;  // made or not, it holds its channel
+    for (int i = 0; i < 500 && audio.isPlaying(tune); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      audio.update(10);
+    }
+    EXPECT_FALSE(audio.isPlaying(tune)) << round;
+    // It really sounded: the dummy device takes its 300 ms in real time.
+    EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(250)) << round;
+  }
+
+  // A looping piece plays past its length until stopped, also when stopped before it is made.
+  const VoiceId early = audio.play("drone", true, 0);
+  audio.stop(early);
+  EXPECT_FALSE(audio.isPlaying("drone"));
+  const VoiceId drone = audio.play("drone", true, 0);
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    audio.update(10);
+  }
+  EXPECT_TRUE(audio.isPlaying(drone));
+  EXPECT_FALSE(audio.isPlaying(early));
+  audio.stopAll("drone");
+  audio.update(0);
+  EXPECT_FALSE(audio.isPlaying("drone"));
+}
+
 TEST_F(SdlVoices, WithoutADeviceItStaysSilentAndSafe) {
   const char* before = std::getenv("SDL_AUDIODRIVER");
   const std::string saved = before ? before : "";

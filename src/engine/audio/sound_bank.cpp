@@ -1,4 +1,5 @@
-// SoundBank: loads the recipe file and synthesises it, in parallel (see sound_bank.hpp).
+// SoundBank: loads a recipe file and synthesises it, in parallel, or keeps the recipes of the
+// pieces loaded on demand (see sound_bank.hpp).
 #include "engine/audio/sound_bank.hpp"
 
 #include <algorithm>
@@ -10,8 +11,8 @@
 
 namespace engine {
 
-SoundBank SoundBank::load(const std::filesystem::path& soundsJson,
-                          std::vector<std::string>& errors) {
+SoundBank SoundBank::load(const std::filesystem::path& soundsJson, std::vector<std::string>& errors,
+                          Synthesis when) {
   const std::string label = soundsJson.filename().string();
   std::ifstream in(soundsJson, std::ios::binary);
   if (!in) {
@@ -27,11 +28,11 @@ SoundBank SoundBank::load(const std::filesystem::path& soundsJson,
     errors.push_back(label + ": not valid JSON: " + e.what());
     return {};
   }
-  return fromJson(doc, label, errors);
+  return fromJson(doc, label, errors, when);
 }
 
 SoundBank SoundBank::fromJson(const nlohmann::json& doc, std::string_view fileLabel,
-                              std::vector<std::string>& errors) {
+                              std::vector<std::string>& errors, Synthesis when) {
   const std::string label(fileLabel);
   SoundBank bank;
   auto sounds = doc.is_object() ? doc.find("sounds") : doc.end();
@@ -56,7 +57,10 @@ SoundBank SoundBank::fromJson(const nlohmann::json& doc, std::string_view fileLa
       errors.push_back(label + ": sound '" + name + "': " + parsed.error);
       continue;
     }
-    jobs.push_back({name, std::move(parsed.recipe), {}});
+    if (when == Synthesis::kOnDemand)
+      bank.addOnDemand(name, std::move(parsed.recipe));
+    else
+      jobs.push_back({name, std::move(parsed.recipe), {}});
   }
 
   // Each sound is rendered alone from its own recipe and seed, so the threads change nothing
@@ -83,22 +87,42 @@ SoundBank SoundBank::fromJson(const nlohmann::json& doc, std::string_view fileLa
 
 const Pcm* SoundBank::find(std::string_view name) const {
   auto it = sounds_.find(name);
-  return it == sounds_.end() ? nullptr : &it->second;
+  return it == sounds_.end() || it->second.recipe ? nullptr : &it->second.pcm;
+}
+
+const synth::Recipe* SoundBank::onDemand(std::string_view name) const {
+  auto it = sounds_.find(name);
+  return it == sounds_.end() || !it->second.recipe ? nullptr : &*it->second.recipe;
+}
+
+bool SoundBank::contains(std::string_view name) const {
+  return sounds_.find(name) != sounds_.end();
+}
+
+int SoundBank::durationMs(std::string_view name) const {
+  auto it = sounds_.find(name);
+  if (it == sounds_.end()) return -1;
+  const Entry& e = it->second;
+  return e.recipe ? e.recipe->durationMs() : e.pcm.durationMs();
 }
 
 std::vector<std::string> SoundBank::names() const {
   std::vector<std::string> out;
   out.reserve(sounds_.size());
-  for (const auto& [name, pcm] : sounds_) out.push_back(name);
+  for (const auto& [name, entry] : sounds_) out.push_back(name);
   return out;
 }
 
 void SoundBank::add(std::string name, Pcm pcm) {
-  sounds_.insert_or_assign(std::move(name), std::move(pcm));
+  sounds_.insert_or_assign(std::move(name), Entry{std::move(pcm), std::nullopt});
+}
+
+void SoundBank::addOnDemand(std::string name, synth::Recipe recipe) {
+  sounds_.insert_or_assign(std::move(name), Entry{{}, std::move(recipe)});
 }
 
 void SoundBank::merge(SoundBank other) {
-  for (auto& [name, pcm] : other.sounds_) sounds_.insert_or_assign(name, std::move(pcm));
+  for (auto& [name, entry] : other.sounds_) sounds_.insert_or_assign(name, std::move(entry));
 }
 
 }  // namespace engine

@@ -1,9 +1,12 @@
-// SoundBank: every named sound as PCM, synthesised once at start-up from a recipe file
-// (assets/sounds.json: { "sounds": { "click": RECIPE, ... } }). Owns the PCM; plays nothing.
+// SoundBank: every named sound of the game, from recipe files (assets/sounds.json and
+// assets/music.json: { "sounds": { "click": RECIPE, ... } }). A sound is synthesised at load;
+// a piece loaded on demand keeps its recipe, for the backend to synthesise when it first plays.
+// Owns the PCM and the recipes; plays nothing.
 #pragma once
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,23 +19,39 @@ namespace engine {
 
 class SoundBank {
  public:
-  // Synthesises every recipe of the file. A bad recipe is left out with one error line naming
-  // the file and the sound; a missing or malformed file gives an empty bank and an error line.
-  static SoundBank load(const std::filesystem::path& soundsJson, std::vector<std::string>& errors);
+  // kOnDemand is for long pieces (music): rendering them at load would hold up the start.
+  enum class Synthesis { kAtLoad, kOnDemand };
+
+  // Reads every recipe of the file. A bad recipe is left out with one error line naming the
+  // file and the sound; a missing or malformed file gives an empty bank and an error line.
+  static SoundBank load(const std::filesystem::path& soundsJson, std::vector<std::string>& errors,
+                        Synthesis when = Synthesis::kAtLoad);
   // The same from a document already read; `fileLabel` begins each error line.
   static SoundBank fromJson(const nlohmann::json& doc, std::string_view fileLabel,
-                            std::vector<std::string>& errors);
+                            std::vector<std::string>& errors, Synthesis when = Synthesis::kAtLoad);
 
-  const Pcm* find(std::string_view name) const;  // null when there is no such sound
-  std::vector<std::string> names() const;        // sorted
+  // The PCM of a sound synthesised at load; null when there is no such sound, and for a piece
+  // loaded on demand (its recipe is onDemand()).
+  const Pcm* find(std::string_view name) const;
+  // The recipe of a piece loaded on demand; null for any other name.
+  const synth::Recipe* onDemand(std::string_view name) const;
+  bool contains(std::string_view name) const;
+  // A sound's length, known for both kinds without rendering; -1 when there is no such sound.
+  int durationMs(std::string_view name) const;
+  std::vector<std::string> names() const;  // sorted, both kinds
   std::size_t size() const { return sounds_.size(); }
   bool empty() const { return sounds_.empty(); }
 
-  void add(std::string name, Pcm pcm);  // replaces a sound of that name
-  void merge(SoundBank other);          // e.g. the music bank into the sound bank
+  void add(std::string name, Pcm pcm);                       // replaces a sound of that name
+  void addOnDemand(std::string name, synth::Recipe recipe);  // likewise
+  void merge(SoundBank other);  // e.g. the music bank into the sound bank; `other` wins
 
  private:
-  std::map<std::string, Pcm, std::less<>> sounds_;
+  struct Entry {
+    Pcm pcm;                              // empty while `recipe` is set
+    std::optional<synth::Recipe> recipe;  // set: synthesised on demand
+  };
+  std::map<std::string, Entry, std::less<>> sounds_;
 };
 
 }  // namespace engine

@@ -41,6 +41,15 @@ double Recipe::naturalLengthMs() const {
   return endMs;
 }
 
+int Recipe::durationMs() const {
+  // The sample count synthesise() makes, rounded to ms as Pcm::durationMs() rounds it.
+  const bool fixed = lengthMs >= 0.0;
+  long long count =
+      std::llround((fixed ? lengthMs : naturalLengthMs()) * kSynthSampleRate / 1000.0);
+  if (fixed) count = std::max(1LL, count);
+  return static_cast<int>((count * 1000 + kSynthSampleRate / 2) / kSynthSampleRate);
+}
+
 }  // namespace synth
 
 // ---------------------------------------------------------------------------------------------

@@ -109,6 +109,10 @@ struct Recipe {
   double lengthMs = -1.0;  // < 0: until everything has rung out
   bool wrap = false;
   double naturalLengthMs() const;  // until the last layer or note has rung out
+  // The length synthesise() gives this recipe, to the nearest ms, without rendering it: exact
+  // when "lengthMs" is fixed; else the natural length, which the render may end a few samples
+  // short of where only silence was left.
+  int durationMs() const;
 };
 
 }  // namespace synth

@@ -10,9 +10,8 @@ HeadlessAudio::HeadlessAudio(const SoundBank* bank) : bank_(bank) {}
 VoiceId HeadlessAudio::play(std::string_view sound, bool loop, int priority) {
   int lengthMs = kUnknownLengthMs;
   if (bank_) {
-    const Pcm* pcm = bank_->find(sound);
-    if (!pcm) return 0;
-    lengthMs = pcm->durationMs();
+    lengthMs = bank_->durationMs(sound);  // a piece loaded on demand is never synthesised here
+    if (lengthMs < 0) return 0;
   }
   const VoiceTable::Started s = voices_.start(sound, loop, priority, loop ? -1 : lengthMs);
   if (s.id) played_.emplace_back(sound);
@@ -51,7 +50,7 @@ void HeadlessAudio::update(int elapsedMs) {
 }
 
 bool HeadlessAudio::hasSound(std::string_view sound) const {
-  return !bank_ || bank_->find(sound) != nullptr;
+  return !bank_ || bank_->contains(sound);
 }
 
 std::vector<std::string> HeadlessAudio::takePlayed() {

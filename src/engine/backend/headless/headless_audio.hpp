@@ -1,5 +1,6 @@
 // HeadlessAudio: the silent Audio for tests and `sim`. Records every sound that started and
-// keeps exact voice times (lengths from the bank), so "is it still playing" is deterministic.
+// keeps exact voice times (lengths from the bank, known without rendering a piece loaded on
+// demand), so "is it still playing" is deterministic.
 #pragma once
 
 #include <string>

@@ -1,12 +1,16 @@
-// SdlAudio: SDL2_mixer channels driven by a VoiceTable, with a limiter on the final mix.
+// SdlAudio: SDL2_mixer channels driven by a VoiceTable, with a limiter on the final mix; pieces
+// loaded on demand are synthesised on worker threads.
 #include "engine/backend/sdl/sdl_audio.hpp"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <system_error>
+#include <utility>
 
 namespace engine {
 
@@ -108,6 +112,10 @@ void SdlAudio::open(const SoundBank& bank) {
   ok_ = true;
 
   for (const std::string& name : names_) {
+    if (const synth::Recipe* recipe = bank.onDemand(name)) {
+      recipes_.emplace(name, *recipe);
+      continue;
+    }
     const Pcm* pcm = bank.find(name);
     if (!pcm || pcm->samples.empty()) continue;
     Sound s;
@@ -119,6 +127,7 @@ void SdlAudio::open(const SoundBank& bank) {
 }
 
 SdlAudio::~SdlAudio() {
+  making_.clear();  // waits for the workers, which convert with SDL
   if (ok_) {
     Mix_HaltChannel(-1);
     Mix_SetPostMix(nullptr, nullptr);
@@ -131,7 +140,57 @@ SdlAudio::~SdlAudio() {
 
 void SdlAudio::releaseFinished() {
   for (int c = 0; c < voices_.channelCount(); ++c)
-    if (voices_.busy(c) && !Mix_Playing(c)) voices_.finish(c);
+    if (voices_.busy(c) && !Mix_Playing(c) && !waitingOn(c)) voices_.finish(c);
+}
+
+bool SdlAudio::waitingOn(int channel) const {
+  return std::any_of(waiting_.begin(), waiting_.end(),
+                     [&](const Waiting& w) { return voices_.channelOf(w.id) == channel; });
+}
+
+void SdlAudio::startMade() {
+  for (auto it = making_.begin(); it != making_.end();) {
+    if (it->second.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      ++it;
+      continue;
+    }
+    Sound s;
+    s.data = it->second.get();
+    if (!s.data.empty())
+      s.chunk = Mix_QuickLoad_RAW(s.data.data(), static_cast<Uint32>(s.data.size()));
+    if (s.chunk)
+      sounds_.emplace(it->first, std::move(s));
+    else
+      recipes_.erase(it->first);  // it cannot be made: later plays play nothing
+    it = making_.erase(it);
+  }
+  for (auto w = waiting_.begin(); w != waiting_.end();) {
+    const int c = voices_.channelOf(w->id);
+    if (c >= 0 && making_.find(w->sound) != making_.end()) {
+      ++w;
+      continue;
+    }
+    if (c >= 0) {  // else it was stopped or displaced while it waited
+      auto made = sounds_.find(w->sound);
+      if (made != sounds_.end() && Mix_PlayChannel(c, made->second.chunk, w->loop ? -1 : 0) >= 0)
+        applyGain(c);
+      else
+        voices_.finish(c);
+    }
+    w = waiting_.erase(w);
+  }
+}
+
+void SdlAudio::releaseSilentPieces() {
+  if (recipes_.empty()) return;
+  for (auto it = sounds_.begin(); it != sounds_.end();) {
+    if (recipes_.find(it->first) != recipes_.end() && !voices_.isPlaying(it->first)) {
+      Mix_FreeChunk(it->second.chunk);  // the buffer goes with the entry
+      it = sounds_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void SdlAudio::applyGain(int channel) {
@@ -141,7 +200,7 @@ void SdlAudio::applyGain(int channel) {
 VoiceId SdlAudio::play(std::string_view sound, bool loop, int priority) {
   if (!ok_) return 0;
   auto it = sounds_.find(sound);
-  if (it == sounds_.end()) return 0;
+  if (it == sounds_.end()) return playOnDemand(sound, loop, priority);
   releaseFinished();
   const VoiceTable::Started s = voices_.start(sound, loop, priority, -1);
   if (!s.id) return 0;
@@ -150,6 +209,33 @@ VoiceId SdlAudio::play(std::string_view sound, bool loop, int priority) {
     voices_.finish(s.channel);
     return 0;
   }
+  return s.id;
+}
+
+VoiceId SdlAudio::playOnDemand(std::string_view sound, bool loop, int priority) {
+  auto recipe = recipes_.find(sound);
+  if (recipe == recipes_.end()) return 0;
+  if (making_.find(sound) == making_.end()) {
+    auto make = [recipe = recipe->second, format = *format_] {
+      return convert(synthesise(recipe), format);
+    };
+    std::future<std::vector<std::uint8_t>> made;
+    try {
+      made = std::async(std::launch::async, make);
+    } catch (const std::system_error&) {
+      // No thread to be had: make it here, at the cost of a pause.
+      std::promise<std::vector<std::uint8_t>> now;
+      now.set_value(make());
+      made = now.get_future();
+    }
+    making_.emplace(recipe->first, std::move(made));
+  }
+  releaseFinished();
+  const VoiceTable::Started s = voices_.start(sound, loop, priority, -1);
+  if (!s.id) return 0;
+  Mix_HaltChannel(s.channel);  // a voice it displaced is gone
+  applyGain(s.channel);
+  waiting_.push_back({s.id, std::string(sound), loop});
   return s.id;
 }
 
@@ -163,12 +249,13 @@ void SdlAudio::stopAll(std::string_view sound) {
 
 bool SdlAudio::isPlaying(VoiceId id) const {
   const int c = voices_.channelOf(id);
-  return c >= 0 && Mix_Playing(c);
+  return c >= 0 && (Mix_Playing(c) || waitingOn(c));
 }
 
 bool SdlAudio::isPlaying(std::string_view sound) const {
   const std::vector<int> channels = voices_.channelsOf(sound);
-  return std::any_of(channels.begin(), channels.end(), [](int c) { return Mix_Playing(c) != 0; });
+  return std::any_of(channels.begin(), channels.end(),
+                     [&](int c) { return Mix_Playing(c) != 0 || waitingOn(c); });
 }
 
 void SdlAudio::setGain(VoiceId id, double gain) {
@@ -200,10 +287,12 @@ double SdlAudio::masterVolume() const {
 
 void SdlAudio::update(int elapsedMs) {
   if (!ok_) return;
+  startMade();
   releaseFinished();
   const VoiceTable::Advanced a = voices_.advance(elapsedMs);
   for (int c : a.ended) Mix_HaltChannel(c);
   for (int c : a.gainChanged) applyGain(c);
+  releaseSilentPieces();
 }
 
 bool SdlAudio::hasSound(std::string_view sound) const {

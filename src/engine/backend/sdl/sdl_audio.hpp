@@ -1,9 +1,13 @@
 // SdlAudio: the Audio the player hears, on SDL2_mixer. Opens the device itself, converts the
 // bank's PCM to the device's format once and owns those buffers; a VoiceTable decides channels.
+// A piece the bank loaded on demand is synthesised on a worker thread when it is first played:
+// its voice counts as playing at once and sounds from the first update() after it is ready;
+// once no voice plays it, update() releases it (music is large), to be made again if played.
 // Without a device it stays silent (ok() is false). Only one may exist at a time.
 #pragma once
 
 #include <cstdint>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,15 +53,29 @@ class SdlAudio final : public Audio {
     std::vector<std::uint8_t> data;  // in the device's format; the chunk points into it
     Mix_Chunk* chunk = nullptr;
   };
+  // A voice of a piece still being synthesised: it holds its channel, silent, until then.
+  struct Waiting {
+    VoiceId id = 0;
+    std::string sound;
+    bool loop = false;
+  };
   void open(const SoundBank& bank);
   void releaseFinished();  // frees the channels the mixer has played to their end
   void applyGain(int channel);
+  VoiceId playOnDemand(std::string_view sound, bool loop, int priority);
+  bool waitingOn(int channel) const;
+  void startMade();            // loads the pieces made since, and starts their waiting voices
+  void releaseSilentPieces();  // frees the pieces made on demand that no voice plays
 
   bool subsystem_ = false;
   bool ok_ = false;
   std::string error_;
   std::vector<std::string> names_;  // the bank's, so hasSound answers even without a device
   std::map<std::string, Sound, std::less<>> sounds_;
+  std::map<std::string, synth::Recipe, std::less<>> recipes_;  // the pieces made on demand
+  // Pieces being synthesised, in the device's format; an empty result is a piece that failed.
+  std::map<std::string, std::future<std::vector<std::uint8_t>>, std::less<>> making_;
+  std::vector<Waiting> waiting_;
   std::unique_ptr<MixFormat> format_;
   VoiceTable voices_;
 };
