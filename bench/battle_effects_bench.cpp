@@ -21,12 +21,20 @@ struct Battle {
     engine::SdlImageDecoder decoder;
     bank = engine::SpriteBank::load(IRONMIRE_ASSETS "/sprites.json", decoder, errors);
     fx = std::make_unique<BattleEffects>(bank, 99);
-    struct Stream { engine::ParticleSystem* system; const engine::ParticleType* type; int count, n; };
+    struct Stream {
+      engine::ParticleSystem* system;
+      const engine::ParticleType* type;
+      int count, n;
+    };
     const Stream streams[] = {
-        {&fx->P_System_Back, &fx->Part_smoke, 1, 12}, {&fx->P_System_Back, &fx->Part_fog, 1, 12},
-        {&fx->P_System_Back, &fx->Part_PFlame, 10, 6}, {&fx->P_System_Back, &fx->Part_EFlame, 10, 6},
-        {&fx->P_System, &fx->Part_explo, 5, 4},        {&fx->P_System_Back, &fx->Part_dirt, 5, 8},
-        {&fx->P_System, &fx->Part_blood, 2, 10},       {&fx->P_System, &fx->Part_muzzle, 5, 10},
+        {&fx->P_System_Back, &fx->Part_smoke, 1, 12},
+        {&fx->P_System_Back, &fx->Part_fog, 1, 12},
+        {&fx->P_System_Back, &fx->Part_PFlame, 10, 6},
+        {&fx->P_System_Back, &fx->Part_EFlame, 10, 6},
+        {&fx->P_System, &fx->Part_explo, 5, 4},
+        {&fx->P_System_Back, &fx->Part_dirt, 5, 8},
+        {&fx->P_System, &fx->Part_blood, 2, 10},
+        {&fx->P_System, &fx->Part_muzzle, 5, 10},
     };
     double x = 80;
     for (const Stream& s : streams) {

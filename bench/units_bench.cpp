@@ -41,7 +41,11 @@ void BM_BattleStep(benchmark::State& state) {
   state.counters["units"] = static_cast<double>(f.scene().count(kTokenType));
   state.SetComplexityN(units);
 }
-BENCHMARK(BM_BattleStep)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_BattleStep)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
 }  // namespace

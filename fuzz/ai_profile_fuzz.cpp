@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "battle/ai_profile.hpp"
-#include "core/battle_state.hpp"
 #include "battlefield/ai_profiles_check.hpp"
 #include "battlefield/check_data.hpp"
+#include "core/battle_state.hpp"
 #include "engine/io/json.hpp"
 #include "scratch.hpp"
 

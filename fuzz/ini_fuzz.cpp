@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
+#include "core/game_state.hpp"
 #include "engine/io/ini.hpp"
 #include "scratch.hpp"
-#include "core/game_state.hpp"
 #include "shell/settings.hpp"
 
 namespace {

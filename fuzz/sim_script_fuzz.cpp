@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const ironmire::ScriptEvent& e : *events) {
     if (e.step < last || e.step > ironmire::kScriptMaxStep) std::abort();
     last = e.step;
-    if (!std::isfinite(e.x) || !std::isfinite(e.y) || std::fabs(e.x) > ironmire::kScriptMaxCoordPx ||
+    if (!std::isfinite(e.x) || !std::isfinite(e.y) ||
+        std::fabs(e.x) > ironmire::kScriptMaxCoordPx ||
         std::fabs(e.y) > ironmire::kScriptMaxCoordPx)
       std::abort();
     if (e.trench < 0) std::abort();

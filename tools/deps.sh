@@ -5,8 +5,9 @@ IRONMIRE_PACKAGES=(cmake g++ make pkg-config
   nlohmann-json3-dev libsimpleini-dev libcli11-dev libfontconfig-dev
   fonts-oldstandard fonts-dejavu-core)
 # The tests' own, the validators of the desktop entry and AppStream record that the install
-# check runs, and clang for the fuzz targets.
-IRONMIRE_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev appstream desktop-file-utils clang)
+# check runs, clang for the fuzz targets, and clang-format for the formatting check.
+IRONMIRE_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev appstream desktop-file-utils clang
+  clang-format)
 
 ironmire_need_packages() {
   local missing=()

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     for (int x = 0; x < out->w; x += 8) {
       SDL_Rect r{x, y, 8, 8};
       bool dark = ((x / 8) + (y / 8)) % 2;
-      SDL_FillRect(out, &r, SDL_MapRGB(out->format, dark ? 150 : 175, dark ? 150 : 175, dark ? 150 : 175));
+      SDL_FillRect(out, &r,
+                   SDL_MapRGB(out->format, dark ? 150 : 175, dark ? 150 : 175, dark ? 150 : 175));
     }
   SDL_BlitSurface(s, nullptr, out, nullptr);
   int rc = IMG_SavePNG(out, argv[2]) == 0 ? 0 : 1;

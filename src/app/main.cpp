@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
     return ironmire::runCheckData(checkFiles, folders->data, std::cout);
   }
   if (campaign || level || difficulty) {
-    options.directBattle = ironmire::DirectBattle{campaign.value_or(0), level.value_or(0),
-                                                  difficulty.value_or(1)};
+    options.directBattle =
+        ironmire::DirectBattle{campaign.value_or(0), level.value_or(0), difficulty.value_or(1)};
   }
   return ironmire::runWindowed(options);
 }

@@ -66,7 +66,7 @@ int runWindowed(const AppOptions& options) {
 
   engine::SdlRenderer renderer(window->renderer(), assets.sprites, &*fonts);
   IronmireGame game({*window, *audio, assets.sprites}, defaultFolders(folders->data, folders->save),
-                options.directBattle.has_value());
+                    options.directBattle.has_value());
   if (const auto& direct = options.directBattle)
     choose_level(game.state(), direct->campaign, direct->level, direct->difficulty);
   // The game's only clock-based seed: a new battle each time the game is played.

@@ -14,10 +14,10 @@
 #include "app/sim_script.hpp"
 #include "app/startup.hpp"
 #include "battle/auto_player.hpp"
-#include "core/battle_flow.hpp"
 #include "battle/state_dump.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/level_file.hpp"
+#include "core/battle_flow.hpp"
 #include "core/unit_types.hpp"
 #include "engine/backend/headless/headless_audio.hpp"
 #include "engine/backend/headless/headless_platform.hpp"
@@ -33,7 +33,9 @@ namespace {
 // does nothing else (a store to a sig_atomic_t is all a handler may safely do here).
 volatile std::sig_atomic_t stopSignal = 0;
 
-extern "C" void onStopSignal(int signal) { stopSignal = signal; }
+extern "C" void onStopSignal(int signal) {
+  stopSignal = signal;
+}
 
 int fail(const std::string& line) {
   std::fprintf(stderr, "ironmire sim: %s\n", line.c_str());
@@ -95,10 +97,18 @@ struct ScriptPlayer {
           in.pointerMove(e.x, e.y);
           in.buttonUp(engine::MouseButton::Left);
           break;
-        case K::Move: in.pointerMove(e.x, e.y); break;
-        case K::WheelUp: in.wheel(1); break;
-        case K::WheelDown: in.wheel(-1); break;
-        case K::Trench: clickTrench(e.trench, game); break;
+        case K::Move:
+          in.pointerMove(e.x, e.y);
+          break;
+        case K::WheelUp:
+          in.wheel(1);
+          break;
+        case K::WheelDown:
+          in.wheel(-1);
+          break;
+        case K::Trench:
+          clickTrench(e.trench, game);
+          break;
       }
     }
   }

@@ -109,9 +109,12 @@ std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::strin
     } else if (event == "wheel") {
       std::string dir;
       line >> dir;
-      if (dir == "up") e.kind = ScriptEvent::Kind::WheelUp;
-      else if (dir == "down") e.kind = ScriptEvent::Kind::WheelDown;
-      else return fail("wheel needs up or down");
+      if (dir == "up")
+        e.kind = ScriptEvent::Kind::WheelUp;
+      else if (dir == "down")
+        e.kind = ScriptEvent::Kind::WheelDown;
+      else
+        return fail("wheel needs up or down");
     } else if (event == "trench") {
       long index = 0;
       if (readWhole(line, 0, INT_MAX, index) != Number::kOk)

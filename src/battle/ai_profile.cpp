@@ -52,9 +52,12 @@ AiProfile choose_ai_profile(const std::filesystem::path& aiTypesJson, const std:
                             std::vector<std::string>& notes) {
   const std::string file = aiTypesJson.filename().string();
   const engine::JsonLoad load = engine::loadJsonFile(aiTypesJson);
-  if (load.missing) notes.push_back(file + ": no such file");
-  else if (load.error) notes.push_back(load.error->text());
-  else if (!load.value->is_object()) notes.push_back(file + ": must be an object of profiles");
+  if (load.missing)
+    notes.push_back(file + ": no such file");
+  else if (load.error)
+    notes.push_back(load.error->text());
+  else if (!load.value->is_object())
+    notes.push_back(file + ": must be an object of profiles");
   if (load.value && load.value->is_object()) {
     if (auto p = fromJson(*load.value, name, file, gates, campaign, notes)) return *p;
     if (name != "default") {

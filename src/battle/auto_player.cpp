@@ -57,8 +57,7 @@ void AutoPlayer::buy() {
   const bool enoughSnipers = s.count(Sniper::kPlayerType) >= kMostSnipers;
   for (std::size_t tries = 0; tries < kPlan.size(); ++tries) {
     const int code = kPlan[planIndex_ % kPlan.size()];
-    if (offered(code) && spawn_button_enabled(s, code) && !(code == 2 && enoughSnipers))
-      break;
+    if (offered(code) && spawn_button_enabled(s, code) && !(code == 2 && enoughSnipers)) break;
     ++planIndex_;
   }
   const int code = kPlan[planIndex_ % kPlan.size()];
@@ -89,8 +88,10 @@ void AutoPlayer::command() {
   for (const engine::ObjectType* t : kAnswerAdvance) {
     s.each(*t, [&](engine::Instance& i) {
       const auto& u = static_cast<Token&>(i);
-      if (u.rally == 1) ++rallied;
-      else if (u.inTrench == 1 && u.lastTrench == front) ++waiting;
+      if (u.rally == 1)
+        ++rallied;
+      else if (u.inTrench == 1 && u.lastTrench == front)
+        ++waiting;
     });
   }
   const double mine = static_cast<double>(s.count(kPTokenType));
@@ -98,8 +99,10 @@ void AutoPlayer::command() {
   // A long battle makes it bolder, so a stalemate does not last the hour.
   const double minutes = static_cast<double>(s.stepCount()) / (60.0 * s.stepsPerSecond());
   const double needed = std::max(kBoldestRatio, kOutnumberedBy - kBoldnessPerMinute * minutes);
-  if (rallied > 0 && theirs > kOutnumberedBy * mine) hold_troops(s);
-  else if (waiting >= kWaitingToAdvance && waiting >= needed * ahead) advance_troops(s);
+  if (rallied > 0 && theirs > kOutnumberedBy * mine)
+    hold_troops(s);
+  else if (waiting >= kWaitingToAdvance && waiting >= needed * ahead)
+    advance_troops(s);
 }
 
 }  // namespace ironmire

@@ -47,17 +47,22 @@ void refreshQueue(engine::Scene& scene, UnitQueue& queue) {
   ids.reserve(queue.size());
   queue.forEachAscending([&](const engine::InstanceId& id, double) { ids.push_back(id); });
   for (const auto& id : ids)
-    if (const engine::Instance* unit = scene.findEvenInactive(id)) queue.changePriority(id, unit->x);
+    if (const engine::Instance* unit = scene.findEvenInactive(id))
+      queue.changePriority(id, unit->x);
 }
 
 }  // namespace
 
 double BattleController::computerIncome(int difficulty) {
   switch (difficulty) {
-    case 0: return 15;
-    case 2: return 90;
-    case 3: return 150;
-    default: return 30;
+    case 0:
+      return 15;
+    case 2:
+      return 90;
+    case 3:
+      return 150;
+    default:
+      return 30;
   }
 }
 
@@ -275,10 +280,13 @@ void BattleController::createSpawnRow() {
     for (const UnitRow* row : byKey) {
       left += W;
       const std::string hotkey(1, row->hotkey);
-      controls.*row->button = s.create<BtnSpawnUnit>(left, rowY, row->code, on_offer(*row, b, campaign),
-                                                     std::string(row->tooltip), hotkey).id();
+      controls.*row->button =
+          s.create<BtnSpawnUnit>(left, rowY, row->code, on_offer(*row, b, campaign),
+                                 std::string(row->tooltip), hotkey)
+              .id();
     }
-    controls.advanceButton = order(left + W, BtnSpawnUnit::kAdvance, "Command 3 units to advance", "W");
+    controls.advanceButton =
+        order(left + W, BtnSpawnUnit::kAdvance, "Command 3 units to advance", "W");
   } else {
     // Hold, four slots, advance. A slot's front button is always there; the other kinds of the
     // slot join it as a swappable group only when the level admits them.
@@ -327,7 +335,8 @@ void BattleController::createPauseMenu() {
   c.menuButton = s.create<BtnGreen>(s.view.width - (menu ? menu->width : 64) - 15, 15).id();
   const double by = c.optionsPanelY + c.optionsPanelHeight - Hb - 25;
   c.resumeButton = s.create<BtnInterfaceBottom>(c.optionsPanelX + 30, by, "resume").id();
-  c.quitButton = s.create<BtnInterfaceBottom>(c.optionsPanelX + c.optionsPanelWidth - B - 30, by, "quit").id();
+  c.quitButton =
+      s.create<BtnInterfaceBottom>(c.optionsPanelX + c.optionsPanelWidth - B - 30, by, "quit").id();
   c.sfxButton = s.create<BtnToggle>(cx + 5, cy - toggleH - 20, "sfx", "Sound: ").id();
   c.musicButton = s.create<BtnToggle>(cx + 5, cy, "music", "Music: ").id();
   for (const auto& id : {c.resumeButton, c.quitButton, c.sfxButton, c.musicButton})
@@ -347,7 +356,9 @@ void BattleController::finish_level(bool toMenu) {
   game.restartScene();
 }
 
-void BattleController::restart_level() { ironmire(*this).restartScene(); }
+void BattleController::restart_level() {
+  ironmire(*this).restartScene();
+}
 
 void BattleController::signalPause() {
   flow.justPaused = 1;
@@ -390,7 +401,8 @@ void BattleController::onSceneStart() {
     if (block >= 0 && block < static_cast<double>(riversByBlock->size()))
       (*riversByBlock)[static_cast<std::size_t>(block)] = river.id();
   });
-  for (const engine::ObjectType* t : {&Ground::kType, &Scenery::kType, &Camp::kType, &Buildable::kType})
+  for (const engine::ObjectType* t :
+       {&Ground::kType, &Scenery::kType, &Camp::kType, &Buildable::kType})
     s.invalidateIndex(*t);  // the biome's art and the river shapes changed their masks
   if (auto* bg = s.get<BackgroundBattle>(field.background)) bg->applyBiome(snow);
   if (auto* w = s.get<WeatherController>(field.weather); w && snow) w->startSnowy();
@@ -430,8 +442,7 @@ void BattleController::onTimer(int timer) {
       if (scene().get<BtnSpawnUnit>(controls.advanceButton)) controls.advanceGlow = three ? 1 : 0;
       if (scene().get<BtnSpawnUnit>(controls.soldSpawn)) controls.soldierGlow = three ? 0 : 1;
       setTimer(kHint, second);
-    }
-      break;
+    } break;
     case kComputerPowerUp:
       battle.ESpeed = 0;
       battle.EImmunity = 0;
@@ -443,12 +454,15 @@ void BattleController::onTimer(int timer) {
       refreshQueue(scene(), queues.eQueueBlock);
       setTimer(kFrontRefresh, second / 2);
       break;
-    case kPauseSignal: flow.justPaused = 0; break;
+    case kPauseSignal:
+      flow.justPaused = 0;
+      break;
     case kPlayerPowerUp:
       battle.PSpeed = 0;
       battle.PImmunity = 0;
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -474,7 +488,9 @@ void BattleController::scrollByWheel() {
   if (in.wheelDown() && v.x + v.width + kWheelScrollPx <= scene().width) v.x += kWheelScrollPx;
 }
 
-void BattleController::onBeginStep() { sweep.take(scene(), kTokenType); }
+void BattleController::onBeginStep() {
+  sweep.take(scene(), kTokenType);
+}
 
 void BattleController::onStep() {
   scrollByKeys();
@@ -490,7 +506,9 @@ void BattleController::withdrawParts() {
     game->state().battleParts = nullptr;
 }
 
-BattleController::~BattleController() { withdrawParts(); }
+BattleController::~BattleController() {
+  withdrawParts();
+}
 
 void BattleController::onSceneEnd() {
   withdrawParts();

@@ -40,8 +40,16 @@ class BattleController final : public engine::Instance, public BattleCalls {
   void onSceneEnd() override;
 
   // Timers (periods in steps).
-  enum Timer { kClock = 0, kCrate = 1, kIncome = 2, kHint = 3, kComputerPowerUp = 4,
-               kFrontRefresh = 5, kPauseSignal = 6, kPlayerPowerUp = 7 };
+  enum Timer {
+    kClock = 0,
+    kCrate = 1,
+    kIncome = 2,
+    kHint = 3,
+    kComputerPowerUp = 4,
+    kFrontRefresh = 5,
+    kPauseSignal = 6,
+    kPlayerPowerUp = 7
+  };
 
   // The ground line, where every ground object stands.
   double groundY() const { return ground_line_y(scene().height); }
@@ -55,7 +63,7 @@ class BattleController final : public engine::Instance, public BattleCalls {
   ControlIds controls;
   FieldIds field;
   PresentationFlags presentation;
-  UnitSweep sweep;  // taken at the start of every step
+  UnitSweep sweep;          // taken at the start of every step
   GroundProbe groundProbe;  // fresh for every battle, as the ground is
   // The particle systems and types: from set-up step 6 to scene end.
   std::unique_ptr<BattleEffects> effects;

@@ -92,7 +92,8 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
   r.drawText(8 + iconW, clockY, flow.clockText(), large);
 
   engine::TextStyle line = hud_text(kMediumPx);
-  line.color = parts->presentation->isRaining == 1 ? engine::colors::kWhite : engine::colors::kBlack;
+  line.color =
+      parts->presentation->isRaining == 1 ? engine::colors::kWhite : engine::colors::kBlack;
   r.drawText(8, level.levelNameY, level.levelName + "  " + game.state().DifName, line);
 
   const engine::Sprite* gauge = game.sprite("spr_bonus_display");
@@ -105,7 +106,8 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
                      hud_text(kMediumPx, engine::HAlign::Center, engine::VAlign::Bottom));
 
   const engine::Sprite* icon = game.sprite("spr_powerup_icon");
-  const engine::TextStyle word = hud_text(kNormalPx, engine::HAlign::Center, engine::VAlign::Middle);
+  const engine::TextStyle word =
+      hud_text(kNormalPx, engine::HAlign::Center, engine::VAlign::Middle);
   if (b.PSpeed == 1 || b.PImmunity == 1) {
     drawAt(r, gauge, 0, gaugeY, 0);
     drawAt(r, icon, 8, gaugeY, b.PSpeed == 1 ? 1 : 0);
@@ -124,12 +126,15 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
   drawAt(r, panel, W / 2 - pw / 2, panelTop);
   if (const engine::Sprite* glow = game.sprite("spr_level_complete_glow"))
     drawAt(r, glow, W / 2 - glow->width / 2.0, H / 2 - glow->height / 2.0);
-  draw_text_shadow_transformed(r, W / 2, panelTop + 25, flow.winner == kPlayer ? "You win!!" : "You lose!!",
+  draw_text_shadow_transformed(r, W / 2, panelTop + 25,
+                               flow.winner == kPlayer ? "You win!!" : "You lose!!",
                                engine::colors::kWhite, 3, 2,
                                hud_text(kLargePx, engine::HAlign::Center, engine::VAlign::Top));
   const engine::TextStyle stat = hud_text(kLargePx, engine::HAlign::Center, engine::VAlign::Middle);
-  draw_text_shadow(r, W / 2, H / 2 - 48, "Kills: " + std::to_string(b.kills), engine::colors::kWhite, 3, stat);
-  draw_text_shadow(r, W / 2, H / 2, "Deaths: " + std::to_string(b.deaths), engine::colors::kWhite, 3, stat);
+  draw_text_shadow(r, W / 2, H / 2 - 48, "Kills: " + std::to_string(b.kills),
+                   engine::colors::kWhite, 3, stat);
+  draw_text_shadow(r, W / 2, H / 2, "Deaths: " + std::to_string(b.deaths), engine::colors::kWhite,
+                   3, stat);
   draw_text_shadow(r, W / 2, H / 2 + 48, "Time: " + b.Time, engine::colors::kWhite, 3, stat);
 }
 

@@ -61,8 +61,10 @@ void generate_battlefield_json(engine::Scene& scene, LevelInfo& info, const Leve
   if (level.pResourceBonus) battle.PGold += *level.pResourceBonus;
   if (level.eResourceBonus) battle.EGold += *level.eResourceBonus;
 
-  if (level.tutorial) scene.create<Tutorial>(0, 0, Tutorial::kGuided, std::string());
-  else if (level.tip) scene.create<Tutorial>(0, 0, Tutorial::kTipBanner, *level.tip);
+  if (level.tutorial)
+    scene.create<Tutorial>(0, 0, Tutorial::kGuided, std::string());
+  else if (level.tip)
+    scene.create<Tutorial>(0, 0, Tutorial::kTipBanner, *level.tip);
 
   const double groundY = ground_line_y(scene.height);
   for (int i = 0; i < level.widthBlocks; ++i) scene.create<Barrier>(i * kBlockPx, groundY);

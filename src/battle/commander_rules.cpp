@@ -23,8 +23,10 @@ void power_up_check(engine::Scene& scene, int side) {
   const int second = scene.stepsPerSecond();
   if (const BattleParts* parts = battle_parts(scene)) {
     BattleController* ctl = parts->controller;
-    if (player) ctl->setTimer(BattleController::kPlayerPowerUp, 5 * second);
-    else ctl->setTimer(BattleController::kComputerPowerUp, (immune ? 5 : 10) * second);
+    if (player)
+      ctl->setTimer(BattleController::kPlayerPowerUp, 5 * second);
+    else
+      ctl->setTimer(BattleController::kComputerPowerUp, (immune ? 5 : 10) * second);
   }
   if (player)
     scene.create<TextGrow>(0, 0, immune ? "Temporary Immunity!" : "Speed Boost!",

@@ -70,7 +70,8 @@ void ComputerController::onCreate() {
   const int second = scene().stepsPerSecond();
   engine::Random& random = game.random();
   setTimer(kPurchase, 1);
-  setTimer(kRally, kFirstRallyMinSteps + static_cast<int>(random.wholeUpTo(kFirstRallySpreadSteps)));
+  setTimer(kRally,
+           kFirstRallyMinSteps + static_cast<int>(random.wholeUpTo(kFirstRallySpreadSteps)));
   setTimer(kDecay, kDecaySeconds * second);
 }
 
@@ -94,7 +95,9 @@ void ComputerController::onTimer(int timer) {
       purchase();
       setTimer(kPurchase, second);
       break;
-    case kFallback: nextUnit = kSoldierCode; break;
+    case kFallback:
+      nextUnit = kSoldierCode;
+      break;
     case kRally:
       rally();
       setTimer(kRallyWindow, kRallyWindowSteps);
@@ -108,7 +111,8 @@ void ComputerController::onTimer(int timer) {
       multiplier_decay(ironmire(*this).battle(), kComputer);
       setTimer(kDecay, kDecaySeconds * second);
       break;
-    default: break;
+    default:
+      break;
   }
 }
 

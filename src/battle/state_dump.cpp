@@ -12,11 +12,11 @@
 #include "battlefield/scenery.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "presentation/messages.hpp"
 #include "presentation/weather_controller.hpp"
 #include "shell/ironmire.hpp"
 #include "ui/battle_controls.hpp"
 #include "ui/main_menu.hpp"
-#include "presentation/messages.hpp"
 #include "units/token.hpp"
 
 namespace ironmire {
@@ -85,9 +85,13 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
     out["viewY"] = s.view.y;
     out["destX"] = menu->destX;
     out["destY"] = menu->destY;
-    const std::string window = std::to_string(st.window_width) + "x" + std::to_string(st.window_height);
-    out["settings"] = {{"Sound", st.Sound}, {"Music", st.Music}, {"LightingOn", st.LightingOn},
-                       {"Fullscreen", st.Fullscreen}, {"window", window}};
+    const std::string window =
+        std::to_string(st.window_width) + "x" + std::to_string(st.window_height);
+    out["settings"] = {{"Sound", st.Sound},
+                       {"Music", st.Music},
+                       {"LightingOn", st.LightingOn},
+                       {"Fullscreen", st.Fullscreen},
+                       {"window", window}};
   }
 
   const BattleParts* parts = st.battleParts;
@@ -122,13 +126,17 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
     if (const auto* w =
             dynamic_cast<const WeatherController*>(s.findEvenInactive(parts->field->weather)))
       out["waterLevel"] = w->waterLevel;
-    out["allow"] = {{"sniper", b.allowSniper}, {"tank", b.allowTank}, {"art", b.allowArt},
+    out["allow"] = {{"sniper", b.allowSniper},
+                    {"tank", b.allowTank},
+                    {"art", b.allowArt},
                     {"elite", b.allowElite}};
 
     json trenches = json::array();
     for (const auto& id : b.TrenchList)
       if (const auto* t = dynamic_cast<const Trench*>(s.findEvenInactive(id)))
-        trenches.push_back({{"x", t->x}, {"owner", t->owner}, {"level", t->level},
+        trenches.push_back({{"x", t->x},
+                            {"owner", t->owner},
+                            {"level", t->level},
                             {"barbwire", t->barbwire ? 1 : 0}});
     out["trenches"] = trenches;
 
@@ -148,15 +156,20 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
     json buildables = json::array();
     for (auto* inst : s.all(Buildable::kType)) {
       const auto& bd = static_cast<const Buildable&>(*inst);
-      buildables.push_back({{"type", bd.type().name()}, {"x", bd.x}, {"owner", bd.owner},
-                            {"const", bd.constructed}, {"built", bd.built}});
+      buildables.push_back({{"type", bd.type().name()},
+                            {"x", bd.x},
+                            {"owner", bd.owner},
+                            {"const", bd.constructed},
+                            {"built", bd.built}});
     }
     out["buildables"] = buildables;
 
     json rivers = json::array();
     for (auto* inst : s.all(River::kType)) {
       const auto& r = static_cast<const River&>(*inst);
-      rivers.push_back({{"x", r.x}, {"const", r.bridgeCount}, {"shape", r.shape},
+      rivers.push_back({{"x", r.x},
+                        {"const", r.bridgeCount},
+                        {"shape", r.shape},
                         {"bridge", r.hasBridge() ? 1 : 0}});
     }
     out["rivers"] = rivers;
@@ -180,11 +193,19 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
     json units = json::array();
     for (auto* inst : s.all(kTokenType)) {
       const auto& u = static_cast<const Token&>(*inst);
-      units.push_back({{"id", u.id().slot}, {"type", u.type().name()}, {"x", u.x}, {"y", u.y},
-                       {"tokenHealth", u.tokenHealth}, {"startHealth", u.startHealth},
-                       {"rally", u.rally}, {"lastTrench", u.lastTrench}, {"inTrench", u.inTrench},
-                       {"dying", u.dying}, {"canFire", u.canFire},
-                       {"image", u.sprite ? u.sprite->name : ""}, {"frame", u.imageIndex}});
+      units.push_back({{"id", u.id().slot},
+                       {"type", u.type().name()},
+                       {"x", u.x},
+                       {"y", u.y},
+                       {"tokenHealth", u.tokenHealth},
+                       {"startHealth", u.startHealth},
+                       {"rally", u.rally},
+                       {"lastTrench", u.lastTrench},
+                       {"inTrench", u.inTrench},
+                       {"dying", u.dying},
+                       {"canFire", u.canFire},
+                       {"image", u.sprite ? u.sprite->name : ""},
+                       {"frame", u.imageIndex}});
     }
     out["units"] = units;
 
@@ -197,8 +218,12 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
       const engine::Instance* inst = s.findEvenInactive(id);
       if (!inst) continue;
       const engine::Rect box = inst->bounds();
-      json entry = {{"x", box.left}, {"y", box.top}, {"w", box.width()}, {"h", box.height()},
-                    {"active", inst->active() ? 1 : 0}, {"enabled", 1}};
+      json entry = {{"x", box.left},
+                    {"y", box.top},
+                    {"w", box.width()},
+                    {"h", box.height()},
+                    {"active", inst->active() ? 1 : 0},
+                    {"enabled", 1}};
       if (const auto* spawn = dynamic_cast<const BtnSpawnUnit*>(inst)) {
         entry["purpose"] = spawn->purpose == BtnSpawnUnit::kAdvance ? json("advance")
                            : spawn->purpose == BtnSpawnUnit::kHold  ? json("hold")

@@ -45,7 +45,9 @@ void Ground::onCreate() {
   scene().create<Bones>(x, static_cast<double>(random.wholeRange(top, bottom)));
 }
 
-void Ground::onDestroy() { ground_changed(*this); }
+void Ground::onDestroy() {
+  ground_changed(*this);
+}
 
 void Ground::applyBiome(bool snow) {
   FieldPiece::applyBiome(snow);
@@ -137,7 +139,8 @@ void River::onDraw(engine::Renderer& r) const {
   const double level = weather ? weather->waterLevel + weather->waterMod : 5;
   const double still = weather ? weather->startWaterLevel : 5;
   if (bridgeCount > 0) {
-    if (const engine::Sprite* bridge = game().sprite(snow_ ? "spr_bridge_snow" : "spr_bridge_swamp")) {
+    if (const engine::Sprite* bridge =
+            game().sprite(snow_ ? "spr_bridge_snow" : "spr_bridge_swamp")) {
       engine::SpriteDraw how;
       how.alpha = static_cast<double>(bridgeCount) / kConstMax;
       r.drawSprite(*bridge, x, y, how);
@@ -176,7 +179,9 @@ void Camp::applyBiome(bool snow) {
   imageIndex = snow ? 2 : 0;
 }
 
-void Buildable::onCreate() { applyBiome(false); }
+void Buildable::onCreate() {
+  applyBiome(false);
+}
 
 void BrokenTrench::onCreate() {
   Buildable::onCreate();
@@ -208,6 +213,5 @@ void ControlPoint::setOwner(int side) {
   applyBiome(false);
   imageIndex = side == kComputer ? 1 : 0;
 }
-
 
 }  // namespace ironmire

@@ -89,13 +89,13 @@ class Trench final : public Ground {
   int lastOwner = kNobody;
   int level = 0;
   int maxLevel = kMaxLevel;
-  int levelTime = 0;            // improvement period in steps
-  engine::InstanceId barbwire;  // zero id is none
+  int levelTime = 0;                         // improvement period in steps
+  engine::InstanceId barbwire;               // zero id is none
   std::vector<engine::Instance*> unitsHere;  // the capture's scratch, reused each step
 
  private:
   void layWire();
-  engine::EmitterId sparkle_;   // the improvement stars, from the middle of the top edge
+  engine::EmitterId sparkle_;  // the improvement stars, from the middle of the top edge
 };
 
 class River final : public Ground {

@@ -22,9 +22,12 @@ constexpr double kMaxMemoPx = 1 << 26;
 
 const engine::ObjectType& typeOf(GroundProbe::Kind kind) {
   switch (kind) {
-    case GroundProbe::Kind::Barrier: return Barrier::kType;
-    case GroundProbe::Kind::Trench: return Trench::kType;
-    case GroundProbe::Kind::Ground: break;
+    case GroundProbe::Kind::Barrier:
+      return Barrier::kType;
+    case GroundProbe::Kind::Trench:
+      return Trench::kType;
+    case GroundProbe::Kind::Ground:
+      break;
   }
   return Ground::kType;
 }

@@ -58,8 +58,8 @@ class GroundProbe {
 
  private:
   struct Column {
-    std::int64_t top = 0;  // first row of the window
-    bool placed = false;   // top is set
+    std::int64_t top = 0;                                // first row of the window
+    bool placed = false;                                 // top is set
     std::array<std::uint64_t, kKinds> known{}, solid{};  // a bit per row of the window
   };
   // A live piece as last announced: its box (a moved piece leaves those columns too) and, in

@@ -177,7 +177,8 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& parsed, const 
         sink.add(Severity::kFatal, key.name, "must be a string");
         return;
       }
-      parsed.*std::get<std::optional<std::string> LevelSpec::*>(key.field) = value.get<std::string>();
+      parsed.*std::get<std::optional<std::string> LevelSpec::*>(key.field) =
+          value.get<std::string>();
       return;
     case Kind::kWidth: {
       const auto width = wholeNumberOf(value, kMaxBlockIndex);
@@ -452,9 +453,13 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-std::string quotedForFault(std::string_view text) { return engine::quotedForMessage(text); }
+std::string quotedForFault(std::string_view text) {
+  return engine::quotedForMessage(text);
+}
 
-bool isLevelKey(std::string_view name) { return findLevelKey(name) != nullptr; }
+bool isLevelKey(std::string_view name) {
+  return findLevelKey(name) != nullptr;
+}
 
 std::string unknownKeyMessage(std::string_view key, const std::vector<std::string_view>& known) {
   constexpr std::size_t kMaxSlip = 2;  // letters wrong, missing or extra

@@ -20,7 +20,9 @@ constexpr int kHitCooldownSeconds = 3;
 constexpr double kBunkerFallbackWidthPx = 192;
 constexpr double kCoverLineAboveGroundPx = 5;
 
-int blastDamage(engine::Random& random) { return 30 + static_cast<int>(random.wholeUpTo(15)); }
+int blastDamage(engine::Random& random) {
+  return 30 + static_cast<int>(random.wholeUpTo(15));
+}
 
 }  // namespace
 
@@ -30,8 +32,12 @@ bool chance_roll(engine::Random& random, double chance) {
 }
 
 // --- bridge -----------------------------------------------------------------------------------
-void Bridge::onCreate() { applyBiome(false); }
-void Bridge::hitByBlast() { scene().destroy(*this); }
+void Bridge::onCreate() {
+  applyBiome(false);
+}
+void Bridge::hitByBlast() {
+  scene().destroy(*this);
+}
 
 // --- tree -------------------------------------------------------------------------------------
 void Tree::onCreate() {
@@ -49,9 +55,14 @@ void Tree::onCreate() {
   }
 
   switch (random.wholeUpTo(6)) {
-    case 0: imageAngle = static_cast<double>(random.wholeUpTo(5)); break;
-    case 1: imageAngle = -static_cast<double>(random.wholeUpTo(5)); break;
-    default: break;
+    case 0:
+      imageAngle = static_cast<double>(random.wholeUpTo(5));
+      break;
+    case 1:
+      imageAngle = -static_cast<double>(random.wholeUpTo(5));
+      break;
+    default:
+      break;
   }
   if (imageAngle != 0) y += static_cast<double>(random.wholeUpTo(3));
 
@@ -75,8 +86,10 @@ void Tree::removeIfOverBlockedGround() {
 }
 
 void Tree::onTimer(int timer) {
-  if (timer == kHitCooldown) canBeHit = true;
-  else if (timer == kPlacementCheck) removeIfOverBlockedGround();
+  if (timer == kHitCooldown)
+    canBeHit = true;
+  else if (timer == kPlacementCheck)
+    removeIfOverBlockedGround();
 }
 
 void Tree::onSceneStart() {
@@ -144,7 +157,8 @@ void Cornfield::hitByBlast() {
 }
 
 void Cornfield::onDraw(engine::Renderer& r) const {
-  if (const engine::Sprite* base = game().sprite("spr_cornfield_base")) r.drawSprite(*base, x, y, {});
+  if (const engine::Sprite* base = game().sprite("spr_cornfield_base"))
+    r.drawSprite(*base, x, y, {});
   if (sprite) {
     engine::SpriteDraw how;
     how.frame = static_cast<int>(imageIndex);
@@ -186,7 +200,9 @@ void Cloud::onCreate() {
   pickSpeed();
 }
 
-double Cloud::scaledWidth() const { return (sprite ? sprite->width : 256) * widthFactor; }
+double Cloud::scaledWidth() const {
+  return (sprite ? sprite->width : 256) * widthFactor;
+}
 
 void Cloud::pickSpeed() {
   moveSpeed = game().random().range(0.25, 0.75);
@@ -201,7 +217,9 @@ void Cloud::onStep() {
   }
 }
 
-void Cloud::setDark(bool dark) { imageIndex = img + (dark ? kDarkOffset : 0); }
+void Cloud::setDark(bool dark) {
+  imageIndex = img + (dark ? kDarkOffset : 0);
+}
 
 double Cloud::drawX() const {
   const engine::Scene& s = scene();

@@ -68,13 +68,14 @@ void Trench::reset_trench() {
 void Trench::level_trench() {
   if (level < maxLevel) {
     ++level;
-    if (BattleEffects* fx = battle_effects(scene())) fx->P_System.burst(sparkle_, fx->Part_stars, kStarBurst);
+    if (BattleEffects* fx = battle_effects(scene()))
+      fx->P_System.burst(sparkle_, fx->Part_stars, kStarBurst);
   }
   if (level == 1 || level == 2) {
     imageIndex = level;
     ground_changed(*this);
-  }
-  else if (level == 3 && !scene().find(barbwire)) layWire();
+  } else if (level == 3 && !scene().find(barbwire))
+    layWire();
   setTimer(kImprove, levelTime);
 }
 
@@ -108,7 +109,8 @@ void Barbwire::onStep() {
 }
 
 void Barbwire::throwDirt() {
-  if (BattleEffects* fx = battle_effects(scene())) fx->P_System.burst(dirt_, fx->Part_dirt, kDirtBurst);
+  if (BattleEffects* fx = battle_effects(scene()))
+    fx->P_System.burst(dirt_, fx->Part_dirt, kDirtBurst);
 }
 
 void Barbwire::crush() {
@@ -130,8 +132,8 @@ void ControlPoint::onStep() {
   BattleFlow& flow = *parts->flow;
   std::vector<engine::Instance*> on;
   parts->sweep->unitsIn(s, bounds(), on);
-  const auto players =
-      static_cast<int>(std::count_if(on.begin(), on.end(), [](const engine::Instance* u) { return u->isA(kPTokenType); }));
+  const auto players = static_cast<int>(std::count_if(
+      on.begin(), on.end(), [](const engine::Instance* u) { return u->isA(kPTokenType); }));
   const int computers = static_cast<int>(on.size()) - players;
   const int enemies = owner == kPlayer ? computers : players;
   const int friends = owner == kPlayer ? players : computers;

@@ -26,7 +26,7 @@ class ComputerController;
 struct BattleParts {
   // Never null while the set is published.
   BattleController* controller = nullptr;  // for the battle's own folder (battle/)
-  BattleCalls* calls = nullptr;  // the same controller, as the folders beneath it see it
+  BattleCalls* calls = nullptr;            // the same controller, as the folders beneath it see it
   BattleFlow* flow = nullptr;
   FrontQueues* queues = nullptr;
   LevelInfo* level = nullptr;

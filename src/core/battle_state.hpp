@@ -19,9 +19,11 @@ enum Owner : int { kNobody = 0, kPlayer = 1, kComputer = 2 };
 inline constexpr double kBlockPx = 32;
 inline constexpr double kGroundFromBottomPx = 120;  // ground line = scene height - this
 // The ground line, where every ground object stands, of a scene this high.
-constexpr double ground_line_y(double sceneHeightPx) { return sceneHeightPx - kGroundFromBottomPx; }
+constexpr double ground_line_y(double sceneHeightPx) {
+  return sceneHeightPx - kGroundFromBottomPx;
+}
 inline constexpr double kControlBarPx = 84;
-inline constexpr double kEdgeTrenchLeftX = -132;    // one block plus 100 px left of the field
+inline constexpr double kEdgeTrenchLeftX = -132;  // one block plus 100 px left of the field
 inline constexpr double kControlPointWidthPx = 320;
 inline constexpr double kStartingGold = 500;
 

@@ -3,21 +3,21 @@
 
 namespace ironmire::depth {
 
-inline constexpr double kBackdrop = 10000;  // mountains and hills (the sky is drawn first)
+inline constexpr double kBackdrop = 10000;   // mountains and hills (the sky is drawn first)
 inline constexpr double kCloudsBack = 1000;  // the far cloud layer, behind every field object
 inline constexpr double kBunker = 700;
 inline constexpr double kControlPoint = 650;
-inline constexpr double kBuildings = 600;   // camps, farmhouses, roosts
+inline constexpr double kBuildings = 600;  // camps, farmhouses, roosts
 inline constexpr double kRiver = 520;
 inline constexpr double kEarth = 500;
-inline constexpr double kBones = 490;       // buried in the earth, over its tiles
-inline constexpr double kGround = 400;      // ground blocks and trenches
+inline constexpr double kBones = 490;   // buried in the earth, over its tiles
+inline constexpr double kGround = 400;  // ground blocks and trenches
 inline constexpr double kBridge = 390;
 inline constexpr double kParticlesBack = 100;  // dirt, flame jets, smoke and fog
 inline constexpr double kCloudsFront = 100;
-inline constexpr double kTreeBehind = 10;      // a tree behind the units
-inline constexpr double kTreeInFront = -10;    // a tree in front of them
-inline constexpr double kCornfield = -50;   // in front of the infantry it hides
+inline constexpr double kTreeBehind = 10;       // a tree behind the units
+inline constexpr double kTreeInFront = -10;     // a tree in front of them
+inline constexpr double kCornfield = -50;       // in front of the infantry it hides
 inline constexpr double kParticlesFront = -90;  // flashes, blood, blasts, stars
 inline constexpr double kMessages = -9000;      // overlay texts, under the HUD
 inline constexpr double kController = -10000;

@@ -19,7 +19,6 @@ class BackgroundBattle final : public engine::Instance {
   const engine::Sprite* mountains = nullptr;
   const engine::Sprite* hills1 = nullptr;
   const engine::Sprite* hills2 = nullptr;
-
 };
 
 // How far the view has scrolled: 0 at the left end of the field, 1 at the right end, and 0

@@ -29,8 +29,12 @@ engine::TextStyle centred(engine::FontFace face, int sizePx) {
 }
 
 // The large face of announcements and the mission title.
-engine::TextStyle largeStyle() { return centred(engine::FontFace::Title, 34); }
-engine::TextStyle popStyle() { return centred(engine::FontFace::InterfaceBold, 18); }
+engine::TextStyle largeStyle() {
+  return centred(engine::FontFace::Title, 34);
+}
+engine::TextStyle popStyle() {
+  return centred(engine::FontFace::InterfaceBold, 18);
+}
 
 }  // namespace
 

@@ -39,7 +39,8 @@ class MissionTitleFade final : public engine::Instance {
 class TextPop final : public engine::Instance {
  public:
   static constexpr engine::ObjectType kType{"TextPop"};
-  TextPop(std::string message, engine::Color colour = message_colors::kWhite, bool withMoney = false)
+  TextPop(std::string message, engine::Color colour = message_colors::kWhite,
+          bool withMoney = false)
       : text(std::move(message)), color(colour), money(withMoney) {}
   void onCreate() override;
   void onStep() override;
@@ -64,9 +65,9 @@ class TextGrow final : public engine::Instance {
 
   std::string text;
   engine::Color color;
-  int lifetime = 0;  // steps left
-  double size = 0;   // current scale
-  double growth = 0; // scale gained per step
+  int lifetime = 0;   // steps left
+  double size = 0;    // current scale
+  double growth = 0;  // scale gained per step
 
  private:
   int lifeSteps_ = 0;

@@ -9,7 +9,9 @@
 
 namespace ironmire {
 namespace {
-int rippleSteps(const engine::Scene& s) { return s.stepsPerSecond() / 5; }
+int rippleSteps(const engine::Scene& s) {
+  return s.stepsPerSecond() / 5;
+}
 }  // namespace
 
 void WeatherController::onCreate() {
@@ -22,13 +24,18 @@ void WeatherController::onTimer(int timer) {
   const BattleParts* parts = battle_parts(*this);
   if (!(parts && parts->presentation->isRaining)) {
     // Up to 2 and back: a rise or fall of one each time, a random pick from the middle.
-    if (waterMod >= 2) --waterMod;
-    else if (waterMod <= 0) ++waterMod;
-    else waterMod = static_cast<int>(game().random().wholeUpTo(2));
+    if (waterMod >= 2)
+      --waterMod;
+    else if (waterMod <= 0)
+      ++waterMod;
+    else
+      waterMod = static_cast<int>(game().random().wholeUpTo(2));
   }
   setTimer(kRipple, rippleSteps(scene()));
 }
 
-void WeatherController::startSnowy() { startWaterLevel = waterLevel = 0; }
+void WeatherController::startSnowy() {
+  startWaterLevel = waterLevel = 0;
+}
 
 }  // namespace ironmire

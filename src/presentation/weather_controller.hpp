@@ -17,7 +17,7 @@ class WeatherController final : public engine::Instance {
   // Snowy fields start with the water at the top of the river blocks.
   void startSnowy();
 
-  double rainChance = 0;  // whether it rains is PresentationFlags::isRaining
+  double rainChance = 0;       // whether it rains is PresentationFlags::isRaining
   double startWaterLevel = 5;  // px below a river block's top in dry weather
   double waterLevel = 5;       // current offset
   int waterMod = 0;            // ripple added to waterLevel: 0, 1 or 2

@@ -9,8 +9,8 @@
 #include "engine/core/window.hpp"
 #include "engine/io/ini.hpp"
 #include "shell/display.hpp"
-#include "shell/settings.hpp"
 #include "shell/ironmire.hpp"
+#include "shell/settings.hpp"
 
 namespace ironmire {
 namespace {
@@ -36,8 +36,10 @@ void Boot::onCreate() {
   tidy_save_folder(game.folders().save);
   auto ini = open_save_file(configPath);
   const int set = wholeIn(ini.readReal(kResolutionSection, "set", 0), 0, 1, 0);
-  st.window_width = wholeIn(ini.readReal(kResolutionSection, "width", 1280), kMinSidePx, kMaxSidePx, 1280);
-  st.window_height = wholeIn(ini.readReal(kResolutionSection, "height", 720), kMinSidePx, kMaxSidePx, 720);
+  st.window_width =
+      wholeIn(ini.readReal(kResolutionSection, "width", 1280), kMinSidePx, kMaxSidePx, 1280);
+  st.window_height =
+      wholeIn(ini.readReal(kResolutionSection, "height", 720), kMinSidePx, kMaxSidePx, 720);
   const int indexDefault = get_resolution_index(st.window_width, st.window_height);
   st.resolutionIndex = wholeIn(ini.readReal(kResolutionSection, "index", indexDefault), 0,
                                static_cast<int>(kResolutions.size()) - 1, indexDefault);
@@ -63,7 +65,8 @@ void Boot::onCreate() {
 
   // A direct start skips the menu, which would otherwise read the settings.
   if (std::string_view(game.firstSceneAfterBoot()) == kSceneBattle) {
-    const int audioLevel = load_settings(game.folders().save, game.state(), game.window().isPhone());
+    const int audioLevel =
+        load_settings(game.folders().save, game.state(), game.window().isPhone());
     game.audio().setMasterVolume(audioLevel == 1 ? 1 : 0);
   }
   game.gotoScene(game.firstSceneAfterBoot());

@@ -11,15 +11,24 @@ namespace ironmire {
 
 int get_resolution_index(int width, int height) {
   switch (width) {
-    case 800: return 0;
-    case 1024: return 1;
-    case 1280: return 2;
-    case 1366: return 3;
-    case 1440: return 4;
-    case 1600: return 5;
-    case 1680: return 6;
-    case 1920: return height == 1080 ? 7 : 8;
-    default: return 0;
+    case 800:
+      return 0;
+    case 1024:
+      return 1;
+    case 1280:
+      return 2;
+    case 1366:
+      return 3;
+    case 1440:
+      return 4;
+    case 1600:
+      return 5;
+    case 1680:
+      return 6;
+    case 1920:
+      return height == 1080 ? 7 : 8;
+    default:
+      return 0;
   }
 }
 

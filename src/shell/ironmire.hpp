@@ -7,14 +7,14 @@
 #include <filesystem>
 #include <optional>
 #include <set>
-#include <utility>
 #include <string>
+#include <utility>
 
-#include "engine/core/game.hpp"
-#include "engine/core/scene.hpp"
-#include "engine/core/instance.hpp"
 #include "core/battle_state.hpp"
 #include "core/game_state.hpp"
+#include "engine/core/game.hpp"
+#include "engine/core/instance.hpp"
+#include "engine/core/scene.hpp"
 
 namespace ironmire {
 
@@ -27,11 +27,11 @@ inline constexpr int kSceneSpeed = 30;  // steps per second
 inline constexpr int kMenuSpeed = 60;   // steps per second of the boot and menu scenes
 
 struct Folders {
-  std::filesystem::path data;  // holds data/ and assets/
-  std::filesystem::path save;  // config.ini, ironmire.ini
-  std::filesystem::path maps;      // the level file (default data/data/maps.json)
-  std::filesystem::path aiTypes;   // the opponent profiles (default data/data/ai_types.json)
-  bool noMaps = false;             // battles start as if no level file existed
+  std::filesystem::path data;     // holds data/ and assets/
+  std::filesystem::path save;     // config.ini, ironmire.ini
+  std::filesystem::path maps;     // the level file (default data/data/maps.json)
+  std::filesystem::path aiTypes;  // the opponent profiles (default data/data/ai_types.json)
+  bool noMaps = false;            // battles start as if no level file existed
 };
 
 // The default level and profile files inside a data folder.

@@ -30,10 +30,16 @@ constexpr double kPicturePx = 50;
 constexpr double kPaneScrollPx = 10;
 const engine::Color kGrey = engine::Color::hex(0x808080);
 
-bool desktop(const engine::Instance& i) { return !i.game().window().isPhone(); }
+bool desktop(const engine::Instance& i) {
+  return !i.game().window().isPhone();
+}
 
-double widthOf(const engine::Instance& i) { return i.sprite ? i.sprite->width : 96; }
-double heightOf(const engine::Instance& i) { return i.sprite ? i.sprite->height : 80; }
+double widthOf(const engine::Instance& i) {
+  return i.sprite ? i.sprite->width : 96;
+}
+double heightOf(const engine::Instance& i) {
+  return i.sprite ? i.sprite->height : 80;
+}
 
 }  // namespace
 
@@ -55,9 +61,12 @@ void BattleButton::onCreate() {
   startY = y;
 }
 
-BattleParts* BattleButton::parts() const { return battle_parts(*this); }
+BattleParts* BattleButton::parts() const {
+  return battle_parts(*this);
+}
 
-// --- spawn row -------------------------------------------------------------------------------------
+// --- spawn row
+// -------------------------------------------------------------------------------------
 void BtnSpawnUnit::onCreate() {
   BattleButton::onCreate();
   setTimer(0, 1);  // the price table exists only from scene start
@@ -110,9 +119,12 @@ void BtnSpawnUnit::onPointerPress() {
 // A chosen option then comes to the front of its group: the slot buys that kind next time.
 void BtnSpawnUnit::act() {
   engine::Scene& s = scene();
-  if (purpose == kAdvance) advance_troops(s);
-  else if (purpose == kHold) hold_troops(s);
-  else spawn_unit(s, purpose);
+  if (purpose == kAdvance)
+    advance_troops(s);
+  else if (purpose == kHold)
+    hold_troops(s);
+  else
+    spawn_unit(s, purpose);
   if (auto* group = s.get<BtnSwappableController>(swappableController)) {
     front_swappable(*group, *this);
     contract_swappable(*group);
@@ -143,11 +155,13 @@ void BtnSpawnUnit::onDrawOverlay(engine::Renderer& r) const {
       r.drawSprite(*pic, x + (w - kPicturePx) / 2 + pic->originX * how.xscale,
                    y + 6 + pic->originY * how.yscale, how);
     }
-    engine::TextStyle price = hud_text(kLargeFontPx - 4, engine::HAlign::Center, engine::VAlign::Middle);
+    engine::TextStyle price =
+        hud_text(kLargeFontPx - 4, engine::HAlign::Center, engine::VAlign::Middle);
     price.alpha = fade;
     std::string text = "$";
     text += std::to_string(static_cast<long long>(cost));
-    draw_text_outline(r, x + w / 2, y + h * 3 / 4, text, allowed ? ink : engine::colors::kBlack, price);
+    draw_text_outline(r, x + w / 2, y + h * 3 / 4, text, allowed ? ink : engine::colors::kBlack,
+                      price);
   } else if (const engine::Sprite* sym =
                  game().sprite(purpose == kAdvance ? "spr_sym_advance" : "spr_sym_halt")) {
     engine::SpriteDraw how;
@@ -158,10 +172,12 @@ void BtnSpawnUnit::onDrawOverlay(engine::Renderer& r) const {
   if (!hotkeyText.empty() && desktop(*this))
     draw_text_outline(r, x + w - 10, y + 5, hotkeyText, ink,
                       hud_text(14, engine::HAlign::Right, engine::VAlign::Top));
-  if (glow() == 1) r.drawRect({x, y, x + w, y + h}, engine::colors::kWhite, std::abs(glowMod) / 100.0, false);
+  if (glow() == 1)
+    r.drawRect({x, y, x + w, y + h}, engine::colors::kWhite, std::abs(glowMod) / 100.0, false);
 }
 
-// --- swappable groups ------------------------------------------------------------------------------
+// --- swappable groups
+// ------------------------------------------------------------------------------
 namespace {
 void restack(BtnSwappableController& group, double buttonH) {
   engine::Scene& s = group.scene();
@@ -189,7 +205,8 @@ void expand_swappable(BtnSwappableController& group) {
 void contract_swappable(BtnSwappableController& group) {
   engine::Scene& s = group.scene();
   for (std::size_t i = 1; i < group.btnList.size(); ++i)
-    if (engine::Instance* b = s.findEvenInactive(group.btnList[i]); b && b->active()) s.deactivate(*b);
+    if (engine::Instance* b = s.findEvenInactive(group.btnList[i]); b && b->active())
+      s.deactivate(*b);
   if (!group.btnList.empty()) s.activate(group.btnList.front());
   group.expanded = 0;
 }
@@ -202,10 +219,12 @@ void front_swappable(BtnSwappableController& group, BtnSpawnUnit& button) {
 }
 
 void BtnSwappableController::onStep() {
-  if (expanded == 1 && scene().input().released(engine::MouseButton::Left)) contract_swappable(*this);
+  if (expanded == 1 && scene().input().released(engine::MouseButton::Left))
+    contract_swappable(*this);
 }
 
-// --- panel buttons ---------------------------------------------------------------------------------
+// --- panel buttons
+// ---------------------------------------------------------------------------------
 std::string BtnInterfaceBottom::label() const {
   if (purpose == "resume") return "Resume";
   if (purpose == "quit") return "Quit";
@@ -218,10 +237,14 @@ void BtnInterfaceBottom::act() {
   BattleParts* b = parts();
   if (!b) return;
   BattleCalls& battle = *b->calls;
-  if (purpose == "resume") set_pause_menu(scene(), *b, false);
-  else if (purpose == "quit") game().gotoScene(kSceneMainMenu);
-  else if (purpose == "finishGame") battle.finish_level(true);
-  else if (purpose == "nextLevel") b->flow->winner == kPlayer ? battle.finish_level(false) : battle.restart_level();
+  if (purpose == "resume")
+    set_pause_menu(scene(), *b, false);
+  else if (purpose == "quit")
+    game().gotoScene(kSceneMainMenu);
+  else if (purpose == "finishGame")
+    battle.finish_level(true);
+  else if (purpose == "nextLevel")
+    b->flow->winner == kPlayer ? battle.finish_level(false) : battle.restart_level();
 }
 
 void BtnInterfaceBottom::onDrawOverlay(engine::Renderer& r) const {
@@ -301,11 +324,14 @@ void TrenchButton::onPointerRelease() {
   const auto* trench = scene().get<Trench>(parent);
   if (!trench) return;
   play_sfx(ironmire(*this), "click", sound_priority::kInterface);
-  if (trench->owner != kPlayer) advance_troops(scene());
-  else hold_troops(scene());
+  if (trench->owner != kPlayer)
+    advance_troops(scene());
+  else
+    hold_troops(scene());
 }
 
-// --- edge-scroll panes -----------------------------------------------------------------------------
+// --- edge-scroll panes
+// -----------------------------------------------------------------------------
 void ScrollPane::onCreate() {
   setSprite(game().sprite("spr_scroll_pane"));
   imageSpeed = 0;

@@ -84,7 +84,8 @@ void front_swappable(BtnSwappableController& group, BtnSpawnUnit& button);
 class BtnInterfaceBottom final : public BattleButton {
  public:
   static constexpr engine::ObjectType kType{"BtnInterfaceBottom", &BattleButton::kType};
-  explicit BtnInterfaceBottom(std::string what) : BattleButton("spr_btn_bottom"), purpose(std::move(what)) {}
+  explicit BtnInterfaceBottom(std::string what)
+      : BattleButton("spr_btn_bottom"), purpose(std::move(what)) {}
   void onDrawOverlay(engine::Renderer& r) const override;
   std::string label() const;
   std::string purpose;

@@ -1,11 +1,11 @@
 // MainMenuController: pane anchors, camera, background and title logo.
 #include "ui/main_menu.hpp"
 
+#include "engine/audio/audio.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/core/window.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
-#include "engine/audio/audio.hpp"
-#include "engine/core/window.hpp"
 #include "shell/display.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/settings.hpp"

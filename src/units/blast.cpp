@@ -27,7 +27,8 @@ constexpr int kSmokeSeconds = 30;
 double BlastRadius::damage(engine::Random& random, double startHealth, bool inTrench) {
   double d = 0;
   if (random.wholeUpTo(4) == 0)
-    d = std::min(200.0, static_cast<double>(random.wholeUpTo(static_cast<std::int64_t>(startHealth / 2))));
+    d = std::min(200.0,
+                 static_cast<double>(random.wholeUpTo(static_cast<std::int64_t>(startHealth / 2))));
   else
     d = 100 + static_cast<double>(random.wholeUpTo(100));
   return inTrench ? d / 3 : d;
@@ -67,9 +68,12 @@ void BlastRadius::onStep() {
 }
 
 void BlastRadius::onTimer(int timer) {
-  if (timer == kArm) doesDamage = 1;
-  else if (timer == kDisarm) doesDamage = 0;
-  else if (timer == kEnd) scene().destroy(*this);
+  if (timer == kArm)
+    doesDamage = 1;
+  else if (timer == kDisarm)
+    doesDamage = 0;
+  else if (timer == kEnd)
+    scene().destroy(*this);
 }
 
 void BlastRadius::onCollision(const engine::ObjectType& with, engine::Instance& other) {
@@ -115,8 +119,8 @@ void SmokeSource::onCreate() {
     smoke_ = fx->P_System_Back.createEmitter();
     fog_ = fx->P_System_Back.createEmitter();
     for (engine::EmitterId e : {smoke_, fog_})
-      fx->P_System_Back.setRegion(e, x - width, x + width, y + 20, y + 30, engine::EmitShape::Rectangle,
-                                  engine::EmitSpread::Gaussian);
+      fx->P_System_Back.setRegion(e, x - width, x + width, y + 20, y + 30,
+                                  engine::EmitShape::Rectangle, engine::EmitSpread::Gaussian);
     fx->P_System_Back.stream(smoke_, &fx->Part_smoke, 1);
     fx->P_System_Back.stream(fog_, &fx->Part_fog, 1);
   }
@@ -128,7 +132,9 @@ void SmokeSource::onTimer(int timer) {
   if (timer == 0) scene().destroy(*this);
 }
 
-void SmokeSource::onCollision(const engine::ObjectType&, engine::Instance&) { scene().destroy(*this); }
+void SmokeSource::onCollision(const engine::ObjectType&, engine::Instance&) {
+  scene().destroy(*this);
+}
 
 void SmokeSource::onDestroy() {
   if (BattleEffects* fx = battle_effects(scene())) {

@@ -36,7 +36,9 @@ constexpr double kSniperTrenchReachPx = 16;
 
 void soldier_shoot_sfx(Ironmire& game) {
   const auto roll = game.random().wholeUpTo(3);
-  const char* shot = roll == 0 ? "snd_rifle_shot1" : roll == 1 ? "snd_rifle_shot2" : "snd_rifle_shot3";
+  const char* shot = roll == 0   ? "snd_rifle_shot1"
+                     : roll == 1 ? "snd_rifle_shot2"
+                                 : "snd_rifle_shot3";
   audio_play_if_not_playing(game, shot, sound_priority::kShot);
 }
 
@@ -220,7 +222,6 @@ void Engineer::onStep() {
   }
 }
 
-
 // --- sniper --------------------------------------------------------------------------------
 void Sniper::onCreate() {
   loadArt("sniper");
@@ -238,8 +239,10 @@ Token* Sniper::target() const {
     candidate = t;
     return aheadOf(t->x) >= range;
   };
-  if (player()) b->queues->eQueue.forEachAscending(visit);
-  else b->queues->pQueue.forEachDescending(visit);
+  if (player())
+    b->queues->eQueue.forEachAscending(visit);
+  else
+    b->queues->pQueue.forEachDescending(visit);
   return candidate;
 }
 

@@ -18,7 +18,7 @@ class Infantry : public Token {
 
  protected:
   struct Art {
-    const engine::Sprite* walk = nullptr;    // also the standing pose
+    const engine::Sprite* walk = nullptr;  // also the standing pose
     const engine::Sprite* reload = nullptr;
     const engine::Sprite* die = nullptr;
     const engine::Sprite* hammer = nullptr;  // engineers

@@ -20,10 +20,12 @@ namespace {
 
 constexpr int kAdvanceInfantry = 3;
 
-constexpr double kSkyInsetPx = 96;        // how far beyond its edge an aircraft starts
+constexpr double kSkyInsetPx = 96;         // how far beyond its edge an aircraft starts
 constexpr double kFlyingAltitudePx = 200;  // above the ground line
 
-double imageHeight(const engine::Instance& i) { return i.sprite ? i.sprite->height : 0; }
+double imageHeight(const engine::Instance& i) {
+  return i.sprite ? i.sprite->height : 0;
+}
 
 }  // namespace
 
@@ -31,13 +33,15 @@ engine::Vec2 spawn_place(const engine::Scene& scene, const UnitRow& row, int sid
                          const SpawnPoints& points) {
   const bool player = side == kPlayer;
   switch (row.spawnAt) {
-    case SpawnPoint::kFactory: return {points.factoryX, kGroundSpawnY};
+    case SpawnPoint::kFactory:
+      return {points.factoryX, kGroundSpawnY};
     case SpawnPoint::kHomeBarracks:
       return {player ? points.startBarracksX : points.barracksX, kGroundSpawnY};
     case SpawnPoint::kSky:
       return {player ? -kSkyInsetPx : scene.width + kSkyInsetPx,
               ground_line_y(scene.height) - kFlyingAltitudePx};
-    case SpawnPoint::kBarracks: break;
+    case SpawnPoint::kBarracks:
+      break;
   }
   return {points.barracksX, kGroundSpawnY};
 }

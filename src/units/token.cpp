@@ -64,7 +64,9 @@ void start_battle_on_first_unit(const Token& unit) {
   parts->calls->startComputerBuying();
 }
 
-BattleParts* Token::parts() const { return battle_parts(*this); }
+BattleParts* Token::parts() const {
+  return battle_parts(*this);
+}
 bool Token::paused() const {
   const BattleParts* b = parts();
   return b && b->flow->paused == 1;
@@ -73,7 +75,9 @@ bool Token::gameOver() const {
   const BattleParts* b = parts();
   return b && b->flow->gameOver == 1;
 }
-double Token::groundY() const { return ground_line_y(scene().height); }
+double Token::groundY() const {
+  return ground_line_y(scene().height);
+}
 
 void Token::applyStats(UnitKind kind) {
   const UnitStats& s = statsOf(kind);
@@ -175,8 +179,10 @@ double Token::modify_unit_speed(double speed, bool playerSide) const {
     const BattleParts* b = parts();
     const bool raining = b && b->presentation->isRaining == 1;
     const bool snow = ironmire(*this).battle().biome == "snow";
-    if (raining) factor = snow ? 1 : 0.33;
-    else factor = snow ? 0.33 : 0.75;
+    if (raining)
+      factor = snow ? 1 : 0.33;
+    else
+      factor = snow ? 0.33 : 0.75;
   }
   const BattleState& battle = ironmire(*this).battle();
   if ((playerSide ? battle.PSpeed : battle.ESpeed) == 1) factor *= 2;
@@ -306,8 +312,10 @@ void Token::onDraw(engine::Renderer& r) const {
     const double left = x - w / 3, right = x + w / 3, len = right - left;
     const double share = std::clamp(tokenHealth / startHealth, 0.0, 1.0);
     r.drawRect({left - 2, top, right + 2, top + 4}, engine::Color::hex(0x1E1A14), 0.9, false);
-    r.drawRect({left, top + 1, left + share * len, top + 3}, engine::Color::hex(0xD01818), 1, false);
-    r.drawRect({left, top + 1, left + share * len, top + 3}, engine::Color::hex(0x2FC02F), share, false);
+    r.drawRect({left, top + 1, left + share * len, top + 3}, engine::Color::hex(0xD01818), 1,
+               false);
+    r.drawRect({left, top + 1, left + share * len, top + 3}, engine::Color::hex(0x2FC02F), share,
+               false);
     r.drawRect({left, top + 1, right, top + 2}, engine::colors::kWhite, 0.3, false);
   }
 }

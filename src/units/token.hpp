@@ -64,7 +64,7 @@ class Token : public engine::Instance {
   double scoreReward = 0;
   double startY = 0;
   double lastX = 0;
-  int glowMod = -49;   // rally glow phase, player units only
+  int glowMod = -49;  // rally glow phase, player units only
 
  protected:
   // Statistics from the unit table: health, a speed drawn once, range, reload, reward.

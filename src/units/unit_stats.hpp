@@ -7,8 +7,18 @@
 
 namespace ironmire {
 
-enum class UnitKind { Soldier, Engineer, Sniper, Flamethrower, Tank, GunTank, Artillery, Biplane,
-                      BomberPlane, Roost };
+enum class UnitKind {
+  Soldier,
+  Engineer,
+  Sniper,
+  Flamethrower,
+  Tank,
+  GunTank,
+  Artillery,
+  Biplane,
+  BomberPlane,
+  Roost
+};
 
 struct SpeedRange {
   double minPxPerStep, maxPxPerStep;  // drawn uniformly from [min, max) once at creation

@@ -36,7 +36,9 @@ CommandRun shell(const std::string& line) {
 }
 
 // Runs the ironmire binary with `args`.
-CommandRun ironmire(const std::string& args) { return shell(std::string(IRONMIRE_BINARY) + " " + args); }
+CommandRun ironmire(const std::string& args) {
+  return shell(std::string(IRONMIRE_BINARY) + " " + args);
+}
 
 // A scratch folder for a test's files, with its own save folder for the runs.
 struct Scratch {
@@ -49,17 +51,17 @@ struct Scratch {
 
 TEST(SimCommand, FaultsExitTwoWithOneLine) {
   const Scratch tmp;
-  const auto maps = tmp.write("one.json", R"({"default": [[{"name": "A", "width": 40, "trenches": []}]]})");
+  const auto maps =
+      tmp.write("one.json", R"({"default": [[{"name": "A", "width": 40, "trenches": []}]]})");
   const auto bad = tmp.write("bad.json", "{\"default\": [[{\"name\": ");
   struct Case {
     std::string args, says;
   };
-  for (const Case& c : {Case{"--maps " + maps.string() + " --level 7", "campaign 0 has 1 level, level 7 asked"},
-                        Case{"--maps " + bad.string(), "bad.json"},
-                        Case{"--maps /no/such/maps.json", "file not found"},
-                        Case{"--difficulty 9", "--difficulty"},
-                        Case{"--view 12x", "--view"},
-                        Case{"--frobnicate", "frobnicate"}}) {
+  for (const Case& c :
+       {Case{"--maps " + maps.string() + " --level 7", "campaign 0 has 1 level, level 7 asked"},
+        Case{"--maps " + bad.string(), "bad.json"},
+        Case{"--maps /no/such/maps.json", "file not found"}, Case{"--difficulty 9", "--difficulty"},
+        Case{"--view 12x", "--view"}, Case{"--frobnicate", "frobnicate"}}) {
     const CommandRun r = ironmire("sim " + c.args + tmp.saveDir());
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
@@ -86,7 +88,8 @@ TEST(SimCommand, StepsZeroDumpsTheStartedBattle) {
   const auto stepOne = nlohmann::json::parse(one.out);
   std::map<std::string, std::string> labels;
   for (const auto& b : stepOne["buttons"])
-    labels[b["purpose"].is_string() ? b["purpose"].get<std::string>() : b["purpose"].dump()] = b["label"].get<std::string>();
+    labels[b["purpose"].is_string() ? b["purpose"].get<std::string>() : b["purpose"].dump()] =
+        b["label"].get<std::string>();
   EXPECT_EQ(labels["1"], "$50");
   EXPECT_EQ(labels["advance"], "");
   EXPECT_EQ(labels["resume"], "Resume");
@@ -176,8 +179,9 @@ TEST(SimCommand, StopsOnTermAndIntWithTheDumpWritten) {
 
 TEST(SimCommand, ScriptedScrollAndTheSameDumpForTheSameSeed) {
   const Scratch tmp;
-  const auto script = tmp.write("script.txt", "# scroll right, then back a little\n"
-                                            "40 wheel up\n10 hold RIGHT 20\n");
+  const auto script = tmp.write("script.txt",
+                                "# scroll right, then back a little\n"
+                                "40 wheel up\n10 hold RIGHT 20\n");
   const std::string args = "sim --campaign 1 --level 2 --steps 60 --seed 5 --dump - --input " +
                            script.string() + tmp.saveDir();
   const CommandRun a = ironmire(args);
@@ -234,7 +238,8 @@ TEST(SimCommand, TheFirstBattleIsFoughtAndWonWithTheMoneyExactAtEveryStep) {
       int taken = 0;
       for (std::size_t i = 0; i < d["trenches"].size(); ++i)
         taken += d["trenches"][i]["owner"] == 1 && prev["trenches"][i]["owner"] != 1 ? 1 : 0;
-      const int bought = players(d) - players(prev) + (d["deaths"].get<int>() - prev["deaths"].get<int>());
+      const int bought =
+          players(d) - players(prev) + (d["deaths"].get<int>() - prev["deaths"].get<int>());
       const int kills = d["kills"].get<int>() - prev["kills"].get<int>();
       const bool income = step % 150 == 0 && prev["CanSpawn"] == 1;
       const double expected = prev["PGold"].get<double>() - 50.0 * bought + 200.0 * taken +
@@ -249,7 +254,8 @@ TEST(SimCommand, TheFirstBattleIsFoughtAndWonWithTheMoneyExactAtEveryStep) {
         rewards += text.rfind("+$", 0) == 0 ? 1 : 0;
       }
       EXPECT_EQ(won, taken) << "step " << step;
-      EXPECT_EQ(rewards, kills + d["deaths"].get<int>() - prev["deaths"].get<int>()) << "step " << step;
+      EXPECT_EQ(rewards, kills + d["deaths"].get<int>() - prev["deaths"].get<int>())
+          << "step " << step;
       ++checked;
     }
     prev = d;
@@ -264,7 +270,8 @@ TEST(SimCommand, TheFirstBattleIsFoughtAndWonWithTheMoneyExactAtEveryStep) {
 // The built-in player decides a battle, and the same seed gives the same battle.
 TEST(SimCommand, AutoplayDecidesTheBattleTheSameWayForTheSameSeed) {
   const Scratch tmp;
-  const std::string args = "sim --campaign 0 --level 2 --seed 3 --autoplay --dump -" + tmp.saveDir();
+  const std::string args =
+      "sim --campaign 0 --level 2 --seed 3 --autoplay --dump -" + tmp.saveDir();
   const CommandRun first = ironmire(args), second = ironmire(args);
   ASSERT_EQ(first.status, 0) << first.out;
   EXPECT_EQ(first.out, second.out);

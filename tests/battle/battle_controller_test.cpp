@@ -48,8 +48,8 @@ TEST(BattleSetup, FieldFromALevel) {
 }
 
 TEST(BattleSetup, EmptyTrenchListHoldsOnlyTheEdgeTrenchesAndBonusesAdd) {
-  BattleFixture f({mapsWith(
-      R"([[{"name": "Open", "width": 40, "trenches": [], "pResourceBonus": 250}]])")});
+  BattleFixture f(
+      {mapsWith(R"([[{"name": "Open", "width": 40, "trenches": [], "pResourceBonus": 250}]])")});
   EXPECT_EQ(trenchXs(f), (std::vector<double>{-132, 1280}));
   EXPECT_EQ(f.battle().PGold, 750);
   EXPECT_EQ(f.battle().EGold, 500);
@@ -148,8 +148,7 @@ TEST(BattleIncome, OnlyWhileLiveAndByDifficultyForTheComputer) {
     f.battle().CanSpawn = 1;
     f.step(150);
     EXPECT_EQ(f.battle().PGold, 775);
-    EXPECT_EQ(f.battle().EGold,
-              700 + ironmire::BattleController::computerIncome(difficulty));
+    EXPECT_EQ(f.battle().EGold, 700 + ironmire::BattleController::computerIncome(difficulty));
     f.controller().flow.paused = 1;
     f.step(600);
     EXPECT_EQ(f.battle().PGold, 775) << "no income while paused";

@@ -25,7 +25,8 @@ bool has(const std::vector<std::string>& texts, const std::string& text) {
 }
 
 TEST(BattleHud, MoneyClockAndLevelLineThenPauseAndEndPanels) {
-  BattleFixture f({testing_support::mapsWith(R"([[{"name": "Ypres Road", "width": 60, "trenches": [30]}]])")});
+  BattleFixture f(
+      {testing_support::mapsWith(R"([[{"name": "Ypres Road", "width": 60, "trenches": [30]}]])")});
   f.step(61);
   f.game().state().DifName = "Normal";
   auto texts = drawnTexts(f);
@@ -53,7 +54,8 @@ TEST(BattleHud, MoneyClockAndLevelLineThenPauseAndEndPanels) {
 }
 
 TEST(BattleHud, MoneyFarOutOfRangeShowsAtItsBound) {
-  BattleFixture f({testing_support::mapsWith(R"([[{"name": "Q", "width": 60, "trenches": [30]}]])")});
+  BattleFixture f(
+      {testing_support::mapsWith(R"([[{"name": "Q", "width": 60, "trenches": [30]}]])")});
   f.step();
   struct Case {
     double money;

@@ -40,7 +40,8 @@ TEST(PlayerCommander, HoldingOneAndReleasingItBuysExactlyOneSoldier) {
   f.game().input().keyDown(engine::Key::Num9);
   f.game().input().keyUp(engine::Key::Num9);
   f.step();
-  EXPECT_EQ(f.scene().count(Engineer::kPlayerType), 0u) << "no engineers before the fourth campaign";
+  EXPECT_EQ(f.scene().count(Engineer::kPlayerType), 0u)
+      << "no engineers before the fourth campaign";
 }
 
 TEST(PlayerCommander, BankedPointsBuyOnePowerUpAtATimeAndTheSurplusWaits) {
@@ -82,8 +83,8 @@ TEST(PlayerCommander, TheMultiplierStepsUpAtFivePointsAndDecaysEveryThreeSeconds
 namespace {
 
 using namespace ironmire;
-using testing_support::BattleFixture;
 using ironmire::ComputerController;
+using testing_support::BattleFixture;
 
 std::string profileWith(const std::string& weights, int timeoutSeconds = 10) {
   return std::string(R"({"default": {"rallyWait": 30, "timeout": )") +
@@ -107,7 +108,8 @@ TEST(ComputerCommander, BuysNothingBeforeThePlayersFirstUnitThenAtOnce) {
 TEST(ComputerCommander, FallsBackToASoldierWhenTheChoiceStaysOutOfReach) {
   BattleFixture::Options o = opts();
   o.aiTypesJson = profileWith(R"("soldier": 1, "sniper": 1000, "tank": 0, "artillary": 0,
-      "biplane": 0, "flamethrower": 0, "bomberplane": 0, "guntank": 0, "engineer": 0)", 2);
+      "biplane": 0, "flamethrower": 0, "bomberplane": 0, "guntank": 0, "engineer": 0)",
+                              2);
   BattleFixture f(o);
   f.step();
   auto* cc = static_cast<ComputerController*>(f.scene().first(ComputerController::kType));
@@ -123,7 +125,11 @@ TEST(ComputerCommander, FallsBackToASoldierWhenTheChoiceStaysOutOfReach) {
 }
 
 TEST(ComputerCommander, WeightListFollowsTheLevelsGatesAndFallsBackOnBadProfiles) {
-  struct Case { std::string file; const char* level; std::vector<int> codes; };
+  struct Case {
+    std::string file;
+    const char* level;
+    std::vector<int> codes;
+  };
   const Case cases[] = {
       {profileWith(kAllWeights), R"("allowElite": 0, "allowSniper": 0)", {1}},
       {profileWith(kAllWeights), "", {1, 2, 6, 9}},
@@ -132,19 +138,21 @@ TEST(ComputerCommander, WeightListFollowsTheLevelsGatesAndFallsBackOnBadProfiles
       // A weight of 0 is valid for every code, the soldier's included.
       {profileWith(R"("soldier": 0, "sniper": 2, "tank": 0, "artillary": 0, "biplane": 0,
           "flamethrower": 1, "bomberplane": 0, "guntank": 0, "engineer": 0)"),
-       "", {2, 6}},
+       "",
+       {2, 6}},
       // An unknown key is the check's business; the game plays the profile as written.
       {profileWith(std::string(kAllWeights) + R"(, "colour": "grey")"), "", {1, 2, 6, 9}},
       // Refused only when the level admits none of its units.
       {profileWith(R"("soldier": 0, "sniper": 3, "tank": 0, "artillary": 0, "biplane": 0,
           "flamethrower": 0, "bomberplane": 0, "guntank": 0, "engineer": 0)"),
-       R"("allowSniper": 0)", {1}},
+       R"("allowSniper": 0)",
+       {1}},
   };
   for (const Case& c : cases) {
     BattleFixture::Options o;
-    o.mapsJson = testing_support::mapsWith(
-        std::string(R"([[{"name": "Q", "width": 60, "trenches": [30])") +
-        (*c.level ? std::string(", ") + c.level : "") + "}]]");
+    o.mapsJson =
+        testing_support::mapsWith(std::string(R"([[{"name": "Q", "width": 60, "trenches": [30])") +
+                                  (*c.level ? std::string(", ") + c.level : "") + "}]]");
     o.aiTypesJson = c.file;
     BattleFixture f(o);
     auto* cc = static_cast<ComputerController*>(f.scene().first(ComputerController::kType));
@@ -194,9 +202,9 @@ TEST(ComputerCommander, NotesQuoteNamesFromTheFilesOnOneShortLine) {
     ASSERT_FALSE(notes.empty());
     for (const std::string& note : notes) {
       EXPECT_LT(note.size(), 120u) << note.substr(0, 200);
-      EXPECT_TRUE(std::none_of(note.begin(), note.end(),
-                               [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-          << note;
+      EXPECT_TRUE(std::none_of(note.begin(), note.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20;
+      })) << note;
     }
   }
 }
@@ -206,9 +214,14 @@ TEST(ComputerCommander, NotesQuoteNamesFromTheFilesOnOneShortLine) {
 namespace {
 
 TEST(ComputerCommander, AnEngineerBeforeItsCampaignOrWithNothingToBuildIsASoldier) {
-  struct Case { int campaign; bool water; bool engineer; double left; };
+  struct Case {
+    int campaign;
+    bool water;
+    bool engineer;
+    double left;
+  };
   const Case cases[] = {
-      {2, true, false, 0},     // a soldier at the engineer's price
+      {2, true, false, 0},  // a soldier at the engineer's price
       {3, true, true, 0},
       {3, false, false, 250},  // a soldier at a soldier's price
   };

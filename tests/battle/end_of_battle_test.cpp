@@ -19,10 +19,18 @@ BattleFixture::Options opts(int level) {
 }
 
 TEST(EndOfBattle, AWinSavesProgressWithEitherButtonALossNever) {
-  struct Case { int winner; bool toMenu; int level; int stored; const char* scene; };
+  struct Case {
+    int winner;
+    bool toMenu;
+    int level;
+    int stored;
+    const char* scene;
+  };
   const Case cases[] = {
-      {kPlayer, false, 0, 1, kSceneBattle}, {kPlayer, true, 0, 1, kSceneMainMenu},
-      {kComputer, true, 0, 0, kSceneMainMenu}, {kPlayer, false, 2, 3, kSceneMainMenu},
+      {kPlayer, false, 0, 1, kSceneBattle},
+      {kPlayer, true, 0, 1, kSceneMainMenu},
+      {kComputer, true, 0, 0, kSceneMainMenu},
+      {kPlayer, false, 2, 3, kSceneMainMenu},
   };
   for (const Case& c : cases) {
     BattleFixture f(opts(c.level));

@@ -26,7 +26,9 @@ BattleFixture::Options field() {
 }
 
 const engine::ObjectType& typeOf(Kind kind) {
-  return kind == Kind::Trench ? Trench::kType : kind == Kind::Barrier ? Barrier::kType : Ground::kType;
+  return kind == Kind::Trench    ? Trench::kType
+         : kind == Kind::Barrier ? Barrier::kType
+                                 : Ground::kType;
 }
 
 // Every kind over a band around the ground line, at fractional points, asked twice: the second

@@ -181,7 +181,8 @@ TEST(LoadLevel, HostileFilesStopTheBattleWithOneShortLine) {
       {"30,000 levels of nesting", deep,
        "maps.json:1:" + std::to_string(farmList + 60 + 1) + ": nested deeper than 64 levels"},
       {"100,000 trenches", levelFileWith("\"water\": [], \"trenches\": " + manyTrenches),
-       at + "\"trenches\": holds 100000 entries; at most 2000 fit, one a block of the widest field"},
+       at +
+           "\"trenches\": holds 100000 entries; at most 2000 fit, one a block of the widest field"},
       {"a water block listed 60,000 times", levelFileWith("\"water\": " + repeated("20", 60000)),
        at + "\"water\": holds 60000 entries; at most 2000 fit, one a block of the widest field"},
       {"a bonus of 1e300", levelFileWith(R"("pResourceBonus": 1e300)"),

@@ -16,7 +16,9 @@ using testing_support::BattleFixture;
 using testing_support::mapsWith;
 
 TEST(ChanceRoll, SucceedsOnceInOnePlusTheWholeInverse) {
-  struct Case { double chance, odds; };
+  struct Case {
+    double chance, odds;
+  };
   for (const Case c : {Case{1, 1.0 / 2}, Case{0.5, 1.0 / 3}, Case{0.1, 1.0 / 11}, Case{0, 0}}) {
     engine::Random random(7);
     constexpr int kRolls = 60000;
@@ -49,15 +51,20 @@ TEST(Trees, NoneStandsOverATrenchRiverCampRoostOrBunkerAfterTheFirstStep) {
       EXPECT_GE(tree.x, 192);
       EXPECT_LE(tree.x, w - 192);
       for (const engine::Rect& r : blocked)
-        EXPECT_FALSE(tree.x >= r.left && tree.x < r.right) << "tree at " << tree.x << " seed " << seed;
+        EXPECT_FALSE(tree.x >= r.left && tree.x < r.right)
+            << "tree at " << tree.x << " seed " << seed;
     });
     EXPECT_GT(trees, 10);
   }
 }
 
 TEST(Trees, FrameFollowsHealthAndNeverShowsAShotTreeWhole) {
-  struct Case { double share; int frame; };
-  for (const Case c : {Case{1, 0}, Case{0.9, 5}, Case{0.5, 3}, Case{0.1, 1}, Case{0, 1}, Case{-0.4, 1}})
+  struct Case {
+    double share;
+    int frame;
+  };
+  for (const Case c :
+       {Case{1, 0}, Case{0.9, 5}, Case{0.5, 3}, Case{0.1, 1}, Case{0, 1}, Case{-0.4, 1}})
     EXPECT_EQ(Tree::damageFrame(c.share, Tree::kFrames), c.frame) << c.share;
 }
 

@@ -29,7 +29,6 @@ using namespace std::string_literals;
 
 class IniFileTest : public ::testing::Test {
  protected:
-
   fs::path file(const std::string& name = "config.ini") const { return dir_ / name; }
 
   static void writeText(const fs::path& path, const std::string& text) {
@@ -417,7 +416,9 @@ TEST_F(IniFileTest, MalformedLinesAreNeverMultiplied) {
       // Broken headers behind marks that take SimpleIni several saves to take apart.
       "\xef\xbb\xbf[ttingingscON0\n\xef\xbb\xbf[ttingingscON0\n\xef\xbb\xbf[ttingingscON0\n"
       "sctingingsngingscON0\n\xef\xbb\xbf[ttinging\xef\xbb\xbf[ttingingscON0\n"
-      "sctingingsngingscON0\n\xef\xbb\xbf[ttingingscONcOn=\x1a" "3\nOscOn=\x1a" "3\n",
+      "sctingingsngingscON0\n\xef\xbb\xbf[ttingingscONcOn=\x1a"
+      "3\nOscOn=\x1a"
+      "3\n",
   };
   // A mark before each of many broken headers: each one comes first once those before it are
   // dropped (found by fuzzing).

@@ -41,8 +41,8 @@ TEST(Json, ErrorsPointAtTheFault) {
       {"CRLF lines", "[\r\n1,\r\n}", 3, 1},
       {"number beyond a double, at its start", "{\n  \"a\": 1e400}", 2, 8},
       // The 64th bracket opens the 65th level.
-      {"nesting beyond the bound", "{\"a\": " + std::string(30000, '[') + std::string(30000, ']') + "}",
-       1, 70},
+      {"nesting beyond the bound",
+       "{\"a\": " + std::string(30000, '[') + std::string(30000, ']') + "}", 1, 70},
   };
   for (const Case& c : cases) {
     const JsonLoad load = parseJson(c.text, "maps.json");
@@ -99,9 +99,19 @@ TEST(Json, MessagesQuoteTextEscapedAndShortened) {
       {"quote and backslash", "a\"b\\c", "\"a\\\"b\\\\c\""},
       {"escape codes and a forged line", "x\x1b[2K\nironmire: forged",
        "\"x\\u001b[2K\\nironmire: forged\""},
-      {"C1 control, as UTF-8", "a\xC2\x9B" "2J", "\"a\\u009b2J\""},
-      {"direction override", "a\xE2\x80\xAE" "b", "\"a\\u202eb\""},
-      {"not UTF-8", "a\xFF" "b\xC3", "\"a\xEF\xBF\xBD" "b\xEF\xBF\xBD\""},
+      {"C1 control, as UTF-8",
+       "a\xC2\x9B"
+       "2J",
+       "\"a\\u009b2J\""},
+      {"direction override",
+       "a\xE2\x80\xAE"
+       "b",
+       "\"a\\u202eb\""},
+      {"not UTF-8",
+       "a\xFF"
+       "b\xC3",
+       "\"a\xEF\xBF\xBD"
+       "b\xEF\xBF\xBD\""},
       {"accents stay", "Verd\xC3\xBAn", "\"Verd\xC3\xBAn\""},
       {"long: both ends kept", std::string(30, 'a') + std::string(100, 'b') + std::string(10, 'z'),
        "\"" + std::string(27, 'a') + "..." + std::string(10, 'z') + "\""},

@@ -30,10 +30,9 @@ TEST(OffscreenRenderer, DrawsSpritesRectsAndTextToAPng) {
 
   engine::SpriteBank bank;
   // Left half solid, right half clear: mirroring moves the solid half across the origin.
-  const auto& half = bank.add("half", {testing_support::makeImage(20, 10, [](int x, int) {
-                                return x < 10;
-                              })},
-                              0, 0, engine::MaskKind::Alpha);
+  const auto& half =
+      bank.add("half", {testing_support::makeImage(20, 10, [](int x, int) { return x < 10; })}, 0,
+               0, engine::MaskKind::Alpha);
   auto r = engine::SdlRenderer::offscreen(200, 100, bank, &*fonts);
   ASSERT_TRUE(r);
   r->beginFrame(engine::colors::kBlack);
@@ -44,7 +43,7 @@ TEST(OffscreenRenderer, DrawsSpritesRectsAndTextToAPng) {
   engine::SpriteDraw mirrored;
   mirrored.xscale = -1;
   r->drawSprite(half, 100, 60, mirrored);  // the solid half now lies at x 90..100
-  r->setLayer({-50, 0, 1, 1});              // world x 0 lands at surface x 50
+  r->setLayer({-50, 0, 1, 1});             // world x 0 lands at surface x 50
   r->drawRect({0, 80, 5, 85}, engine::Color::hex(0x0000FF), 1, false);
   r->setLayer({});
   engine::TextStyle style;

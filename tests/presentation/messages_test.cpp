@@ -11,7 +11,9 @@ using namespace ironmire;
 using testing_support::BattleFixture;
 using testing_support::mapsWith;
 
-std::string wideField() { return mapsWith(R"([[{"name": "Hill 304", "width": 120, "trenches": []}]])"); }
+std::string wideField() {
+  return mapsWith(R"([[{"name": "Hill 304", "width": 120, "trenches": []}]])");
+}
 
 // Where the last text equal to `text` was drawn (the text itself, after shadows and halos).
 std::optional<engine::Vec2> drawnAt(BattleFixture& f, const std::string& text) {

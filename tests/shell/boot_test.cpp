@@ -102,9 +102,9 @@ TEST(Resolution, IndexOfStoredSizes) {
   struct Case {
     int w, h, index;
   };
-  for (const Case c : {Case{1920, 1200, 8}, Case{1920, 1080, 7}, Case{1280, 720, 2},
-                       Case{800, 600, 0}, Case{1366, 768, 3}, Case{1680, 1050, 6},
-                       Case{1234, 567, 0}})
+  for (const Case c :
+       {Case{1920, 1200, 8}, Case{1920, 1080, 7}, Case{1280, 720, 2}, Case{800, 600, 0},
+        Case{1366, 768, 3}, Case{1680, 1050, 6}, Case{1234, 567, 0}})
     EXPECT_EQ(ironmire::get_resolution_index(c.w, c.h), c.index) << c.w << "x" << c.h;
 }
 
@@ -125,16 +125,20 @@ TEST(PhoneView, FitsTheBaseToTheDisplay) {
   struct Case {
     int dw, dh, vw, vh;
   };
-  for (const Case c : {Case{1200, 600, 1200, 600}, Case{2400, 1080, 1333, 600},
-                       Case{800, 480, 800, 480}, Case{1080, 2400, 800, 1777},
-                       Case{1920, 1080, 1066, 600}})
+  for (const Case c :
+       {Case{1200, 600, 1200, 600}, Case{2400, 1080, 1333, 600}, Case{800, 480, 800, 480},
+        Case{1080, 2400, 800, 1777}, Case{1920, 1080, 1066, 600}})
     EXPECT_EQ(ironmire::phone_view(c.dw, c.dh).width, c.vw) << c.dw << "x" << c.dh;
   EXPECT_EQ(ironmire::phone_view(800, 480).height, 480);
   EXPECT_EQ(ironmire::phone_view(1080, 2400).height, 1777);
 }
 
 TEST(FieldView, AViewWiderThanTheFieldNarrowsToItKeepingItsShape) {
-  struct Case { int w, h; double field; int vw, vh; };
+  struct Case {
+    int w, h;
+    double field;
+    int vw, vh;
+  };
   for (const Case c : {Case{1920, 1080, 1408, 1408, 792}, Case{1920, 1200, 1408, 1408, 880},
                        Case{2560, 1440, 1536, 1536, 864}, Case{1280, 720, 1408, 1280, 720},
                        Case{1280, 720, 1280, 1280, 720}, Case{1280, 720, 0, 1280, 720},

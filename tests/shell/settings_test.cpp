@@ -30,7 +30,6 @@ using Progress = std::array<int, kProgressSlots>;
 
 class SettingsTest : public ::testing::Test {
  protected:
-
   fs::path file() const { return dir_ / kSettingsFile; }
   void writeFile(const std::string& text) const { temp_.write(kSettingsFile, text); }
   std::string readFile() const { return temp_.read(kSettingsFile); }

@@ -36,8 +36,9 @@ inline void addFieldArt(engine::SpriteBank& bank) {
   for (const char* biome : {"_swamp", "_snow"}) {
     const std::string b = biome;
     bank.add("spr_ground" + b, frames(3, 32, 32, full), 0, 0, MaskKind::Box);
-    bank.add("spr_trench" + b, frames(3, 64, 32, [](int x, int y) { return y >= 18 || x < 6 || x >= 58; }),
-             0, 0, MaskKind::Alpha);
+    bank.add("spr_trench" + b,
+             frames(3, 64, 32, [](int x, int y) { return y >= 18 || x < 6 || x >= 58; }), 0, 0,
+             MaskKind::Alpha);
     bank.add("spr_river" + b, frames(7, 32, 32, [](int, int y) { return y >= 22; }), 0, 0,
              MaskKind::Alpha);
     bank.add("spr_bridge" + b, frames(1, 32, 16, full), 0, 0, MaskKind::Box);
@@ -81,10 +82,10 @@ class BattleFixture {
     int campaign = 0, level = 0, difficulty = 1;
     int viewW = 1280, viewH = 720;
     std::uint64_t seed = 1;
-    bool fieldArt = false;  // plain stand-ins for the field's art, so pieces have shapes
-    std::string aiTypesJson;  // empty: a computer that buys soldiers only
-    bool shippedArt = false;  // the game's own sprites instead (overrides fieldArt)
-    bool phone = false;       // the window behaves as a phone's
+    bool fieldArt = false;           // plain stand-ins for the field's art, so pieces have shapes
+    std::string aiTypesJson;         // empty: a computer that buys soldiers only
+    bool shippedArt = false;         // the game's own sprites instead (overrides fieldArt)
+    bool phone = false;              // the window behaves as a phone's
     int displayW = 0, displayH = 0;  // 0: the display is the view's size
     bool forceView = true;  // false: the window and view come from config.ini, as in the game
   };
@@ -108,7 +109,7 @@ class BattleFixture {
     folders.aiTypes = dir_ / "ai_types.json";
     std::ofstream(folders.aiTypes) << (o.aiTypesJson.empty() ? kSoldiersProfile : o.aiTypesJson);
     game_ = std::make_unique<ironmire::IronmireGame>(engine::Services{window_, audio_, sprites_},
-                                                 folders, true);
+                                                     folders, true);
     if (o.forceView) game_->forceView(o.viewW, o.viewH);
     game_->random().seed(o.seed);
     game_->state().Campaign = o.campaign;

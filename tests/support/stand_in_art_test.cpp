@@ -18,7 +18,9 @@ TEST(StandInArt, MatchesTheShippedManifestSpriteBySprite) {
   engine::SpriteBank standIns;
   testing_support::addFieldArt(standIns);
   auto kindOf = [](const std::string& s) {
-    return s == "none" ? engine::MaskKind::None : s == "alpha" ? engine::MaskKind::Alpha : engine::MaskKind::Box;
+    return s == "none"    ? engine::MaskKind::None
+           : s == "alpha" ? engine::MaskKind::Alpha
+                          : engine::MaskKind::Box;
   };
   int compared = 0;
   for (const auto& [name, rec] : manifest.at("sprites").items()) {

@@ -18,12 +18,13 @@ using testing_support::BattleFixture;
 
 // The same level in all five campaigns; `extra` adds keys to it.
 BattleFixture::Options opts(const std::string& extra = "", int campaign = 0, int viewW = 1280) {
-  const std::string level = R"({"name": "Q", "width": 80, "treeChance": 0.0001, "trenches": [20, 40])" +
-                            extra + "}";
+  const std::string level =
+      R"({"name": "Q", "width": 80, "treeChance": 0.0001, "trenches": [20, 40])" + extra + "}";
   const std::string campaignJson = "[" + level + "," + level + "]";
   BattleFixture::Options o;
-  o.mapsJson = testing_support::mapsWith("[" + campaignJson + "," + campaignJson + "," + campaignJson +
-                                         "," + campaignJson + "," + campaignJson + "]");
+  o.mapsJson =
+      testing_support::mapsWith("[" + campaignJson + "," + campaignJson + "," + campaignJson + "," +
+                                campaignJson + "," + campaignJson + "]");
   o.campaign = campaign;
   o.viewW = viewW;
   o.fieldArt = true;
@@ -47,7 +48,11 @@ void clickOn(BattleFixture& f, const engine::Instance& target) {
 }
 
 TEST(SpawnRow, ThirteenButtonWidthsGetTheWideLayoutOnePixelLessTheCompactOne) {
-  struct Case { int viewW; bool compact; std::size_t buttons; };
+  struct Case {
+    int viewW;
+    bool compact;
+    std::size_t buttons;
+  };
   for (const Case c : {Case{1248, false, 11}, Case{1247, true, 6}}) {
     BattleFixture f(opts("", 0, c.viewW));
     EXPECT_EQ(f.controller().controls.compactLayout, c.compact) << c.viewW;
@@ -129,17 +134,22 @@ TEST(SpawnRow, ALetGoOnAButtonPressedElsewhereBuysNothing) {
 }
 
 TEST(SpawnRow, WideRowRunsByHotkeyAndOffersWhatTheCatalogueAdmits) {
-  struct Case { const char* extra; int campaign; std::vector<int> enabled; };
+  struct Case {
+    const char* extra;
+    int campaign;
+    std::vector<int> enabled;
+  };
   const Case cases[] = {
       {"", 3, {1, 2, 6, 9}},
-      {"", 2, {1, 2, 6}},                     // the engineer before its first campaign
-      {R"(, "allowElite": 0)", 3, {1, 2}},    // the level's flag bars the engineer too
+      {"", 2, {1, 2, 6}},                   // the engineer before its first campaign
+      {R"(, "allowElite": 0)", 3, {1, 2}},  // the level's flag bars the engineer too
       {R"(, "allowSniper": 0)", 0, {1, 6}},
   };
   for (const Case& c : cases) {
     BattleFixture f(opts(c.extra, c.campaign));
     std::vector<const BtnSpawnUnit*> row;
-    f.scene().eachOf<BtnSpawnUnit>(BtnSpawnUnit::kType, [&](BtnSpawnUnit& b) { row.push_back(&b); });
+    f.scene().eachOf<BtnSpawnUnit>(BtnSpawnUnit::kType,
+                                   [&](BtnSpawnUnit& b) { row.push_back(&b); });
     std::sort(row.begin(), row.end(), [](auto* a, auto* b) { return a->x < b->x; });
     std::vector<int> purposes, enabled;
     std::string hotkeys;
@@ -302,7 +312,11 @@ TEST(ScrollPane, HeldAtEitherScreenEdgeWithTheShippedArtThePaneShowsAndTheViewSl
   ASSERT_TRUE(left && right);
   auto& in = f.game().input();
   const double y = ctl.groundY() - 100;
-  struct Case { ScrollPane* pane; double px; double slidePx; };
+  struct Case {
+    ScrollPane* pane;
+    double px;
+    double slidePx;
+  };
   for (const Case c : {Case{left, 2, -10}, Case{right, s.view.width - 2, 10}}) {
     s.view.x = 600;
     in.pointerMove(c.px, y);
@@ -321,10 +335,17 @@ TEST(ScrollPane, HeldAtEitherScreenEdgeWithTheShippedArtThePaneShowsAndTheViewSl
 
 TEST(EndOfBattle, ALossAlwaysOffersRestartAWinOnTheLastLevelOnlyMenuCentred) {
   // Level 1 is the campaign's last, whatever the fixed index says.
-  struct Case { int level; int winner; std::vector<std::string> labels; bool centred; };
+  struct Case {
+    int level;
+    int winner;
+    std::vector<std::string> labels;
+    bool centred;
+  };
   const Case cases[] = {
-      {0, kPlayer, {"Menu", "Continue"}, false}, {0, kComputer, {"Menu", "Restart"}, false},
-      {1, kPlayer, {"Menu"}, true},              {1, kComputer, {"Menu", "Restart"}, false},
+      {0, kPlayer, {"Menu", "Continue"}, false},
+      {0, kComputer, {"Menu", "Restart"}, false},
+      {1, kPlayer, {"Menu"}, true},
+      {1, kComputer, {"Menu", "Restart"}, false},
   };
   for (const Case& c : cases) {
     BattleFixture::Options o = opts();
@@ -338,7 +359,8 @@ TEST(EndOfBattle, ALossAlwaysOffersRestartAWinOnTheLastLevelOnlyMenuCentred) {
     f.step();
     std::vector<std::string> labels;
     for (const auto id : {ctl.controls.finishBtn, ctl.controls.nextLvlBtn})
-      if (auto* b = static_cast<BtnInterfaceBottom*>(f.scene().find(id))) labels.push_back(b->label());
+      if (auto* b = static_cast<BtnInterfaceBottom*>(f.scene().find(id)))
+        labels.push_back(b->label());
     EXPECT_EQ(labels, c.labels) << c.level << " " << c.winner;
     const auto* menu = static_cast<BtnInterfaceBottom*>(f.scene().find(ctl.controls.finishBtn));
     ASSERT_NE(menu, nullptr);

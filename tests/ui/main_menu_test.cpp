@@ -46,8 +46,8 @@ class Menu {
         dir_.write("maps.json", R"({"default": [[{"name": "a", "width": 40, "trenches": []}],
             [{"name": "b", "width": 40, "trenches": []}], [{"name": "c", "width": 40, "trenches": []}],
             [{"name": "d", "width": 40, "trenches": []}], [{"name": "e", "width": 40, "trenches": []}]]})");
-    game_ =
-        std::make_unique<ironmire::IronmireGame>(engine::Services{window_, audio_, sprites_}, folders);
+    game_ = std::make_unique<ironmire::IronmireGame>(engine::Services{window_, audio_, sprites_},
+                                                     folders);
     game_->start();
   }
   ~Menu() { game_.reset(); }  // before the folder goes

@@ -68,7 +68,7 @@ class WidgetBench {
       : window_(1920, 1080, phone) {
     addShippedButtonArt(sprites_);
     game_ = std::make_unique<IronmireGame>(engine::Services{window_, audio_, sprites_},
-                                       defaultFolders(temp_.path(), temp_.path()));
+                                           defaultFolders(temp_.path(), temp_.path()));
     game_->addScene({"rm_widgetBench", 60, [this, switchesSound](engine::Scene& s) {
                        probe_ = s.create<Probe>(kX, kY, switchesSound).id();
                      }});

@@ -47,8 +47,14 @@ std::vector<std::string> pops(BattleFixture& f) {
 }
 
 TEST(KillReward, HalfTheRewardTimesTheKillersMultiplierWithItsPop) {
-  struct Case { int multiplier; double health; double paid; const char* pop; };
-  for (const Case c : {Case{1, 0, 2.5, "+$2.50"}, Case{2, 0, 5, "+$5"}, Case{1, -80, 2.5, "+$2.50"}}) {
+  struct Case {
+    int multiplier;
+    double health;
+    double paid;
+    const char* pop;
+  };
+  for (const Case c :
+       {Case{1, 0, 2.5, "+$2.50"}, Case{2, 0, 5, "+$5"}, Case{1, -80, 2.5, "+$2.50"}}) {
     BattleFixture f(opts(field()));
     f.step();
     f.controller().flow.paused = 1;  // keeps everyone in place; death still runs
@@ -57,7 +63,8 @@ TEST(KillReward, HalfTheRewardTimesTheKillersMultiplierWithItsPop) {
     const double gold = f.battle().PGold;
     enemy.tokenHealth = c.health;
     f.step(12);
-    EXPECT_TRUE(enemy.alive()) << "infantry spend 12 steps dying after the step that finds them dead";
+    EXPECT_TRUE(enemy.alive())
+        << "infantry spend 12 steps dying after the step that finds them dead";
     f.step(1);
     EXPECT_FALSE(f.scene().exists(Soldier::kComputerType));
     EXPECT_DOUBLE_EQ(f.battle().PGold - gold, c.paid);
@@ -71,7 +78,10 @@ TEST(KillReward, HalfTheRewardTimesTheKillersMultiplierWithItsPop) {
 }
 
 TEST(KillReward, ALossLightsTheSoldierButtonOnlyBelowThreeUnitsTheDeadOneIncluded) {
-  struct Case { int units; int glow; };
+  struct Case {
+    int units;
+    int glow;
+  };
   for (const Case c : {Case{3, 0}, Case{2, 1}, Case{1, 1}}) {
     BattleFixture f(opts(field()));
     f.step();
@@ -94,8 +104,7 @@ TEST(Contact, EnemiesTouchingWearEachOtherDownEvenWhilePaused) {
   mine.startHealth = mine.tokenHealth = theirs.startHealth = theirs.tokenHealth = 1e6;
   constexpr int kSteps = 3000;
   f.step(kSteps);
-  for (const Token* t : {&mine, &theirs})
-    EXPECT_NEAR((1e6 - t->tokenHealth) / kSteps, 1.2, 0.12);
+  for (const Token* t : {&mine, &theirs}) EXPECT_NEAR((1e6 - t->tokenHealth) / kSteps, 1.2, 0.12);
 }
 
 TEST(Immunity, HealthIsBackAtFullEveryStepAndNoBarShows) {
@@ -115,15 +124,19 @@ TEST(Immunity, HealthIsBackAtFullEveryStepAndNoBarShows) {
 }
 
 TEST(Speed, RiversWeatherAndThePowerUp) {
-  struct Case { int campaign; bool raining, bridge, boost; double factor; };
+  struct Case {
+    int campaign;
+    bool raining, bridge, boost;
+    double factor;
+  };
   const Case cases[] = {
-      {0, false, false, false, 0.75}, {0, true, false, false, 0.33}, {0, true, false, true, 0.66},
+      {0, false, false, false, 0.75}, {0, true, false, false, 0.33},  {0, true, false, true, 0.66},
       {0, true, true, false, 1},      {4, false, false, false, 0.33}, {4, true, false, false, 1},
       {0, false, false, true, 1.5},
   };
   for (const Case& c : cases) {
-    BattleFixture f(opts(field(c.bridge ? R"(, "water": [30], "bridge": [30])" : R"(, "water": [30])"),
-                         c.campaign));
+    BattleFixture f(opts(
+        field(c.bridge ? R"(, "water": [30], "bridge": [30])" : R"(, "water": [30])"), c.campaign));
     f.step();
     f.controller().flow.paused = 1;
     f.controller().presentation.isRaining = c.raining;
@@ -183,7 +196,11 @@ TEST(Orders, SpawnChecksMoneyAndTheLevelsGates) {
 TEST(Riflemen, CornAndGroundCoverStopTheShotWithoutAReload) {
   // A soldier at 1000 facing an enemy 150 px ahead; corn between them in one case, a trench
   // pit holding the enemy low behind its wall in the other.
-  struct Case { const char* extra; double enemyX; bool fires; };
+  struct Case {
+    const char* extra;
+    double enemyX;
+    bool fires;
+  };
   const Case cases[] = {{"", 1150, true}, {R"(, "tallGrass": [33])", 1150, false}};
   for (const Case& c : cases) {
     BattleFixture f(opts(field(c.extra)));

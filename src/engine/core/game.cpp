@@ -17,7 +17,9 @@ void Game::shutdown() {
   if (scene_) leave();
 }
 
-void Game::addScene(SceneDef def) { scenes_.push_back(std::move(def)); }
+void Game::addScene(SceneDef def) {
+  scenes_.push_back(std::move(def));
+}
 
 bool Game::hasScene(std::string_view name) const {
   for (const auto& s : scenes_)
@@ -25,15 +27,21 @@ bool Game::hasScene(std::string_view name) const {
   return false;
 }
 
-void Game::gotoScene(std::string_view name) { pendingScene_ = std::string(name); }
+void Game::gotoScene(std::string_view name) {
+  pendingScene_ = std::string(name);
+}
 
 void Game::restartScene() {
   if (current_) pendingScene_ = current_->name;
 }
 
-void Game::restartGame() { pendingRestartGame_ = true; }
+void Game::restartGame() {
+  pendingRestartGame_ = true;
+}
 
-const Sprite* Game::sprite(std::string_view name) const { return services_.sprites.find(name); }
+const Sprite* Game::sprite(std::string_view name) const {
+  return services_.sprites.find(name);
+}
 
 void Game::start() {
   if (scenes_.empty()) throw std::logic_error("Game::start with no scenes");

@@ -10,10 +10,29 @@ namespace engine {
 
 enum class Key : std::uint8_t {
   None,
-  Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9,
-  A, D, S, W,
-  Left, Right, Up, Down,
-  Shift, Escape, Enter, Tab, Space,
+  Num0,
+  Num1,
+  Num2,
+  Num3,
+  Num4,
+  Num5,
+  Num6,
+  Num7,
+  Num8,
+  Num9,
+  A,
+  D,
+  S,
+  W,
+  Left,
+  Right,
+  Up,
+  Down,
+  Shift,
+  Escape,
+  Enter,
+  Tab,
+  Space,
   Count
 };
 

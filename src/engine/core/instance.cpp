@@ -9,9 +9,13 @@
 
 namespace engine {
 
-Game& Instance::game() const { return scene_->game(); }
+Game& Instance::game() const {
+  return scene_->game();
+}
 
-double Instance::speed() const { return std::hypot(hspeed, vspeed); }
+double Instance::speed() const {
+  return std::hypot(hspeed, vspeed);
+}
 
 double Instance::direction() const {
   if (hspeed == 0 && vspeed == 0) return 0;
@@ -27,8 +31,12 @@ void Instance::setMotion(double degrees, double pxPerStep) {
   if (std::abs(vspeed) < 1e-12) vspeed = 0;
 }
 
-void Instance::setSpeed(double pxPerStep) { setMotion(direction(), pxPerStep); }
-void Instance::setDirection(double degrees) { setMotion(degrees, speed()); }
+void Instance::setSpeed(double pxPerStep) {
+  setMotion(direction(), pxPerStep);
+}
+void Instance::setDirection(double degrees) {
+  setMotion(degrees, speed());
+}
 
 void Instance::setSprite(const Sprite* s) {
   if (s == sprite) return;
@@ -50,7 +58,9 @@ Placement Instance::placementAt(double atX, double atY) const {
   return p;
 }
 
-Placement Instance::placement() const { return placementAt(x, y); }
+Placement Instance::placement() const {
+  return placementAt(x, y);
+}
 
 Rect Instance::boundsAt(double atX, double atY) const {
   const Sprite* s = shapeSprite();
@@ -58,7 +68,9 @@ Rect Instance::boundsAt(double atX, double atY) const {
   return placedBounds(s->localBox(s->frameAt(imageIndex)), placementAt(atX, atY));
 }
 
-Rect Instance::bounds() const { return boundsAt(x, y); }
+Rect Instance::bounds() const {
+  return boundsAt(x, y);
+}
 
 void Instance::onDraw(Renderer& r) const {
   if (!sprite) return;

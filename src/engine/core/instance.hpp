@@ -38,7 +38,7 @@ class Instance {
   std::uint16_t timerMask_ = 0;  // a bit per running timer, so idle instances cost nothing
 
  public:
-  bool wantsPointer = false;     // set by types with pointer handlers
+  bool wantsPointer = false;  // set by types with pointer handlers
 
   Instance() = default;
   Instance(const Instance&) = delete;
@@ -109,17 +109,17 @@ class Instance {
   double x = 0, y = 0;
   double xstart = 0, ystart = 0;
   double xprevious = 0, yprevious = 0;
-  double hspeed = 0, vspeed = 0;      // px per step
-  double gravity = 0;                  // px per step per step
-  double gravityDirection = 270;       // degrees; 270 is down
-  double depth = 0;                    // larger depth is drawn earlier (behind)
+  double hspeed = 0, vspeed = 0;  // px per step
+  double gravity = 0;             // px per step per step
+  double gravityDirection = 270;  // degrees; 270 is down
+  double depth = 0;               // larger depth is drawn earlier (behind)
   bool visible = true;
-  bool persistentDrawOrder = false;    // reserved
+  bool persistentDrawOrder = false;  // reserved
 
   const Sprite* sprite = nullptr;
-  const Sprite* mask = nullptr;        // collision shape override
+  const Sprite* mask = nullptr;  // collision shape override
   double imageIndex = 0;
-  double imageSpeed = 1;               // frames per step; the sprite's speed is applied on set
+  double imageSpeed = 1;  // frames per step; the sprite's speed is applied on set
   double imageXScale = 1, imageYScale = 1;
   double imageAngle = 0;
   double imageAlpha = 1;

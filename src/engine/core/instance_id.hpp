@@ -14,9 +14,7 @@ struct InstanceId {
   constexpr explicit operator bool() const { return generation != 0; }
   constexpr bool operator==(const InstanceId&) const = default;
   // A number that names the instance for dumps and logs; stable for the instance's life.
-  constexpr std::uint64_t number() const {
-    return (std::uint64_t{generation} << 32) | slot;
-  }
+  constexpr std::uint64_t number() const { return (std::uint64_t{generation} << 32) | slot; }
 };
 
 inline constexpr InstanceId kNoInstance{};

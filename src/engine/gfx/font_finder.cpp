@@ -44,9 +44,12 @@ std::optional<std::filesystem::path> match(const char* family, bool bold) {
 
 const std::filesystem::path& FontFiles::of(FontFace face) const {
   switch (face) {
-    case FontFace::Title: return title;
-    case FontFace::Interface: return interface;
-    case FontFace::InterfaceBold: return interfaceBold;
+    case FontFace::Title:
+      return title;
+    case FontFace::Interface:
+      return interface;
+    case FontFace::InterfaceBold:
+      return interfaceBold;
   }
   return interface;
 }

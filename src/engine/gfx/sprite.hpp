@@ -14,17 +14,17 @@ namespace engine {
 enum class MaskKind { None, Box, Alpha };
 
 struct SpriteFrame {
-  int page = 0;                 // atlas page index
-  int x = 0, y = 0;             // top-left on the page
+  int page = 0;                // atlas page index
+  int x = 0, y = 0;            // top-left on the page
   std::shared_ptr<Mask> mask;  // null when the sprite's mask kind is None
 };
 
 class Sprite {
  public:
   std::string name;
-  int width = 0, height = 0;      // frame size in pixels
+  int width = 0, height = 0;  // frame size in pixels
   double originX = 0, originY = 0;
-  double speed = 1;               // default frames per step
+  double speed = 1;  // default frames per step
   MaskKind maskKind = MaskKind::Box;
   std::vector<SpriteFrame> frames;
 

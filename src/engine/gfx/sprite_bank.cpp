@@ -95,8 +95,7 @@ SpriteBank SpriteBank::load(const std::filesystem::path& manifest, ImageDecoder&
       oy = o[1].get<double>();
     }
     bool okMask = true;
-    const MaskKind kind =
-        maskKindFrom(rec.value("mask", std::string("box")), okMask);
+    const MaskKind kind = maskKindFrom(rec.value("mask", std::string("box")), okMask);
     if (!okMask) {
       bad("\"mask\" must be \"box\", \"alpha\" or \"none\"");
       continue;
@@ -208,7 +207,8 @@ const Sprite& SpriteBank::add(std::string name, const std::vector<Image>& frames
     sprite->height = frames.front().height;
   }
   std::shared_ptr<Mask> boxMask;
-  if (mask == MaskKind::Box) boxMask = std::make_shared<Mask>(Mask::box(sprite->width, sprite->height));
+  if (mask == MaskKind::Box)
+    boxMask = std::make_shared<Mask>(Mask::box(sprite->width, sprite->height));
   for (const Image& f : frames) {
     SpriteFrame frame;
     place(f.width, f.height, frame.page, frame.x, frame.y);

@@ -9,7 +9,8 @@ std::vector<std::string> layoutLines(std::string_view text, double wrapWidthPx,
   std::size_t start = 0;
   while (true) {
     const std::size_t hash = text.find('#', start);
-    std::string_view para = text.substr(start, hash == std::string_view::npos ? text.npos : hash - start);
+    std::string_view para =
+        text.substr(start, hash == std::string_view::npos ? text.npos : hash - start);
     if (wrapWidthPx < 0 || widthOf(para) <= wrapWidthPx) {
       lines.emplace_back(para);
     } else {

@@ -257,10 +257,10 @@ const ParticleSystem::Motion& ParticleSystem::motionOf(const ParticleType& type)
     if (m.type == &type) return m;
   const double turnRad = type.directionDeg.incr * kDegToRad;
   const double gravityRad = type.gravityDirDeg * kDegToRad;
-  return motions_.emplace_back(Motion{
-      &type, std::cos(turnRad), std::sin(turnRad), type.gravity * std::cos(gravityRad),
-      type.gravity * std::sin(gravityRad), type.directionDeg.incr != 0,
-      type.size.wiggle != 0 || type.speed.wiggle != 0 || type.directionDeg.wiggle != 0});
+  return motions_.emplace_back(
+      Motion{&type, std::cos(turnRad), std::sin(turnRad), type.gravity * std::cos(gravityRad),
+             type.gravity * std::sin(gravityRad), type.directionDeg.incr != 0,
+             type.size.wiggle != 0 || type.speed.wiggle != 0 || type.directionDeg.wiggle != 0});
 }
 
 void ParticleSystem::draw(Renderer& renderer) const {

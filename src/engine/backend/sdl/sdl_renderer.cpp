@@ -16,21 +16,25 @@ namespace {
 
 constexpr std::size_t kTextCacheSize = 768;
 
-Uint8 toByte(double v) { return static_cast<Uint8>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5); }
+Uint8 toByte(double v) {
+  return static_cast<Uint8>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5);
+}
 
 SDL_BlendMode sdlBlend(BlendMode m) {
   switch (m) {
-    case BlendMode::Add: return SDL_BLENDMODE_ADD;
-    case BlendMode::Multiply: return SDL_BLENDMODE_MOD;
-    case BlendMode::Normal: break;
+    case BlendMode::Add:
+      return SDL_BLENDMODE_ADD;
+    case BlendMode::Multiply:
+      return SDL_BLENDMODE_MOD;
+    case BlendMode::Normal:
+      break;
   }
   return SDL_BLENDMODE_BLEND;
 }
 
 }  // namespace
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const SpriteBank& sprites,
-                         const FontFiles* fonts)
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const SpriteBank& sprites, const FontFiles* fonts)
     : renderer_(renderer), sprites_(sprites) {
   if (fonts) fonts_ = *fonts;
   if (!TTF_WasInit()) TTF_Init();
@@ -39,7 +43,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const SpriteBank& sprites,
 std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height,
                                                     const SpriteBank& sprites,
                                                     const FontFiles* fonts) {
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* surface =
+      SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
   if (!surface) return nullptr;
   SDL_Renderer* r = SDL_CreateSoftwareRenderer(surface);
   if (!r) {
@@ -91,7 +96,9 @@ SDL_Texture* SdlRenderer::pageTexture(int page) {
   return tex;
 }
 
-void SdlRenderer::applyBlend(SDL_Texture* tex) const { SDL_SetTextureBlendMode(tex, sdlBlend(blend_)); }
+void SdlRenderer::applyBlend(SDL_Texture* tex) const {
+  SDL_SetTextureBlendMode(tex, sdlBlend(blend_));
+}
 
 void SdlRenderer::beginFrame(Color clear) {
   SDL_SetRenderTarget(renderer_, nullptr);
@@ -103,7 +110,9 @@ void SdlRenderer::beginFrame(Color clear) {
 
 void SdlRenderer::endFrame() {}
 
-void SdlRenderer::present() { SDL_RenderPresent(renderer_); }
+void SdlRenderer::present() {
+  SDL_RenderPresent(renderer_);
+}
 
 void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const SpriteDraw& how) {
   if (sprite.frames.empty() || how.alpha <= 0 || how.xscale == 0 || how.yscale == 0) return;
@@ -131,8 +140,7 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
 }
 
 void SdlRenderer::drawSpritePart(const Sprite& sprite, int frame, const Rect& part, double x,
-                                 double y, double xscale, double yscale, Color tint,
-                                 double alpha) {
+                                 double y, double xscale, double yscale, Color tint, double alpha) {
   if (sprite.frames.empty() || alpha <= 0) return;
   const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(sprite.frameAt(frame))];
   SDL_Texture* tex = pageTexture(f.page);
@@ -159,8 +167,10 @@ void SdlRenderer::drawRect(const Rect& rect, Color color, double alpha, bool out
   SDL_FRect r{static_cast<float>(sx(rect.left)), static_cast<float>(sy(rect.top)),
               static_cast<float>(rect.width() * layer_.scaleX),
               static_cast<float>(rect.height() * layer_.scaleY)};
-  if (outline) SDL_RenderDrawRectF(renderer_, &r);
-  else SDL_RenderFillRectF(renderer_, &r);
+  if (outline)
+    SDL_RenderDrawRectF(renderer_, &r);
+  else
+    SDL_RenderFillRectF(renderer_, &r);
 }
 
 namespace {
@@ -278,8 +288,10 @@ void SdlRenderer::rasteriseTriangles(const Sprite& sprite, int frame,
                           std::min(w, vEnd) >= 0 && std::max(w, vEnd) < sprite.height;
       const Span span{row + first * 4, n, u, w, ustep, vstep};
       const Texels tex{page.rgba.data(), texW, fx0, fy0, fx1, fy1};
-      if (add) inside ? blendSpan<true, false>(span, tex, c) : blendSpan<true, true>(span, tex, c);
-      else inside ? blendSpan<false, false>(span, tex, c) : blendSpan<false, true>(span, tex, c);
+      if (add)
+        inside ? blendSpan<true, false>(span, tex, c) : blendSpan<true, true>(span, tex, c);
+      else
+        inside ? blendSpan<false, false>(span, tex, c) : blendSpan<false, true>(span, tex, c);
     }
   }
   if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
@@ -322,7 +334,8 @@ void SdlRenderer::drawTriangles(const Sprite* sprite, int frame, std::span<const
 TTF_Font* SdlRenderer::font(FontFace face, int sizePx) {
   if (!fonts_) return nullptr;
   sizePx = std::clamp(sizePx, 4, 400);
-  const std::uint64_t key = (static_cast<std::uint64_t>(face) << 32) | static_cast<std::uint32_t>(sizePx);
+  const std::uint64_t key =
+      (static_cast<std::uint64_t>(face) << 32) | static_cast<std::uint32_t>(sizePx);
   auto it = fontCache_.find(key);
   if (it != fontCache_.end()) return it->second;
   TTF_Font* f = TTF_OpenFont(fonts_->of(face).string().c_str(), sizePx);
@@ -334,7 +347,8 @@ TTF_Font* SdlRenderer::font(FontFace face, int sizePx) {
 
 const SdlRenderer::CachedText* SdlRenderer::textTexture(FontFace face, int sizePx,
                                                         const std::string& line) {
-  std::string key = std::to_string(static_cast<int>(face)) + ":" + std::to_string(sizePx) + ":" + line;
+  std::string key =
+      std::to_string(static_cast<int>(face)) + ":" + std::to_string(sizePx) + ":" + line;
   auto it = textCache_.find(key);
   if (it != textCache_.end()) {
     textAge_.splice(textAge_.begin(), textAge_, it->second.age);
@@ -361,8 +375,7 @@ const SdlRenderer::CachedText* SdlRenderer::textTexture(FontFace face, int sizeP
   return &textCache_.emplace(std::move(key), c).first->second;
 }
 
-SdlRenderer::Laid SdlRenderer::layOut(TTF_Font* f, std::string_view text,
-                                       const TextStyle& style) {
+SdlRenderer::Laid SdlRenderer::layOut(TTF_Font* f, std::string_view text, const TextStyle& style) {
   auto widthOf = [f](std::string_view s) {
     int w = 0, h = 0;
     TTF_SizeUTF8(f, std::string(s).c_str(), &w, &h);
@@ -390,16 +403,20 @@ void SdlRenderer::drawText(double x, double y, std::string_view text, const Text
   const double lineH = laid.lineH;
   const double blockH = lineH * static_cast<double>(lines.size());
   double top = 0;
-  if (style.valign == VAlign::Middle) top = -blockH / 2;
-  else if (style.valign == VAlign::Bottom) top = -blockH;
+  if (style.valign == VAlign::Middle)
+    top = -blockH / 2;
+  else if (style.valign == VAlign::Bottom)
+    top = -blockH;
   const double rad = style.angleDeg * M_PI / 180.0;
   const double c = std::cos(rad), s = std::sin(rad);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const CachedText* t = textTexture(style.face, style.sizePx, lines[i]);
     if (!t) continue;
     double left = 0;
-    if (style.halign == HAlign::Center) left = -t->w / 2.0;
-    else if (style.halign == HAlign::Right) left = -t->w;
+    if (style.halign == HAlign::Center)
+      left = -t->w / 2.0;
+    else if (style.halign == HAlign::Right)
+      left = -t->w;
     // The line's top-left, relative to the anchor, scaled and then rotated about the anchor.
     const double lx = left * style.xscale;
     const double ly = (top + lineH * static_cast<double>(i)) * style.yscale;

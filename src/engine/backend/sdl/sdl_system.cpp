@@ -11,41 +11,74 @@ namespace {
 
 Key keyFromSdl(SDL_Keycode k) {
   switch (k) {
-    case SDLK_0: return Key::Num0;
-    case SDLK_1: return Key::Num1;
-    case SDLK_2: return Key::Num2;
-    case SDLK_3: return Key::Num3;
-    case SDLK_4: return Key::Num4;
-    case SDLK_5: return Key::Num5;
-    case SDLK_6: return Key::Num6;
-    case SDLK_7: return Key::Num7;
-    case SDLK_8: return Key::Num8;
-    case SDLK_9: return Key::Num9;
-    case SDLK_KP_1: return Key::Num1;
-    case SDLK_KP_2: return Key::Num2;
-    case SDLK_KP_3: return Key::Num3;
-    case SDLK_KP_4: return Key::Num4;
-    case SDLK_KP_5: return Key::Num5;
-    case SDLK_KP_6: return Key::Num6;
-    case SDLK_KP_7: return Key::Num7;
-    case SDLK_KP_8: return Key::Num8;
-    case SDLK_KP_9: return Key::Num9;
-    case SDLK_a: return Key::A;
-    case SDLK_d: return Key::D;
-    case SDLK_s: return Key::S;
-    case SDLK_w: return Key::W;
-    case SDLK_LEFT: return Key::Left;
-    case SDLK_RIGHT: return Key::Right;
-    case SDLK_UP: return Key::Up;
-    case SDLK_DOWN: return Key::Down;
+    case SDLK_0:
+      return Key::Num0;
+    case SDLK_1:
+      return Key::Num1;
+    case SDLK_2:
+      return Key::Num2;
+    case SDLK_3:
+      return Key::Num3;
+    case SDLK_4:
+      return Key::Num4;
+    case SDLK_5:
+      return Key::Num5;
+    case SDLK_6:
+      return Key::Num6;
+    case SDLK_7:
+      return Key::Num7;
+    case SDLK_8:
+      return Key::Num8;
+    case SDLK_9:
+      return Key::Num9;
+    case SDLK_KP_1:
+      return Key::Num1;
+    case SDLK_KP_2:
+      return Key::Num2;
+    case SDLK_KP_3:
+      return Key::Num3;
+    case SDLK_KP_4:
+      return Key::Num4;
+    case SDLK_KP_5:
+      return Key::Num5;
+    case SDLK_KP_6:
+      return Key::Num6;
+    case SDLK_KP_7:
+      return Key::Num7;
+    case SDLK_KP_8:
+      return Key::Num8;
+    case SDLK_KP_9:
+      return Key::Num9;
+    case SDLK_a:
+      return Key::A;
+    case SDLK_d:
+      return Key::D;
+    case SDLK_s:
+      return Key::S;
+    case SDLK_w:
+      return Key::W;
+    case SDLK_LEFT:
+      return Key::Left;
+    case SDLK_RIGHT:
+      return Key::Right;
+    case SDLK_UP:
+      return Key::Up;
+    case SDLK_DOWN:
+      return Key::Down;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return Key::Shift;
-    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_RSHIFT:
+      return Key::Shift;
+    case SDLK_ESCAPE:
+      return Key::Escape;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::Enter;
-    case SDLK_TAB: return Key::Tab;
-    case SDLK_SPACE: return Key::Space;
-    default: return Key::None;
+    case SDLK_KP_ENTER:
+      return Key::Enter;
+    case SDLK_TAB:
+      return Key::Tab;
+    case SDLK_SPACE:
+      return Key::Space;
+    default:
+      return Key::None;
   }
 }
 
@@ -59,7 +92,8 @@ std::optional<Image> fromSurface(SDL_Surface* s) {
   SDL_LockSurface(rgba);
   for (int y = 0; y < img.height; ++y)
     std::memcpy(&img.rgba[static_cast<std::size_t>(y) * img.width * 4],
-                static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::ptrdiff_t>(y) * rgba->pitch,
+                static_cast<const std::uint8_t*>(rgba->pixels) +
+                    static_cast<std::ptrdiff_t>(y) * rgba->pitch,
                 static_cast<std::size_t>(img.width) * 4);
   SDL_UnlockSurface(rgba);
   SDL_FreeSurface(rgba);
@@ -80,8 +114,8 @@ SdlLibrary::SdlLibrary(bool video) : video_(video) {
     // nobody can see. Only a driver asked for by name (tests set it) is taken as a display.
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-    const bool headlessDriver = driver && (std::strcmp(driver, "offscreen") == 0 ||
-                                           std::strcmp(driver, "dummy") == 0);
+    const bool headlessDriver =
+        driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     if (headlessDriver && !(asked && std::strcmp(asked, driver) == 0)) {
       error_ = "no display found; set DISPLAY or WAYLAND_DISPLAY";
       return;
@@ -107,8 +141,8 @@ std::string SdlLibrary::prefPath() {
   return out;
 }
 
-std::optional<Image> SdlImageDecoder::load(const std::filesystem::path& file, int width,
-                                           int height, std::string& error) {
+std::optional<Image> SdlImageDecoder::load(const std::filesystem::path& file, int width, int height,
+                                           std::string& error) {
   SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb");
   if (!rw) {
     error = file.filename().string() + ": cannot be read";
@@ -134,13 +168,14 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const std::string& title, std::stri
                                              bool phone) {
   std::unique_ptr<SdlWindow> w(new SdlWindow());
   w->phone_ = phone;
-  w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                1280, 720, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+  w->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280,
+                                720, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!w->window_) {
     error = SDL_GetError();
     return nullptr;
   }
-  w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+  w->renderer_ =
+      SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
   if (!w->renderer_) w->renderer_ = SDL_CreateRenderer(w->window_, -1, SDL_RENDERER_SOFTWARE);
   if (!w->renderer_) {
     error = SDL_GetError();
@@ -201,9 +236,9 @@ void SdlWindow::setSurfaceSize(int width, int height) {
 
 void SdlWindow::setIcon(const Image& icon) {
   if (icon.empty()) return;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(
-      const_cast<std::uint8_t*>(icon.rgba.data()), icon.width, icon.height, 32, icon.width * 4,
-      SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* s =
+      SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(icon.rgba.data()), icon.width,
+                                         icon.height, 32, icon.width * 4, SDL_PIXELFORMAT_RGBA32);
   if (!s) return;
   SDL_SetWindowIcon(window_, s);
   SDL_FreeSurface(s);
@@ -220,20 +255,28 @@ bool SdlWindow::pumpEvents(Input& input, bool& targetsReset) {
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
     switch (e.type) {
-      case SDL_QUIT: open = false; break;
+      case SDL_QUIT:
+        open = false;
+        break;
       case SDL_KEYDOWN:
         if (!e.key.repeat) input.keyDown(keyFromSdl(e.key.keysym.sym));
         break;
-      case SDL_KEYUP: input.keyUp(keyFromSdl(e.key.keysym.sym)); break;
-      case SDL_MOUSEMOTION: input.pointerMove(e.motion.x, e.motion.y); break;
+      case SDL_KEYUP:
+        input.keyUp(keyFromSdl(e.key.keysym.sym));
+        break;
+      case SDL_MOUSEMOTION:
+        input.pointerMove(e.motion.x, e.motion.y);
+        break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         input.pointerMove(e.button.x, e.button.y);
         MouseButton b = e.button.button == SDL_BUTTON_RIGHT    ? MouseButton::Right
                         : e.button.button == SDL_BUTTON_MIDDLE ? MouseButton::Middle
                                                                : MouseButton::Left;
-        if (e.type == SDL_MOUSEBUTTONDOWN) input.buttonDown(b);
-        else input.buttonUp(b);
+        if (e.type == SDL_MOUSEBUTTONDOWN)
+          input.buttonDown(b);
+        else
+          input.buttonUp(b);
         break;
       }
       case SDL_MOUSEWHEEL: {
@@ -245,8 +288,11 @@ bool SdlWindow::pumpEvents(Input& input, bool& targetsReset) {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input.releaseAll();
         break;
       case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET: targetsReset = true; break;
-      default: break;
+      case SDL_RENDER_DEVICE_RESET:
+        targetsReset = true;
+        break;
+      default:
+        break;
     }
   }
   return open;
