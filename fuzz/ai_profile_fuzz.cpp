@@ -16,14 +16,6 @@
 #include "engine/io/json.hpp"
 #include "scratch.hpp"
 
-namespace {
-
-void oneLine(const std::string& text) {
-  if (text.find('\n') != std::string::npos) std::abort();
-}
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const auto path = fuzz_support::writeScratch("ai_types.json", data, size);
@@ -41,13 +33,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::vector<std::string> notes;
       const ironmire::AiProfile p = ironmire::choose_ai_profile(path, name, *gates, 3, notes);
       if (p.unitWeights.empty()) std::abort();
-      for (const std::string& note : notes) oneLine(note);
+      for (const std::string& note : notes) fuzz_support::requireOneLine(note);
     }
 
   if (load.value)
     for (const ironmire::DataFault& f :
          ironmire::checkAiProfileDocument(*load.value, "ai_types.json", names))
-      oneLine(f.text());
+      fuzz_support::requireOneLine(f.text());
   // check-data as the command runs it on this one file (the scratch folder as the data
   // folder: no shipped level file to take profile names from).
   std::ostringstream out;

@@ -6,31 +6,24 @@
 
 #include "battlefield/level_file.hpp"
 #include "engine/io/json.hpp"
-
-namespace {
-
-void oneLine(const std::string& text) {
-  if (text.find('\n') != std::string::npos) std::abort();
-}
-
-}  // namespace
+#include "scratch.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   const engine::JsonLoad load = engine::parseJson(text, "maps.json");
   if (!load.value) {
-    if (load.error) oneLine(load.error->text());
+    if (load.error) fuzz_support::requireOneLine(load.error->text());
     return 0;
   }
   const nlohmann::json& doc = *load.value;
   // The battle's read of a few levels, including ones the file may lack.
   for (const auto& [campaign, level] : {std::pair{0, 0}, {0, 1}, {1, 2}, {4, 0}, {7, 3}}) {
     const ironmire::LevelLoad got = ironmire::levelFromDocument(doc, "maps.json", campaign, level);
-    if (got.fault) oneLine(got.fault->text());
+    if (got.fault) fuzz_support::requireOneLine(got.fault->text());
   }
   (void)ironmire::campaignLevelCounts(doc);  // the menu
   for (const ironmire::DataFault& fault : ironmire::checkLevelDocument(doc, "maps.json"))
-    oneLine(fault.text());
+    fuzz_support::requireOneLine(fault.text());
   (void)ironmire::aiTypesNamedByLevels(doc);
   return 0;
 }

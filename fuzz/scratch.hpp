@@ -1,7 +1,8 @@
-// A scratch folder for one fuzzing process, for the readers that take a path: made on first
-// use under /dev/shm when it exists (so the writes and syncs of a run cost no disk), named by
-// the process so that parallel workers never share one, and removed when the process exits.
-// A process that crashed cannot remove its own; the next one removes those of dead processes.
+// What the fuzz targets share. A scratch folder for one fuzzing process, for the readers that take
+// a path: made on first use under /dev/shm when it exists (so the writes and syncs of a run cost no
+// disk), named by the process so that parallel workers never share one, and removed when the
+// process exits. A process that crashed cannot remove its own; the next one removes those of dead
+// processes.
 #pragma once
 
 #include <signal.h>
@@ -55,6 +56,11 @@ inline std::filesystem::path writeScratch(const std::string& name, const std::ui
   std::ofstream(path, std::ios::binary | std::ios::trunc)
       .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
   return path;
+}
+
+// A fault or note the game prints is one line: a line break in it is a failure of the target.
+inline void requireOneLine(const std::string& text) {
+  if (text.find('\n') != std::string::npos) std::abort();
 }
 
 }  // namespace fuzz_support
