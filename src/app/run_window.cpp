@@ -74,6 +74,7 @@ int runWindowed(const AppOptions& options) {
 
   auto last = Clock::now();
   double owedMs = 0;
+  bool presented = false;
   while (!game.ended()) {
     bool targetsReset = false;
     if (!window->pumpEvents(game.input(), targetsReset)) break;
@@ -97,10 +98,20 @@ int runWindowed(const AppOptions& options) {
       game.draw(renderer);
       renderer.present();
       window->show();
+      if (options.printStartup && !presented) {
+        const auto at = Clock::now();
+        std::fprintf(stderr, "startup: first_frame_ms=%.1f first_frame_monotonic_ns=%lld\n",
+                     std::chrono::duration<double, std::milli>(at - processStart()).count(),
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                                at.time_since_epoch())
+                                                .count()));
+      }
+      presented = true;
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
+  if (options.printStartup) std::fprintf(stderr, "startup: peak_rss_kb=%ld\n", peakRssKb());
   return 0;
 }
 

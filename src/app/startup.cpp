@@ -2,6 +2,8 @@
 #include "app/startup.hpp"
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -9,6 +11,22 @@
 #include "engine/io/paths.hpp"
 
 namespace ironmire {
+namespace {
+
+// Initialised with the other globals, before main() runs.
+const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
+
+}  // namespace
+
+std::chrono::steady_clock::time_point processStart() { return kProcessStart; }
+
+long peakRssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
 
 std::optional<Folders> resolveFolders(const AppOptions& options) {
   std::optional<std::filesystem::path> cliData;

@@ -2,6 +2,7 @@
 // the asset banks, with every fault reported on standard error.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 
@@ -23,6 +24,11 @@ struct Assets {
   engine::SpriteBank sprites;
   engine::SoundBank sounds;
 };
+
+// The steady clock when the process began running its own code, just before main().
+std::chrono::steady_clock::time_point processStart();
+// The process's peak resident memory in kB (VmHWM), or -1 where the system does not say.
+long peakRssKb();
 
 // Loads sprites and sounds; a fault in one piece is printed and the rest loads.
 Assets loadAssets(const std::filesystem::path& dataDir, engine::ImageDecoder& decoder);
