@@ -53,12 +53,12 @@ int main(int, char**) {
   const auto now = std::chrono::steady_clock::now();
   SDL_RendererInfo info;
   const char* driver = SDL_GetRendererInfo(r, &info) == 0 ? info.name : "?";
-  std::fprintf(stderr, "startup: first_frame_ms=%.1f first_frame_monotonic_ns=%lld renderer=%s\n",
-               std::chrono::duration<double, std::milli>(now - kStart).count(),
-               static_cast<long long>(
-                   std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch())
-                       .count()),
-               driver);
+  std::fprintf(
+      stderr, "startup: first_frame_ms=%.1f first_frame_monotonic_ns=%lld renderer=%s\n",
+      std::chrono::duration<double, std::milli>(now - kStart).count(),
+      static_cast<long long>(
+          std::chrono::duration_cast<std::chrono::nanoseconds>(now.time_since_epoch()).count()),
+      driver);
   SDL_DestroyRenderer(r);
   SDL_DestroyWindow(window);
   SDL_Quit();

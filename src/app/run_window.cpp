@@ -49,10 +49,10 @@ int runWindowed(const AppOptions& options) {
     return 1;
   }
 
-  engine::SdlImageDecoder decoder;
+  auto decoder = std::make_shared<engine::SdlImageDecoder>();
   Assets assets = loadAssets(folders->data, decoder);
-  if (auto icon = decoder.load(folders->data / "assets" / "sprites" / "menu" / "window_icon.svg",
-                               64, 64, error))
+  if (auto icon = decoder->load(folders->data / "assets" / "sprites" / "menu" / "window_icon.svg",
+                                64, 64, error))
     window->setIcon(*icon);
 
   engine::SdlAudio sdlAudio(assets.sounds);
@@ -95,7 +95,7 @@ int runWindowed(const AppOptions& options) {
     }
     audio->update(static_cast<int>(elapsedMs + 0.5));
     if (stepped) {
-      game.draw(renderer);
+      renderer.drawFrame([&game](engine::Renderer& r) { game.draw(r); });
       renderer.present();
       window->show();
       if (options.printStartup && !presented) {

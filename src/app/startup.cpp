@@ -65,10 +65,16 @@ std::optional<Folders> resolveFolders(const AppOptions& options) {
   return defaultFolders(*data, save);
 }
 
-Assets loadAssets(const std::filesystem::path& dataDir, engine::ImageDecoder& decoder) {
+Assets loadAssets(const std::filesystem::path& dataDir,
+                  std::shared_ptr<const engine::ImageDecoder> decoder) {
   Assets a;
   std::vector<std::string> errors;
-  a.sprites = engine::SpriteBank::load(dataDir / "assets" / "sprites.json", decoder, errors);
+  engine::SpriteBankOptions options;
+  if (const auto cache = engine::findCacheDir(); !cache.empty())
+    options.cacheDir = cache / "sprites";
+  options.onFault = [](const std::string& e) { std::fprintf(stderr, "ironmire: %s\n", e.c_str()); };
+  a.sprites = engine::SpriteBank::load(dataDir / "assets" / "sprites.json", std::move(decoder),
+                                       errors, std::move(options));
   a.sounds = engine::SoundBank::load(dataDir / "assets" / "sounds.json", errors);
   for (const auto& e : errors) std::fprintf(stderr, "ironmire: %s\n", e.c_str());
   return a;

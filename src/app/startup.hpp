@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "app/options.hpp"
@@ -30,7 +31,10 @@ std::chrono::steady_clock::time_point processStart();
 // The process's peak resident memory in kB (VmHWM), or -1 where the system does not say.
 long peakRssKb();
 
-// Loads sprites and sounds; a fault in one piece is printed and the rest loads.
-Assets loadAssets(const std::filesystem::path& dataDir, engine::ImageDecoder& decoder);
+// Loads sprites and sounds; a fault in one piece is printed and the rest loads. Sprites are
+// rasterised when first used (a fault found then is printed then), and kept rasterised in the
+// user's cache folder (engine::findCacheDir) for the next start.
+Assets loadAssets(const std::filesystem::path& dataDir,
+                  std::shared_ptr<const engine::ImageDecoder> decoder);
 
 }  // namespace ironmire
