@@ -18,8 +18,8 @@ using namespace ironmire;
 struct Battle {
   Battle() : sdl(false) {
     std::vector<std::string> errors;
-    engine::SdlImageDecoder decoder;
-    bank = engine::SpriteBank::load(IRONMIRE_ASSETS "/sprites.json", decoder, errors);
+    bank = engine::SpriteBank::load(IRONMIRE_ASSETS "/sprites.json",
+                                    std::make_shared<engine::SdlImageDecoder>(), errors);
     fx = std::make_unique<BattleEffects>(bank, 99);
     struct Stream {
       engine::ParticleSystem* system;

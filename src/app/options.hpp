@@ -16,6 +16,9 @@ struct AppOptions {
   std::optional<std::string> dataDir;
   bool phone = false;
   std::optional<DirectBattle> directBattle;
+  // Prints when the first frame was presented and, at exit, the peak memory
+  // (tools/startup-figures).
+  bool printStartup = false;
 };
 
 }  // namespace ironmire

@@ -50,10 +50,10 @@ int runWindowed(const AppOptions& options) {
     return 1;
   }
 
-  engine::SdlImageDecoder decoder;
+  auto decoder = std::make_shared<engine::SdlImageDecoder>();
   Assets assets = loadAssets(folders->data, decoder);
-  if (auto icon = decoder.load(folders->data / "assets" / "sprites" / "menu" / "window_icon.svg",
-                               64, 64, error))
+  if (auto icon = decoder->load(folders->data / "assets" / "sprites" / "menu" / "window_icon.svg",
+                                64, 64, error))
     window->setIcon(*icon);
 
   engine::SdlAudio sdlAudio(assets.sounds);
@@ -75,6 +75,7 @@ int runWindowed(const AppOptions& options) {
 
   auto last = Clock::now();
   double owedMs = 0;
+  bool presented = false;
   while (!game.ended()) {
     bool targetsReset = false;
     if (!window->pumpEvents(game.input(), targetsReset)) break;
@@ -95,13 +96,23 @@ int runWindowed(const AppOptions& options) {
     }
     audio->update(static_cast<int>(elapsedMs + 0.5));
     if (stepped) {
-      game.draw(renderer);
+      renderer.drawFrame([&game](engine::Renderer& r) { game.draw(r); });
       renderer.present();
       window->show();
+      if (options.printStartup && !presented) {
+        const auto at = Clock::now();
+        std::fprintf(stderr, "startup: first_frame_ms=%.1f first_frame_monotonic_ns=%lld\n",
+                     std::chrono::duration<double, std::milli>(at - processStart()).count(),
+                     static_cast<long long>(
+                         std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch())
+                             .count()));
+      }
+      presented = true;
     } else {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
+  if (options.printStartup) std::fprintf(stderr, "startup: peak_rss_kb=%ld\n", peakRssKb());
   return 0;
 }
 

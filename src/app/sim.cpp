@@ -212,8 +212,7 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
     }
   }
 
-  engine::SdlImageDecoder decoder;
-  Assets assets = loadAssets(folders.data, decoder);
+  Assets assets = loadAssets(folders.data, std::make_shared<engine::SdlImageDecoder>());
   engine::HeadlessWindow window(viewW, viewH, sim.phone);
   engine::HeadlessAudio audio(&assets.sounds);
   IronmireGame game({window, audio, assets.sprites}, folders, true);
@@ -274,7 +273,7 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
     if (sim.screenshotEvery > 0 && step % sim.screenshotEvery == 0) {
       engine::SdlRenderer* shot = shotRenderer();
       if (!shot) return fail("the offscreen renderer could not be made");
-      game.draw(*shot);
+      shot->drawFrame([&game](engine::Renderer& r) { game.draw(r); });
       char name[32];
       std::snprintf(name, sizeof name, "step-%06ld.png", step);
       std::string error;

@@ -2,6 +2,8 @@
 #include "app/startup.hpp"
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -9,6 +11,24 @@
 #include "engine/io/paths.hpp"
 
 namespace ironmire {
+namespace {
+
+// Initialised with the other globals, before main() runs.
+const std::chrono::steady_clock::time_point kProcessStart = std::chrono::steady_clock::now();
+
+}  // namespace
+
+std::chrono::steady_clock::time_point processStart() {
+  return kProcessStart;
+}
+
+long peakRssKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+  return -1;
+}
 
 std::optional<Folders> resolveFolders(const AppOptions& options) {
   std::optional<std::filesystem::path> cliData;
@@ -47,10 +67,16 @@ std::optional<Folders> resolveFolders(const AppOptions& options) {
   return defaultFolders(*data, save);
 }
 
-Assets loadAssets(const std::filesystem::path& dataDir, engine::ImageDecoder& decoder) {
+Assets loadAssets(const std::filesystem::path& dataDir,
+                  std::shared_ptr<const engine::ImageDecoder> decoder) {
   Assets a;
   std::vector<std::string> errors;
-  a.sprites = engine::SpriteBank::load(dataDir / "assets" / "sprites.json", decoder, errors);
+  engine::SpriteBankOptions options;
+  if (const auto cache = engine::findCacheDir(); !cache.empty())
+    options.cacheDir = cache / "sprites";
+  options.onFault = [](const std::string& e) { std::fprintf(stderr, "ironmire: %s\n", e.c_str()); };
+  a.sprites = engine::SpriteBank::load(dataDir / "assets" / "sprites.json", std::move(decoder),
+                                       errors, std::move(options));
   a.sounds = engine::SoundBank::load(dataDir / "assets" / "sounds.json", errors);
   // Music is synthesised when a piece first plays: rendering it here would hold up the start.
   a.sounds.merge(engine::SoundBank::load(dataDir / "assets" / "music.json", errors,

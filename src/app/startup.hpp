@@ -2,7 +2,9 @@
 // the asset banks, with every fault reported on standard error.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "app/options.hpp"
@@ -24,8 +26,15 @@ struct Assets {
   engine::SoundBank sounds;
 };
 
+// The steady clock when the process began running its own code, just before main().
+std::chrono::steady_clock::time_point processStart();
+// The process's peak resident memory in kB (VmHWM), or -1 where the system does not say.
+long peakRssKb();
+
 // Loads sprites, sounds and music (the music's recipes only); a fault in one piece is printed
-// and the rest loads.
-Assets loadAssets(const std::filesystem::path& dataDir, engine::ImageDecoder& decoder);
+// and the rest loads. Sprites are rasterised when first used (a fault found then is printed
+// then), and kept rasterised in the user's cache folder (engine::findCacheDir) for the next start.
+Assets loadAssets(const std::filesystem::path& dataDir,
+                  std::shared_ptr<const engine::ImageDecoder> decoder);
 
 }  // namespace ironmire

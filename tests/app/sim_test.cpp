@@ -280,3 +280,32 @@ TEST(SimCommand, AutoplayDecidesTheBattleTheSameWayForTheSameSeed) {
   EXPECT_LT(d["step"].get<int>(), 108000);
   EXPECT_GT(d["kills"].get<int>() + d["deaths"].get<int>(), 0);
 }
+
+// Sprites kept rasterised between runs change nothing: a run with an empty cache, one with the
+// cache it left and one with no cache to write give the same battle (the trees' masks come
+// from their pixels) and the same screenshots, byte for byte.
+TEST(SimCommand, TheSpriteCacheChangesNeitherTheBattleNorItsScreenshots) {
+  const Scratch tmp;
+  const auto blocked = tmp.write("in-the-way", "a file where the cache folder would be");
+  auto run = [&](const std::filesystem::path& cache, const std::string& shots) {
+    return shell("IRONMIRE_CACHE=" + cache.string() + " " + IRONMIRE_BINARY +
+                 " sim --campaign 2 --level 3 --seed 3 --autoplay --steps 900"
+                 " --screenshot-every 450 --screenshot-dir " +
+                 (tmp.dir.path() / shots).string() + " --dump -" + tmp.saveDir());
+  };
+  const std::filesystem::path cache = tmp.dir.path() / "cache";
+  const CommandRun cold = run(cache, "cold"), warm = run(cache, "warm"),
+                   none = run(blocked / "cache", "none");
+  ASSERT_EQ(cold.status, 0) << cold.out;
+  EXPECT_TRUE(std::filesystem::is_regular_file(cache / "sprites" / "spr_tree_swamp.px") ||
+              std::filesystem::is_regular_file(cache / "sprites" / "spr_tree_snow.px"))
+      << "the level's trees were kept";
+  EXPECT_EQ(warm.out, cold.out);
+  EXPECT_EQ(none.out, cold.out);
+  for (const char* shot : {"step-000450.png", "step-000900.png"}) {
+    const std::string want = tmp.dir.read(std::string("cold/") + shot);
+    EXPECT_GT(want.size(), 10000u) << shot;
+    EXPECT_TRUE(tmp.dir.read(std::string("warm/") + shot) == want) << shot;
+    EXPECT_TRUE(tmp.dir.read(std::string("none/") + shot) == want) << shot;
+  }
+}

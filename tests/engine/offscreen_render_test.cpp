@@ -1,13 +1,20 @@
 // The software renderer draws a frame offscreen and writes it as a PNG: sprites with tint,
-// mirroring and the layer transform, rectangles, and text from the system fonts.
+// mirroring and the layer transform, rectangles, and text from the system fonts. Sprites made
+// when first drawn: a frame drawn through drawFrame, which makes them together, is the frame
+// drawn sprite by sprite, for small art and for the first battle; the window's renderer hands
+// pixels back once they are on their page.
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "engine/backend/sdl/sdl_renderer.hpp"
 #include "engine/backend/sdl/sdl_system.hpp"
 #include "engine/gfx/font_finder.hpp"
 #include "engine/gfx/sprite_bank.hpp"
+#include "support/art_folder.hpp"
+#include "support/battle_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "support/test_game.hpp"
 
@@ -71,6 +78,119 @@ TEST(OffscreenRenderer, DrawsSpritesRectsAndTextToAPng) {
   for (int y = 30; y < 60; ++y)
     for (int x = 10; x < 120; ++x) lit += at(*img, x, y).r > 128;
   EXPECT_GT(lit, 50) << "the text was drawn";
+}
+
+engine::Image pictureOf(const engine::SdlRenderer& r, const std::string& what) {
+  const testing_support::TempDir scratch("ironmire-offscreen");
+  std::string error;
+  EXPECT_TRUE(r.savePng(scratch.path() / "frame.png", error)) << error;
+  auto img = engine::SdlImageDecoder().load(scratch.path() / "frame.png", 0, 0, error);
+  EXPECT_TRUE(img) << what << ": " << error;
+  return img ? *img : engine::Image{};
+}
+
+// Every way a sprite is drawn: whole, scaled and framed, a part, and as textured triangles.
+void drawEveryWay(engine::Renderer& r, const engine::SpriteBank& bank) {
+  r.beginFrame(engine::Color::hex(0x203040));
+  r.drawSprite(*bank.find("spr_box"), 10, 10, {});
+  engine::SpriteDraw big;
+  big.xscale = 3;
+  big.yscale = 2;
+  big.frame = 1;
+  r.drawSprite(*bank.find("spr_alpha"), 40, 10, big);
+  r.drawSpritePart(*bank.find("spr_strip"), 0, {0, 0, 4, 2}, 80, 10, 2, 2,
+                   engine::Color::hex(0xFFFFFF), 1);
+  const engine::Vertex quad[] = {{10, 40, 0, 0}, {42, 40, 8, 0}, {10, 56, 0, 4},
+                                 {42, 40, 8, 0}, {42, 56, 8, 4}, {10, 56, 0, 4}};
+  r.drawTriangles(bank.find("spr_alpha"), 0, quad);
+  r.endFrame();
+}
+
+TEST(OffscreenRenderer, DrawFrameMakesThePutOffSpritesTogetherAndShowsWhatADirectDrawShows) {
+  engine::SdlLibrary sdl(false);
+  ASSERT_TRUE(sdl.ok()) << sdl.error();
+  testing_support::ArtFolder art;
+  std::vector<std::string> errors;
+  auto directDecoder = std::make_shared<testing_support::CountingDecoder>();
+  auto framedDecoder = std::make_shared<testing_support::CountingDecoder>();
+  const auto directBank = engine::SpriteBank::load(art.manifestPath(), directDecoder, errors);
+  const auto framedBank = engine::SpriteBank::load(art.manifestPath(), framedDecoder, errors);
+  ASSERT_TRUE(errors.empty()) << errors.front();
+
+  auto direct = engine::SdlRenderer::offscreen(120, 64, directBank, nullptr);
+  drawEveryWay(*direct, directBank);
+  auto framed = engine::SdlRenderer::offscreen(120, 64, framedBank, nullptr);
+  int passes = 0;
+  framed->drawFrame([&](engine::Renderer& r) {
+    ++passes;
+    drawEveryWay(r, framedBank);
+  });
+  EXPECT_EQ(passes, 2) << "a pass to find the sprites, a pass to draw them";
+  EXPECT_EQ(framedDecoder->calls.load(), 4) << "each picture made once";
+  const engine::Image want = pictureOf(*direct, "direct");
+  const engine::Image got = pictureOf(*framed, "framed");
+  ASSERT_EQ(got.width, want.width);
+  EXPECT_TRUE(got.rgba == want.rgba);
+  EXPECT_EQ(at(got, 12, 12).r, 255) << "the box sprite was drawn";
+  EXPECT_EQ(at(got, 15, 45).r, 255) << "the triangles were drawn";
+
+  passes = 0;
+  framed->drawFrame([&](engine::Renderer& r) {
+    ++passes;
+    drawEveryWay(r, framedBank);
+  });
+  EXPECT_EQ(passes, 1) << "nothing left to make";
+  EXPECT_TRUE(pictureOf(*framed, "again").rgba == want.rgba);
+  EXPECT_EQ(framedDecoder->calls.load(), 4);
+}
+
+TEST(OffscreenRenderer, TheFirstBattleFrameThroughDrawFrameIsTheFrameDrawnSpriteBySprite) {
+  engine::SdlLibrary sdl(false);
+  ASSERT_TRUE(sdl.ok()) << sdl.error();
+  testing_support::BattleFixture::Options o;
+  o.shippedArt = true;
+  std::ifstream maps(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "data" / "maps.json");
+  o.mapsJson.assign(std::istreambuf_iterator<char>(maps), {});
+  ASSERT_FALSE(o.mapsJson.empty());
+  std::ifstream profiles(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "data" / "ai_types.json");
+  o.aiTypesJson.assign(std::istreambuf_iterator<char>(profiles), {});
+  testing_support::BattleFixture byOne(o), together(o);
+  byOne.step(3);
+  together.step(3);
+  auto direct = engine::SdlRenderer::offscreen(1280, 720, byOne.game().sprites(), nullptr);
+  auto framed = engine::SdlRenderer::offscreen(1280, 720, together.game().sprites(), nullptr);
+  byOne.game().draw(*direct);
+  framed->drawFrame([&](engine::Renderer& r) { together.game().draw(r); });
+  const engine::Image want = pictureOf(*direct, "direct");
+  const engine::Image got = pictureOf(*framed, "framed");
+  ASSERT_EQ(got.width, 1280);
+  EXPECT_TRUE(got.rgba == want.rgba);
+  EXPECT_NE(at(got, 640, 100).b, at(got, 640, 700).b) << "sky above, ground below: a whole frame";
+}
+
+TEST(WindowRenderer, HandsPixelsBackOnceTheyAreOnTheirPageAndMakesThemAgainAfterAReset) {
+  engine::SdlLibrary sdl(true);  // the tests' video driver is the dummy one, asked for by name
+  if (!sdl.ok()) GTEST_SKIP() << "no video driver here: " << sdl.error();
+  std::string error;
+  auto window = engine::SdlWindow::create("test", error, false);
+  if (!window) GTEST_SKIP() << "no window here: " << error;
+  testing_support::ArtFolder art;
+  std::vector<std::string> errors;
+  auto decoder = std::make_shared<testing_support::CountingDecoder>();
+  const auto bank = engine::SpriteBank::load(art.manifestPath(), decoder, errors);
+  const engine::Sprite& alpha = *bank.find("spr_alpha");
+  const engine::Mask* mask = alpha.mask(1);
+  engine::SdlRenderer r(window->renderer(), bank, nullptr);
+  r.drawFrame([&](engine::Renderer& to) { drawEveryWay(to, bank); });
+  for (const engine::Sprite* s : bank.sprites())
+    EXPECT_FALSE(bank.hasPixels(*s)) << s->name << ": the texture holds them";
+  EXPECT_EQ(alpha.mask(1), mask) << "the masks stay";
+  r.drawFrame([&](engine::Renderer& to) { drawEveryWay(to, bank); });
+  EXPECT_EQ(decoder->calls.load(), 4) << "drawn again from the textures";
+  r.invalidateTextures();
+  r.drawFrame([&](engine::Renderer& to) { drawEveryWay(to, bank); });
+  EXPECT_EQ(decoder->calls.load(), 8) << "lost textures are filled again";
+  EXPECT_FALSE(bank.hasPixels(alpha));
 }
 
 }  // namespace

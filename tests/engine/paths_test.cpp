@@ -1,4 +1,4 @@
-// Data and save directory lookup: the order of the places tried and what qualifies.
+// Data, save and cache directory lookup: the order of the places tried and what qualifies.
 #include "engine/io/paths.hpp"
 
 #include <gtest/gtest.h>
@@ -16,11 +16,12 @@ namespace engine {
 namespace {
 namespace fs = std::filesystem;
 
-// Saves and restores the two variables the lookups read.
+// Saves and restores the variables the lookups read.
 class PathsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const char* name : {"IRONMIRE_DATA", "IRONMIRE_HOME"}) {
+    for (const char* name :
+         {"IRONMIRE_DATA", "IRONMIRE_HOME", "IRONMIRE_CACHE", "XDG_CACHE_HOME", "HOME"}) {
       const char* v = std::getenv(name);
       saved_.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
       ::unsetenv(name);
@@ -158,6 +159,39 @@ TEST_F(PathsTest, SaveDirPrefersCommandLineThenEnvironment) {
   ::setenv("IRONMIRE_HOME", "/tmp/ironmire-home", 1);
   EXPECT_EQ(findSaveDir(std::nullopt, platform), fs::path("/tmp/ironmire-home"));
   EXPECT_EQ(findSaveDir(fs::path("saves"), platform), fs::path("saves"));
+}
+
+TEST_F(PathsTest, CacheDirIsTheGamesVariableThenXdgThenTheHomeFolder) {
+  struct Case {
+    const char* game;  // IRONMIRE_CACHE; null: unset
+    const char* xdg;   // XDG_CACHE_HOME
+    const char* home;  // HOME
+    const char* found;
+  };
+  const Case cases[] = {
+      {"/scratch/c", "/xdg", "/home/p", "/scratch/c"},
+      {"", "/xdg", "/home/p", "/xdg/ironmire"},
+      {nullptr, "/xdg", "/home/p", "/xdg/ironmire"},
+      {nullptr, "relative/xdg", "/home/p", "/home/p/.cache/ironmire"},
+      {nullptr, "", "/home/p", "/home/p/.cache/ironmire"},
+      {nullptr, nullptr, "/home/p", "/home/p/.cache/ironmire"},
+      {nullptr, nullptr, "relative-home", ""},
+      {nullptr, nullptr, nullptr, ""},
+  };
+  for (const Case& c : cases) {
+    const std::pair<const char*, const char*> vars[] = {
+        {"IRONMIRE_CACHE", c.game}, {"XDG_CACHE_HOME", c.xdg}, {"HOME", c.home}};
+    for (const auto& [name, value] : vars) {
+      if (value) {
+        ::setenv(name, value, 1);
+      } else {
+        ::unsetenv(name);
+      }
+    }
+    EXPECT_EQ(findCacheDir(), fs::path(c.found))
+        << (c.game ? c.game : "-") << " " << (c.xdg ? c.xdg : "-") << " "
+        << (c.home ? c.home : "-");
+  }
 }
 
 }  // namespace

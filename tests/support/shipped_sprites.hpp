@@ -1,8 +1,10 @@
-// The game's own sprites, rasterised from assets/sprites.json exactly as the game loads them, for
-// tests whose outcome hangs on the shipped art: hit areas, masks, sizes and origins.
+// The game's own sprites, from assets/sprites.json exactly as the game loads them (each
+// rasterised when first used, with no cache), for tests whose outcome hangs on the shipped art:
+// hit areas, masks, sizes and origins.
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +26,9 @@ inline engine::SpriteBank loadShippedSprites(std::vector<std::string>& errors) {
     errors.push_back("SDL could not start: " + sdl.error());
     return {};
   }
-  engine::SdlImageDecoder decoder;
-  return engine::SpriteBank::load(shippedManifest(), decoder, errors);
+  // (the bank keeps the decoder; SVG needs no SDL subsystem, so the library may stop here)
+  return engine::SpriteBank::load(shippedManifest(), std::make_shared<engine::SdlImageDecoder>(),
+                                  errors);
 }
 
 }  // namespace testing_support

@@ -17,7 +17,9 @@ int Sprite::frameAt(double imageIndex) const {
 const Mask* Sprite::mask(int frame) const {
   if (frames.empty()) return nullptr;
   if (frame < 0 || frame >= frameCount()) frame = 0;
-  return frames[static_cast<std::size_t>(frame)].mask.get();
+  const SpriteFrame& f = frames[static_cast<std::size_t>(frame)];
+  if (!f.mask && maskKind == MaskKind::Alpha && store_) detail::fillAlphaMasks(*store_, index_);
+  return f.mask.get();
 }
 
 Rect Sprite::localBox(int frame) const {

@@ -1,7 +1,9 @@
 // Sprite: a named picture with frames, an origin and a collision mask per frame. Its pixels
-// live in the atlas pages of the SpriteBank; a frame is a rectangle on one page.
+// belong to the SpriteBank, which makes them when first needed; a frame is a rectangle on one
+// atlas page, where backends upload it.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,12 +13,20 @@
 
 namespace engine {
 
+namespace detail {
+class SpriteStore;
+// Builds the alpha masks of the store's sprite `index`, rasterising it if need be.
+void fillAlphaMasks(const SpriteStore& store, std::size_t index);
+}  // namespace detail
+
 enum class MaskKind { None, Box, Alpha };
 
 struct SpriteFrame {
-  int page = 0;                // atlas page index
-  int x = 0, y = 0;            // top-left on the page
-  std::shared_ptr<Mask> mask;  // null when the sprite's mask kind is None
+  int page = 0;      // atlas page index
+  int x = 0, y = 0;  // top-left on the page
+  // Null when the sprite's mask kind is None. A bank's alpha mask is built at the first
+  // query (Sprite::mask), from the same pixels every time.
+  std::shared_ptr<Mask> mask;
 };
 
 class Sprite {
@@ -34,6 +44,12 @@ class Sprite {
   const Mask* mask(int frame) const;
   // The solid part of a frame in frame pixels (the whole frame for box masks).
   Rect localBox(int frame) const;
+
+ private:
+  friend class SpriteBank;
+  friend class detail::SpriteStore;
+  const detail::SpriteStore* store_ = nullptr;  // the bank that made it; none for one made by hand
+  std::size_t index_ = 0;                       // its entry in that bank
 };
 
 }  // namespace engine

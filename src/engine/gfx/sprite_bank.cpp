@@ -1,10 +1,22 @@
-// SpriteBank: manifest reading, rasterising, shelf packing into atlas pages, masks.
+// SpriteBank: manifest reading, shelf packing into atlas pages, making pixels on demand (from
+// the raster cache or the art, several sprites at once on worker threads), alpha masks.
+//
+// Threads: only `prepare` runs work off the calling thread, and it waits for all of it. A
+// worker reads the sprite's art, the decoder and the cache, which nothing changes while
+// it runs, and returns its frames; the calling thread alone writes the bank. So the game's
+// single thread sees no locks, and parallel results equal serial ones by construction.
 #include "engine/gfx/sprite_bank.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 
 #include "engine/gfx/image_decoder.hpp"
+#include "engine/gfx/raster_cache.hpp"
 #include "engine/io/json.hpp"
 
 namespace engine {
@@ -13,6 +25,11 @@ namespace {
 constexpr int kPageSize = 2048;
 constexpr int kLargeSide = 1024;  // a frame this big in either side gets a page of its own
 constexpr int kPadPx = 2;
+constexpr long long kMaxSidePx = 8192;    // a frame's side; keeps every picture's bytes in range
+constexpr long long kMaxStripPx = 65536;  // the width of a strip of frames
+// Rises whenever what this file does to the decoder's output changes (cropping a strip,
+// fitting a frame), so cached pixels from before are made again.
+constexpr std::string_view kPipelineVersion = "sprite frames 1";
 
 std::string fault(const std::filesystem::path& manifest, std::string_view sprite,
                   std::string_view what) {
@@ -32,6 +49,7 @@ MaskKind maskKindFrom(std::string_view s, bool& ok) {
   return MaskKind::Box;
 }
 
+// The w x h block at column `index * w` of `strip`; what lies outside the strip is clear.
 Image cropFrame(const Image& strip, int index, int w, int h) {
   Image out;
   out.width = w;
@@ -48,11 +66,288 @@ Image cropFrame(const Image& strip, int index, int w, int h) {
   return out;
 }
 
+Image clearImage(int w, int h) {
+  Image out;
+  out.width = w;
+  out.height = h;
+  out.rgba.assign(static_cast<std::size_t>(w) * h * 4, 0);
+  return out;
+}
+
+std::uint64_t hashText(std::string_view text, std::uint64_t seed) {
+  return hashBytes({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, seed);
+}
+
+std::uint64_t hashNumber(std::uint64_t v, std::uint64_t seed) {
+  std::uint8_t b[8];
+  std::memcpy(b, &v, sizeof b);
+  return hashBytes(b, seed);
+}
+
+struct NameHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
 }  // namespace
 
-SpriteBank SpriteBank::load(const std::filesystem::path& manifest, ImageDecoder& decoder,
-                            std::vector<std::string>& errors) {
+namespace detail {
+
+class SpriteStore {
+ public:
+  struct Entry {
+    std::unique_ptr<Sprite> sprite;
+    // The art the pixels are made from: one file per frame, or one strip of every frame.
+    // Empty for a sprite added from pixels, whose pixels are never let go.
+    std::vector<std::filesystem::path> files;
+    bool strip = false;
+    std::optional<std::vector<Image>> pixels;
+    bool failed = false;    // its art did not rasterise: clear frames, kept
+    bool reported = false;  // its fault was told once; making it again tells no more
+  };
+  // A worker's result: frames, with a fault when the art misfits or fails (then clear frames).
+  struct Made {
+    std::vector<Image> frames;
+    std::string fault;
+    bool clear = false;
+  };
+  struct Shelf {
+    int y, height, x;
+  };
+  struct PageSpace {
+    int width = 0, height = 0;
+    std::vector<Shelf> shelves;
+    int nextY = 0;  // -1: a page of one large frame, full
+  };
+
+  std::filesystem::path manifest;
+  std::shared_ptr<const ImageDecoder> decoder;
+  RasterCache cache;
+  std::function<void(const std::string&)> onFault;
+  int threads = 1;
+  std::uint64_t keySeed = 0;  // the decoder's version and this file's
+
+  // Stable addresses: sprites point back at their entries by index, and `pixels()` hands out
+  // references that outlive later additions.
+  std::vector<std::unique_ptr<Entry>> entries;
+  std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> byName;
+  std::vector<PageSpace> pages;
+  // Mutable through const: making pixels and masks on demand changes no sprite's meaning.
+  mutable std::vector<std::string> lateFaults;
+
+  Entry& entry(std::size_t index) const { return *entries[index]; }
+
+  // Places a w x h block; returns page index and position.
+  void place(int w, int h, int& page, int& px, int& py) {
+    if (w > kLargeSide || h > kLargeSide) {
+      pages.push_back({w, h, {}, -1});
+      page = static_cast<int>(pages.size()) - 1;
+      px = py = 0;
+      return;
+    }
+    const int pw = w + kPadPx, ph = h + kPadPx;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+      PageSpace& sp = pages[i];
+      if (sp.nextY < 0) continue;
+      for (Shelf& shelf : sp.shelves) {
+        if (ph <= shelf.height && shelf.x + pw <= kPageSize) {
+          page = static_cast<int>(i);
+          px = shelf.x;
+          py = shelf.y;
+          shelf.x += pw;
+          return;
+        }
+      }
+      if (sp.nextY + ph <= kPageSize) {
+        sp.shelves.push_back({sp.nextY, ph, pw});
+        page = static_cast<int>(i);
+        px = 0;
+        py = sp.nextY;
+        sp.nextY += ph;
+        return;
+      }
+    }
+    pages.push_back({kPageSize, kPageSize, {{0, ph, pw}}, ph});
+    page = static_cast<int>(pages.size()) - 1;
+    px = py = 0;
+  }
+
+  // A new sprite with its frames placed; `frames` frames of w x h.
+  Entry& create(std::string name, int w, int h, int frames, double originX, double originY,
+                MaskKind mask, double speed) {
+    auto e = std::make_unique<Entry>();
+    e->sprite = std::make_unique<Sprite>();
+    Sprite& s = *e->sprite;
+    s.name = name;
+    s.width = w;
+    s.height = h;
+    s.originX = originX;
+    s.originY = originY;
+    s.maskKind = mask;
+    s.speed = speed;
+    s.store_ = this;
+    s.index_ = entries.size();
+    std::shared_ptr<Mask> boxMask;
+    if (mask == MaskKind::Box) boxMask = std::make_shared<Mask>(Mask::box(w, h));
+    for (int i = 0; i < frames; ++i) {
+      SpriteFrame frame;
+      place(w, h, frame.page, frame.x, frame.y);
+      frame.mask = boxMask;
+      s.frames.push_back(std::move(frame));
+    }
+    byName[std::move(name)] = entries.size();
+    entries.push_back(std::move(e));
+    return *entries.back();
+  }
+
+  // Makes a sprite's frames from the cache or its art. Runs on worker threads: reads only
+  // what no one changes meanwhile.
+  Made make(const Entry& e) const {
+    const Sprite& s = *e.sprite;
+    const int n = s.frameCount(), w = s.width, h = s.height;
+    Made out;
+    auto failed = [&](const std::string& what) {
+      out.fault = fault(manifest, s.name, what);
+      out.frames.assign(static_cast<std::size_t>(n), clearImage(w, h));
+      out.clear = true;
+      return std::move(out);
+    };
+    // The key: everything the pixels are made from.
+    std::uint64_t key =
+        hashNumber(static_cast<std::uint64_t>(w) << 32 | static_cast<std::uint32_t>(h), keySeed);
+    key = hashNumber(static_cast<std::uint64_t>(n) << 1 | (e.strip ? 1 : 0), key);
+    std::vector<std::vector<std::uint8_t>> bytes;
+    for (const auto& file : e.files) {
+      auto b = readFileBytes(file);
+      if (!b) return failed(file.filename().string() + ": cannot be read");
+      key = hashText(file.filename().string(), hashBytes(*b, key));
+      bytes.push_back(std::move(*b));
+    }
+    if (auto hit = cache.read(s.name, key, w, h, n)) {
+      out.frames = std::move(*hit);
+      return out;
+    }
+    std::string error;
+    if (e.strip) {
+      auto img = decoder->decode(bytes.front(), e.files.front(), w * n, h, error);
+      if (!img) return failed(error);
+      if (img->width != w * n || img->height != h) {
+        out.fault =
+            fault(manifest, s.name,
+                  e.files.front().filename().string() + " is " + std::to_string(img->width) +
+                      " x " + std::to_string(img->height) + ", not the " + std::to_string(w * n) +
+                      " x " + std::to_string(h) + " of its frames");
+      }
+      for (int i = 0; i < n; ++i) out.frames.push_back(cropFrame(*img, i, w, h));
+    } else {
+      for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto img = decoder->decode(bytes[i], e.files[i], w, h, error);
+        if (!img) return failed(error);
+        if (img->width != w || img->height != h) {
+          if (out.fault.empty())
+            out.fault = fault(manifest, s.name,
+                              e.files[i].filename().string() + " is " + std::to_string(img->width) +
+                                  " x " + std::to_string(img->height) + ", not " +
+                                  std::to_string(w) + " x " + std::to_string(h));
+          out.frames.push_back(cropFrame(*img, 0, w, h));
+        } else {
+          out.frames.push_back(std::move(*img));
+        }
+      }
+    }
+    // Only art that fitted is kept, so a misfit is named again on every start until mended.
+    if (out.fault.empty()) cache.write(s.name, key, out.frames);
+    return out;
+  }
+
+  // Takes a worker's frames into the bank (the calling thread only).
+  void install(Entry& e, Made made) const {
+    if (!made.fault.empty() && !e.reported) {
+      e.reported = true;
+      lateFaults.push_back(made.fault);
+      if (onFault) onFault(made.fault);
+    }
+    // Art that failed keeps its clear frames: made again it would only fail again.
+    e.failed = made.clear;
+    e.pixels = std::move(made.frames);
+    buildMasks(e);
+  }
+
+  void buildMasks(Entry& e) const {
+    Sprite& s = *e.sprite;
+    if (s.maskKind != MaskKind::Alpha || !e.pixels) return;
+    for (std::size_t i = 0; i < s.frames.size(); ++i) {
+      if (s.frames[i].mask) continue;
+      const Image& f = (*e.pixels)[i];
+      s.frames[i].mask = std::make_shared<Mask>(Mask::fromAlpha(f.width, f.height, f.rgba.data()));
+    }
+  }
+
+  void ensure(Entry& e) const {
+    if (!e.pixels) install(e, make(e));
+  }
+
+  void prepare(std::span<const Sprite* const> list) const {
+    std::vector<Entry*> todo;
+    for (const Sprite* s : list) {
+      if (!s || s->store_ != this) continue;
+      Entry& e = entry(s->index_);
+      if (!e.pixels && std::find(todo.begin(), todo.end(), &e) == todo.end()) todo.push_back(&e);
+    }
+    const int workers = std::min<int>(threads, static_cast<int>(todo.size()));
+    if (workers <= 1) {
+      for (Entry* e : todo) ensure(*e);
+      return;
+    }
+    std::vector<Made> made(todo.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+      for (std::size_t i; (i = next.fetch_add(1)) < todo.size();) made[i] = make(*todo[i]);
+    };
+    std::vector<std::thread> pool;
+    try {
+      for (int i = 1; i < workers; ++i) pool.emplace_back(work);
+    } catch (const std::system_error&) {
+      // No more threads to be had: those started and this one share the work.
+    }
+    work();
+    for (auto& t : pool) t.join();
+    for (std::size_t i = 0; i < todo.size(); ++i) install(*todo[i], std::move(made[i]));
+  }
+};
+
+void fillAlphaMasks(const SpriteStore& store, std::size_t index) {
+  SpriteStore::Entry& e = store.entry(index);
+  store.ensure(e);
+  store.buildMasks(e);
+}
+
+}  // namespace detail
+
+using detail::SpriteStore;
+
+SpriteBank::SpriteBank() : store_(std::make_unique<SpriteStore>()) {}
+SpriteBank::~SpriteBank() = default;
+SpriteBank::SpriteBank(SpriteBank&&) noexcept = default;
+SpriteBank& SpriteBank::operator=(SpriteBank&& other) noexcept {
+  std::swap(store_, other.store_);
+  return *this;
+}
+
+SpriteBank SpriteBank::load(const std::filesystem::path& manifest,
+                            std::shared_ptr<const ImageDecoder> decoder,
+                            std::vector<std::string>& errors, SpriteBankOptions options) {
   SpriteBank bank;
+  SpriteStore& st = *bank.store_;
+  st.manifest = manifest;
+  st.cache = RasterCache(options.cacheDir);
+  st.onFault = std::move(options.onFault);
+  int threads = options.threads;
+  if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
+  st.threads = std::clamp(threads, 1, kMaxThreads);
+  if (decoder) st.keySeed = hashText(decoder->version(), hashText(kPipelineVersion, 0));
+  st.decoder = std::move(decoder);
+
   JsonLoad doc = loadJsonFile(manifest);
   if (doc.missing) {
     errors.push_back(fault(manifest, "", "file not found"));
@@ -67,6 +362,10 @@ SpriteBank SpriteBank::load(const std::filesystem::path& manifest, ImageDecoder&
     errors.push_back(fault(manifest, "", "expected an object \"sprites\""));
     return bank;
   }
+  if (!st.decoder) {
+    errors.push_back(fault(manifest, "", "no rasteriser to draw the sprites with"));
+    return bank;
+  }
   const std::filesystem::path dir = manifest.parent_path() / "sprites";
   for (const auto& [name, rec] : root["sprites"].items()) {
     // (an init-capture: clang before 16 cannot capture a structured binding itself)
@@ -78,9 +377,11 @@ SpriteBank SpriteBank::load(const std::filesystem::path& manifest, ImageDecoder&
       continue;
     }
     const auto& size = rec.value("size", nlohmann::json());
-    if (!size.is_array() || size.size() != 2 || !size[0].is_number_integer() ||
-        !size[1].is_number_integer() || size[0].get<int>() <= 0 || size[1].get<int>() <= 0) {
-      bad("\"size\" must be [width, height] in whole pixels");
+    auto side = [](const nlohmann::json& v) {
+      return v.is_number_integer() && v.get<long long>() >= 1 && v.get<long long>() <= kMaxSidePx;
+    };
+    if (!size.is_array() || size.size() != 2 || !side(size[0]) || !side(size[1])) {
+      bad("\"size\" must be [width, height] in whole pixels, from 1 to 8192");
       continue;
     }
     const int w = size[0].get<int>(), h = size[1].get<int>();
@@ -94,140 +395,154 @@ SpriteBank SpriteBank::load(const std::filesystem::path& manifest, ImageDecoder&
       ox = o[0].get<double>();
       oy = o[1].get<double>();
     }
-    bool okMask = true;
-    const MaskKind kind = maskKindFrom(rec.value("mask", std::string("box")), okMask);
+    // (value() with a default of another type throws, so each field is read as JSON first)
+    const auto maskField = rec.value("mask", nlohmann::json("box"));
+    bool okMask = maskField.is_string();
+    const MaskKind kind = maskKindFrom(okMask ? maskField.get<std::string>() : "", okMask);
     if (!okMask) {
       bad("\"mask\" must be \"box\", \"alpha\" or \"none\"");
       continue;
     }
-    const double speed = rec.value("speed", 1.0);
+    const auto speedField = rec.value("speed", nlohmann::json(1.0));
+    if (!speedField.is_number()) {
+      bad("\"speed\" must be a number");
+      continue;
+    }
+    const double speed = speedField.get<double>();
 
-    std::vector<Image> frames;
-    bool failed = false;
-    std::string error;
+    std::vector<std::filesystem::path> files;
+    bool strip = false;
+    int frames = 0;
     if (rec.contains("files") && rec["files"].is_array() && !rec["files"].empty()) {
+      bool named = true;
       for (const auto& f : rec["files"]) {
         if (!f.is_string()) {
-          bad("\"files\" must list file names");
-          failed = true;
+          named = false;
           break;
         }
-        auto img = decoder.load(dir / f.get<std::string>(), w, h, error);
-        if (!img) {
-          bad(error);
-          failed = true;
-          break;
-        }
-        frames.push_back(std::move(*img));
+        files.push_back(dir / f.get<std::string>());
       }
+      if (!named) {
+        bad("\"files\" must list file names");
+        continue;
+      }
+      frames = static_cast<int>(files.size());
     } else if (rec.contains("strip") && rec["strip"].is_string()) {
-      const int n = rec.value("frames", 1);
-      if (n < 1) {
-        bad("\"frames\" must be at least 1");
+      const auto count = rec.value("frames", nlohmann::json(1));
+      if (!count.is_number_integer() || count.get<long long>() < 1 ||
+          count.get<long long>() > kMaxStripPx / w) {
+        bad("\"frames\" must be a whole number from 1, with the strip at most 65536 pixels wide");
         continue;
       }
-      auto img = decoder.load(dir / rec["strip"].get<std::string>(), w * n, h, error);
-      if (!img) {
-        bad(error);
-        continue;
-      }
-      for (int i = 0; i < n; ++i) frames.push_back(cropFrame(*img, i, w, h));
+      frames = count.get<int>();
+      files.push_back(dir / rec["strip"].get<std::string>());
+      strip = true;
     } else {
       bad("needs \"files\" or \"strip\"");
       continue;
     }
-    if (failed) continue;
-    bank.add(name, frames, ox, oy, kind, speed);
+    // The one fault that is cheap to find now: art that is not there at all.
+    bool present = true;
+    for (const auto& file : files) {
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(file, ec)) {
+        bad(file.filename().string() + ": cannot be read");
+        present = false;
+        break;
+      }
+    }
+    if (!present) continue;
+    SpriteStore::Entry& e = st.create(name, w, h, frames, ox, oy, kind, speed);
+    e.files = std::move(files);
+    e.strip = strip;
   }
   return bank;
 }
 
-void SpriteBank::place(int w, int h, int& page, int& px, int& py) {
-  if (w > kLargeSide || h > kLargeSide) {
-    Image p;
-    p.width = w;
-    p.height = h;
-    p.rgba.assign(static_cast<std::size_t>(w) * h * 4, 0);
-    pages_.push_back(std::move(p));
-    space_.push_back({{}, -1});  // full
-    page = static_cast<int>(pages_.size()) - 1;
-    px = py = 0;
-    return;
-  }
-  const int pw = w + kPadPx, ph = h + kPadPx;
-  for (std::size_t i = 0; i < pages_.size(); ++i) {
-    PageSpace& sp = space_[i];
-    if (sp.nextY < 0) continue;
-    for (Shelf& shelf : sp.shelves) {
-      if (ph <= shelf.height && shelf.x + pw <= kPageSize) {
-        page = static_cast<int>(i);
-        px = shelf.x;
-        py = shelf.y;
-        shelf.x += pw;
-        return;
-      }
-    }
-    if (sp.nextY + ph <= kPageSize) {
-      sp.shelves.push_back({sp.nextY, ph, pw});
-      page = static_cast<int>(i);
-      px = 0;
-      py = sp.nextY;
-      sp.nextY += ph;
-      return;
-    }
-  }
-  Image p;
-  p.width = kPageSize;
-  p.height = kPageSize;
-  p.rgba.assign(static_cast<std::size_t>(kPageSize) * kPageSize * 4, 0);
-  pages_.push_back(std::move(p));
-  space_.push_back({{{0, ph, pw}}, ph});
-  page = static_cast<int>(pages_.size()) - 1;
-  px = py = 0;
-}
-
-void SpriteBank::blit(const Image& src, int page, int px, int py) {
-  Image& dst = pages_[static_cast<std::size_t>(page)];
-  for (int y = 0; y < src.height; ++y)
-    std::memcpy(&dst.rgba[(static_cast<std::size_t>(py + y) * dst.width + px) * 4],
-                &src.rgba[static_cast<std::size_t>(y) * src.width * 4],
-                static_cast<std::size_t>(src.width) * 4);
-}
-
 const Sprite& SpriteBank::add(std::string name, const std::vector<Image>& frames, double originX,
                               double originY, MaskKind mask, double speed) {
-  auto sprite = std::make_unique<Sprite>();
-  sprite->name = name;
-  sprite->originX = originX;
-  sprite->originY = originY;
-  sprite->maskKind = mask;
-  sprite->speed = speed;
-  if (!frames.empty()) {
-    sprite->width = frames.front().width;
-    sprite->height = frames.front().height;
-  }
-  std::shared_ptr<Mask> boxMask;
-  if (mask == MaskKind::Box)
-    boxMask = std::make_shared<Mask>(Mask::box(sprite->width, sprite->height));
-  for (const Image& f : frames) {
-    SpriteFrame frame;
-    place(f.width, f.height, frame.page, frame.x, frame.y);
-    blit(f, frame.page, frame.x, frame.y);
-    if (mask == MaskKind::Alpha)
-      frame.mask = std::make_shared<Mask>(Mask::fromAlpha(f.width, f.height, f.rgba.data()));
-    else
-      frame.mask = boxMask;
-    sprite->frames.push_back(std::move(frame));
-  }
-  ++revision_;
-  auto& slot = sprites_[name];
-  slot = std::move(sprite);
-  return *slot;
+  const int w = frames.empty() ? 0 : frames.front().width;
+  const int h = frames.empty() ? 0 : frames.front().height;
+  SpriteStore::Entry& e = store_->create(std::move(name), w, h, static_cast<int>(frames.size()),
+                                         originX, originY, mask, speed);
+  e.pixels = frames;
+  store_->buildMasks(e);
+  return *e.sprite;
 }
 
 const Sprite* SpriteBank::find(std::string_view name) const {
-  auto it = sprites_.find(name);
-  return it == sprites_.end() ? nullptr : it->second.get();
+  auto it = store_->byName.find(name);
+  return it == store_->byName.end() ? nullptr : store_->entries[it->second]->sprite.get();
+}
+
+std::size_t SpriteBank::size() const {
+  return store_->byName.size();
+}
+
+std::vector<const Sprite*> SpriteBank::sprites() const {
+  std::vector<const Sprite*> out;
+  out.reserve(store_->byName.size());
+  for (std::size_t i = 0; i < store_->entries.size(); ++i) {
+    const Sprite* s = store_->entries[i]->sprite.get();
+    auto it = store_->byName.find(s->name);
+    if (it != store_->byName.end() && it->second == i) out.push_back(s);
+  }
+  return out;
+}
+
+bool SpriteBank::owns(const Sprite& sprite) const {
+  return store_ && sprite.store_ == store_.get();
+}
+
+std::size_t SpriteBank::indexOf(const Sprite& sprite) const {
+  return sprite.index_;
+}
+
+std::size_t SpriteBank::indexCount() const {
+  return store_->entries.size();
+}
+
+bool SpriteBank::hasPixels(const Sprite& sprite) const {
+  return owns(sprite) && store_->entry(sprite.index_).pixels.has_value();
+}
+
+const std::vector<Image>& SpriteBank::pixels(const Sprite& sprite) const {
+  SpriteStore::Entry& e = store_->entry(sprite.index_);
+  store_->ensure(e);
+  return *e.pixels;
+}
+
+void SpriteBank::releasePixels(const Sprite& sprite) const {
+  if (!owns(sprite)) return;
+  SpriteStore::Entry& e = store_->entry(sprite.index_);
+  if (e.files.empty() || e.failed) return;
+  // Alpha masks come from the pixels: built before the pixels go, so no query needs them back.
+  store_->buildMasks(e);
+  e.pixels.reset();
+}
+
+void SpriteBank::prepare(std::span<const Sprite* const> sprites) const {
+  store_->prepare(sprites);
+}
+
+void SpriteBank::prepareAll() const {
+  std::vector<const Sprite*> all;
+  for (const auto& e : store_->entries) all.push_back(e->sprite.get());
+  store_->prepare(all);
+}
+
+const std::vector<std::string>& SpriteBank::lateFaults() const {
+  return store_->lateFaults;
+}
+
+int SpriteBank::pageCount() const {
+  return static_cast<int>(store_->pages.size());
+}
+int SpriteBank::pageWidth(int page) const {
+  return store_->pages[static_cast<std::size_t>(page)].width;
+}
+int SpriteBank::pageHeight(int page) const {
+  return store_->pages[static_cast<std::size_t>(page)].height;
 }
 
 }  // namespace engine

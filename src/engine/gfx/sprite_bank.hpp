@@ -1,12 +1,17 @@
-// SpriteBank: every sprite of the game, read from the sprite manifest, rasterised once at
-// start-up and packed into atlas pages. Backends upload the pages as textures when they draw.
+// SpriteBank: every sprite of the game. Loading reads the manifest and gives every frame its
+// place on an atlas page; a sprite's pixels are made only when first needed (drawn, its alpha
+// mask asked for, or prepared with others in parallel), read from the raster cache when it
+// holds them, else rasterised from the art. Backends upload frames to page textures as they
+// draw and may hand the pixels back, since the bank can always make them again.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "engine/gfx/image.hpp"
@@ -16,48 +21,72 @@ namespace engine {
 
 class ImageDecoder;
 
+struct SpriteBankOptions {
+  // Where rasterised sprites are kept between runs (see RasterCache); empty: nowhere.
+  std::filesystem::path cacheDir;
+  // Hears of a sprite whose art fails when it is first rasterised, after load has returned:
+  // one line naming the manifest, the sprite and the fault. Also kept in `lateFaults()`.
+  std::function<void(const std::string&)> onFault;
+  // How many sprites are rasterised at once; 0: one per core, at most kMaxThreads.
+  int threads = 0;
+};
+
 class SpriteBank {
  public:
-  SpriteBank() = default;
-  SpriteBank(SpriteBank&&) = default;
-  SpriteBank& operator=(SpriteBank&&) = default;
+  static constexpr int kMaxThreads = 8;  // each holds a large picture or two while it works
 
-  // Reads the manifest (see assets/ART.md) and rasterises every sprite. A fault in one sprite
+  SpriteBank();
+  ~SpriteBank();
+  // A bank moved from may only be assigned to or destroyed.
+  SpriteBank(SpriteBank&&) noexcept;
+  SpriteBank& operator=(SpriteBank&&) noexcept;
+
+  // Reads the manifest (see assets/ART.md): every sprite with its size, origin, frames and mask
+  // kind, and no pixels yet. A fault in one sprite's record, or an art file that is not there,
   // skips that sprite with one line in `errors`; a missing or malformed manifest leaves the
-  // bank empty with one line.
-  static SpriteBank load(const std::filesystem::path& manifest, ImageDecoder& decoder,
-                         std::vector<std::string>& errors);
+  // bank empty with one line. Art that is there but does not rasterise is found when the
+  // sprite is first used: the sprite is then transparent (empty masks) and the fault reported.
+  static SpriteBank load(const std::filesystem::path& manifest,
+                         std::shared_ptr<const ImageDecoder> decoder,
+                         std::vector<std::string>& errors, SpriteBankOptions options = {});
 
-  // Adds a sprite from pixels (generated art, tests). Frames must share one size.
+  // Adds a sprite from pixels (generated art, tests); its pixels stay in memory. Frames must
+  // share one size. A name added again names the new sprite; the old one stays valid.
   const Sprite& add(std::string name, const std::vector<Image>& frames, double originX,
                     double originY, MaskKind mask, double speed = 1);
 
   const Sprite* find(std::string_view name) const;
-  std::size_t size() const { return sprites_.size(); }
-  const std::vector<Image>& pages() const { return pages_; }
-  // Rises whenever a page changes, so a backend knows to upload again.
-  std::uint64_t revision() const { return revision_; }
+  std::size_t size() const;
+  // Every sprite the manifest or `add` gave, in that order (names added again: the last).
+  std::vector<const Sprite*> sprites() const;
+  // Whether `sprite` is one of this bank's.
+  bool owns(const Sprite& sprite) const;
+  // Its place among every sprite the bank ever made (0, 1, 2, ...); owned sprites only.
+  std::size_t indexOf(const Sprite& sprite) const;
+  std::size_t indexCount() const;
+
+  // Whether the sprite's pixels are in memory now.
+  bool hasPixels(const Sprite& sprite) const;
+  // The sprite's frames, made now if they are not in memory. Hazard: valid until the sprite's
+  // pixels are released. The sprite must be this bank's.
+  const std::vector<Image>& pixels(const Sprite& sprite) const;
+  // Lets go of the sprite's pixels when they can be made again (its masks stay).
+  void releasePixels(const Sprite& sprite) const;
+  // Makes the pixels of every listed sprite that lacks them, several at once. The pixels, the
+  // masks and the faults reported are the same as making them one by one, in the list's order.
+  void prepare(std::span<const Sprite* const> sprites) const;
+  // Every sprite's pixels (tests, tools).
+  void prepareAll() const;
+
+  // The faults found after load returned, in the order found.
+  const std::vector<std::string>& lateFaults() const;
+
+  int pageCount() const;
+  int pageWidth(int page) const;
+  int pageHeight(int page) const;
 
  private:
-  struct Shelf {
-    int y, height, x;
-  };
-  struct PageSpace {
-    std::vector<Shelf> shelves;
-    int nextY = 0;
-  };
-  // Places a w x h block; returns page index and position.
-  void place(int w, int h, int& page, int& px, int& py);
-  void blit(const Image& src, int page, int px, int py);
-
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
-  std::unordered_map<std::string, std::unique_ptr<Sprite>, NameHash, std::equal_to<>> sprites_;
-  std::vector<Image> pages_;
-  std::vector<PageSpace> space_;  // one per page; empty for pages that hold one large image
-  std::uint64_t revision_ = 0;
+  std::unique_ptr<detail::SpriteStore> store_;
 };
 
 }  // namespace engine

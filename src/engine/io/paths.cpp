@@ -1,4 +1,4 @@
-// Data and save directory lookup: command line, environment, then places relative to the
+// Data, save and cache directory lookup: command line, environment, then places relative to the
 // running executable. No absolute path is built in, so an install can be moved whole.
 #include "engine/io/paths.hpp"
 
@@ -49,6 +49,14 @@ std::optional<fs::path> findDataDir(const std::optional<fs::path>& cliDir, const
     if (holdsData(place)) return place;
   }
   return std::nullopt;
+}
+
+fs::path findCacheDir() {
+  if (auto env = envPath("IRONMIRE_CACHE")) return *env;
+  if (auto xdg = envPath("XDG_CACHE_HOME"); xdg && xdg->is_absolute()) return *xdg / "ironmire";
+  if (auto home = envPath("HOME"); home && home->is_absolute())
+    return *home / ".cache" / "ironmire";
+  return {};
 }
 
 fs::path findSaveDir(const std::optional<fs::path>& cliDir, const fs::path& platformDefault) {

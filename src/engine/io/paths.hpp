@@ -28,6 +28,12 @@ std::optional<std::filesystem::path> findDataDir(const std::optional<std::filesy
                                                  const std::filesystem::path& exeDir,
                                                  const std::filesystem::path& shareFromExe);
 
+// Where the game keeps what it can always make again (rasterised sprites): a non-empty
+// $IRONMIRE_CACHE, else $XDG_CACHE_HOME/ironmire, else $HOME/.cache/ironmire. A relative
+// $XDG_CACHE_HOME is ignored, as the XDG rules ask. Empty when there is no home to put it in:
+// the game then keeps nothing between runs. The directory need not exist yet.
+std::filesystem::path findCacheDir();
+
 // Where settings and progress live: the command line's choice, else a non-empty
 // $IRONMIRE_HOME, else `platformDefault`. The directory need not exist yet.
 std::filesystem::path findSaveDir(const std::optional<std::filesystem::path>& cliDir,

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/gfx/sprite_bank.hpp"
 #include "engine/gfx/text_layout.hpp"
@@ -54,6 +55,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height,
   auto out = std::make_unique<SdlRenderer>(r, sprites, fonts);
   out->surface_ = surface;
   out->ownsRenderer_ = true;
+  out->releaseUploaded_ = false;
   return out;
 }
 
@@ -68,32 +70,81 @@ void SdlRenderer::invalidateTextures() {
   for (SDL_Texture* t : pages_)
     if (t) SDL_DestroyTexture(t);
   pages_.clear();
+  uploaded_.clear();
   for (auto& [k, c] : textCache_) SDL_DestroyTexture(c.texture);
   textCache_.clear();
   textAge_.clear();
 }
 
 SDL_Texture* SdlRenderer::pageTexture(int page) {
-  if (pagesRevision_ != sprites_.revision()) {
-    for (SDL_Texture* t : pages_)
-      if (t) SDL_DestroyTexture(t);
-    pages_.clear();
-    pagesRevision_ = sprites_.revision();
-  }
-  const auto& images = sprites_.pages();
-  if (page < 0 || static_cast<std::size_t>(page) >= images.size()) return nullptr;
-  if (pages_.size() < images.size()) pages_.resize(images.size(), nullptr);
+  if (page < 0 || page >= sprites_.pageCount()) return nullptr;
+  if (pages_.size() < static_cast<std::size_t>(sprites_.pageCount()))
+    pages_.resize(static_cast<std::size_t>(sprites_.pageCount()), nullptr);
   SDL_Texture*& tex = pages_[static_cast<std::size_t>(page)];
   if (!tex) {
-    const Image& img = images[static_cast<std::size_t>(page)];
-    tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, img.width,
-                            img.height);
-    if (tex) {
-      SDL_UpdateTexture(tex, nullptr, img.rgba.data(), img.width * 4);
-      SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-    }
+    // Left as the driver gives it: every texel a draw can reach, the frames and a clear ring
+    // round each, is written by the frame's upload.
+    tex = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+                            sprites_.pageWidth(page), sprites_.pageHeight(page));
+    if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
   }
   return tex;
+}
+
+bool SdlRenderer::pixelsReady(const Sprite& sprite) {
+  if (!sprites_.owns(sprite)) return false;
+  if (!puttingOff_ || sprites_.hasPixels(sprite)) return true;
+  putOff(sprite);
+  return false;
+}
+
+void SdlRenderer::putOff(const Sprite& sprite) {
+  if (std::find(putOff_.begin(), putOff_.end(), &sprite) == putOff_.end())
+    putOff_.push_back(&sprite);
+}
+
+SDL_Texture* SdlRenderer::spriteTexture(const Sprite& sprite, int frame) {
+  if (!sprites_.owns(sprite)) return nullptr;
+  const std::size_t index = sprites_.indexOf(sprite);
+  const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(frame)];
+  if (index < uploaded_.size() && uploaded_[index]) return pageTexture(f.page);
+  if (!pixelsReady(sprite)) return nullptr;
+  const std::vector<Image>& frames = sprites_.pixels(sprite);
+  // Each frame with a clear ring one texel wide, clipped to the page: what filtering reads
+  // just outside the frame is transparent, as on a page that was cleared.
+  std::vector<std::uint8_t> block;
+  for (std::size_t i = 0; i < sprite.frames.size() && i < frames.size(); ++i) {
+    const SpriteFrame& at = sprite.frames[i];
+    const Image& img = frames[i];
+    SDL_Texture* tex = pageTexture(at.page);
+    if (!tex) return nullptr;
+    const int pw = sprites_.pageWidth(at.page), ph = sprites_.pageHeight(at.page);
+    const int x0 = std::max(0, at.x - 1), y0 = std::max(0, at.y - 1);
+    const int x1 = std::min(pw, at.x + img.width + 1), y1 = std::min(ph, at.y + img.height + 1);
+    const int bw = x1 - x0, bh = y1 - y0;
+    if (bw <= 0 || bh <= 0) continue;
+    block.assign(static_cast<std::size_t>(bw) * bh * 4, 0);
+    for (int y = 0; y < img.height && at.y + y < y1; ++y)
+      std::memcpy(&block[(static_cast<std::size_t>(at.y + y - y0) * bw + (at.x - x0)) * 4],
+                  &img.rgba[static_cast<std::size_t>(y) * img.width * 4],
+                  static_cast<std::size_t>(std::min(img.width, x1 - at.x)) * 4);
+    const SDL_Rect rect{x0, y0, bw, bh};
+    SDL_UpdateTexture(tex, &rect, block.data(), bw * 4);
+  }
+  if (uploaded_.size() <= index) uploaded_.resize(sprites_.indexCount(), 0);
+  uploaded_[index] = 1;
+  if (releaseUploaded_) sprites_.releasePixels(sprite);
+  return pageTexture(f.page);
+}
+
+void SdlRenderer::drawFrame(const std::function<void(Renderer&)>& draw) {
+  puttingOff_ = true;
+  draw(*this);
+  puttingOff_ = false;
+  if (putOff_.empty()) return;
+  sprites_.prepare(putOff_);
+  putOff_.clear();
+  draw(*this);
 }
 
 void SdlRenderer::applyBlend(SDL_Texture* tex) const {
@@ -116,8 +167,9 @@ void SdlRenderer::present() {
 
 void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const SpriteDraw& how) {
   if (sprite.frames.empty() || how.alpha <= 0 || how.xscale == 0 || how.yscale == 0) return;
-  const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(sprite.frameAt(how.frame))];
-  SDL_Texture* tex = pageTexture(f.page);
+  const int frame = sprite.frameAt(how.frame);
+  const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(frame)];
+  SDL_Texture* tex = spriteTexture(sprite, frame);
   if (!tex) return;
   const double xs = how.xscale * layer_.scaleX, ys = how.yscale * layer_.scaleY;
   const double ox = how.xscale < 0 ? (sprite.width - sprite.originX) : sprite.originX;
@@ -142,8 +194,9 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
 void SdlRenderer::drawSpritePart(const Sprite& sprite, int frame, const Rect& part, double x,
                                  double y, double xscale, double yscale, Color tint, double alpha) {
   if (sprite.frames.empty() || alpha <= 0) return;
-  const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(sprite.frameAt(frame))];
-  SDL_Texture* tex = pageTexture(f.page);
+  const int index = sprite.frameAt(frame);
+  const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(index)];
+  SDL_Texture* tex = spriteTexture(sprite, index);
   if (!tex) return;
   const Rect clipped{std::max(0.0, part.left), std::max(0.0, part.top),
                      std::min(double(sprite.width), part.right),
@@ -225,15 +278,18 @@ void blendSpan(const Span& s, const Texels& t, Color c) {
 
 void SdlRenderer::rasteriseTriangles(const Sprite& sprite, int frame,
                                      std::span<const Vertex> vertices) {
-  const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(sprite.frameAt(frame))];
-  const Image& page = sprites_.pages()[static_cast<std::size_t>(f.page)];
+  if (!pixelsReady(sprite)) return;
+  const std::size_t index = static_cast<std::size_t>(sprite.frameAt(frame));
+  const std::vector<Image>& frames = sprites_.pixels(sprite);
+  if (index >= frames.size()) return;
+  const Image& texels = frames[index];
   SDL_RenderFlush(renderer_);
   if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
   auto* dst = static_cast<std::uint8_t*>(surface_->pixels);
   const int pitch = surface_->pitch, sw = surface_->w, sh = surface_->h;
   const bool add = blend_ == BlendMode::Add;
-  const int texW = page.width;
-  const int fx0 = f.x, fy0 = f.y, fx1 = f.x + sprite.width - 1, fy1 = f.y + sprite.height - 1;
+  const int texW = texels.width;
+  const int fx0 = 0, fy0 = 0, fx1 = sprite.width - 1, fy1 = sprite.height - 1;
   for (std::size_t i = 0; i + 2 < vertices.size(); i += 3) {
     const Vertex* v = &vertices[i];
     const double x0 = sx(v[0].x), y0 = sy(v[0].y), x1 = sx(v[1].x), y1 = sy(v[1].y);
@@ -287,7 +343,7 @@ void SdlRenderer::rasteriseTriangles(const Sprite& sprite, int frame,
       const bool inside = std::min(u, uEnd) >= 0 && std::max(u, uEnd) < sprite.width &&
                           std::min(w, vEnd) >= 0 && std::max(w, vEnd) < sprite.height;
       const Span span{row + first * 4, n, u, w, ustep, vstep};
-      const Texels tex{page.rgba.data(), texW, fx0, fy0, fx1, fy1};
+      const Texels tex{texels.rgba.data(), texW, fx0, fy0, fx1, fy1};
       if (add)
         inside ? blendSpan<true, false>(span, tex, c) : blendSpan<true, true>(span, tex, c);
       else
@@ -306,13 +362,14 @@ void SdlRenderer::drawTriangles(const Sprite* sprite, int frame, std::span<const
   SDL_Texture* tex = nullptr;
   double u0 = 0, v0 = 0, pw = 1, ph = 1;
   if (sprite && !sprite->frames.empty()) {
-    const SpriteFrame& f = sprite->frames[static_cast<std::size_t>(sprite->frameAt(frame))];
-    tex = pageTexture(f.page);
-    const Image& page = sprites_.pages()[static_cast<std::size_t>(f.page)];
+    const int index = sprite->frameAt(frame);
+    const SpriteFrame& f = sprite->frames[static_cast<std::size_t>(index)];
+    tex = spriteTexture(*sprite, index);
+    if (!tex) return;  // not this bank's, or put off to the second pass
     u0 = f.x;
     v0 = f.y;
-    pw = page.width;
-    ph = page.height;
+    pw = sprites_.pageWidth(f.page);
+    ph = sprites_.pageHeight(f.page);
     if (tex) applyBlend(tex);
     if (tex) SDL_SetTextureColorMod(tex, 255, 255, 255), SDL_SetTextureAlphaMod(tex, 255);
   } else {

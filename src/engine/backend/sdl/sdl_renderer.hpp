@@ -1,8 +1,10 @@
 // SdlRenderer: the drawing of the game on SDL_Renderer, for a window or offscreen on a
-// software surface (screenshots). Uploads the sprite atlas lazily; caches rendered text.
+// software surface (screenshots). Uploads each sprite to its atlas page texture when first
+// drawn; caches rendered text.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -19,11 +21,13 @@ typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
 
+class Sprite;
 class SpriteBank;
 
 class SdlRenderer final : public Renderer {
  public:
-  // Draws through a window's renderer (not owned).
+  // Draws through a window's renderer (not owned). A sprite's pixels are handed back to the
+  // bank once uploaded: the texture keeps them.
   SdlRenderer(SDL_Renderer* renderer, const SpriteBank& sprites, const FontFiles* fonts);
   // Draws offscreen into a w x h software surface.
   static std::unique_ptr<SdlRenderer> offscreen(int width, int height, const SpriteBank& sprites,
@@ -44,6 +48,11 @@ class SdlRenderer final : public Renderer {
 
   // The renderer lost its textures (device or targets reset): rebuild them on next use.
   void invalidateTextures();
+  // Draws one frame through `draw`. Sprites met without pixels are left out and then made
+  // together, in parallel, and the frame is drawn again with them: the first frame of a scene
+  // costs its longest sprite, not the sum of them, and no frame shows one missing. `draw`
+  // must draw the same both times (drawing changes no game state).
+  void drawFrame(const std::function<void(Renderer&)>& draw);
   // Offscreen only: writes the surface as a PNG.
   bool savePng(const std::filesystem::path& file, std::string& error) const;
   // Presents the frame (window only).
@@ -62,6 +71,12 @@ class SdlRenderer final : public Renderer {
   };
   static Laid layOut(TTF_Font* f, std::string_view text, const TextStyle& style);
   SDL_Texture* pageTexture(int page);
+  // The texture holding the sprite's frames, uploading them first if need be; null when the
+  // sprite is not the bank's, or is put off to the second pass of drawFrame.
+  SDL_Texture* spriteTexture(const Sprite& sprite, int frame);
+  // Whether the sprite can be drawn now from pixels in memory; false puts it off.
+  bool pixelsReady(const Sprite& sprite);
+  void putOff(const Sprite& sprite);
   TTF_Font* font(FontFace face, int sizePx);
   const CachedText* textTexture(FontFace face, int sizePx, const std::string& line);
   void applyBlend(SDL_Texture* tex) const;
@@ -79,7 +94,10 @@ class SdlRenderer final : public Renderer {
   LayerTransform layer_;
   BlendMode blend_ = BlendMode::Normal;
   std::vector<SDL_Texture*> pages_;
-  std::uint64_t pagesRevision_ = 0;
+  std::vector<char> uploaded_;   // by the bank's sprite index: its frames are on their page
+  bool releaseUploaded_ = true;  // the offscreen renderer reads pixels when it draws triangles
+  bool puttingOff_ = false;      // in the first pass of drawFrame
+  std::vector<const Sprite*> putOff_;
   std::unordered_map<std::uint64_t, TTF_Font*> fontCache_;
   std::unordered_map<std::string, CachedText> textCache_;
   std::list<std::string> textAge_;  // most recent first

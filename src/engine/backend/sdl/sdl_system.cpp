@@ -4,7 +4,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace engine {
 namespace {
@@ -83,18 +85,26 @@ Key keyFromSdl(SDL_Keycode k) {
 }
 
 std::optional<Image> fromSurface(SDL_Surface* s) {
+  Image img;
+  img.width = s->w;
+  img.height = s->h;
+  img.rgba.resize(static_cast<std::size_t>(img.width) * img.height * 4);
+  auto copyRows = [&img](const SDL_Surface* from) {
+    for (int y = 0; y < img.height; ++y)
+      std::memcpy(&img.rgba[static_cast<std::size_t>(y) * img.width * 4],
+                  static_cast<const std::uint8_t*>(from->pixels) +
+                      static_cast<std::ptrdiff_t>(y) * from->pitch,
+                  static_cast<std::size_t>(img.width) * 4);
+  };
+  // SVG comes out of SDL_image as RGBA already: copied as it is, without a converted twin.
+  if (s->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_MUSTLOCK(s)) {
+    copyRows(s);
+    return img;
+  }
   SDL_Surface* rgba = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
   if (!rgba) return std::nullopt;
-  Image img;
-  img.width = rgba->w;
-  img.height = rgba->h;
-  img.rgba.resize(static_cast<std::size_t>(img.width) * img.height * 4);
   SDL_LockSurface(rgba);
-  for (int y = 0; y < img.height; ++y)
-    std::memcpy(&img.rgba[static_cast<std::size_t>(y) * img.width * 4],
-                static_cast<const std::uint8_t*>(rgba->pixels) +
-                    static_cast<std::ptrdiff_t>(y) * rgba->pitch,
-                static_cast<std::size_t>(img.width) * 4);
+  copyRows(rgba);
   SDL_UnlockSurface(rgba);
   SDL_FreeSurface(rgba);
   return img;
@@ -141,9 +151,14 @@ std::string SdlLibrary::prefPath() {
   return out;
 }
 
-std::optional<Image> SdlImageDecoder::load(const std::filesystem::path& file, int width, int height,
-                                           std::string& error) {
-  SDL_RWops* rw = SDL_RWFromFile(file.string().c_str(), "rb");
+std::optional<Image> SdlImageDecoder::decode(std::span<const std::uint8_t> bytes,
+                                             const std::filesystem::path& file, int width,
+                                             int height, std::string& error) const {
+  if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
+    error = file.filename().string() + (bytes.empty() ? ": the file is empty" : ": too large");
+    return std::nullopt;
+  }
+  SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) {
     error = file.filename().string() + ": cannot be read";
     return std::nullopt;
@@ -162,6 +177,16 @@ std::optional<Image> SdlImageDecoder::load(const std::filesystem::path& file, in
   SDL_FreeSurface(s);
   if (!img) error = file.filename().string() + ": unsupported pixel format";
   return img;
+}
+
+std::string SdlImageDecoder::version() const {
+  const SDL_version* image = IMG_Linked_Version();
+  SDL_version sdl;
+  SDL_GetVersion(&sdl);
+  auto text = [](const SDL_version& v) {
+    return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
+  };
+  return "SDL_image " + text(*image) + ", SDL " + text(sdl);
 }
 
 std::unique_ptr<SdlWindow> SdlWindow::create(const std::string& title, std::string& error,

@@ -34,10 +34,13 @@ class SdlLibrary {
   std::string error_;
 };
 
+// Stateless, so one decoder serves every thread.
 class SdlImageDecoder final : public ImageDecoder {
  public:
-  std::optional<Image> load(const std::filesystem::path& file, int width, int height,
-                            std::string& error) override;
+  std::optional<Image> decode(std::span<const std::uint8_t> bytes,
+                              const std::filesystem::path& file, int width, int height,
+                              std::string& error) const override;
+  std::string version() const override;
 };
 
 class SdlWindow final : public Window {

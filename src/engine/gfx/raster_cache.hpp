@@ -1,0 +1,48 @@
+// RasterCache: a sprite's rasterised frames kept on disk between runs, one file per sprite, so
+// a start after the first reads pixels instead of rasterising SVG. A file is trusted only when
+// its header, its length and the checksum of its pixels all agree with what is asked for;
+// anything else (absent, stale, truncated, foreign, damaged) is a miss, and the caller makes
+// the pixels again and writes them over it.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "engine/gfx/image.hpp"
+
+namespace engine {
+
+// A 64-bit hash of `bytes` continuing from `seed`, fast enough to check megabytes of pixels on
+// every read. Not for secrets: it tells damage and change, not tampering.
+std::uint64_t hashBytes(std::span<const std::uint8_t> bytes, std::uint64_t seed = 0);
+
+class RasterCache {
+ public:
+  // Files go in `dir`, made when first written to. An empty `dir` holds nothing.
+  explicit RasterCache(std::filesystem::path dir = {});
+
+  bool enabled() const { return !dir_.empty(); }
+  const std::filesystem::path& dir() const { return dir_; }
+
+  // The `frames` frames of width x height stored for sprite `name` under `key` (the hash of
+  // everything the pixels were made from), or nothing.
+  std::optional<std::vector<Image>> read(std::string_view name, std::uint64_t key, int width,
+                                         int height, int frames) const;
+  // Stores the frames (all of one size) for `name` under `key`, replacing what was there, as a
+  // temporary file renamed into place, so a reader never sees half a file. Returns false when
+  // nothing could be written (no folder, a full disk); the game goes on without it.
+  bool write(std::string_view name, std::uint64_t key, const std::vector<Image>& frames) const;
+
+  // The file that holds `name`: the name itself when it is a plain file name, else its hash,
+  // so no sprite name reaches outside the folder.
+  std::filesystem::path fileFor(std::string_view name) const;
+
+ private:
+  std::filesystem::path dir_;
+};
+
+}  // namespace engine
