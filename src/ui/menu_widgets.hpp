@@ -97,8 +97,8 @@ class BtnToggleWithText final : public PressableWidget {
  public:
   static constexpr engine::ObjectType kType{"BtnToggleWithText", &PressableWidget::kType};
   BtnToggleWithText(std::string what, std::string label)
-      : PressableWidget("spr_menu_toggle", what == "sfx" ? Click::AfterAction
-                                                          : Click::BeforeAction),
+      : PressableWidget("spr_menu_toggle",
+                        what == "sfx" ? Click::AfterAction : Click::BeforeAction),
         purpose(std::move(what)),
         text(std::move(label)) {}
   void onDraw(engine::Renderer& r) const override;

@@ -41,9 +41,9 @@ fs::path shippedMaps() {
 }
 
 struct MenuSetup {
-  std::string settings;               // ironmire.ini
-  std::optional<std::string> maps;    // a level file of its own; none: the shipped one
-  bool missingMaps = false;           // no level file at all
+  std::string settings;             // ironmire.ini
+  std::optional<std::string> maps;  // a level file of its own; none: the shipped one
+  bool missingMaps = false;         // no level file at all
   int viewW = 1280, viewH = 720;
 };
 
@@ -58,9 +58,8 @@ class MenuRun {
       folders.maps = dir_.path() / "maps.json";
     else
       folders.maps = setup.maps ? dir_.write("maps.json", *setup.maps) : shippedMaps();
-    game_ = std::make_unique<IronmireGame>(
-        engine::Services{window_, audio_, shippedSprites()},
-        folders);
+    game_ = std::make_unique<IronmireGame>(engine::Services{window_, audio_, shippedSprites()},
+                                           folders);
     game_->forceView(setup.viewW, setup.viewH);
     game_->start();
   }
@@ -199,8 +198,8 @@ TEST(MenuLevels, ALockedLevelCannotBeChosenAndStartGameRefusesALockedChoice) {
   EXPECT_EQ(run.option("2", 2)->selected, 0);
 
   // A choice that is locked (the progress it was made under is gone) does not start.
-  auto* set = dynamic_cast<RadioButton*>(
-      run.game().scene().findEvenInactive(run.menu().campaignList[0]));
+  auto* set =
+      dynamic_cast<RadioButton*>(run.game().scene().findEvenInactive(run.menu().campaignList[0]));
   ASSERT_NE(set, nullptr);
   set->state = "4";
   run.click(run.byPurpose<MenuButtonLarge>("startGame"));
@@ -264,8 +263,8 @@ TEST(MenuCamera, LandsOnAnEightyPixelRemainderAndMovesBothAxesAtOnce) {
     double dx;
     std::vector<double> path;  // the view's x after each step
   };
-  for (const Case& c : {Case{80, {80}}, Case{81, {80, 81}}, Case{-160, {-80, -160}},
-                        Case{79.5, {79.5}}}) {
+  for (const Case& c :
+       {Case{80, {80}}, Case{81, {80, 81}}, Case{-160, {-80, -160}}, Case{79.5, {79.5}}}) {
     v.x = m.destX = startX;
     m.destX = startX + c.dx;
     for (double at : c.path) {
@@ -298,9 +297,9 @@ TEST(MenuPanes, TheScreenMapSendsTheCameraWhereEachButtonSays) {
     const char* purpose;
     double x, y;
   };
-  for (const Case& c : {Case{"newGame", 0, 0}, Case{"about", S - w, 0},
-                        Case{"options", S / 2 - w / 2, h}, Case{"back", S / 2 - w / 2, 0},
-                        Case{"backToNewgame", 0, 0}}) {
+  for (const Case& c :
+       {Case{"newGame", 0, 0}, Case{"about", S - w, 0}, Case{"options", S / 2 - w / 2, h},
+        Case{"back", S / 2 - w / 2, 0}, Case{"backToNewgame", 0, 0}}) {
     run.menu().press(c.purpose);
     EXPECT_DOUBLE_EQ(run.menu().destX, c.x) << c.purpose;
     EXPECT_DOUBLE_EQ(run.menu().destY, c.y) << c.purpose;
