@@ -51,6 +51,8 @@ int main(int argc, char** argv) {
   simCmd->add_option("--screenshot-dir", sim.screenshotDir, "Folder for the screenshots");
   simCmd->add_flag("--stats", sim.stats, "Print timing figures on standard error");
   simCmd->add_flag("--autoplay", sim.autoplay, "The player's side is played by a built-in player");
+  simCmd->add_flag("--menu", sim.menu,
+                   "Start on the main menu, as the game does, instead of in a battle");
   addFolders(*simCmd);
 
   std::vector<std::string> checkFiles;

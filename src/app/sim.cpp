@@ -158,8 +158,9 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
   if (sim.ai) folders.aiTypes = *sim.ai;
   folders.noMaps = sim.noMaps;
 
-  // A level that cannot be used stops the run before anything is built.
-  if (!folders.noMaps) {
+  // A level that cannot be used stops the run before anything is built. From the menu the
+  // level is chosen there, and the menu copes with a short or missing file itself.
+  if (!folders.noMaps && !sim.menu) {
     if (sim.maps && !std::filesystem::exists(folders.maps))
       return fail(folders.maps.filename().string() + ": file not found");
     if (std::filesystem::exists(folders.maps)) {
@@ -215,7 +216,7 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
   Assets assets = loadAssets(folders.data, std::make_shared<engine::SdlImageDecoder>());
   engine::HeadlessWindow window(viewW, viewH, sim.phone);
   engine::HeadlessAudio audio(&assets.sounds);
-  IronmireGame game({window, audio, assets.sprites}, folders, true);
+  IronmireGame game({window, audio, assets.sprites}, folders, !sim.menu);
   game.forceView(viewW, viewH);
   game.random().seed(sim.seed);
   GameState& st = game.state();
@@ -237,10 +238,10 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
   };
 
   game.start();
-  if (game.scene().name() != kSceneBattle)
+  if (!sim.menu && game.scene().name() != kSceneBattle)
     return fail(st.lastError.empty() ? "the battle did not start" : st.lastError);
 
-  if (sim.autoplay) game.scene().create<AutoPlayer>(0, 0);
+  if (sim.autoplay && !sim.menu) game.scene().create<AutoPlayer>(0, 0);
 
   ScriptPlayer script;
   script.events = std::move(events);
@@ -267,6 +268,10 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
     ++step;
     script.apply(step, game);
     game.step();
+    // From the menu, each battle the run enters gets its built-in player.
+    if (sim.menu && sim.autoplay && game.scene().name() == kSceneBattle &&
+        !game.scene().exists(AutoPlayer::kType))
+      game.scene().create<AutoPlayer>(0, 0);
     messages.observe(game.scene());
     audio.update(1000 / kSceneSpeed);
     peakUnits = std::max(peakUnits, game.scene().count(kTokenType));

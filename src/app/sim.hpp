@@ -25,6 +25,7 @@ struct SimOptions {
   std::optional<std::string> screenshotDir;
   bool stats = false;
   bool autoplay = false;
+  bool menu = false;  // start on the main menu; --steps counts every scene's steps
 };
 
 inline constexpr long kSimMaxSteps = 108000;  // one hour of battle

@@ -15,8 +15,10 @@
 #include "presentation/messages.hpp"
 #include "presentation/weather_controller.hpp"
 #include "shell/ironmire.hpp"
+#include "shell/sound.hpp"
 #include "ui/battle_controls.hpp"
 #include "ui/main_menu.hpp"
+#include "ui/menu_widgets.hpp"
 #include "units/token.hpp"
 
 namespace ironmire {
@@ -27,6 +29,66 @@ namespace {
 std::string priceLabel(double cost) {
   if (!std::isfinite(cost) || std::fabs(cost) >= 1e15) return "";
   return "$" + std::to_string(static_cast<long long>(cost));
+}
+
+// The menu's choice, the locks of every campaign's levels, and every menu control with its
+// screen rectangle; a control is active while it is shown and overlaps the view.
+void dumpMenu(const MainMenuController& menu, const engine::Scene& s, nlohmann::json& out) {
+  using nlohmann::json;
+  json chosen = json::array(), unlocked = json::array(), locked = json::array();
+  for (std::size_t c = 0; c < menu.campaignList.size(); ++c) {
+    chosen.push_back(menu.chosenLevel(static_cast<int>(c)));
+    const int progress = c < menu.progressList.size() ? menu.progressList[c] : 0;
+    unlocked.push_back(progress);
+    json row = json::array();
+    if (const auto* set =
+            dynamic_cast<const RadioButton*>(s.findEvenInactive(menu.campaignList[c])))
+      for (int j = 0; j + 1 < set->arrayLength; ++j) row.push_back(progress >= j ? 0 : 1);
+    locked.push_back(row);
+  }
+  out["menu"] = {{"difficulty", menu.difficultyKey()},
+                 {"difficultyLabel", menu.difficultyLabel()},
+                 {"campaign", menu.selectedCampaign()},
+                 {"chosenLevel", chosen},
+                 {"unlocked", unlocked},
+                 {"locked", locked}};
+  if (!menu.notice().empty()) out["menu"]["notice"] = menu.notice();
+
+  const engine::Rect view{s.view.x, s.view.y, s.view.x + s.view.width, s.view.y + s.view.height};
+  json buttons = json::array();
+  for (const engine::InstanceId& id : menu.widgets()) {
+    const engine::Instance* inst = s.findEvenInactive(id);
+    if (!inst) continue;
+    std::string purpose, label;
+    int enabled = 1;
+    if (const auto* b = dynamic_cast<const MenuButtonLarge*>(inst)) {
+      purpose = b->purpose;
+      label = b->label();
+    } else if (const auto* o = dynamic_cast<const RadioButtonSquare*>(inst)) {
+      purpose = o->tab           ? "campaign" + o->purpose
+                : o->levelButton ? "level" + o->purpose
+                                 : o->purpose;
+      label = o->text;
+      enabled = o->locked ? 0 : 1;
+    } else if (const auto* t = dynamic_cast<const BtnToggleWithText*>(inst)) {
+      purpose = t->purpose;
+      label = t->text;
+    } else if (const auto* m = dynamic_cast<const SocialMedia*>(inst)) {
+      purpose = m->purpose;
+    }
+    const engine::Rect box = inst->bounds();
+    const bool inView = box.right > view.left && box.left < view.right && box.bottom > view.top &&
+                        box.top < view.bottom;
+    buttons.push_back({{"purpose", purpose},
+                       {"label", label},
+                       {"x", box.left - s.view.x},
+                       {"y", box.top - s.view.y},
+                       {"w", box.width()},
+                       {"h", box.height()},
+                       {"active", inst->active() && inView ? 1 : 0},
+                       {"enabled", enabled}});
+  }
+  out["buttons"] = buttons;
 }
 
 }  // namespace
@@ -92,6 +154,10 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
                        {"LightingOn", st.LightingOn},
                        {"Fullscreen", st.Fullscreen},
                        {"window", window}};
+    dumpMenu(*menu, s, out);
+    // Only asks whether the theme plays; the audio interface has no const door.
+    out["music"] =
+        const_cast<Ironmire&>(game).audio().isPlaying(kMenuTheme) ? std::string(kMenuTheme) : "";
   }
 
   const BattleParts* parts = st.battleParts;

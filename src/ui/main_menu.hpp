@@ -1,33 +1,116 @@
-// MainMenuController: the main menu scene's controller. It lays out the panes of the menu
-// scene, draws the menu background over the whole view and the title logo over the main pane,
-// plays the menu theme while the scene lasts, and ends the game on Escape.
+// MainMenuController: the main menu scene's controller. It builds the five panes at scene start
+// (main, Missions, About, Options, score) with their widgets (ui/menu_widgets.*), slides the
+// camera between them, keeps the difficulty, campaign and level choice with the locks read from
+// the progress, hands the choice to the battle on "Start Game", draws the background, the pane
+// plates and the title logo, and plays the menu theme while the scene lasts.
 #pragma once
 
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "engine/core/instance.hpp"
+#include "engine/core/instance_id.hpp"
+#include "shell/settings.hpp"
 
 namespace ironmire {
 
-// Height of a large menu button; the main pane's stack and the logo are placed by it.
-inline constexpr double kLargeButtonHeightPx = 72;
+class RadioButton;
+
+// Height of a large menu button (the art's); the main pane's stack and the logo are placed by it.
+inline constexpr double kLargeButtonHeightPx = 64;
+inline constexpr double kLargeButtonWidthPx = 280;
 // The logo's width at its normal size; views 750 px high or more draw it 1.5 times as large.
-inline constexpr double kLogoWidthPx = 480;
+// At 800 x 600 this keeps it 1.5 heights above the button stack and inside the view.
+inline constexpr double kLogoWidthPx = 430;
+// Camera speed between panes, on each axis.
+inline constexpr double kMenuCameraStepPx = 80;
+// The campaigns the menu names, by index; a level file may hold fewer.
+inline constexpr std::array<const char*, 5> kCampaignNames = {
+    "The Great War", "Western Front", "Clash of Empires", "Black Forest", "Eastern Front"};
+
+// What the menu asks of services outside it: the links ("facebook", "twitter", "openWebsite",
+// "rate") and the lines of the score pane. A link without a service, or one the service says it
+// has no address for, hides its control; no score service leaves the score pane bare.
+struct MenuServices {
+  std::function<bool(std::string_view link)> hasLink;
+  std::function<void(std::string_view link)> openLink;
+  std::function<std::vector<std::string>()> scoreLines;
+};
 
 class MainMenuController final : public engine::Instance {
  public:
   static constexpr engine::ObjectType kType{"MainMenuController"};
+  explicit MainMenuController(MenuServices services = {}) : services_(std::move(services)) {}
 
   void onCreate() override;
-  void onSceneStart() override;  // starts the menu theme when music is on
-  void onSceneEnd() override;    // stops it
-  void onStep() override;
+  void onSceneStart() override;  // builds the menu, in the order the settings need
+  void onSceneEnd() override;    // stops the menu theme
+  void onStep() override;        // keys and the camera
   void onDraw(engine::Renderer& r) const override;
 
-  double mainMenuX = 0, mainMenuY = 0;
+  // Moves the view 80 px toward (destX, destY) on each axis, landing on it when 80 px or less
+  // remain.
+  void menu_camera();
+  void add_menu_buttons();
+  static int determine_main_menu_button_count() { return 4; }
+  void create_social_icon(double atX, double atY, int kind);  // 0 Facebook, 1 Twitter
+  // One level set per campaign of the level file (at most the menu's five), in file order.
+  void generate_level_buttons(const std::filesystem::path& file);
+  void toggle_campaign(RadioButton& set, bool on);
+  // 1 when level `level` of the selected campaign is locked, 0 when it is playable.
+  int check_locked(int level) const;
+
+  // The purposes of the large buttons and the links.
+  void press(const std::string& purpose);
+  // A campaign tab's release: the campaign's set shown, every other hidden, locks refreshed.
+  void select_campaign(int index);
+  // Every shown level button's lock and every level button's campaign picture.
+  void refresh_locks();
+
+  // The selected campaign (0 when no campaign exists), the chosen level of campaign `c`
+  // (-1 when it has no levels), and the chosen difficulty's key.
+  int selectedCampaign() const;
+  int chosenLevel(int campaign) const;
+  std::string difficultyKey() const;
+  std::string difficultyLabel() const;
+
+  // Every widget of the menu, shown or not, in creation order (for the state dump).
+  const std::vector<engine::InstanceId>& widgets() const { return widgets_; }
+  // Why "Start Game" refused, shown on the Missions pane until the next press; "" when none.
+  const std::string& notice() const { return notice_; }
+
   double destX = 0, destY = 0;
+  double mainMenuX = 0, mainMenuY = 0;
+  double quickPaneX = 0, quickPaneY = 0;
+  double aboutPaneX = 0, optionsPaneX = 0, optionsPaneY = 0;
+  double quickPaneWidth = 0;
+  engine::InstanceId selDifficulty, selCampaign;  // zero id: none yet
+  std::vector<engine::InstanceId> campaignList;   // level sets, by campaign
+  std::array<int, kProgressSlots> progressList{};
 
  private:
+  template <class W, class... Args>
+  W& addWidget(double atX, double atY, Args&&... args);
+  void startGame();
+  bool linkShown(std::string_view link) const;
+  // The header's top and the panel's top of a pane whose row starts at scene y `rowY`.
+  double headerTop(double rowY) const;
+  double panelTop(double rowY) const;
+  void drawPane(engine::Renderer& r, double centreX, double rowY, const char* title) const;
+
+  MenuServices services_;
+  std::vector<engine::InstanceId> widgets_;
+  std::vector<int> levelCounts_;  // levels per campaign of the level file
+  std::string notice_;
   const engine::Sprite* background_ = nullptr;
   const engine::Sprite* logo_ = nullptr;
+  const engine::Sprite* panel_ = nullptr;
+  const engine::Sprite* header_ = nullptr;
+  const engine::Sprite* studioLogo_ = nullptr;
 };
 
 }  // namespace ironmire

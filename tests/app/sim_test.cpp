@@ -206,8 +206,6 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
   EXPECT_EQ(std::count(bad.out.begin(), bad.out.end(), '\n'), 1) << bad.out;
 }
 
-}  // namespace
-
 // The first battle as a new player fights it, against the computer: a soldier a second or so
 // and the advance order every ten seconds. Every step's change of the player's money is
 // accounted for: soldiers bought, 200 for each trench taken, 2.5 for each kill (multiplier 1),
@@ -309,3 +307,52 @@ TEST(SimCommand, TheSpriteCacheChangesNeitherTheBattleNorItsScreenshots) {
     EXPECT_TRUE(tmp.dir.read(std::string("none/") + shot) == want) << shot;
   }
 }
+
+// From the menu, a script plays as a player: it reads the controls from the dump, clicks its
+// way to the Missions pane, picks "Hard" and the third campaign, and starts the battle.
+TEST(SimMenu, AScriptPlaysFromTheMenuIntoTheChosenBattle) {
+  const Scratch tmp;
+  const CommandRun first = ironmire("sim --menu --steps 1 --view 800x600 --dump -" + tmp.saveDir());
+  ASSERT_EQ(first.status, 0) << first.out;
+  const nlohmann::json menu = nlohmann::json::parse(first.out);
+  EXPECT_EQ(menu["scene"], "menu");
+  EXPECT_EQ(menu["menu"]["difficultyLabel"], "Normal");
+  EXPECT_EQ(menu["menu"]["locked"][2], nlohmann::json::parse("[0, 1, 1, 1, 1]"));
+  EXPECT_EQ(menu["music"], "mus_menu_theme");
+  // The main pane's own controls are active; a pane out of view is not.
+  std::map<std::string, nlohmann::json> shown, all;
+  for (const auto& b : menu["buttons"]) {
+    all.emplace(b["purpose"], b);
+    if (b["active"] == 1) shown.emplace(b["purpose"], b);
+  }
+  for (const char* p : {"newGame", "about", "options", "quitGame"})
+    EXPECT_EQ(shown.count(p), 1u) << p;
+  for (const char* p : {"startGame", "hard", "campaign2", "level0", "sfx", "resolution"}) {
+    EXPECT_EQ(all.count(p), 1u) << p;
+    EXPECT_EQ(shown.count(p), 0u) << p;
+  }
+
+  // Screen points: the main pane's as dumped, the Missions pane's from a view at the scene's
+  // left edge.
+  const double viewX = menu["viewX"];
+  auto inside = [&](const std::string& p, double atViewX) {
+    const auto& b = all.at(p);
+    return std::to_string(static_cast<int>(b["x"].get<double>() + viewX - atViewX + 20)) + " " +
+           std::to_string(static_cast<int>(b["y"].get<double>() + 20));
+  };
+  const auto script =
+      tmp.write("menu.txt", "2 click " + inside("newGame", viewX) + "\n40 click " +
+                                inside("hard", 0) + "\n41 click " + inside("campaign2", 0) +
+                                "\n42 click " + inside("startGame", 0) + "\n");
+  const CommandRun r = ironmire("sim --menu --steps 45 --view 800x600 --dump - --input " +
+                                script.string() + tmp.saveDir());
+  ASSERT_EQ(r.status, 0) << r.out;
+  const nlohmann::json battle = nlohmann::json::parse(r.out);
+  EXPECT_EQ(battle["scene"], "battle");
+  EXPECT_EQ(battle["campaign"], 2);
+  EXPECT_EQ(battle["map"], 0);
+  EXPECT_EQ(battle["difficulty"], 2);
+  EXPECT_EQ(battle["DifName"], "Hard");
+}
+
+}  // namespace

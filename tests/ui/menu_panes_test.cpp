@@ -1,0 +1,343 @@
+// The main menu as a player meets it, on the shipped art: the level choice and its locks, the
+// campaigns keeping their own choice, the level grid, "Start Game" handing the choice to the
+// battle, the camera between panes, the options' toggles, and short or missing level files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/ironmire_game.hpp"
+#include "engine/backend/headless/headless_audio.hpp"
+#include "engine/backend/headless/headless_platform.hpp"
+#include "engine/io/ini.hpp"
+#include "shell/ironmire.hpp"
+#include "support/shipped_sprites.hpp"
+#include "support/temp_dir.hpp"
+#include "ui/main_menu.hpp"
+#include "ui/menu_widgets.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace ironmire;
+using testing_support::TempDir;
+
+engine::SpriteBank& shippedSprites() {
+  static engine::SpriteBank bank = [] {
+    std::vector<std::string> errors;
+    engine::SpriteBank b = testing_support::loadShippedSprites(errors);
+    EXPECT_TRUE(errors.empty()) << errors.front();
+    return b;
+  }();
+  return bank;
+}
+
+fs::path shippedMaps() {
+  return fs::path(IRONMIRE_SOURCE_DIR) / "data/maps.json";
+}
+
+struct MenuSetup {
+  std::string settings;             // ironmire.ini
+  std::optional<std::string> maps;  // a level file of its own; none: the shipped one
+  bool missingMaps = false;         // no level file at all
+  int viewW = 1280, viewH = 720;
+};
+
+// The game from its start, on the menu.
+class MenuRun {
+ public:
+  explicit MenuRun(const MenuSetup& setup = {}) : window_(setup.viewW, setup.viewH) {
+    if (!setup.settings.empty()) dir_.write("ironmire.ini", setup.settings);
+    Folders folders = defaultFolders(dir_.path(), dir_.path());
+    folders.aiTypes = fs::path(IRONMIRE_SOURCE_DIR) / "data/ai_types.json";
+    if (setup.missingMaps)
+      folders.maps = dir_.path() / "maps.json";
+    else
+      folders.maps = setup.maps ? dir_.write("maps.json", *setup.maps) : shippedMaps();
+    game_ = std::make_unique<IronmireGame>(engine::Services{window_, audio_, shippedSprites()},
+                                           folders);
+    game_->forceView(setup.viewW, setup.viewH);
+    game_->start();
+  }
+  ~MenuRun() { game_.reset(); }
+
+  Ironmire& game() { return *game_; }
+  engine::HeadlessAudio& audio() { return audio_; }
+  const fs::path& dir() const { return dir_.path(); }
+  MainMenuController& menu() {
+    auto* m = dynamic_cast<MainMenuController*>(game_->scene().first(MainMenuController::kType));
+    EXPECT_NE(m, nullptr);
+    return *m;
+  }
+
+  template <class W>
+  std::vector<W*> widgets() {
+    std::vector<W*> out;
+    for (const auto& id : menu().widgets())
+      if (auto* w = dynamic_cast<W*>(game_->scene().findEvenInactive(id))) out.push_back(w);
+    return out;
+  }
+  RadioButtonSquare* option(const std::string& purpose, int kind) {  // 0 difficulty, 1 tab, 2 level
+    for (auto* o : widgets<RadioButtonSquare>()) {
+      const int k = o->tab ? 1 : o->levelButton ? 2 : 0;
+      if (k == kind && o->purpose == purpose && (kind != 2 || o->active())) return o;
+    }
+    return nullptr;
+  }
+  std::vector<RadioButtonSquare*> shownLevels() {
+    std::vector<RadioButtonSquare*> out;
+    for (auto* o : widgets<RadioButtonSquare>())
+      if (o->levelButton && o->active()) out.push_back(o);
+    return out;
+  }
+  template <class W>
+  W* byPurpose(const std::string& purpose) {
+    for (auto* w : widgets<W>())
+      if (w->purpose == purpose && w->active()) return w;
+    return nullptr;
+  }
+
+  // Slides the camera to the widget's pane, then clicks its middle as the pointer would.
+  void click(engine::Instance* w) {
+    ASSERT_NE(w, nullptr);
+    MainMenuController& m = menu();
+    engine::Scene& s = game_->scene();
+    m.destX = std::clamp(w->x - 40, 0.0, s.width - s.view.width);
+    m.destY = w->y >= s.view.height ? s.view.height : 0;
+    for (int i = 0; i < 60; ++i) game_->step();
+    const engine::Rect box = w->bounds();
+    engine::Input& in = game_->input();
+    in.pointerMove((box.left + box.right) / 2 - s.view.x, (box.top + box.bottom) / 2 - s.view.y);
+    in.buttonDown(engine::MouseButton::Left);
+    in.buttonUp(engine::MouseButton::Left);
+    game_->step();
+  }
+  int clicks() const {
+    const auto& p = audio_.played();
+    return static_cast<int>(std::count(p.begin(), p.end(), "click"));
+  }
+
+ private:
+  TempDir dir_;
+  engine::HeadlessWindow window_;
+  engine::HeadlessAudio audio_;
+  std::unique_ptr<IronmireGame> game_;
+};
+
+std::vector<int> lockedOf(MenuRun& run) {
+  std::vector<int> out;
+  for (auto* o : run.shownLevels()) out.push_back(o->locked);
+  return out;
+}
+
+TEST(MenuLevels, AFirstRunOpensOnlyLevelOneEverywhereAndStartsTheFirstLevelOnNormal) {
+  MenuRun run;
+  ASSERT_EQ(run.game().scene().name(), kSceneMainMenu);
+  for (int c = 0; c < 5; ++c) {
+    run.click(run.option(std::to_string(c), 1));
+    EXPECT_EQ(run.menu().selectedCampaign(), c);
+    EXPECT_EQ(lockedOf(run), (std::vector<int>{0, 1, 1, 1, 1})) << "campaign " << c;
+  }
+  run.click(run.option("0", 1));
+  run.click(run.byPurpose<MenuButtonLarge>("startGame"));
+  ASSERT_EQ(run.game().scene().name(), kSceneBattle);
+  const GameState& st = run.game().state();
+  EXPECT_EQ(st.Campaign, 0);
+  EXPECT_EQ(st.Map, 0);
+  EXPECT_EQ(st.Difficulty, 1);
+  EXPECT_EQ(st.DifName, "Normal");
+}
+
+TEST(MenuLevels, StartGameHandsTheChoiceToTheBattleAndItsHudShowsTheDifficulty) {
+  MenuRun run({"[unlock]\n2=4\n"});
+  run.click(run.option("hard", 0));
+  run.click(run.option("2", 1));
+  EXPECT_EQ(lockedOf(run), (std::vector<int>{0, 0, 0, 0, 0})) << "won level 3 opens level 4";
+  run.click(run.option("3", 2));
+  run.click(run.byPurpose<MenuButtonLarge>("startGame"));
+  ASSERT_EQ(run.game().scene().name(), kSceneBattle);
+  const GameState& st = run.game().state();
+  EXPECT_EQ(st.Campaign, 2);
+  EXPECT_EQ(st.Map, 3);
+  EXPECT_EQ(st.Difficulty, 2);
+  EXPECT_EQ(st.DifName, "Hard");
+
+  run.game().step();
+  engine::RecordingRenderer r;
+  run.game().draw(r);
+  const auto& texts = r.texts();
+  EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const auto& t) {
+    return t.text.size() > 6 && t.text.substr(t.text.size() - 6) == "  Hard";
+  })) << "the HUD's level line names the difficulty";
+}
+
+TEST(MenuLevels, EachCampaignKeepsItsOwnChosenLevel) {
+  MenuRun run({"[unlock]\n0=4\n1=4\n"});
+  run.click(run.option("3", 2));
+  run.click(run.option("1", 1));
+  EXPECT_EQ(run.menu().chosenLevel(1), 0) << "a campaign starts on its first level";
+  run.click(run.option("2", 2));
+  run.click(run.option("0", 1));
+  EXPECT_EQ(run.menu().chosenLevel(0), 3);
+  EXPECT_EQ(run.menu().chosenLevel(1), 2);
+  EXPECT_EQ(run.option("3", 2)->selected, 1);
+  EXPECT_EQ(run.option("3", 2)->frame, 1);
+}
+
+TEST(MenuLevels, ALockedLevelCannotBeChosenAndStartGameRefusesALockedChoice) {
+  MenuRun run({"[unlock]\n0=1\n"});
+  EXPECT_EQ(lockedOf(run), (std::vector<int>{0, 0, 1, 1, 1}));
+  const int before = run.clicks();
+  run.click(run.option("2", 2));
+  EXPECT_EQ(run.clicks(), before + 1) << "a locked level still clicks";
+  EXPECT_EQ(run.menu().chosenLevel(0), 0);
+  EXPECT_EQ(run.option("2", 2)->selected, 0);
+
+  // A choice that is locked (the progress it was made under is gone) does not start.
+  auto* set =
+      dynamic_cast<RadioButton*>(run.game().scene().findEvenInactive(run.menu().campaignList[0]));
+  ASSERT_NE(set, nullptr);
+  set->state = "4";
+  run.click(run.byPurpose<MenuButtonLarge>("startGame"));
+  EXPECT_EQ(run.game().scene().name(), kSceneMainMenu);
+  EXPECT_EQ(run.menu().notice(), "") << "refused silently";
+}
+
+TEST(MenuLevels, TheEighthLevelButtonStartsASecondRow) {
+  std::string campaign = "[";
+  for (int j = 0; j < 9; ++j)
+    campaign += std::string(j ? "," : "") + R"({"name": "l", "width": 40, "trenches": []})";
+  campaign += "]";
+  MenuRun run({"", R"({"default": [)" + campaign + "]}"});
+  const auto levels = run.shownLevels();
+  ASSERT_EQ(levels.size(), 9u);
+  const double w = levels[0]->sprite->width, h = levels[0]->sprite->height;
+  EXPECT_DOUBLE_EQ(levels[6]->x, levels[0]->x + 6 * 1.15 * w);
+  EXPECT_DOUBLE_EQ(levels[6]->y, levels[0]->y);
+  EXPECT_DOUBLE_EQ(levels[7]->x, levels[0]->x);
+  EXPECT_DOUBLE_EQ(levels[7]->y, levels[0]->y + 1.15 * h);
+  EXPECT_DOUBLE_EQ(levels[8]->x, levels[1]->x);
+}
+
+TEST(MenuLevels, ShortOrMissingLevelFilesShowTheCampaignsThatExistAndStartGameSaysWhy) {
+  struct Case {
+    const char* what;
+    std::optional<std::string> maps;
+    bool missing;
+    int tabs;
+    int campaign;  // the tab pressed before "Start Game"
+    int levels;    // shown for it
+  };
+  const Case cases[] = {
+      {"no file", std::nullopt, true, 0, -1, 0},
+      {"two campaigns, the second empty",
+       R"({"default": [[{"name": "a", "width": 40, "trenches": []}], []]})", false, 2, 1, 0},
+      {"not JSON", "{[", false, 0, -1, 0},
+  };
+  for (const Case& c : cases) {
+    MenuRun run({"", c.maps, c.missing});
+    ASSERT_EQ(run.game().scene().name(), kSceneMainMenu) << c.what;
+    int tabs = 0;
+    for (auto* o : run.widgets<RadioButtonSquare>()) tabs += o->tab;
+    EXPECT_EQ(tabs, c.tabs) << c.what;
+    if (c.campaign >= 0) run.click(run.option(std::to_string(c.campaign), 1));
+    EXPECT_EQ(static_cast<int>(run.shownLevels().size()), c.levels) << c.what;
+    run.click(run.byPurpose<MenuButtonLarge>("startGame"));
+    EXPECT_EQ(run.game().scene().name(), kSceneMainMenu) << c.what;
+    EXPECT_FALSE(run.menu().notice().empty()) << c.what;
+  }
+}
+
+TEST(MenuCamera, LandsOnAnEightyPixelRemainderAndMovesBothAxesAtOnce) {
+  MenuRun run;
+  MainMenuController& m = run.menu();
+  engine::View& v = run.game().scene().view;
+  const double startX = v.x;
+  ASSERT_DOUBLE_EQ(startX, run.game().scene().width / 2 - 640);
+
+  struct Case {
+    double dx;
+    std::vector<double> path;  // the view's x after each step
+  };
+  for (const Case& c :
+       {Case{80, {80}}, Case{81, {80, 81}}, Case{-160, {-80, -160}}, Case{79.5, {79.5}}}) {
+    v.x = m.destX = startX;
+    m.destX = startX + c.dx;
+    for (double at : c.path) {
+      m.menu_camera();
+      EXPECT_DOUBLE_EQ(v.x, startX + at) << c.dx;
+    }
+    m.menu_camera();
+    EXPECT_DOUBLE_EQ(v.x, startX + c.dx) << c.dx << ": at rest";
+  }
+
+  // Enter: to the score pane under the Missions pane; the 720-px drop ends in exactly 9 steps,
+  // while the longer slide to the left goes on.
+  v.x = m.destX = startX;
+  v.y = m.destY = 0;
+  run.game().input().keyDown(engine::Key::Enter);
+  run.game().input().keyUp(engine::Key::Enter);
+  for (int i = 1; i <= 9; ++i) run.game().step();
+  EXPECT_DOUBLE_EQ(v.y, 720);
+  EXPECT_DOUBLE_EQ(v.x, startX - 9 * 80);
+  for (int i = 0; i < 8; ++i) run.game().step();
+  EXPECT_DOUBLE_EQ(v.x, 0);
+  EXPECT_DOUBLE_EQ(v.y, 720);
+}
+
+TEST(MenuPanes, TheScreenMapSendsTheCameraWhereEachButtonSays) {
+  MenuRun run;
+  engine::Scene& s = run.game().scene();
+  const double S = s.width, w = 1280, h = 720;
+  struct Case {
+    const char* purpose;
+    double x, y;
+  };
+  for (const Case& c :
+       {Case{"newGame", 0, 0}, Case{"about", S - w, 0}, Case{"options", S / 2 - w / 2, h},
+        Case{"back", S / 2 - w / 2, 0}, Case{"backToNewgame", 0, 0}}) {
+    run.menu().press(c.purpose);
+    EXPECT_DOUBLE_EQ(run.menu().destX, c.x) << c.purpose;
+    EXPECT_DOUBLE_EQ(run.menu().destY, c.y) << c.purpose;
+  }
+  run.click(run.byPurpose<MenuButtonLarge>("quitGame"));
+  EXPECT_TRUE(run.game().ended());
+}
+
+TEST(MenuOptions, TogglesFollowTheirFlagsAndWriteTheirSettingsAtOnce) {
+  MenuRun run({"[settings]\naudioLevel=0\n"});
+  auto* sfx = run.byPurpose<BtnToggleWithText>("sfx");
+  ASSERT_NE(sfx, nullptr);
+  EXPECT_FALSE(sfx->on()) << "sound switched off before the start shows off";
+  EXPECT_DOUBLE_EQ(run.audio().masterVolume(), 0.0);
+  struct Case {
+    const char* purpose;
+    const char* key;  // written at once; none for full screen
+  };
+  for (const Case& c : {Case{"sfx", "audioLevel"}, Case{"music", "musicOn"},
+                        Case{"lighting", "lighting"}, Case{"fullscreenOption", nullptr}}) {
+    auto* t = run.byPurpose<BtnToggleWithText>(c.purpose);
+    ASSERT_NE(t, nullptr) << c.purpose;
+    const bool was = t->on();
+    run.click(t);
+    EXPECT_NE(t->on(), was) << c.purpose;
+    const double stored = engine::IniFile::open(run.dir() / "ironmire.ini")
+                              .readReal("settings", c.key ? c.key : "fullscreen", -1);
+    EXPECT_EQ(stored, c.key ? (t->on() ? 1 : 0) : -1) << c.purpose;
+  }
+  EXPECT_DOUBLE_EQ(run.audio().masterVolume(), 1.0);
+}
+
+TEST(MenuPanes, ADesktopHasOptionsAndQuitAndLinksWithoutAServiceAreHidden) {
+  MenuRun desktop;
+  EXPECT_EQ(desktop.byPurpose<SocialMedia>("facebook"), nullptr);
+  EXPECT_EQ(desktop.byPurpose<MenuButtonLarge>("openWebsite"), nullptr);
+  EXPECT_NE(desktop.byPurpose<MenuButtonLarge>("options"), nullptr);
+  EXPECT_NE(desktop.byPurpose<MenuButtonLarge>("quitGame"), nullptr);
+}
+
+}  // namespace
