@@ -15,7 +15,7 @@ namespace {
 
 struct LinkKey {
   const char* key;
-  std::string Links::* field;
+  std::string Links::*field;
 };
 
 constexpr std::array<LinkKey, 4> kLinkKeys = {{{"website", &Links::website},

@@ -27,7 +27,8 @@ class RecordingOpener final : public engine::UrlOpener {
 };
 
 TEST(Links, TheShippedFileReadsWhole) {
-  const LinksLoad load = read_links(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "data" / kLinksFile);
+  const LinksLoad load =
+      read_links(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "data" / kLinksFile);
   EXPECT_EQ(load.fault, "");
 }
 
@@ -91,8 +92,8 @@ TEST(Links, OnlyWebAddressesReachTheOpener) {
   EXPECT_TRUE(opener.opened.empty());
   EXPECT_TRUE(open_link(game, "https://example.org/ironmire?x=1&y=2"));
   EXPECT_TRUE(open_link(game, "http://example.org"));
-  EXPECT_EQ(opener.opened,
-            (std::vector<std::string>{"https://example.org/ironmire?x=1&y=2", "http://example.org"}));
+  EXPECT_EQ(opener.opened, (std::vector<std::string>{"https://example.org/ironmire?x=1&y=2",
+                                                     "http://example.org"}));
 }
 
 TEST(Links, WithoutAnOpenerNothingOpens) {

@@ -109,9 +109,9 @@ TEST(Options, TheFullscreenSettingDecidesOverConfigsFlagAtStart) {
     bool full;
   };
   const Case cases[] = {
-      {"full=0", nullptr, true},           {"full=1", nullptr, true},
-      {"full=1", "fullscreen=0", false},   {"full=0", "fullscreen=1", true},
-      {"full=0", "fullscreen=7", true},    {"full=1", "fullscreen=0\n[x]", false},
+      {"full=0", nullptr, true},         {"full=1", nullptr, true},
+      {"full=1", "fullscreen=0", false}, {"full=0", "fullscreen=1", true},
+      {"full=0", "fullscreen=7", true},  {"full=1", "fullscreen=0\n[x]", false},
   };
   for (const Case& c : cases) {
     TempDir dir;

@@ -49,8 +49,7 @@ TEST(Records, AWinWritesItsTimeKillsAndDeathsALossNothing) {
   const auto save = f.game().folders().save;
   EXPECT_EQ(load_record(save, 0, 1), (LevelRecord{135, 17, 4}));
   EXPECT_EQ(load_record(save, 0, 0), std::nullopt);
-  EXPECT_EQ(engine::IniFile::open(save / kSettingsFile).readReal("records", "0.1.seconds", -1),
-            135)
+  EXPECT_EQ(engine::IniFile::open(save / kSettingsFile).readReal("records", "0.1.seconds", -1), 135)
       << "the file keeps the time in plain seconds";
 
   BattleFixture lost(twoLevels(0));
@@ -64,8 +63,8 @@ TEST(Records, OnlyAFasterWinReplacesTheRecord) {
     LevelRecord kept;
   };
   const LevelRecord first{100, 10, 2};
-  for (const Case& c : {Case{{140, 30, 0}, first}, Case{{100, 30, 0}, first},
-                        Case{{60, 3, 8}, {60, 3, 8}}}) {
+  for (const Case& c :
+       {Case{{140, 30, 0}, first}, Case{{100, 30, 0}, first}, Case{{60, 3, 8}, {60, 3, 8}}}) {
     TempDir dir;
     ASSERT_TRUE(save_record(dir.path(), 2, 3, first));
     EXPECT_TRUE(save_record(dir.path(), 2, 3, c.second));
