@@ -10,11 +10,13 @@
 #include "app/startup.hpp"
 #include "engine/audio/sound_bank.hpp"
 #include "engine/backend/headless/headless_audio.hpp"
+#include "engine/backend/posix/spawn_url_opener.hpp"
 #include "engine/backend/sdl/sdl_audio.hpp"
 #include "engine/backend/sdl/sdl_renderer.hpp"
 #include "engine/backend/sdl/sdl_system.hpp"
 #include "engine/gfx/font_finder.hpp"
 #include "engine/gfx/sprite_bank.hpp"
+#include "shell/display.hpp"
 #include "shell/ironmire.hpp"
 
 namespace ironmire {
@@ -64,9 +66,11 @@ int runWindowed(const AppOptions& options) {
     audio = &silentAudio;
   }
 
+  engine::SpawnUrlOpener opener;  // outlives the game
   engine::SdlRenderer renderer(window->renderer(), assets.sprites, &*fonts);
   IronmireGame game({*window, *audio, assets.sprites}, defaultFolders(folders->data, folders->save),
                     options.directBattle.has_value());
+  game.setUrlOpener(opener);
   if (const auto& direct = options.directBattle)
     choose_level(game.state(), direct->campaign, direct->level, direct->difficulty);
   // The game's only clock-based seed: a new battle each time the game is played.
@@ -80,6 +84,7 @@ int runWindowed(const AppOptions& options) {
     bool targetsReset = false;
     if (!window->pumpEvents(game.input(), targetsReset)) break;
     if (targetsReset) renderer.invalidateTextures();
+    if (window->takeFullscreenRequest()) toggle_fullscreen(game);
 
     const auto now = Clock::now();
     const double elapsedMs = std::chrono::duration<double, std::milli>(now - last).count();

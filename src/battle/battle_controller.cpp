@@ -346,7 +346,12 @@ void BattleController::createPauseMenu() {
 void BattleController::finish_level(bool toMenu) {
   Ironmire& game = ironmire(*this);
   GameState& st = game.state();
-  if (flow.winner == kPlayer) save_progress(game.folders().save, st.Campaign, st.Map);
+  if (flow.winner == kPlayer) {
+    save_progress(game.folders().save, st.Campaign, st.Map);
+    const BattleState& battle = game.battle();
+    const int seconds = flow.cntMinutes * 60 + flow.cntTens * 10 + flow.cntSeconds;
+    save_record(game.folders().save, st.Campaign, st.Map, {seconds, battle.kills, battle.deaths});
+  }
   game.battle().Time = flow.clockText();
   if (toMenu || st.Map >= level.lastLevel) {
     game.gotoScene(kSceneMainMenu);

@@ -59,6 +59,8 @@ void Boot::onCreate() {
   window.setSize(st.window_width, st.window_height);
   window.setSurfaceSize(st.window_width, st.window_height);
   window.setFullscreen(full == 1);
+  // config.ini's flag comes first; the player's "fullscreen" setting then decides.
+  apply_fullscreen_setting(game);
   st.resolutionText = resolution_text(st.window_width, st.window_height);
   st.viewWidth = st.window_width;
   st.viewHeight = st.window_height;

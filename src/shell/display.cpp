@@ -6,6 +6,8 @@
 
 #include "engine/core/window.hpp"
 #include "engine/io/ini.hpp"
+#include "shell/ironmire.hpp"
+#include "shell/settings.hpp"
 
 namespace ironmire {
 
@@ -52,6 +54,35 @@ bool pick_resolution(GameState& state, const std::filesystem::path& saveDir) {
     state.resolutionIndex = 0;
   const Resolution r = kResolutions[static_cast<std::size_t>(state.resolutionIndex)];
   return set_resolution(state, saveDir, r.width, r.height, state.resolutionIndex);
+}
+
+bool step_resolution(GameState& state, const std::filesystem::path& saveDir) {
+  state.resolutionIndex += 1;
+  return pick_resolution(state, saveDir);
+}
+
+bool confirm_settings(Ironmire& game) {
+  const bool saved = save_fullscreen_choice(game.folders().save, game.state().Fullscreen);
+  game.restartGame();
+  return saved;
+}
+
+bool toggle_fullscreen(Ironmire& game) {
+  engine::Window& window = game.window();
+  if (window.isPhone()) return window.fullscreen();
+  // From the window itself: the options toggle may have flipped Fullscreen without applying it.
+  const bool on = !window.fullscreen();
+  window.setFullscreen(on);
+  game.state().Fullscreen = on ? 1 : 0;
+  save_setting(game.folders().save, "fullscreen", game.state().Fullscreen);
+  return on;
+}
+
+void apply_fullscreen_setting(Ironmire& game) {
+  engine::Window& window = game.window();
+  if (window.isPhone()) return;
+  game.state().Fullscreen = load_fullscreen_setting(game.folders().save);
+  window.setFullscreen(game.state().Fullscreen == 1);
 }
 
 ViewSize phone_view(int displayWidth, int displayHeight) {

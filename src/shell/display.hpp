@@ -13,6 +13,8 @@ class Window;
 
 namespace ironmire {
 
+class Ironmire;
+
 struct Resolution {
   int width, height;
 };
@@ -41,6 +43,26 @@ bool set_resolution(GameState& state, const std::filesystem::path& saveDir, int 
 
 // Wraps resolutionIndex past the end of the list to 0 and applies the entry at it.
 bool pick_resolution(GameState& state, const std::filesystem::path& saveDir);
+
+// The options screen's "resolution" button: the next size of the list (after the last comes
+// the first) is written to config.ini and shown in resolutionText; it takes effect after the
+// restart. Returns false when the file could not be written.
+bool step_resolution(GameState& state, const std::filesystem::path& saveDir);
+
+// The options screen's "Back" ("confirmSettings"): writes the full-screen choice (Fullscreen)
+// and the restart marker to ironmire.ini, then restarts the whole game at the end of this step,
+// so the chosen size and full screen take effect. Returns whether the choice was saved; the
+// game restarts either way.
+bool confirm_settings(Ironmire& game);
+
+// F11 and Alt+Enter: switches the window in or out of full screen at once, sets Fullscreen to
+// match and writes "fullscreen". Phones are always full screen: nothing happens there.
+// Returns the new state (true: full screen).
+bool toggle_fullscreen(Ironmire& game);
+
+// The "fullscreen" setting applied to the window, as the game starts and as the menu starts
+// (after config.ini's own flag, which it overrides). Phones are left as they are.
+void apply_fullscreen_setting(Ironmire& game);
 
 // "1280x720".
 std::string resolution_text(int width, int height);

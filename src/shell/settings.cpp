@@ -18,6 +18,7 @@ namespace {
 constexpr char kSettingsSection[] = "settings";
 constexpr char kFlagsSection[] = "flags";
 constexpr char kUnlockSection[] = "unlock";
+constexpr char kRecordsSection[] = "records";
 
 constexpr char kAudioLevelKey[] = "audioLevel";
 constexpr char kMusicKey[] = "musicOn";
@@ -64,6 +65,30 @@ int readProgress(const engine::IniFile& ini, const char* key) {
   return clampProgress(ini.readReal(kUnlockSection, key, 0));
 }
 
+std::string recordKey(int campaign, int map, const char* field) {
+  return std::to_string(campaign) + "." + std::to_string(map) + "." + field;
+}
+
+// A whole number in 0..kMaxRecordValue, or none.
+std::optional<int> readRecordValue(const engine::IniFile& ini, const std::string& key) {
+  if (!ini.hasKey(kRecordsSection, key)) return std::nullopt;
+  const double value = ini.readReal(kRecordsSection, key, -1);
+  if (value < 0 || value > kMaxRecordValue || value != std::floor(value)) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+std::optional<LevelRecord> readRecord(const engine::IniFile& ini, int campaign, int map) {
+  const auto seconds = readRecordValue(ini, recordKey(campaign, map, "seconds"));
+  const auto kills = readRecordValue(ini, recordKey(campaign, map, "kills"));
+  const auto deaths = readRecordValue(ini, recordKey(campaign, map, "deaths"));
+  if (!seconds || !kills || !deaths) return std::nullopt;
+  return LevelRecord{*seconds, *kills, *deaths};
+}
+
+bool storable(int value) {
+  return value >= 0 && value <= kMaxRecordValue;
+}
+
 }  // namespace
 
 engine::IniFile open_save_file(const std::filesystem::path& file) {
@@ -101,6 +126,10 @@ int load_settings(const std::filesystem::path& saveDir, GameState& state, bool p
   ini.close();
   state.Sound = audioLevel;
   return audioLevel;
+}
+
+int load_fullscreen_setting(const std::filesystem::path& saveDir) {
+  return readFlag(openSettings(saveDir), kSettingsSection, kFullscreenKey, 1);
 }
 
 bool save_setting(const std::filesystem::path& saveDir, std::string_view key, int value) {
@@ -142,6 +171,52 @@ bool save_progress(const std::filesystem::path& saveDir, int campaign, int map) 
   const int won = clampProgress(static_cast<double>(map) + 1);
   ini.writeReal(kUnlockSection, key, std::max(stored, won));
   return ini.close();
+}
+
+std::optional<LevelRecord> load_record(const std::filesystem::path& saveDir, int campaign,
+                                       int map) {
+  if (campaign < 0 || campaign >= kProgressSlots || map < 0) return std::nullopt;
+  return readRecord(openSettings(saveDir), campaign, map);
+}
+
+bool save_record(const std::filesystem::path& saveDir, int campaign, int map, LevelRecord win) {
+  if (campaign < 0 || campaign >= kProgressSlots || map < 0 || map > kMaxProgress) return false;
+  if (!storable(win.seconds) || !storable(win.kills) || !storable(win.deaths)) return false;
+  auto ini = openSettings(saveDir);
+  // An unreadable file may hold a better record (and the progress): it is left alone.
+  if (!ini.fault().empty()) return false;
+  const auto stored = readRecord(ini, campaign, map);
+  if (stored && stored->seconds <= win.seconds) return true;
+  ini.writeReal(kRecordsSection, recordKey(campaign, map, "seconds"), win.seconds);
+  ini.writeReal(kRecordsSection, recordKey(campaign, map, "kills"), win.kills);
+  ini.writeReal(kRecordsSection, recordKey(campaign, map, "deaths"), win.deaths);
+  return ini.close();
+}
+
+std::vector<CampaignScore> load_score(const std::filesystem::path& saveDir,
+                                      const std::vector<int>& levelCounts) {
+  const auto ini = openSettings(saveDir);
+  std::array<int, kProgressSlots> progress{};
+  for (int c = 0; c < kProgressSlots; ++c) {
+    progress[static_cast<std::size_t>(c)] = readProgress(ini, std::to_string(c).c_str());
+  }
+  progress[0] = std::max(progress[0], readProgress(ini, kLegacyUnlockKey));
+
+  std::vector<CampaignScore> score;
+  for (std::size_t c = 0; c < levelCounts.size(); ++c) {
+    CampaignScore& campaign = score.emplace_back();
+    campaign.levels = std::max(0, levelCounts[c]);
+    const int unlocked = c < progress.size() ? progress[c] : 0;
+    for (int level = 0; level < campaign.levels; ++level) {
+      auto record = c < progress.size() ? readRecord(ini, static_cast<int>(c), level)
+                                        : std::optional<LevelRecord>{};
+      const bool won = record.has_value() || unlocked > level;
+      campaign.won += won ? 1 : 0;
+      campaign.wonLevels.push_back(won);
+      campaign.records.push_back(record);
+    }
+  }
+  return score;
 }
 
 }  // namespace ironmire

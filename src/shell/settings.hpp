@@ -6,7 +6,9 @@
 
 #include <array>
 #include <filesystem>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 #include "core/game_state.hpp"
 #include "engine/io/ini.hpp"
@@ -34,6 +36,10 @@ void tidy_save_folder(const std::filesystem::path& saveDir);
 // A missing key, or a flag that is not exactly 0 or 1, reads as its default.
 int load_settings(const std::filesystem::path& saveDir, GameState& state, bool phone);
 
+// "fullscreen" alone (default 1), without touching the restart marker: for applying it before
+// the menu reads the rest.
+int load_fullscreen_setting(const std::filesystem::path& saveDir);
+
 // Writes one setting: "audioLevel", "musicOn", "lighting" or "fullscreen"; any non-zero value
 // is stored as 1. False for another key (nothing written) or when the file cannot be written.
 // The player's choice: it replaces a file that could not be read.
@@ -53,5 +59,45 @@ std::array<int, kProgressSlots> load_progress(const std::filesystem::path& saveD
 // when the file cannot be written; a file that could not be read is not replaced (it may hold
 // more progress than this win).
 bool save_progress(const std::filesystem::path& saveDir, int campaign, int map);
+
+// The record of a won level, from its fastest win: the battle time in whole seconds and that
+// battle's kills and deaths. Kept in section "records" as "<campaign>.<level>.seconds",
+// ".kills" and ".deaths" (e.g. "2.3.seconds=95").
+struct LevelRecord {
+  int seconds = 0;
+  int kills = 0;
+  int deaths = 0;
+  bool operator==(const LevelRecord&) const = default;
+};
+
+// Stored record values are whole numbers from 0 to this; anything else reads as no record.
+inline constexpr int kMaxRecordValue = 100000000;
+
+// The record of level `map` of `campaign`, or none when the file has none or any of its three
+// values is missing or not a whole number in 0..kMaxRecordValue.
+std::optional<LevelRecord> load_record(const std::filesystem::path& saveDir, int campaign, int map);
+
+// After a won level: stores `win` when the level has no readable record or `win` is faster
+// than it; a slower or equal win keeps the record. True when the file holds the best record
+// afterwards. False for a campaign outside 0..5, a negative level or values outside the
+// stored range (nothing written), or when the file cannot be written; like progress, a file
+// that could not be read is not replaced.
+bool save_record(const std::filesystem::path& saveDir, int campaign, int map, LevelRecord win);
+
+// The score pane's view of one campaign.
+struct CampaignScore {
+  int levels = 0;  // levels of the campaign in the level file
+  int won = 0;     // of them, those won (with a record, or unlocked past by progress)
+  // One entry per level: the record of a level won with one; none for a level not won, or
+  // won before records were kept.
+  std::vector<std::optional<LevelRecord>> records;
+  std::vector<bool> wonLevels;
+};
+
+// The player's record per campaign, for campaigns with `levelCounts` levels each (in order,
+// from the level file). A level counts as won when it has a record or the campaign's progress
+// is past it, so a file from before records still shows its wins.
+std::vector<CampaignScore> load_score(const std::filesystem::path& saveDir,
+                                      const std::vector<int>& levelCounts);
 
 }  // namespace ironmire

@@ -87,6 +87,9 @@ TEST(Boot, MalformedConfigFallsBackToDefaults) {
   for (const Case& c : cases) {
     TempDir dir;
     dir.write("config.ini", c.text);
+    // The player's setting would decide the mode over config.ini's flag; with it off, the
+    // flag's fallback (windowed) shows.
+    dir.write("ironmire.ini", "[settings]\nfullscreen=0\n");
     // A garbage "set" counts as a first run; give the display the default size so the
     // outcome is the same either way.
     Booted b(dir.path(), 1280, 720);

@@ -13,6 +13,7 @@
 #include "engine/core/input.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/io/url_opener.hpp"
 
 namespace engine {
 
@@ -69,6 +70,10 @@ class Game {
   Audio& audio() { return services_.audio; }
   Window& window() { return services_.window; }
   const SpriteBank& sprites() const { return services_.sprites; }
+  // The desktop's opener of web addresses; until one is given, one that opens nothing. The
+  // opener must outlive the game.
+  UrlOpener& urlOpener() { return *urlOpener_; }
+  void setUrlOpener(UrlOpener& opener) { urlOpener_ = &opener; }
   // A sprite by name; null when the manifest lacks it.
   const Sprite* sprite(std::string_view name) const;
   std::uint64_t totalSteps() const { return totalSteps_; }
@@ -85,6 +90,8 @@ class Game {
   void applyPending();
 
   Services services_;
+  NoUrlOpener noUrlOpener_;
+  UrlOpener* urlOpener_ = &noUrlOpener_;
   Input input_;
   Random random_;
   std::vector<SceneDef> scenes_;

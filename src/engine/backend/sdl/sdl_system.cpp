@@ -284,7 +284,13 @@ bool SdlWindow::pumpEvents(Input& input, bool& targetsReset) {
         open = false;
         break;
       case SDL_KEYDOWN:
-        if (!e.key.repeat) input.keyDown(keyFromSdl(e.key.keysym.sym));
+        if (e.key.repeat) break;
+        if (e.key.keysym.sym == SDLK_F11 ||
+            (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) {
+          fullscreenRequested_ = true;
+          break;
+        }
+        input.keyDown(keyFromSdl(e.key.keysym.sym));
         break;
       case SDL_KEYUP:
         input.keyUp(keyFromSdl(e.key.keysym.sym));

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/core/input.hpp"
 #include "engine/core/window.hpp"
@@ -69,6 +70,8 @@ class SdlWindow final : public Window {
   // Pumps pending events into `input`. Returns false when the player closed the window.
   // `targetsReset` is set when the renderer lost its textures.
   bool pumpEvents(Input& input, bool& targetsReset);
+  // Whether F11 or Alt+Enter was pressed since the last call (those presses reach no scene).
+  bool takeFullscreenRequest() { return std::exchange(fullscreenRequested_, false); }
 
  private:
   SdlWindow() = default;
@@ -78,6 +81,7 @@ class SdlWindow final : public Window {
   bool fullscreen_ = false;
   bool phone_ = false;
   bool shown_ = false;
+  bool fullscreenRequested_ = false;
 };
 
 }  // namespace engine
