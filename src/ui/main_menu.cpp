@@ -165,13 +165,34 @@ void MainMenuController::onSceneStart() {
     widgets_.push_back(o.id());
   }
 
-  // 12, 13: the buttons, then the level sets.
+  // 12, 13: the buttons (a link without an address has none), then the level sets.
+  links_ = load_links(game);
   add_menu_buttons();
   if (!game.folders().noMaps && std::filesystem::exists(maps)) generate_level_buttons(maps);
 
-  // 14, 15: the progress and the locks.
+  // 14, 15: the progress and the locks; the score pane's lines from the same progress.
   progressList = load_progress(game.folders().save);
   refresh_locks();
+  scoreLines_ = score_lines(load_score(game.folders().save, levelCounts_));
+}
+
+std::vector<std::string> score_lines(const std::vector<CampaignScore>& score) {
+  std::vector<std::string> lines;
+  for (std::size_t c = 0; c < score.size(); ++c) {
+    const CampaignScore& campaign = score[c];
+    const std::string name = c < kCampaignNames.size() ? kCampaignNames[c] : "Campaign";
+    lines.push_back(name + ": " + std::to_string(campaign.won) + " of " +
+                    std::to_string(campaign.levels) + " won");
+    for (std::size_t l = 0; l < campaign.records.size(); ++l) {
+      if (!campaign.records[l]) continue;
+      const LevelRecord& r = *campaign.records[l];
+      const std::string seconds = std::to_string(r.seconds % 60);
+      lines.push_back("Level " + std::to_string(l + 1) + ": " + std::to_string(r.seconds / 60) +
+                      ":" + (seconds.size() < 2 ? "0" : "") + seconds + ", " +
+                      std::to_string(r.kills) + " kills, " + std::to_string(r.deaths) + " deaths");
+    }
+  }
+  return lines;
 }
 
 void MainMenuController::add_menu_buttons() {
@@ -229,8 +250,17 @@ void MainMenuController::create_social_icon(double atX, double atY, int kind) {
   if (!linkShown(purpose)) scene().deactivate(icon);
 }
 
+const std::string& MainMenuController::linkAddress(std::string_view link) const {
+  static const std::string none;
+  if (link == "facebook") return links_.facebook;
+  if (link == "twitter") return links_.twitter;
+  if (link == "openWebsite") return links_.website;
+  if (link == "rate") return links_.rate;
+  return none;
+}
+
 bool MainMenuController::linkShown(std::string_view link) const {
-  return services_.openLink && (!services_.hasLink || services_.hasLink(link));
+  return !linkAddress(link).empty();
 }
 
 void MainMenuController::generate_level_buttons(const std::filesystem::path& file) {
@@ -348,14 +378,11 @@ void MainMenuController::press(const std::string& purpose) {
   } else if (purpose == "startGame") {
     startGame();
   } else if (purpose == "resolution") {
-    GameState& st = ironmire(*this).state();
-    ++st.resolutionIndex;
-    pick_resolution(st, ironmire(*this).folders().save);
+    step_resolution(ironmire(*this).state(), ironmire(*this).folders().save);
   } else if (purpose == "confirmSettings") {
-    save_fullscreen_choice(ironmire(*this).folders().save, ironmire(*this).state().Fullscreen);
-    game().restartGame();
-  } else if (services_.openLink && linkShown(purpose)) {
-    services_.openLink(purpose);  // "facebook", "twitter", "openWebsite", "rate"
+    confirm_settings(ironmire(*this));  // the full-screen choice written, then the restart
+  } else if (linkShown(purpose)) {
+    open_link(game(), linkAddress(purpose));  // "facebook", "twitter", "openWebsite", "rate"
   }
 }
 
@@ -457,11 +484,11 @@ void MainMenuController::onDraw(engine::Renderer& r) const {
                hud_text(kMenuLargeFontPx, engine::HAlign::Right, engine::VAlign::Middle));
   }
 
-  // Score: what the records service gives, one line each.
-  if (services_.scoreLines) {
+  // Score: the player's record, one line each.
+  {
     double lineY = panelTop(h) + kPadPx;
     const engine::TextStyle line = hud_text(18, engine::HAlign::Center, engine::VAlign::Top);
-    for (const std::string& text : services_.scoreLines()) {
+    for (const std::string& text : scoreLines_) {
       r.drawText(w / 2, lineY, text, line);
       lineY += 24;
     }

@@ -14,6 +14,7 @@
 
 #include "engine/core/instance.hpp"
 #include "engine/core/instance_id.hpp"
+#include "shell/links.hpp"
 #include "shell/settings.hpp"
 
 namespace ironmire {
@@ -32,19 +33,13 @@ inline constexpr double kMenuCameraStepPx = 80;
 inline constexpr std::array<const char*, 5> kCampaignNames = {
     "The Great War", "Western Front", "Clash of Empires", "Black Forest", "Eastern Front"};
 
-// What the menu asks of services outside it: the links ("facebook", "twitter", "openWebsite",
-// "rate") and the lines of the score pane. A link without a service, or one the service says it
-// has no address for, hides its control; no score service leaves the score pane bare.
-struct MenuServices {
-  std::function<bool(std::string_view link)> hasLink;
-  std::function<void(std::string_view link)> openLink;
-  std::function<std::vector<std::string>()> scoreLines;
-};
+// The score pane's lines: per campaign the levels won of its total, then each won level's best
+// time ("m:ss") with that battle's kills and deaths.
+std::vector<std::string> score_lines(const std::vector<CampaignScore>& score);
 
 class MainMenuController final : public engine::Instance {
  public:
   static constexpr engine::ObjectType kType{"MainMenuController"};
-  explicit MainMenuController(MenuServices services = {}) : services_(std::move(services)) {}
 
   void onCreate() override;
   void onSceneStart() override;  // builds the menu, in the order the settings need
@@ -97,12 +92,15 @@ class MainMenuController final : public engine::Instance {
   W& addWidget(double atX, double atY, Args&&... args);
   void startGame();
   bool linkShown(std::string_view link) const;
+  // The address behind a link control's purpose ("facebook", "twitter", "openWebsite", "rate").
+  const std::string& linkAddress(std::string_view link) const;
   // The header's top and the panel's top of a pane whose row starts at scene y `rowY`.
   double headerTop(double rowY) const;
   double panelTop(double rowY) const;
   void drawPane(engine::Renderer& r, double centreX, double rowY, const char* title) const;
 
-  MenuServices services_;
+  Links links_;  // the addresses of data/links.json; a control without one is hidden
+  std::vector<std::string> scoreLines_;  // the score pane's text, from the progress
   std::vector<engine::InstanceId> widgets_;
   std::vector<int> levelCounts_;  // levels per campaign of the level file
   std::string notice_;

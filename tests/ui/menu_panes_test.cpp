@@ -341,3 +341,16 @@ TEST(MenuPanes, ADesktopHasOptionsAndQuitAndLinksWithoutAServiceAreHidden) {
 }
 
 }  // namespace
+
+// The score pane reads what wins wrote: per campaign the levels won of its total, then each
+// won level's best time with its kills and deaths; a win from before records counts, untimed.
+TEST(MenuScore, ThePaneListsEachCampaignsWinsAndTheBestTimes) {
+  TempDir dir;
+  dir.write("ironmire.ini",
+            "[unlock]\n0=2\n[records]\n0.0.seconds=95\n0.0.kills=12\n0.0.deaths=3\n");
+  const std::vector<std::string> lines = score_lines(load_score(dir.path(), {5, 4}));
+  const std::vector<std::string> want = {"The Great War: 2 of 5 won",
+                                         "Level 1: 1:35, 12 kills, 3 deaths",
+                                         std::string(kCampaignNames[1]) + ": 0 of 4 won"};
+  EXPECT_EQ(lines, want);
+}
