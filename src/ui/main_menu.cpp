@@ -173,14 +173,15 @@ void MainMenuController::onSceneStart() {
   // 14, 15: the progress and the locks; the score pane's lines from the same progress.
   progressList = load_progress(game.folders().save);
   refresh_locks();
-  scoreLines_ = score_lines(load_score(game.folders().save, levelCounts_));
+  scoreBlocks_ = score_blocks(load_score(game.folders().save, levelCounts_));
 }
 
-std::vector<std::string> score_lines(const std::vector<CampaignScore>& score) {
-  std::vector<std::string> lines;
+std::vector<std::vector<std::string>> score_blocks(const std::vector<CampaignScore>& score) {
+  std::vector<std::vector<std::string>> blocks;
   for (std::size_t c = 0; c < score.size(); ++c) {
     const CampaignScore& campaign = score[c];
     const std::string name = c < kCampaignNames.size() ? kCampaignNames[c] : "Campaign";
+    std::vector<std::string>& lines = blocks.emplace_back();
     lines.push_back(name + ": " + std::to_string(campaign.won) + " of " +
                     std::to_string(campaign.levels) + " won");
     for (std::size_t l = 0; l < campaign.records.size(); ++l) {
@@ -192,7 +193,42 @@ std::vector<std::string> score_lines(const std::vector<CampaignScore>& score) {
                       std::to_string(r.kills) + " kills, " + std::to_string(r.deaths) + " deaths");
     }
   }
+  return blocks;
+}
+
+std::vector<std::string> score_lines(const std::vector<CampaignScore>& score) {
+  std::vector<std::string> lines;
+  for (const auto& block : score_blocks(score))
+    lines.insert(lines.end(), block.begin(), block.end());
   return lines;
+}
+
+ScoreLayout fit_score_lines(const std::vector<std::vector<std::string>>& blocks, double width,
+                            double height,
+                            const std::function<double(const std::string&, int)>& widthOf) {
+  constexpr double kColumnGapPx = 16;
+  ScoreLayout layout;
+  for (int size = 18; size >= 12; --size) {
+    layout.sizePx = size;
+    layout.lineHeightPx = size + std::round(size / 3.0);
+    const int rows = std::max(1, static_cast<int>(std::floor(height / layout.lineHeightPx)));
+    layout.places.clear();
+    int column = 0, row = 0;
+    for (const auto& block : blocks) {
+      if (row > 0 && row + static_cast<int>(block.size()) > rows) ++column, row = 0;
+      for (std::size_t i = 0; i < block.size(); ++i) {
+        if (row == rows) ++column, row = 0;
+        layout.places.emplace_back(column, row++);
+      }
+    }
+    layout.columns = column + 1;
+    const double columnWidth = width / layout.columns - kColumnGapPx;
+    bool fits = true;
+    for (const auto& block : blocks)
+      for (const std::string& line : block) fits = fits && widthOf(line, size) <= columnWidth;
+    if (fits) break;
+  }
+  return layout;
 }
 
 void MainMenuController::add_menu_buttons() {
@@ -484,14 +520,26 @@ void MainMenuController::onDraw(engine::Renderer& r) const {
                hud_text(kMenuLargeFontPx, engine::HAlign::Right, engine::VAlign::Middle));
   }
 
-  // Score: the player's record, one line each.
+  // Score: the player's record, in as many columns as it needs between the header and "Back".
   {
-    double lineY = panelTop(h) + kPadPx;
-    const engine::TextStyle line = hud_text(18, engine::HAlign::Center, engine::VAlign::Top);
-    for (const std::string& text : scoreLines_) {
-      r.drawText(w / 2, lineY, text, line);
-      lineY += 24;
-    }
+    const double top = panelTop(h) + kPadPx;
+    const double bottom = panelTop(h) + kPanelH - 2 * kPadPx - kLargeButtonHeightPx;
+    const double width = kPanelW - 2 * kPadPx;
+    auto style = [](int sizePx) {
+      return hud_text(sizePx, engine::HAlign::Center, engine::VAlign::Top);
+    };
+    const ScoreLayout layout = fit_score_lines(
+        scoreBlocks_, width, bottom - top,
+        [&](const std::string& text, int px) { return r.measureText(text, style(px)).x; });
+    const engine::TextStyle line = style(layout.sizePx);
+    const double columnWidth = width / layout.columns;
+    std::size_t i = 0;
+    for (const auto& block : scoreBlocks_)
+      for (const std::string& text : block) {
+        const auto [column, row] = layout.places[i++];
+        r.drawText(w / 2 - width / 2 + (column + 0.5) * columnWidth,
+                   top + row * layout.lineHeightPx, text, line);
+      }
   }
 
   // Missions: why "Start Game" refused, above the bottom buttons.

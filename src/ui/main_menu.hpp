@@ -10,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/instance.hpp"
@@ -34,8 +35,27 @@ inline constexpr std::array<const char*, 5> kCampaignNames = {
     "The Great War", "Western Front", "Clash of Empires", "Black Forest", "Eastern Front"};
 
 // The score pane's lines: per campaign the levels won of its total, then each won level's best
-// time ("m:ss") with that battle's kills and deaths.
+// time ("m:ss") with that battle's kills and deaths; one block of lines per campaign.
+std::vector<std::vector<std::string>> score_blocks(const std::vector<CampaignScore>& score);
+// The same lines, one after the other.
 std::vector<std::string> score_lines(const std::vector<CampaignScore>& score);
+
+// How the score pane sets its lines: line i of the blocks, counted through them in order, stands
+// in column `places[i].first` and row `places[i].second`, at `sizePx` with `lineHeightPx`
+// between line tops. A campaign's block starts a new column rather than be split, unless it
+// is longer than a column.
+struct ScoreLayout {
+  int sizePx = 18;
+  double lineHeightPx = 24;
+  int columns = 1;
+  std::vector<std::pair<int, int>> places;
+};
+// The largest text size (18 px down to 12 px) at which every line fits the area of `width` by
+// `height` px in columns; a record too long even at 12 px gets that size and overflows.
+// `widthOf` measures a line at a size.
+ScoreLayout fit_score_lines(const std::vector<std::vector<std::string>>& blocks, double width,
+                            double height,
+                            const std::function<double(const std::string&, int)>& widthOf);
 
 class MainMenuController final : public engine::Instance {
  public:
@@ -100,7 +120,7 @@ class MainMenuController final : public engine::Instance {
   void drawPane(engine::Renderer& r, double centreX, double rowY, const char* title) const;
 
   Links links_;  // the addresses of data/links.json; a control without one is hidden
-  std::vector<std::string> scoreLines_;  // the score pane's text, from the progress
+  std::vector<std::vector<std::string>> scoreBlocks_;  // the score pane's text, by campaign
   std::vector<engine::InstanceId> widgets_;
   std::vector<int> levelCounts_;  // levels per campaign of the level file
   std::string notice_;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -353,4 +354,51 @@ TEST(MenuScore, ThePaneListsEachCampaignsWinsAndTheBestTimes) {
                                          "Level 1: 1:35, 12 kills, 3 deaths",
                                          std::string(kCampaignNames[1]) + ": 0 of 4 won"};
   EXPECT_EQ(lines, want);
+}
+
+// A player who has won every level has more record lines than one column holds: they go into
+// columns inside the panel, clear of "Back", none is dropped, and each column opens with a
+// campaign's name so every time is read under its own campaign.
+TEST(MenuScore, AFullRecordStaysInsideThePanelAndClearOfBack) {
+  std::string ini = "[unlock]\n0=5\n1=5\n2=5\n3=5\n4=5\n[records]\n";
+  for (int c = 0; c < 5; ++c)
+    for (int l = 0; l < 5; ++l)
+      for (const char* field : {"seconds=605", "kills=120", "deaths=95"})
+        ini += std::to_string(c) + "." + std::to_string(l) + "." + field + "\n";
+  MenuRun run({ini, std::nullopt, false, 800, 600});
+  engine::RecordingRenderer r;
+  run.game().draw(r);
+  std::vector<engine::RecordingRenderer::TextRecord> score;
+  for (const auto& t : r.texts())
+    if (t.text.rfind("Level ", 0) == 0 || t.text.find(" won") != std::string::npos)
+      score.push_back(t);
+  ASSERT_EQ(score.size(), 30u);
+
+  auto* back = run.byPurpose<MenuButtonLarge>("backToNewgame");
+  ASSERT_NE(back, nullptr);
+  const engine::Rect backBox = back->bounds();
+  const double lineH = score[1].y - score[0].y;
+  ASSERT_GT(lineH, 0);
+  const double charW = 0.55 * lineH * 0.75;  // the headless measure at the size the spacing shows
+  const double paneX = run.game().scene().view.width / 2;
+  for (std::size_t i = 0; i < score.size(); ++i) {
+    const auto& t = score[i];
+    const double half = charW * static_cast<double>(t.text.size()) / 2;
+    EXPECT_LE(t.y + lineH, backBox.top) << t.text;
+    EXPECT_GE(t.x - half, paneX - 340) << t.text;
+    EXPECT_LE(t.x + half, paneX + 340) << t.text;
+    for (std::size_t j = 0; j < i; ++j) {
+      if (score[j].y != t.y) continue;
+      EXPECT_GE(std::abs(score[j].x - t.x),
+                charW * static_cast<double>(std::max(t.text.size(), score[j].text.size())))
+          << "'" << t.text << "' runs into '" << score[j].text << "'";
+    }
+  }
+  for (const auto& t : score) {
+    const bool topOfColumn = std::none_of(score.begin(), score.end(),
+                                          [&](const auto& o) { return o.x == t.x && o.y < t.y; });
+    if (topOfColumn) {
+      EXPECT_NE(t.text.find(" won"), std::string::npos) << t.text;
+    }
+  }
 }
