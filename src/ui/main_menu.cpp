@@ -79,6 +79,9 @@ double MainMenuController::headerTop(double rowY) const {
 double MainMenuController::panelTop(double rowY) const {
   return headerTop(rowY) + kHeaderH;
 }
+double MainMenuController::panelBottom(double rowY) const {
+  return std::min(panelTop(rowY) + kPanelH, rowY + scene().view.height);
+}
 
 void MainMenuController::onSceneStart() {
   Ironmire& game = ironmire(*this);
@@ -257,9 +260,15 @@ void MainMenuController::add_menu_buttons() {
   // The bottom corners of a pane's panel.
   auto leftCorner = [&](double cx) { return cx - kPanelW / 2 + kPadPx; };
   auto rightCorner = [&](double cx) { return cx + kPanelW / 2 - kPadPx - W; };
-  auto bottomRow = [&](double rowY) { return panelTop(rowY) + kPanelH - kPadPx - H; };
+  auto bottomRow = [&](double rowY) { return panelBottom(rowY) - kPadPx - H; };
 
-  addWidget<MenuButtonLarge>(leftCorner(quickPaneX), bottomRow(0), "startGame");
+  // A view too short for the whole panel (phones under 600 px) has no room under the campaign
+  // tabs: "Start Game" then stands above "Back" in the right corner, below the level grid.
+  if (panelTop(0) + kPanelH > h) {
+    addWidget<MenuButtonLarge>(rightCorner(quickPaneX), bottomRow(0) - 1.1 * H, "startGame");
+  } else {
+    addWidget<MenuButtonLarge>(leftCorner(quickPaneX), bottomRow(0), "startGame");
+  }
   addWidget<MenuButtonLarge>(rightCorner(quickPaneX), bottomRow(0), "back");
 
   addWidget<MenuButtonLarge>(leftCorner(aboutPaneX), bottomRow(0), "back");
@@ -472,7 +481,11 @@ void MainMenuController::onStep() {
 void MainMenuController::drawPane(engine::Renderer& r, double centreX, double rowY,
                                   const char* title) const {
   const double left = centreX - kPanelW / 2, pTop = panelTop(rowY), hTop = headerTop(rowY);
-  if (panel_) r.drawSprite(*panel_, left + panel_->originX, pTop + panel_->originY, {});
+  if (panel_) {
+    engine::SpriteDraw how;  // squeezed to the view when the view is shorter than the panel
+    how.yscale = (panelBottom(rowY) - pTop) / panel_->height;
+    r.drawSprite(*panel_, left + panel_->originX, pTop + panel_->originY * how.yscale, how);
+  }
   const double headerW = header_ ? header_->width : 320;
   if (header_)
     r.drawSprite(*header_, centreX - headerW / 2 + header_->originX, hTop + header_->originY, {});
@@ -523,7 +536,7 @@ void MainMenuController::onDraw(engine::Renderer& r) const {
   // Score: the player's record, in as many columns as it needs between the header and "Back".
   {
     const double top = panelTop(h) + kPadPx;
-    const double bottom = panelTop(h) + kPanelH - 2 * kPadPx - kLargeButtonHeightPx;
+    const double bottom = panelBottom(h) - 2 * kPadPx - kLargeButtonHeightPx;
     const double width = kPanelW - 2 * kPadPx;
     auto style = [](int sizePx) {
       return hud_text(sizePx, engine::HAlign::Center, engine::VAlign::Top);
@@ -542,13 +555,18 @@ void MainMenuController::onDraw(engine::Renderer& r) const {
       }
   }
 
-  // Missions: why "Start Game" refused, above the bottom buttons.
+  // Missions: why "Start Game" refused, above the bottom buttons (on a short view, above the
+  // right-hand pair, clear of the campaign tabs).
   if (!notice_.empty()) {
     engine::TextStyle style = hud_text(18, engine::HAlign::Center, engine::VAlign::Bottom);
     style.color = engine::Color::hex(0xFFD27A);
-    style.wrapWidthPx = kPanelW - 2 * kPadPx;
-    r.drawText(quickPaneX, panelTop(0) + kPanelH - 2 * kPadPx - kLargeButtonHeightPx, notice_,
-               style);
+    const bool shortView = panelTop(0) + kPanelH > h;
+    style.wrapWidthPx = shortView ? kLargeButtonWidthPx : kPanelW - 2 * kPadPx;
+    const double noticeX =
+        shortView ? quickPaneX + kPanelW / 2 - kPadPx - kLargeButtonWidthPx / 2 : quickPaneX;
+    const double noticeY = panelBottom(0) - 2 * kPadPx - kLargeButtonHeightPx -
+                           (shortView ? 1.1 * kLargeButtonHeightPx : 0);
+    r.drawText(noticeX, noticeY, notice_, style);
   }
 
   if (logo_) {
@@ -561,6 +579,13 @@ void MainMenuController::onDraw(engine::Renderer& r) const {
     if (v.height >= 750) {
       drawScale = scale * 1.5;
       top *= 0.75;
+    }
+    // A view too short for the logo above the stack (phones under 600 px) shrinks it into the
+    // room there is, so it is never cut by the view's top nor runs into "Start Game".
+    constexpr double kLogoMarginPx = 8;
+    if (top < kLogoMarginPx) {
+      top = kLogoMarginPx;
+      drawScale = std::min(drawScale, (stackTop - 2 * kLogoMarginPx - top) / logo_->height);
     }
     engine::SpriteDraw how;
     how.xscale = how.yscale = drawScale;

@@ -117,6 +117,8 @@ class MainMenuController final : public engine::Instance {
   // The header's top and the panel's top of a pane whose row starts at scene y `rowY`.
   double headerTop(double rowY) const;
   double panelTop(double rowY) const;
+  // The panel's bottom: its full height, or the view's bottom when the view is shorter.
+  double panelBottom(double rowY) const;
   void drawPane(engine::Renderer& r, double centreX, double rowY, const char* title) const;
 
   Links links_;  // the addresses of data/links.json; a control without one is hidden

@@ -46,12 +46,13 @@ struct MenuSetup {
   std::optional<std::string> maps;  // a level file of its own; none: the shipped one
   bool missingMaps = false;         // no level file at all
   int viewW = 1280, viewH = 720;
+  bool phone = false;
 };
 
 // The game from its start, on the menu.
 class MenuRun {
  public:
-  explicit MenuRun(const MenuSetup& setup = {}) : window_(setup.viewW, setup.viewH) {
+  explicit MenuRun(const MenuSetup& setup = {}) : window_(setup.viewW, setup.viewH, setup.phone) {
     if (!setup.settings.empty()) dir_.write("ironmire.ini", setup.settings);
     Folders folders = defaultFolders(dir_.path(), dir_.path());
     folders.aiTypes = fs::path(IRONMIRE_SOURCE_DIR) / "data/ai_types.json";
@@ -331,6 +332,46 @@ TEST(MenuOptions, TogglesFollowTheirFlagsAndWriteTheirSettingsAtOnce) {
     EXPECT_EQ(stored, c.key ? (t->on() ? 1 : 0) : -1) << c.purpose;
   }
   EXPECT_DOUBLE_EQ(run.audio().masterVolume(), 1.0);
+}
+
+// Every shown control lies whole inside the view on its pane and overlaps no other, on the
+// desktop sizes and on a phone whose display is under 600 px high (the view then is shorter
+// than a pane's panel).
+TEST(MenuPanes, EveryControlFitsItsPaneWithoutOverlapAtEachViewSize) {
+  struct Case {
+    int w, h;
+    bool phone;
+  };
+  for (const Case& c : {Case{800, 600, false}, Case{1366, 768, false}, Case{1920, 1080, false},
+                        Case{800, 480, true}, Case{1280, 720, true}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.phone ? " phone" : ""));
+    MenuRun run({"", std::nullopt, false, c.w, c.h, c.phone});
+    const engine::Scene& s = run.game().scene();
+    const double w = s.view.width, h = s.view.height, S = s.width;
+    const std::vector<engine::Rect> panes = {{0, 0, w, h},
+                                             {S / 2 - w / 2, 0, S / 2 + w / 2, h},
+                                             {S - w, 0, S, h},
+                                             {S / 2 - w / 2, h, S / 2 + w / 2, 2 * h},
+                                             {0, h, w, 2 * h}};
+    std::vector<std::pair<std::string, engine::Rect>> shown;
+    for (auto* wdg : run.widgets<engine::Instance>())
+      if (wdg->active()) shown.emplace_back(std::string(wdg->type().name()), wdg->bounds());
+    ASSERT_FALSE(shown.empty());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      const engine::Rect& b = shown[i].second;
+      const bool inAPane = std::any_of(panes.begin(), panes.end(), [&](const engine::Rect& p) {
+        return b.left >= p.left && b.right <= p.right && b.top >= p.top && b.bottom <= p.bottom;
+      });
+      EXPECT_TRUE(inAPane) << shown[i].first << " at " << b.left << "," << b.top;
+      for (std::size_t j = 0; j < i; ++j) {
+        const engine::Rect& o = shown[j].second;
+        const bool overlap =
+            b.left < o.right && o.left < b.right && b.top < o.bottom && o.top < b.bottom;
+        EXPECT_FALSE(overlap) << shown[i].first << " at " << b.left << "," << b.top << " and "
+                              << shown[j].first << " at " << o.left << "," << o.top;
+      }
+    }
+  }
 }
 
 TEST(MenuPanes, ADesktopHasOptionsAndQuitAndLinksWithoutAServiceAreHidden) {
