@@ -155,14 +155,13 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
                        {"Fullscreen", st.Fullscreen},
                        {"window", window}};
     dumpMenu(*menu, s, out);
-    // Only asks whether the theme plays; the audio interface has no const door.
-    out["music"] =
-        const_cast<Ironmire&>(game).audio().isPlaying(kMenuTheme) ? std::string(kMenuTheme) : "";
+    out["music"] = music_now(game);
   }
 
   const BattleParts* parts = st.battleParts;
   if (inBattle && parts) {
     const BattleFlow& flow = *parts->flow;
+    out["music"] = music_now(game);
     const ControlIds& ids = *parts->controls;
     out["biome"] = b.biome;
     out["levelName"] = parts->level->levelName;

@@ -26,8 +26,12 @@ void stop_music(Ironmire& game, std::string_view piece) {
   game.audio().stopAll(piece);
 }
 
-bool music_playing(Ironmire& game, std::string_view piece) {
+bool music_playing(const Ironmire& game, std::string_view piece) {
   return game.audio().isPlaying(piece);
+}
+
+std::string music_now(const Ironmire& game) {
+  return music_playing(game, kMenuTheme) ? std::string(kMenuTheme) : std::string();
 }
 
 void toggle_music(Ironmire& game, std::string_view piece) {

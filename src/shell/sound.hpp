@@ -3,6 +3,7 @@
 // Priorities: music above everything, interface sounds above battle noise, stings above shots.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "engine/audio/audio.hpp"
@@ -34,7 +35,9 @@ engine::VoiceId audio_play_if_not_playing(Ironmire& game, std::string_view sound
 // sound off silences everything, music included, through the master volume.
 engine::VoiceId play_music(Ironmire& game, std::string_view piece);
 void stop_music(Ironmire& game, std::string_view piece);  // every voice of it
-bool music_playing(Ironmire& game, std::string_view piece);
+bool music_playing(const Ironmire& game, std::string_view piece);
+// The piece of the game's music that plays, or "" when none does.
+std::string music_now(const Ironmire& game);
 // A music toggle: flips `Music`, starts `piece` when music comes on and stops it when it goes
 // off, and writes "musicOn" at once.
 void toggle_music(Ironmire& game, std::string_view piece);

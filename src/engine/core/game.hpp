@@ -68,6 +68,7 @@ class Game {
   Input& input() { return input_; }
   Random& random() { return random_; }
   Audio& audio() { return services_.audio; }
+  const Audio& audio() const { return services_.audio; }
   Window& window() { return services_.window; }
   const SpriteBank& sprites() const { return services_.sprites; }
   // The desktop's opener of web addresses; until one is given, one that opens nothing. The
