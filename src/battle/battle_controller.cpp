@@ -202,15 +202,17 @@ void BattleController::onCreate() {
 void BattleController::indexField() {
   engine::Scene& s = scene();
   // The ground line and the scenery never move; units move a few px a step at most (the
-  // fastest aircraft 6, a boosted infantryman under 6, a fall 3), well inside the slack.
-  constexpr double kStaticSlackPx = 4, kUnitSlackPx = 16;
+  // fastest aircraft 6, a boosted infantryman under 6, a fall 3), well inside the slack. In
+  // their end step units only follow the ground and settle (y alone; their images keep their
+  // size), so there the slack is a pixel and a nearest-enemy walk in a crowd stops at once.
+  constexpr double kStaticSlackPx = 4, kUnitSlackPx = 16, kUnitEndStepSlackPx = 1;
   // Ground pieces sit exactly on their blocks and never move (a trench that changes its frame
   // marks the index stale), so a point test looks at one column.
   s.indexColumns(Ground::kType, kBlockPx, 0, false);
   s.indexColumns(Scenery::kType, 2 * kBlockPx, kStaticSlackPx, false);
   s.indexColumns(Camp::kType, 4 * kBlockPx, kStaticSlackPx, false);
   s.indexColumns(Buildable::kType, 2 * kBlockPx, kStaticSlackPx, false);
-  s.indexColumns(kTokenType, 4 * kBlockPx, kUnitSlackPx, true);
+  s.indexColumns(kTokenType, 4 * kBlockPx, kUnitSlackPx, true, kUnitEndStepSlackPx);
 }
 
 void BattleController::createPanes() {

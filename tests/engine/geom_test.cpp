@@ -737,6 +737,41 @@ TEST(GeomPrecise, DirectPathAgreesWithGeneralPath) {
   EXPECT_GT(hits, total / 20) << "the offsets must exercise hits, not only misses";
 }
 
+// Two full boxes take a shortcut; a box with one clear column beyond its right edge holds the
+// same solid pixels but takes the general path. Both must agree everywhere, pixel edges,
+// mirroring and scaling included.
+TEST(GeomPrecise, FullBoxShortcutAgreesWithGeneralPath) {
+  const Mask full = maskFromRows({"####", "####", "####"});
+  const Mask padded = maskFromRows({"####.", "####.", "####."});
+  ASSERT_TRUE(full.full());
+  ASSERT_FALSE(padded.full());
+  const Mask other = Mask::box(3, 5);
+  struct Shape {
+    double ox, oy, xscale, yscale;
+  };
+  const Shape shapes[] = {
+      {0, 0, 1, 1}, {2, 3, -1, 1}, {1, 1, 2, -2}, {4, 0, 0.5, 0.5}, {0, 3, -1.5, 3}};
+  int hits = 0, total = 0;
+  for (const Shape& s : shapes) {
+    for (const Shape& t : shapes) {
+      for (int i = -24; i <= 24; ++i) {
+        for (int j = -24; j <= 24; ++j) {
+          // Quarter-pixel steps land samples on pixel edges as well as between them.
+          const Placement pa = at(0, 0, s.ox, s.oy, s.xscale, s.yscale, 0);
+          const Placement pb = at(i * 0.25, j * 0.25, t.ox, t.oy, t.xscale, t.yscale, 0);
+          const bool fast = masksOverlap(full, pa, other, pb);
+          ASSERT_EQ(fast, masksOverlap(padded, pa, other, pb)) << i << "," << j;
+          ASSERT_EQ(fast, masksOverlap(other, pb, full, pa)) << i << "," << j << " (swapped)";
+          hits += fast;
+          ++total;
+        }
+      }
+    }
+  }
+  EXPECT_GT(hits, total / 20);
+  EXPECT_LT(hits, total - total / 20);
+}
+
 TEST(GeomPrecise, EmptyMaskNeverHits) {
   const std::vector<std::uint8_t> clear(4 * 4 * 4, 0);
   const Mask empty = Mask::fromAlpha(4, 4, clear.data());

@@ -14,12 +14,12 @@ constexpr int kMaxColumnsPerEntry = 256;
 
 }  // namespace
 
-bool ColumnIndex::needsBuild(std::size_t itemCount, std::uint64_t step) const {
+bool ColumnIndex::needsBuild(std::size_t itemCount, std::uint64_t epoch) const {
   if (!built_) return true;
-  if (config_.mobile && builtStep_ != step) return true;
+  if (config_.mobile && builtEpoch_ != epoch) return true;
   const std::size_t fresh = itemCount - builtCount_;
   if (fresh == 0) return false;
-  return builtStep_ != step || fresh > std::max(kFreshBeforeRebuild, builtCount_ / 8);
+  return builtEpoch_ != epoch || fresh > std::max(kFreshBeforeRebuild, builtCount_ / 8);
 }
 
 void ColumnIndex::invalidate() {
@@ -42,10 +42,11 @@ int ColumnIndex::columnOf(double x) const {
   return static_cast<int>(c);
 }
 
-void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t step) {
+void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx) {
   invalidate();
   built_ = true;
-  builtStep_ = step;
+  builtEpoch_ = epoch;
+  builtSlackPx_ = slackPx;
   builtCount_ = items.size();
 
   std::vector<Rect> boxes;
@@ -112,7 +113,7 @@ void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t step) {
 
 void ColumnIndex::collect(double x0, double x1, std::vector<Instance*>& out) const {
   if (entries_.empty()) return;
-  const double reach = config_.slackPx + kMarginPx;
+  const double reach = builtSlackPx_ + kMarginPx;
   int c0 = 0, c1 = -1;
   if (columnCount_ > 0) {
     c0 = std::max(0, columnOf(x0 - reach));
@@ -127,14 +128,22 @@ void ColumnIndex::collect(double x0, double x1, std::vector<Instance*>& out) con
     for (std::uint32_t e : column(c0)) out.push_back(entries_[e]);
     return;
   }
-  // An entry spanning several columns is taken in the first of them the query covers.
+  // An entry spanning several columns is taken in the first of them the query covers. Each
+  // column's entries ascend, so merging the runs gives creation order without a full sort.
   scratch_.clear();
+  auto mergeRun = [&](std::size_t runStart) {
+    std::inplace_merge(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(runStart),
+                       scratch_.end());
+  };
   for (int c = c0; c <= c1; ++c) {
+    const std::size_t runStart = scratch_.size();
     for (std::uint32_t e : column(c))
       if (std::max(firstColumn_[e], c0) == c) scratch_.push_back(e);
+    if (runStart > 0) mergeRun(runStart);
   }
+  const std::size_t wideStart = scratch_.size();
   scratch_.insert(scratch_.end(), wide_.begin(), wide_.end());
-  std::sort(scratch_.begin(), scratch_.end());
+  if (wideStart > 0) mergeRun(wideStart);
   for (std::uint32_t e : scratch_) out.push_back(entries_[e]);
 }
 

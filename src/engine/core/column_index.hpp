@@ -18,6 +18,11 @@ struct ColumnConfig {
   double cellPx = 64;   // column width
   double slackPx = 0;   // the most an instance moves between a build and a query
   bool mobile = false;  // rebuilt on the first query of every step, not only after changes
+  // Mobile indexes only: when >= 0, the index is rebuilt again on the first query of the
+  // step's end-step phase and this is the most an instance moves in x within that phase.
+  // Units move in their step handlers and only settle in the end step, so there a slack of
+  // almost nothing lets a nearest-unit walk stop at once in a crowd.
+  double endStepSlackPx = -1;
 };
 
 class ColumnIndex {
@@ -26,13 +31,16 @@ class ColumnIndex {
 
   const ColumnConfig& config() const { return config_; }
 
-  // Whether build() must run before a query during `step` on a bucket now holding `itemCount`
-  // instances. Instances created since the build are left to the caller's scan until the next
-  // step, or until they outnumber an eighth of the indexed ones, so mass creation stays cheap.
-  bool needsBuild(std::size_t itemCount, std::uint64_t step) const;
-  // Indexes `items` (one bucket, in creation order) at their current boxes and positions.
-  // Destroyed instances are left out; inactive ones stay in, queries check active().
-  void build(std::span<Instance* const> items, std::uint64_t step);
+  // Whether build() must run before a query during `epoch` (a number that grows with each step,
+  // and with the end-step phase where that has its own slack) on a bucket now holding
+  // `itemCount` instances. Instances created since the build are left to the caller's scan
+  // until the next epoch, or until they outnumber an eighth of the indexed ones, so mass
+  // creation stays cheap.
+  bool needsBuild(std::size_t itemCount, std::uint64_t epoch) const;
+  // Indexes `items` (one bucket, in creation order) at their current boxes and positions;
+  // queries until the next build allow for `slackPx` of movement. Destroyed instances are
+  // left out; inactive ones stay in, queries check active().
+  void build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx);
   // Frees the contents; the next query rebuilds. Required whenever the bucket is compacted
   // (the index holds raw pointers) or an instance moved farther than the slack.
   void invalidate();
@@ -63,7 +71,8 @@ class ColumnIndex {
 
   ColumnConfig config_;
   bool built_ = false;
-  std::uint64_t builtStep_ = 0;
+  std::uint64_t builtEpoch_ = 0;
+  double builtSlackPx_ = 0;
   std::size_t builtCount_ = 0;
 
   std::vector<Instance*> entries_;         // creation order; an entry's number is its order
@@ -83,7 +92,7 @@ class ColumnIndex {
 template <class Visit>
 void ColumnIndex::visitNear(double px, double bestD2, Visit&& visit) const {
   for (std::uint32_t e : oddNear_) bestD2 = visit(*entries_[e]);
-  const double reach = config_.slackPx + kMarginPx;
+  const double reach = builtSlackPx_ + kMarginPx;
   // Beyond this gap in x at the build, an instance is farther than the best now.
   auto beyond = [&](double gap) { return gap > reach && (gap - reach) * (gap - reach) > bestD2; };
   std::size_t right =

@@ -233,9 +233,11 @@ void Scene::step(const Input& input) {
     if (i->active() && !i->collisions_.empty()) runCollisions(*i);
   });
 
+  inEndStep_ = true;
   eachInPhase([](Instance* i) {
     if (!(i->absent_ & Instance::kNoEndStep) && i->active()) i->onEndStep();
   });
+  inEndStep_ = false;
 
   eachInPhase([](Instance* i) {
     if (!i->sprite || i->imageSpeed == 0 || !i->active()) return;
@@ -274,6 +276,20 @@ void Scene::runCollisions(Instance& inst) {
   const Placement here = inst.placement();
   std::optional<Rect> box;         // only indexed buckets need it
   std::vector<Instance*> scratch;  // the handlers may run queries of their own
+  // The instance's own shape, taken once for all its pairs; a handler that changes it (its
+  // sprite, frame or position) has it taken again for the pairs after.
+  const Sprite* ownSprite = nullptr;
+  const Mask* ownMask = nullptr;
+  double ownFrame = -1;
+  auto ownShape = [&]() -> const Mask* {
+    const Sprite* s = inst.shapeSprite();
+    if (s != ownSprite || inst.imageIndex != ownFrame) {
+      ownSprite = s;
+      ownFrame = inst.imageIndex;
+      ownMask = s && s->maskKind != MaskKind::None ? s->mask(s->frameAt(inst.imageIndex)) : nullptr;
+    }
+    return ownMask;
+  };
   for (const ObjectType* type : inst.collisions_) {
     const std::vector<Bucket*>& buckets = bucketsFor(*type);
     const std::size_t bucketCount = buckets.size();  // a handler may append new types
@@ -283,7 +299,8 @@ void Scene::runCollisions(Instance& inst) {
       const double left = box ? box->left : 0, right = box ? box->right : 0;
       scanBucket(*bucket, left, right, scratch, [&](Instance& other) {
         if (&other == &inst || !inst.active()) return false;
-        if (shapesOverlap(inst, here, other)) inst.onCollision(*type, other);
+        const Mask* mine = ownShape();
+        if (mine && shapeMeets(*mine, here, other)) inst.onCollision(*type, other);
         return false;
       });
     }
@@ -425,19 +442,26 @@ bool Scene::shapeHitsLine(const Instance& inst, Vec2 a, Vec2 b, bool precise) co
 
 bool Scene::shapesOverlap(const Instance& a, const Placement& pa, const Instance& b) {
   const Sprite* sa = a.shapeSprite();
-  const Sprite* sb = b.shapeSprite();
-  if (!sa || !sb || sa->maskKind == MaskKind::None || sb->maskKind == MaskKind::None) return false;
+  if (!sa || sa->maskKind == MaskKind::None) return false;
   const Mask* ma = sa->mask(sa->frameAt(a.imageIndex));
+  return ma && shapeMeets(*ma, pa, b);
+}
+
+bool Scene::shapeMeets(const Mask& ma, const Placement& pa, const Instance& b) {
+  const Sprite* sb = b.shapeSprite();
+  if (!sb || sb->maskKind == MaskKind::None) return false;
   const Mask* mb = sb->mask(sb->frameAt(b.imageIndex));
-  return ma && mb && masksOverlap(*ma, pa, *mb, b.placement());
+  return mb && masksOverlap(ma, pa, *mb, b.placement());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Broad phase
 
-void Scene::indexColumns(const ObjectType& type, double cellPx, double slackPx, bool mobile) {
+void Scene::indexColumns(const ObjectType& type, double cellPx, double slackPx, bool mobile,
+                         double endStepSlackPx) {
   if (!(cellPx > 0) || !std::isfinite(cellPx) || !(slackPx >= 0)) return;
-  indexConfigs_[&type] = ColumnConfig{cellPx, slackPx, mobile};
+  const double ownEndStep = mobile && endStepSlackPx >= 0 ? endStepSlackPx : -1;
+  indexConfigs_[&type] = ColumnConfig{cellPx, slackPx, mobile, ownEndStep};
   for (auto& [t, bucket] : buckets_) {
     if (!t->isA(type)) continue;
     bucket->index = std::make_unique<ColumnIndex>(*indexConfigFor(*t));
@@ -473,8 +497,12 @@ const ColumnConfig* Scene::indexConfigFor(const ObjectType& exactType) const {
 
 ColumnIndex* Scene::readyIndex(Bucket& bucket) const {
   ColumnIndex* index = bucket.index.get();
-  if (index && index->needsBuild(bucket.items.size(), stepCount_))
-    index->build(bucket.items, stepCount_);
+  if (!index) return index;
+  const ColumnConfig& config = index->config();
+  const bool ownEndStep = inEndStep_ && config.mobile && config.endStepSlackPx >= 0;
+  const std::uint64_t epoch = stepCount_ * 2 + (ownEndStep ? 1 : 0);
+  if (index->needsBuild(bucket.items.size(), epoch))
+    index->build(bucket.items, epoch, ownEndStep ? config.endStepSlackPx : config.slackPx);
   return index;
 }
 

@@ -145,8 +145,11 @@ class Scene {
   // instances never move: ground pieces); mobile=true: it is also rebuilt at most once per
   // step, on the first query of the step. Answers are those of the scans: the index only
   // prunes, the exact shape tests decide on current positions. A cellPx that is not a
-  // positive number, or a slackPx below 0, leaves the call without effect.
-  void indexColumns(const ObjectType& type, double cellPx, double slackPx, bool mobile);
+  // positive number, or a slackPx below 0, leaves the call without effect. endStepSlackPx >= 0
+  // (mobile only): the index is rebuilt once more on the first query of the end-step phase,
+  // and that is the most such an instance moves in x, or its box widens, within that phase.
+  void indexColumns(const ObjectType& type, double cellPx, double slackPx, bool mobile,
+                    double endStepSlackPx = -1);
   // Marks the static index of `type` stale (call after moving a non-mobile instance, or
   // changing its sprite, mask, frame, scale or angle).
   void invalidateIndex(const ObjectType& type);
@@ -212,11 +215,14 @@ class Scene {
   bool shapeHitsRect(const Instance& inst, const Rect& r, bool precise) const;
   bool shapeHitsLine(const Instance& inst, Vec2 a, Vec2 b, bool precise) const;
   static bool shapesOverlap(const Instance& a, const Placement& pa, const Instance& b);
+  // Whether b's shape meets the mask `ma` placed by `pa`.
+  static bool shapeMeets(const Mask& ma, const Placement& pa, const Instance& b);
 
   Game& game_;
   std::string name_;
   int stepsPerSecond_;
   std::uint64_t stepCount_ = 0;
+  bool inEndStep_ = false;  // the end-step phase is running (its own index slack)
   std::uint64_t nextSeq_ = 1;
   const Input* input_;
 

@@ -28,6 +28,7 @@ struct Turn {
 };
 
 Turn turnOf(double angleDeg) {
+  if (angleDeg == 0) return {1, 0, true};  // nearly every placement; fmod is dear
   double a = std::fmod(angleDeg, 360.0);
   if (a < 0) a += 360.0;
   if (a >= 360.0) a -= 360.0;  // a tiny negative angle rounds up to 360
@@ -192,6 +193,15 @@ std::vector<std::pair<int, int>> axisPairs(const Samples& s, const AxisMap& a, c
     }
   }
   return cells;
+}
+
+// Whether some sample lands inside both masks' boxes along this axis: what axisPairs would
+// find non-empty, without building the list.
+bool anyPairHolds(const Samples& s, const AxisMap& a, const AxisMap& b) {
+  for (std::int64_t k = 0; k < s.count; ++k) {
+    if (a.holds(a.cell(s.at(k))) && b.holds(b.cell(s.at(k)))) return true;
+  }
+  return false;
 }
 
 // Clips p + t d, t in [t0, t1], to the closed box; false when nothing is left.
@@ -365,6 +375,12 @@ bool masksOverlap(const Mask& a, const Placement& pa, const Mask& b, const Place
   if (xs.count == 0 || ys.count == 0) return false;
 
   if (fa.separable && fb.separable) {
+    // Two full boxes (every unit, flame and blast) overlap where a column and a row both
+    // shapes hold meet; the axes are independent, so no list of cells is needed.
+    if (a.full() && b.full()) {
+      return anyPairHolds(xs, xAxisOf(fa, boxA), xAxisOf(fb, boxB)) &&
+             anyPairHolds(ys, yAxisOf(fa, boxA), yAxisOf(fb, boxB));
+    }
     const auto cols = axisPairs(xs, xAxisOf(fa, boxA), xAxisOf(fb, boxB));
     const auto rows = axisPairs(ys, yAxisOf(fa, boxA), yAxisOf(fb, boxB));
     for (const auto& [rowA, rowB] : rows) {
