@@ -279,16 +279,19 @@ void Scene::runCollisions(Instance& inst) {
   // The instance's own shape, taken once for all its pairs; a handler that changes it (its
   // sprite, frame or position) has it taken again for the pairs after.
   const Sprite* ownSprite = nullptr;
-  const Mask* ownMask = nullptr;
   double ownFrame = -1;
-  auto ownShape = [&]() -> const Mask* {
+  std::optional<PreparedMask> own;
+  auto ownShape = [&]() -> const PreparedMask* {
     const Sprite* s = inst.shapeSprite();
-    if (s != ownSprite || inst.imageIndex != ownFrame) {
+    if (s != ownSprite || inst.imageIndex != ownFrame || !ownSprite) {
       ownSprite = s;
       ownFrame = inst.imageIndex;
-      ownMask = s && s->maskKind != MaskKind::None ? s->mask(s->frameAt(inst.imageIndex)) : nullptr;
+      own.reset();
+      const Mask* m =
+          s && s->maskKind != MaskKind::None ? s->mask(s->frameAt(inst.imageIndex)) : nullptr;
+      if (m) own.emplace(*m, here);
     }
-    return ownMask;
+    return own ? &*own : nullptr;
   };
   for (const ObjectType* type : inst.collisions_) {
     const std::vector<Bucket*>& buckets = bucketsFor(*type);
@@ -299,8 +302,8 @@ void Scene::runCollisions(Instance& inst) {
       const double left = box ? box->left : 0, right = box ? box->right : 0;
       scanBucket(*bucket, left, right, scratch, [&](Instance& other) {
         if (&other == &inst || !inst.active()) return false;
-        const Mask* mine = ownShape();
-        if (mine && shapeMeets(*mine, here, other)) inst.onCollision(*type, other);
+        const PreparedMask* mine = ownShape();
+        if (mine && shapeMeets(*mine, other)) inst.onCollision(*type, other);
         return false;
       });
     }
@@ -444,14 +447,14 @@ bool Scene::shapesOverlap(const Instance& a, const Placement& pa, const Instance
   const Sprite* sa = a.shapeSprite();
   if (!sa || sa->maskKind == MaskKind::None) return false;
   const Mask* ma = sa->mask(sa->frameAt(a.imageIndex));
-  return ma && shapeMeets(*ma, pa, b);
+  return ma && shapeMeets(PreparedMask(*ma, pa), b);
 }
 
-bool Scene::shapeMeets(const Mask& ma, const Placement& pa, const Instance& b) {
+bool Scene::shapeMeets(const PreparedMask& a, const Instance& b) {
   const Sprite* sb = b.shapeSprite();
   if (!sb || sb->maskKind == MaskKind::None) return false;
   const Mask* mb = sb->mask(sb->frameAt(b.imageIndex));
-  return mb && masksOverlap(ma, pa, *mb, b.placement());
+  return mb && a.overlaps(*mb, b.placement());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -215,8 +215,8 @@ class Scene {
   bool shapeHitsRect(const Instance& inst, const Rect& r, bool precise) const;
   bool shapeHitsLine(const Instance& inst, Vec2 a, Vec2 b, bool precise) const;
   static bool shapesOverlap(const Instance& a, const Placement& pa, const Instance& b);
-  // Whether b's shape meets the mask `ma` placed by `pa`.
-  static bool shapeMeets(const Mask& ma, const Placement& pa, const Instance& b);
+  // Whether b's shape meets the placed mask `a`.
+  static bool shapeMeets(const PreparedMask& a, const Instance& b);
 
   Game& game_;
   std::string name_;

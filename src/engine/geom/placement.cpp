@@ -40,22 +40,8 @@ Turn turnOf(double angleDeg) {
   return {std::cos(r), std::sin(r), false};
 }
 
-// A placement prepared for mapping many world points into frame pixels. toLocal() does the
-// same arithmetic as the public toLocal, so every test agrees on which pixel a point is in.
-struct Frame {
-  bool valid = false;
-  bool separable = false;             // 0 or 180 degrees: local x from world x only, y from y
-  bool flipX = false, flipY = false;  // the local axis runs against its world axis
-  double x = 0, y = 0, ox = 0, oy = 0, sx = 1, sy = 1, c = 1, s = 0;
-
-  Vec2 toLocal(Vec2 w) const {
-    const double dx = w.x - x, dy = w.y - y;
-    return {(c * dx - s * dy) / sx + ox, (s * dx + c * dy) / sy + oy};
-  }
-};
-
-Frame frameOf(const Placement& p) {
-  Frame f;
+PlacementFrame frameOf(const Placement& p) {
+  PlacementFrame f;
   for (double v : {p.x, p.y, p.originX, p.originY, p.xscale, p.yscale, p.angleDeg}) {
     if (!std::isfinite(v)) return f;
   }
@@ -89,7 +75,7 @@ int cellOf(double l, bool flip) {
   return static_cast<int>(cell);
 }
 
-bool solidAtWorld(const Mask& m, const Frame& f, Vec2 w) {
+bool solidAtWorld(const Mask& m, const PlacementFrame& f, Vec2 w) {
   const Vec2 l = f.toLocal(w);
   return m.solidAt(cellOf(l.x, f.flipX), cellOf(l.y, f.flipY));
 }
@@ -130,7 +116,7 @@ std::pair<std::int64_t, std::int64_t> samplesWithin(const Samples& s, double lo,
 
 // The world x-range of the row at world y `wy` whose points map into the padded local box.
 // Only prunes: samples outside it cannot land on the mask.
-std::pair<double, double> rowSpan(const Frame& f, const Rect& box, double wy) {
+std::pair<double, double> rowSpan(const PlacementFrame& f, const Rect& box, double wy) {
   const double dy = wy - f.y;
   double lo = -kInf, hi = kInf;
   // Along the row each local coordinate is at0 + slope * (wx - f.x).
@@ -165,10 +151,10 @@ struct AxisMap {
   bool holds(int cell) const { return cell >= lo && cell < hi; }
 };
 
-AxisMap xAxisOf(const Frame& f, const Rect& box) {
+AxisMap xAxisOf(const PlacementFrame& f, const Rect& box) {
   return {f.c, f.x, f.sx, f.ox, f.flipX, static_cast<int>(box.left), static_cast<int>(box.right)};
 }
-AxisMap yAxisOf(const Frame& f, const Rect& box) {
+AxisMap yAxisOf(const PlacementFrame& f, const Rect& box) {
   return {f.c, f.y, f.sy, f.oy, f.flipY, static_cast<int>(box.top), static_cast<int>(box.bottom)};
 }
 
@@ -303,14 +289,14 @@ Rect placedBounds(const Rect& localBox, const Placement& p) {
 }
 
 bool maskHitsPoint(const Mask& m, const Placement& p, Vec2 point) {
-  const Frame f = frameOf(p);
+  const PlacementFrame f = frameOf(p);
   if (!f.valid || m.empty()) return false;
   if (!placedBounds(m.localBounds(), p).contains(point)) return false;
   return solidAtWorld(m, f, point);
 }
 
 bool maskHitsRect(const Mask& m, const Placement& p, const Rect& rect) {
-  const Frame f = frameOf(p);
+  const PlacementFrame f = frameOf(p);
   if (!f.valid || m.empty() || rect.empty()) return false;
   const Rect box = m.localBounds();
   const Rect region = placedBounds(box, p).intersection(rect);
@@ -352,7 +338,7 @@ bool maskHitsRect(const Mask& m, const Placement& p, const Rect& rect) {
 }
 
 bool maskHitsLine(const Mask& m, const Placement& p, Vec2 a, Vec2 b) {
-  const Frame f = frameOf(p);
+  const PlacementFrame f = frameOf(p);
   if (!f.valid || m.empty()) return false;
   const Rect box = m.localBounds();
   if (!segmentHitsRect(a, b, placedBounds(box, p))) return false;
@@ -364,11 +350,15 @@ bool maskHitsLine(const Mask& m, const Placement& p, Vec2 a, Vec2 b) {
   return walkHitsSolid(m, la + d * t0, la + d * t1, f.flipX, f.flipY);
 }
 
-bool masksOverlap(const Mask& a, const Placement& pa, const Mask& b, const Placement& pb) {
-  const Frame fa = frameOf(pa), fb = frameOf(pb);
+namespace {
+
+// masksOverlap with the first mask's frame, box and placed box already found.
+bool overlapWith(const Mask& a, const PlacementFrame& fa, const Rect& boxA, const Rect& placedA,
+                 const Mask& b, const Placement& pb) {
+  const PlacementFrame fb = frameOf(pb);
   if (!fa.valid || !fb.valid || a.empty() || b.empty()) return false;
-  const Rect boxA = a.localBounds(), boxB = b.localBounds();
-  const Rect region = placedBounds(boxA, pa).intersection(placedBounds(boxB, pb));
+  const Rect boxB = b.localBounds();
+  const Rect region = placedA.intersection(placedBounds(boxB, pb));
   if (region.empty()) return false;
   const Samples xs = samplesOf(region.left, region.right);
   const Samples ys = samplesOf(region.top, region.bottom);
@@ -402,6 +392,20 @@ bool masksOverlap(const Mask& a, const Placement& pa, const Mask& b, const Place
     }
   }
   return false;
+}
+
+}  // namespace
+
+bool masksOverlap(const Mask& a, const Placement& pa, const Mask& b, const Placement& pb) {
+  const Rect boxA = a.localBounds();
+  return overlapWith(a, frameOf(pa), boxA, placedBounds(boxA, pa), b, pb);
+}
+
+PreparedMask::PreparedMask(const Mask& m, const Placement& p)
+    : mask_(&m), frame_(frameOf(p)), box_(m.localBounds()), placed_(placedBounds(box_, p)) {}
+
+bool PreparedMask::overlaps(const Mask& other, const Placement& po) const {
+  return overlapWith(*mask_, frame_, box_, placed_, other, po);
 }
 
 bool segmentHitsRect(Vec2 a, Vec2 b, const Rect& rect) {

@@ -45,6 +45,35 @@ bool maskHitsLine(const Mask& m, const Placement& p, Vec2 a, Vec2 b);
 // lands on solid pixels of both.
 bool masksOverlap(const Mask& a, const Placement& pa, const Mask& b, const Placement& pb);
 
+// A placement prepared for mapping many world points into frame pixels (the hit tests' own
+// form; PreparedMask keeps one). toLocal() does the same arithmetic as the public toLocal, so
+// every test agrees on which pixel a point is in.
+struct PlacementFrame {
+  bool valid = false;
+  bool separable = false;             // 0 or 180 degrees: local x from world x only, y from y
+  bool flipX = false, flipY = false;  // the local axis runs against its world axis
+  double x = 0, y = 0, ox = 0, oy = 0, sx = 1, sy = 1, c = 1, s = 0;
+
+  Vec2 toLocal(Vec2 w) const {
+    const double dx = w.x - x, dy = w.y - y;
+    return {(c * dx - s * dy) / sx + ox, (s * dx + c * dy) / sy + oy};
+  }
+};
+
+// One placed mask tested against many others (a collision pass): what depends on it alone is
+// worked out once. overlaps() answers as masksOverlap(m, p, other, po).
+// The mask must outlive it.
+class PreparedMask {
+ public:
+  PreparedMask(const Mask& m, const Placement& p);
+  bool overlaps(const Mask& other, const Placement& po) const;
+
+ private:
+  const Mask* mask_;
+  PlacementFrame frame_;
+  Rect box_, placed_;  // the solid pixels' box in the frame and in the world
+};
+
 // True when some point of the closed segment [a, b] lies in the half-open rect: a segment
 // running along the right or bottom edge does not hit, one along the left or top edge does.
 // A degenerate segment is a point. Non-finite endpoints never hit.
