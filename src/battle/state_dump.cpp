@@ -19,6 +19,7 @@
 #include "ui/battle_controls.hpp"
 #include "ui/main_menu.hpp"
 #include "ui/menu_widgets.hpp"
+#include "ui/tutorial.hpp"
 #include "units/token.hpp"
 
 namespace ironmire {
@@ -238,6 +239,8 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
                         {"bridge", r.hasBridge() ? 1 : 0}});
     }
     out["rivers"] = rivers;
+    const Tutorial* banner = tutorial_banner(s);
+    out["banner"] = banner ? banner->text() : std::string();
     out["groundBlocks"] = s.count(Barrier::kType);
 
     json scenery = json::array();

@@ -23,6 +23,8 @@ struct ControlIds {
   engine::InstanceId tooltipButton;
   // The hints: 1 while the soldier button, or the advance button, pulses.
   int soldierGlow = 0, advanceGlow = 0;
+  // What the player has done that the tutorial watches: advances ordered, power-ups earned.
+  int advanceOrders = 0, powerUpsEarned = 0;
 };
 
 }  // namespace ironmire

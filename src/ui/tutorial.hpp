@@ -1,5 +1,8 @@
-// Tutorial: the guided tutorial (kind 0) or the level's tip banner (kind 7), placed by the
-// level builder. The banner's text is the level's tip; "#" breaks its lines.
+// Tutorial: the banner near the top of the battle screen. Either one step of the guided
+// tutorial of a teaching level (kinds 0, 4, 5, 6: buy eight soldiers, order an advance, earn a
+// power-up, take the enemy's base), or the level's tip for 15 seconds (kind 7). It takes no
+// input: it watches the field and the orders and power-ups counted in the battle's controls,
+// and a step that is done makes the next step's banner and leaves. At most one exists.
 #pragma once
 
 #include <string>
@@ -11,13 +14,31 @@ namespace ironmire {
 class Tutorial final : public engine::Instance {
  public:
   static constexpr engine::ObjectType kType{"Tutorial"};
-  enum Kind { kGuided = 0, kTipBanner = 7 };
+  enum Kind { kGuided = 0, kAdvance = 4, kHold = 5, kWin = 6, kTipBanner = 7 };
 
+  // `bannerText` is the tip of a kTipBanner; the guided steps have their own texts.
   Tutorial(int tutorialKind, std::string bannerText)
-      : kind(tutorialKind), text(std::move(bannerText)) {}
+      : type(tutorialKind), tipText_(std::move(bannerText)) {}
 
-  int kind;
-  std::string text;
+  void onCreate() override;
+  void onStep() override;
+  void onTimer(int timer) override;
+  void onDrawOverlay(engine::Renderer& r) const override;
+
+  // The text as it stands in the banner ("#" breaks a line), for the player's kind of device.
+  std::string text() const;
+
+  int type;
+  int advanced = 0;     // the player ordered an advance while this step was shown
+  int bonusEarned = 0;  // the player earned a power-up while this step was shown
+  int glowMod = 0;      // pulse of the "!" signs, -49 to 49
+
+ private:
+  std::string tipText_;
+  int advancesAtStart_ = 0, powerUpsAtStart_ = 0;
 };
+
+// The banner on screen, or null.
+const Tutorial* tutorial_banner(const engine::Scene& scene);
 
 }  // namespace ironmire

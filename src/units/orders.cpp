@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/control_ids.hpp"
 #include "core/front_queues.hpp"
 #include "core/spawn_points.hpp"
 #include "engine/core/priority_queue.hpp"
@@ -72,6 +73,7 @@ bool spawn_unit(engine::Scene& scene, int code) {
 
 void advance_troops(engine::Scene& scene) {
   BattleState& battle = ironmire_of(scene).battle();
+  if (BattleParts* parts = battle_parts(scene)) ++parts->controls->advanceOrders;
   if (!battle.PSoldierList) return;
   UnitQueue& list = *battle.PSoldierList;
   std::vector<engine::InstanceId> ids;

@@ -1,0 +1,118 @@
+// The tutorial banner: the guided steps and what completes each, the tip banner's life, which
+// banner a level gets, and the texts for desktop and phone.
+#include <gtest/gtest.h>
+
+#include "core/control_ids.hpp"
+#include "support/battle_fixture.hpp"
+#include "ui/tutorial.hpp"
+#include "units/infantry.hpp"
+#include "units/orders.hpp"
+#include "units/token.hpp"
+
+namespace {
+
+using namespace ironmire;
+using testing_support::BattleFixture;
+
+BattleFixture::Options level(const std::string& extra, bool phone = false) {
+  BattleFixture::Options o;
+  o.mapsJson = testing_support::mapsWith(
+      R"([[{"name": "Drill", "width": 80, "treeChance": 0.0001, "trenches": [20, 40])" + extra +
+      "}]]");
+  o.fieldArt = true;
+  o.phone = phone;
+  return o;
+}
+
+const Tutorial* banner(BattleFixture& f) { return tutorial_banner(f.scene()); }
+
+void addSoldiers(BattleFixture& f, int n) {
+  for (int i = 0; i < n; ++i) create_unit(f.scene(), 1, kPlayer, 100 + 10 * i, 448);
+}
+
+TEST(Tutorial, GuidedStepsFollowEachOtherAndCountOnlyWhatHappensWhileShown) {
+  BattleFixture f(level(R"(, "tutorial": true, "tip": "never shown")"));
+  f.step();
+  ASSERT_NE(banner(f), nullptr);
+  EXPECT_EQ(banner(f)->type, Tutorial::kGuided) << "the tutorial wins over the tip";
+  EXPECT_EQ(f.scene().count(Tutorial::kType), 1u);
+
+  // An advance and a power-up before their steps are shown do not count.
+  advance_troops(f.scene());
+  ++f.parts().controls->powerUpsEarned;
+
+  // Eight soldiers, but one dies before the eighth arrives: seven alive is not enough.
+  addSoldiers(f, 7);
+  f.step();
+  f.scene().destroy(*f.scene().first(Soldier::kPlayerType));
+  addSoldiers(f, 1);
+  f.step(2);
+  EXPECT_EQ(banner(f)->type, Tutorial::kGuided);
+  addSoldiers(f, 1);
+  f.step();
+  ASSERT_EQ(banner(f)->type, Tutorial::kAdvance);
+  EXPECT_EQ(f.scene().count(Tutorial::kType), 1u) << "a step replaces its banner";
+  f.step(30);
+  EXPECT_EQ(banner(f)->type, Tutorial::kAdvance) << "the early advance did not count";
+
+  advance_troops(f.scene());
+  f.step();
+  ASSERT_EQ(banner(f)->type, Tutorial::kHold);
+  f.step(30);
+  EXPECT_EQ(banner(f)->type, Tutorial::kHold) << "the early power-up did not count";
+
+  ++f.parts().controls->powerUpsEarned;
+  f.step();
+  ASSERT_EQ(banner(f)->type, Tutorial::kWin);
+  EXPECT_EQ(banner(f)->text(), "Advance into the enemy base to win");
+  f.step(3000);
+  ASSERT_NE(banner(f), nullptr) << "the last step stays";
+  EXPECT_EQ(banner(f)->type, Tutorial::kWin);
+}
+
+TEST(Tutorial, TipBannerKeepsItsLineBreaksForFifteenSeconds) {
+  BattleFixture f(level(R"(, "tip": "Press 1 to send a soldier.#Hold the trenches.")"));
+  f.step();
+  ASSERT_NE(banner(f), nullptr);
+  EXPECT_EQ(banner(f)->type, Tutorial::kTipBanner);
+  EXPECT_EQ(banner(f)->text(), "Press 1 to send a soldier.#Hold the trenches.");
+  const int fifteenSeconds = 15 * f.scene().stepsPerSecond();
+  f.step(fifteenSeconds - 2);
+  EXPECT_NE(banner(f), nullptr);
+  f.step(2);
+  EXPECT_EQ(banner(f), nullptr);
+}
+
+TEST(Tutorial, NoBannerWithoutTutorialOrTip) {
+  BattleFixture f(level(""));
+  f.step();
+  EXPECT_EQ(banner(f), nullptr);
+}
+
+TEST(Tutorial, TextsSayClickOnTheDesktopAndTapOnPhones) {
+  struct Case {
+    bool phone;
+    const char* first;
+    const char* second;
+  };
+  const Case cases[] = {
+      {false, "Spawn 8 units by clicking the glowing button 8 times",
+       "Click an unoccupied trench (or the glowing button)#to tell 3 soldiers to advance"},
+      {true, "Spawn 8 units by tapping the glowing button 8 times",
+       "Tap an unoccupied trench (or the glowing button)#to tell 3 soldiers to advance"},
+  };
+  for (const Case& c : cases) {
+    BattleFixture f(level(R"(, "tutorial": true)", c.phone));
+    f.step();
+    EXPECT_EQ(banner(f)->text(), c.first);
+    addSoldiers(f, 8);
+    f.step();
+    EXPECT_EQ(banner(f)->text(), c.second);
+    advance_troops(f.scene());
+    f.step();
+    EXPECT_EQ(banner(f)->text(),
+              "Keep training soldiers.  Use the red stop button to prevent troops from advancing.");
+  }
+}
+
+}  // namespace
