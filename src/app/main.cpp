@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
   app.add_flag("--phone", options.phone, "Behave as on a phone (view rule, touch controls)");
   app.add_flag("--print-startup", options.printStartup,
                "Print the time to the first frame, and the peak memory at exit, on standard error");
+  app.add_flag("--print-frames", options.printFrames,
+               "Print the frames drawn and the battle steps run each second on standard error");
   std::optional<int> campaign, level, difficulty;
   app.add_option("--campaign", campaign, "Start this campaign's battle at once (0-4)")
       ->check(CLI::NonNegativeNumber);

@@ -19,6 +19,8 @@ struct AppOptions {
   // Prints when the first frame was presented and, at exit, the peak memory
   // (tools/startup-figures).
   bool printStartup = false;
+  // Prints, once a second, the frames drawn and the steps run in it (tools/frame-figures).
+  bool printFrames = false;
 };
 
 }  // namespace ironmire

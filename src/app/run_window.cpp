@@ -77,9 +77,13 @@ int runWindowed(const AppOptions& options) {
   game.random().seed(static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()));
   game.start();
 
+  // The battle steps at its own pace (30 a second); a frame is drawn on every pass of the loop,
+  // so drawing runs as fast as the display lets it (its refresh, where it waits for one).
   auto last = Clock::now();
   double owedMs = 0;
   bool presented = false;
+  auto secondStart = last;
+  int framesThisSecond = 0, stepsThisSecond = 0;
   while (!game.ended()) {
     bool targetsReset = false;
     if (!window->pumpEvents(game.input(), targetsReset)) break;
@@ -93,28 +97,35 @@ int runWindowed(const AppOptions& options) {
     const double stepMs = 1000.0 / game.scene().stepsPerSecond();
     // After a stall, drop the backlog rather than race through it.
     if (owedMs > stepMs * 5) owedMs = stepMs;
-    bool stepped = false;
     while (owedMs >= stepMs && !game.ended()) {
       game.step();
       owedMs -= stepMs;
-      stepped = true;
+      ++stepsThisSecond;
     }
+    if (game.ended()) break;
     audio->update(static_cast<int>(elapsedMs + 0.5));
-    if (stepped) {
-      renderer.drawFrame([&game](engine::Renderer& r) { game.draw(r); });
-      renderer.present();
-      window->show();
-      if (options.printStartup && !presented) {
-        const auto at = Clock::now();
-        std::fprintf(stderr, "startup: first_frame_ms=%.1f first_frame_monotonic_ns=%lld\n",
-                     std::chrono::duration<double, std::milli>(at - processStart()).count(),
-                     static_cast<long long>(
-                         std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch())
-                             .count()));
-      }
-      presented = true;
-    } else {
+    if (!presented && stepsThisSecond == 0) {
+      // Nothing to show before the first step.
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      continue;
+    }
+    renderer.drawFrame([&game](engine::Renderer& r) { game.draw(r); });
+    renderer.present();
+    window->show();
+    ++framesThisSecond;
+    if (options.printStartup && !presented) {
+      const auto at = Clock::now();
+      std::fprintf(
+          stderr, "startup: first_frame_ms=%.1f first_frame_monotonic_ns=%lld\n",
+          std::chrono::duration<double, std::milli>(at - processStart()).count(),
+          static_cast<long long>(
+              std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count()));
+    }
+    presented = true;
+    if (options.printFrames && Clock::now() - secondStart >= std::chrono::seconds(1)) {
+      std::fprintf(stderr, "frames: fps=%d steps=%d\n", framesThisSecond, stepsThisSecond);
+      framesThisSecond = stepsThisSecond = 0;
+      secondStart += std::chrono::seconds(1);
     }
   }
   if (options.printStartup) std::fprintf(stderr, "startup: peak_rss_kb=%ld\n", peakRssKb());

@@ -46,9 +46,10 @@ std::string Tutorial::text() const {
       return phone ? "Spawn 8 units by tapping the glowing button 8 times"
                    : "Spawn 8 units by clicking the glowing button 8 times";
     case kAdvance:
-      return phone ? "Tap an unoccupied trench (or the glowing button)#to tell 3 soldiers to advance"
-                   : "Click an unoccupied trench (or the glowing button)#to tell 3 soldiers to "
-                     "advance";
+      return phone
+                 ? "Tap an unoccupied trench (or the glowing button)#to tell 3 soldiers to advance"
+                 : "Click an unoccupied trench (or the glowing button)#to tell 3 soldiers to "
+                   "advance";
     case kHold:
       return "Keep training soldiers.  Use the red stop button to prevent troops from advancing.";
     case kWin:
