@@ -106,8 +106,7 @@ def spoked_wheel(cx, cy, r, turn_deg, rim, spoke, hub, spokes=10, tyre_sw=None):
         items.append(line(f"M{f(x0)} {f(y0)} L{f(x1)} {f(y1)}", OUT, 2.3))
         items.append(line(f"M{f(x0)} {f(y0)} L{f(x1)} {f(y1)}", spoke, 1.1))
     items.append(circle(cx, cy, hr + 0.6, hub, 1.1))
-    a = math.radians(turn_deg + 18)
-    items.append(circle(cx + hr * 0.35 * math.cos(a), cy + hr * 0.35 * math.sin(a), 0.8, OUT))
+    items.append(circle(cx, cy, hr * 0.4, OUT))  # (a mark off the axle would jump at the loop's seam)
     return items
 
 

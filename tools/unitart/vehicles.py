@@ -185,7 +185,9 @@ def guntank(side, damaged):
 def artillery(side, frame):
     c = SIDES[side]
     it = []
-    turn = frame * 9.0  # ten spokes: four frames step through one spoke's gap
+    # ten spokes on the gun wheel, eight on the caisson wheel: four frames step each through one
+    # spoke gap, so the loop has no seam (9 and 11.25 degrees a frame)
+    turn = frame * 9.0
     # the ammunition limber ahead of the gun, coupled to the axle by its pole
     it.append(line("M22 38 L44 37", OUT, 3.4))
     it.append(line("M22 38 L44 37", WOOD, 1.6))
@@ -202,7 +204,7 @@ def artillery(side, frame):
         it.append(line("M55 28.5 L55 37.5", OUT, 1.0))
         it.append(path("M41 28 L46 23 L64 23 L69 28 Z", c["light"], 1.3))
     it += rivets([(45, 31), (52, 31), (58, 31), (65, 31)], c["rivet"], 0.8)
-    it += spoked_wheel(56, 40, 7.6, turn * 1.45, WOOD, WOOD_HI, c["mid"], 8, 2.6)
+    it += spoked_wheel(56, 40, 7.6, turn * 1.25, WOOD, WOOD_HI, c["mid"], 8, 2.6)
     # the trail, from the spade at the origin up to the axle
     it.append(path("M0.8 44 L4 48 L22.5 40 L21 35.5 Z", c["mid"], 1.5))
     it.append(line("M4 45.3 L20 38.6", c["light"], 1.0))
