@@ -112,9 +112,9 @@ def biplane_die(side, k):
     # tail: bent at k>=4, snapped and dropping at 5
     tail_t = None
     if k == 4:
-        tail_t = "rotate(8 20 20)"
+        tail_t = "translate(0 1) rotate(-8 20 20)"
     elif k == 5:
-        tail_t = "translate(-2 5) rotate(24 20 20)"
+        tail_t = "translate(-3 6) rotate(-22 20 20)"
     it_plane.append(group(P["tail"], tail_t))
     lw = list(P["lower_wing"])
     if k >= 3:
@@ -290,7 +290,7 @@ def bomber_die(side, k):
     tilt = (2, 4, 5, 7, 9, 11)[k]
     drop = (0, 0.5, 1, 1.5, 2.5, 3)[k]
     it_plane = []
-    tail_t = {4: "rotate(7 28 22)", 5: "translate(-3 7) rotate(26 28 22)"}.get(k)
+    tail_t = {4: "translate(0 1.5) rotate(-8 28 22)", 5: "translate(-4 8) rotate(-22 28 22)"}.get(k)
     it_plane.append(group(P["tail"], tail_t))
     if k < 5:
         it_plane += P["bomb_rack"] + P["bombs"]

@@ -128,6 +128,8 @@ def flame(cx, cy, h, lean=-0.35, width=None):
 def smoke(puffs, alpha=0.9):
     """Smoke from (x, y, r, shade) puffs, darkest drawn first with an outline on the body."""
     out = []
+    # a puff never runs off the frame's top edge (it would show as a flat cut)
+    puffs = [(x, max(y, r + 0.8), r, shade) for x, y, r, shade in puffs]
     for x, y, r, shade in puffs:
         out.append(circle(x, y, r, SMOKE[shade], 1.0, OUT, f' opacity="{f(alpha)}"'))
     for x, y, r, shade in puffs:
