@@ -85,8 +85,9 @@ def tank(side, damaged):
         # broken shoes: a gap at the bottom run
         it.append(path("M66 58 L76 58 L75 63 L67 63 Z", "#141210", 1.2))
         it.append(path("M76 58.5 L80 63.5 L77.5 63.6 Z", c["dark"], 0.8))
-        # smoke rising from the cab's hatch
+        # smoke rising from the cab's hatch, a fire licking at the engine's vents behind it
         it += smoke([(66, 11, 3.6, 0), (62, 6.5, 4.2, 1), (68, 3.6, 3.2, 1), (57, 3.4, 2.8, 2)], 0.85)
+        it += flame(35, 23, 11, -0.45, 7)
     tag = "damaged" if damaged else "whole"
     who = "player" if side == "p" else "computer"
     return svg(128, 64, f"{who} heavy tank, frame {1 if damaged else 0} ({tag}); origin (64, 64) "
@@ -174,6 +175,7 @@ def guntank(side, damaged):
         it.append(line("M19 33 L23 36 L20.5 39", OUT, 1.2))
         it.append(path("M58 58.6 L68 58.6 L67 63 L59 63 Z", "#141210", 1.1))
         it += smoke([(72, 5.5, 3.4, 0), (67.5, 3, 3.0, 1), (76, 2.6, 2.4, 2)], 0.85)
+        it += flame(28, 30.5, 10, -0.45, 6.5)
     tag = "damaged" if damaged else "whole"
     who = "player" if side == "p" else "computer"
     return svg(128, 64, f"{who} gun tank, frame {1 if damaged else 0} ({tag}); origin (64, 64) "
