@@ -5,6 +5,7 @@
 #include "engine/core/random.hpp"
 #include "presentation/messages.hpp"
 #include "shell/ironmire.hpp"
+#include "shell/sound.hpp"
 
 namespace ironmire {
 
@@ -28,9 +29,11 @@ void power_up_check(engine::Scene& scene, int side) {
     else
       ctl->setTimer(BattleController::kComputerPowerUp, (immune ? 5 : 10) * second);
   }
-  if (player)
+  if (player) {
     scene.create<TextGrow>(0, 0, immune ? "Temporary Immunity!" : "Speed Boost!",
                            message_colors::kYellow);
+    play_sfx(game, "snd_power_up", sound_priority::kSting);
+  }
 }
 
 void multiplier_step(BattleState& b, int side) {

@@ -8,6 +8,7 @@
 #include "battle/battle_controller.hpp"
 #include "battle/computer_controller.hpp"
 #include "battle/left_controller.hpp"
+#include "battlefield/crate.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
 #include "engine/core/scene.hpp"
@@ -238,6 +239,13 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
                         {"bridge", r.hasBridge() ? 1 : 0}});
     }
     out["rivers"] = rivers;
+
+    json crates = json::array();
+    for (auto* inst : s.all(Crate::kType)) {
+      const auto& c = static_cast<const Crate&>(*inst);
+      crates.push_back({{"x", c.x}, {"y", c.y}, {"landed", c.landed}});
+    }
+    out["crates"] = crates;
     out["groundBlocks"] = s.count(Barrier::kType);
 
     json scenery = json::array();

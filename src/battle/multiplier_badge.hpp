@@ -1,0 +1,32 @@
+// Multiplier: the player's reward-multiplier badge in the bottom-right corner of the screen. It
+// shows the multiplier ("3x") pulsing on its plate, coloured by the multiplier, and one small
+// mark per multiplier point banked toward the next step. The computer's multiplier is not shown.
+#pragma once
+
+#include "engine/gfx/color.hpp"
+#include "engine/core/instance.hpp"
+
+namespace ironmire {
+
+class Multiplier final : public engine::Instance {
+ public:
+  static constexpr engine::ObjectType kType{"Multiplier"};
+  static constexpr double kMinSize = 1.5, kMaxSize = 2, kPulsePerStep = 0.05;
+  static constexpr int kMarks = 4;  // one mark per point below the step (5 points)
+
+  void onCreate() override;
+  void onStep() override;  // the pulse
+  void onDraw(engine::Renderer&) const override {}
+  void onDrawOverlay(engine::Renderer& r) const override;
+
+  // The badge's colour for a multiplier: 1 yellow, 2 dark green, 3 red, 4 fire orange, 5 and
+  // above purple.
+  static engine::Color colourOf(int multiplier);
+  // Where the badge stands on a screen this size with spawn buttons this high.
+  static engine::Vec2 placeOn(double viewW, double viewH, double spawnButtonH);
+
+  double size = kMinSize;  // the text's scale
+  int growing = 0;         // 1 while the pulse rises
+};
+
+}  // namespace ironmire
