@@ -74,8 +74,7 @@ void Multiplier::onDrawOverlay(engine::Renderer& r) const {
       draw_text_shadow(r, at.x + kMarksRightPx, at.y + kFirstMarkDyPx + i * kMarkStepPx, "x",
                        colour, 1, mark);
 
-  draw_text_shadow_transformed(r, at.x, at.y, std::to_string(b.PMultiplier) + "x", colour, 2,
-                               size,
+  draw_text_shadow_transformed(r, at.x, at.y, std::to_string(b.PMultiplier) + "x", colour, 2, size,
                                hud_text(kLargePx, engine::HAlign::Center, engine::VAlign::Middle));
 }
 

@@ -3,8 +3,8 @@
 // mark per multiplier point banked toward the next step. The computer's multiplier is not shown.
 #pragma once
 
-#include "engine/gfx/color.hpp"
 #include "engine/core/instance.hpp"
+#include "engine/gfx/color.hpp"
 
 namespace ironmire {
 
