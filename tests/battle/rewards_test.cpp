@@ -94,9 +94,8 @@ TEST(Multiplier, DecaysAPointOrAStepEveryThreeSecondsOnBothSides) {
       double& points = side == kPlayer ? b.PCntMultiplier : b.ECntMultiplier;
       multiplier = c.multiplier;
       points = c.points;
-      engine::Instance* commander = side == kPlayer
-                                        ? f.scene().first(LeftController::kType)
-                                        : f.scene().first(ComputerController::kType);
+      engine::Instance* commander = side == kPlayer ? f.scene().first(LeftController::kType)
+                                                    : f.scene().first(ComputerController::kType);
       const int decayTimer =
           side == kPlayer ? int{LeftController::kDecay} : int{ComputerController::kDecay};
       ASSERT_NE(commander, nullptr);
@@ -105,7 +104,8 @@ TEST(Multiplier, DecaysAPointOrAStepEveryThreeSecondsOnBothSides) {
       f.step();
       EXPECT_EQ(commander->timer(decayTimer), 3 * f.scene().stepsPerSecond()) << side;
       for (int t = 1; t < c.ticks; ++t) f.step(3 * f.scene().stepsPerSecond());
-      EXPECT_EQ(multiplier, c.multiplierAfter) << side << " from " << c.multiplier << "/" << c.points;
+      EXPECT_EQ(multiplier, c.multiplierAfter)
+          << side << " from " << c.multiplier << "/" << c.points;
       EXPECT_EQ(points, c.pointsAfter) << side << " from " << c.multiplier << "/" << c.points;
     }
 }

@@ -85,12 +85,9 @@ TEST(Crate, GoesThreeSecondsAfterTheDropToTheNearestTrenchsOwnerAtTheDifficultys
   };
   const engine::Color yellow = message_colors::kYellow, darkRed = message_colors::kDarkRed;
   const Case cases[] = {
-      {0, kComputer, -48, 0, 50, "+$50", darkRed},
-      {1, kComputer, -48, 0, 75, "+$75", darkRed},
-      {2, kComputer, -48, 0, 150, "+$150", darkRed},
-      {3, kComputer, -48, 0, 215, "+$215", darkRed},
-      {0, kPlayer, -48, 150, 0, "+$150", yellow},
-      {3, kPlayer, -48, 150, 0, "+$150", yellow},
+      {0, kComputer, -48, 0, 50, "+$50", darkRed},   {1, kComputer, -48, 0, 75, "+$75", darkRed},
+      {2, kComputer, -48, 0, 150, "+$150", darkRed}, {3, kComputer, -48, 0, 215, "+$215", darkRed},
+      {0, kPlayer, -48, 150, 0, "+$150", yellow},    {3, kPlayer, -48, 150, 0, "+$150", yellow},
       {1, kPlayer, -4000, 150, 0, "+$150", yellow},
   };
   for (const Case& c : cases) {
