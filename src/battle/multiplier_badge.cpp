@@ -45,9 +45,19 @@ void Multiplier::onCreate() {
   depth = 0;  // over the HUD's control bar
   size = kMinSize;
   growing = 0;
+  placeItself();
+}
+
+void Multiplier::placeItself() {
+  const engine::Scene& s = scene();
+  const engine::Sprite* spawnArt = game().sprite("spr_btn_spawn");
+  const engine::Vec2 at = placeOn(s.view.width, s.view.height, spawnArt ? spawnArt->height : 80);
+  x = at.x;
+  y = at.y;
 }
 
 void Multiplier::onStep() {
+  placeItself();
   if (growing == 1) {
     size += kPulsePerStep;
     if (size >= kMaxSize) growing = 0;
@@ -58,11 +68,9 @@ void Multiplier::onStep() {
 }
 
 void Multiplier::onDrawOverlay(engine::Renderer& r) const {
-  const engine::Scene& s = scene();
   const Ironmire& game = ironmire(*this);
   const BattleState& b = game.battle();
-  const engine::Sprite* spawnArt = game.sprite("spr_btn_spawn");
-  const engine::Vec2 at = placeOn(s.view.width, s.view.height, spawnArt ? spawnArt->height : 80);
+  const engine::Vec2 at{x, y};
   const engine::Color colour = colourOf(b.PMultiplier);
 
   if (const engine::Sprite* plate = game.sprite("spr_multiplier_badge"))

@@ -15,7 +15,7 @@ class Multiplier final : public engine::Instance {
   static constexpr int kMarks = 4;  // one mark per point below the step (5 points)
 
   void onCreate() override;
-  void onStep() override;  // the pulse
+  void onStep() override;  // the pulse, and its place on the screen
   void onDraw(engine::Renderer&) const override {}
   void onDrawOverlay(engine::Renderer& r) const override;
 
@@ -25,8 +25,12 @@ class Multiplier final : public engine::Instance {
   // Where the badge stands on a screen this size with spawn buttons this high.
   static engine::Vec2 placeOn(double viewW, double viewH, double spawnButtonH);
 
+  // (x, y) is the badge's point in screen coordinates, kept on placeOn() as the view changes.
   double size = kMinSize;  // the text's scale
   int growing = 0;         // 1 while the pulse rises
+
+ private:
+  void placeItself();
 };
 
 }  // namespace ironmire
