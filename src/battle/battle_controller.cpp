@@ -10,6 +10,8 @@
 #include "battle/computer_controller.hpp"
 #include "battle/field_rules.hpp"
 #include "battle/left_controller.hpp"
+#include "battle/multiplier_badge.hpp"
+#include "battlefield/crate.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
 #include "core/depths.hpp"
@@ -35,6 +37,8 @@ namespace {
 
 constexpr int kCratePeriodSteps = 600;
 constexpr int kCrateFirstSteps = 30;
+constexpr double kCrateMarginPx = 100;  // a crate never drops within this of a field's end
+constexpr double kCrateDropY = -48;     // above the top of the screen
 constexpr int kIncomePeriodSteps = 150;
 constexpr int kFrontRefreshFirstSteps = 300;
 constexpr double kPlayerIncome = 75;
@@ -194,6 +198,8 @@ void BattleController::onCreate() {
   s.create<BattleHud>(0, 0);
 
   battle.biome = game.state().Campaign <= 3 ? "swamp" : "snow";
+
+  mult = s.create<Multiplier>(0, 0).id();
 
   s.create<LeftController>(0, 0);
   s.create<ComputerController>(0, 0);
@@ -434,7 +440,11 @@ void BattleController::onTimer(int timer) {
       setTimer(kClock, second);
       break;
     case kCrate:
-      // Supply crates drop here once they join the battle.
+      if (battle.CanSpawn == 1) {
+        const double dropX =
+            kCrateMarginPx + std::round(game.random().realUpTo(scene().width - 2 * kCrateMarginPx));
+        scene().create<Crate>(dropX, kCrateDropY);
+      }
       setTimer(kCrate, kCratePeriodSteps);
       break;
     case kIncome:

@@ -65,6 +65,7 @@ class BattleController final : public engine::Instance, public BattleCalls {
   PresentationFlags presentation;
   UnitSweep sweep;          // taken at the start of every step
   GroundProbe groundProbe;  // fresh for every battle, as the ground is
+  engine::InstanceId mult;  // the multiplier badge; zero id is none
   // The particle systems and types: from set-up step 6 to scene end.
   std::unique_ptr<BattleEffects> effects;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "battle/battle_controller.hpp"
+#include "battle/commander_rules.hpp"
 #include "core/battle_flow.hpp"
 #include "core/control_ids.hpp"
 #include "core/level_info.hpp"
@@ -39,6 +40,25 @@ std::string moneyText(double money) {
   const double whole =
       std::isnan(money) ? 0 : std::clamp(std::floor(money), -kShownBound, kShownBound);
   return "$" + std::to_string(static_cast<long long>(whole));
+}
+
+// The gauge plate's trough (spr_bonus_display, both frames): x 12 to 172, y 35 to 43.
+constexpr double kTroughLeftPx = 14, kTroughRightPx = 170, kTroughTopPx = 37, kTroughBottomPx = 41;
+constexpr engine::Color kPlayerFill = engine::Color::hex(0xE0C040);
+constexpr engine::Color kComputerFill = engine::Color::hex(0x9A2A1E);
+
+// The computer's plate is the player's mirrored, so its trough fills from the right.
+void draw_bonus_fill(engine::Renderer& r, double plateX, double plateY, double points,
+                     bool powerUpOn, bool fromRight, engine::Color colour) {
+  const double share = std::clamp(points / kPowerUpCost, 0.0, 1.0);
+  const double alpha = powerUpOn ? 1 : share;
+  if (share <= 0 || alpha <= 0) return;
+  const double length = share * (kTroughRightPx - kTroughLeftPx);
+  const double left = fromRight ? plateX + kTroughRightPx - length : plateX + kTroughLeftPx;
+  const double right = left + length;
+  r.drawRect({left, plateY + kTroughTopPx, right, plateY + kTroughBottomPx}, colour, alpha, false);
+  r.drawRect({left, plateY + kTroughTopPx, right, plateY + kTroughTopPx + 1},
+             engine::colors::kWhite, 0.35 * alpha, false);
 }
 
 }  // namespace
@@ -98,8 +118,8 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
 
   const engine::Sprite* gauge = game.sprite("spr_bonus_display");
   const double gaugeW = gauge ? gauge->width : 184, gaugeY = H / 4 - 28;
-  drawAt(r, gauge, 0, gaugeY, 0, std::clamp(b.PCntBonus / 250, 0.0, 1.0));
-  drawAt(r, gauge, W - gaugeW, gaugeY, 1, std::clamp(b.ECntBonus / 250, 0.0, 1.0));
+  drawAt(r, gauge, 0, gaugeY, 0, std::clamp(b.PCntBonus / kPowerUpCost, 0.0, 1.0));
+  drawAt(r, gauge, W - gaugeW, gaugeY, 1, std::clamp(b.ECntBonus / kPowerUpCost, 0.0, 1.0));
 
   if (!controls.tooltipText.empty())
     draw_text_shadow(r, W / 2, H - btnH - 5, controls.tooltipText, engine::colors::kWhite, 3,
@@ -118,6 +138,11 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
     drawAt(r, icon, W - 36, gaugeY, b.ESpeed == 1 ? 1 : 0);
     r.drawText(W - 92, H / 4 - 14, b.ESpeed == 1 ? "Speed" : "Immunity", word);
   }
+  // The plates' troughs fill toward the next power-up, at the plate's own opacity.
+  const bool playerOn = b.PSpeed == 1 || b.PImmunity == 1;
+  const bool computerOn = b.ESpeed == 1 || b.EImmunity == 1;
+  draw_bonus_fill(r, 0, gaugeY, b.PCntBonus, playerOn, false, kPlayerFill);
+  draw_bonus_fill(r, W - gaugeW, gaugeY, b.ECntBonus, computerOn, true, kComputerFill);
 
   if (flow.gameOver != 1) return;
   const engine::Sprite* panel = game.sprite("spr_level_complete_panel");

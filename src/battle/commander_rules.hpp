@@ -12,7 +12,7 @@ inline constexpr int kMultiplierStepPoints = 5;
 
 // When 250 bonus points are banked and no power-up runs: spends them on immunity or speed
 // (even odds) and sets the controller's timer that ends it. The player's lasts 5 s and is
-// announced; the computer's immunity 5 s, its speed 10 s, silently.
+// announced with a fanfare; the computer's immunity 5 s, its speed 10 s, silently.
 void power_up_check(engine::Scene& scene, int side);
 // Five multiplier points raise the multiplier by one (at most once per call).
 void multiplier_step(BattleState& battle, int side);

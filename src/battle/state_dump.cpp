@@ -8,6 +8,7 @@
 #include "battle/battle_controller.hpp"
 #include "battle/computer_controller.hpp"
 #include "battle/left_controller.hpp"
+#include "battlefield/crate.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
 #include "engine/core/scene.hpp"
@@ -241,6 +242,13 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
     out["rivers"] = rivers;
     const Tutorial* banner = tutorial_banner(s);
     out["banner"] = banner ? banner->text() : std::string();
+
+    json crates = json::array();
+    for (auto* inst : s.all(Crate::kType)) {
+      const auto& c = static_cast<const Crate&>(*inst);
+      crates.push_back({{"x", c.x}, {"y", c.y}, {"landed", c.landed}});
+    }
+    out["crates"] = crates;
     out["groundBlocks"] = s.count(Barrier::kType);
 
     json scenery = json::array();

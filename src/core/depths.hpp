@@ -13,6 +13,7 @@ inline constexpr double kEarth = 500;
 inline constexpr double kBones = 490;   // buried in the earth, over its tiles
 inline constexpr double kGround = 400;  // ground blocks and trenches
 inline constexpr double kBridge = 390;
+inline constexpr double kCrate = 300;  // a supply crate, in front of the ground, behind the units
 inline constexpr double kParticlesBack = 100;  // dirt, flame jets, smoke and fog
 inline constexpr double kCloudsFront = 100;
 inline constexpr double kTreeBehind = 10;       // a tree behind the units

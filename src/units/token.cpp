@@ -19,6 +19,7 @@
 #include "presentation/battle_effects.hpp"
 #include "presentation/messages.hpp"
 #include "shell/ironmire.hpp"
+#include "units/bonus.hpp"
 #include "units/unit_catalogue.hpp"
 
 namespace ironmire {
@@ -81,6 +82,7 @@ double Token::groundY() const {
 
 void Token::applyStats(UnitKind kind) {
   const UnitStats& s = statsOf(kind);
+  kind_ = kind;
   const int side = player() ? 0 : 1;
   const int second = scene().stepsPerSecond();
   startHealth = tokenHealth = s.startHealth[side];
@@ -275,6 +277,7 @@ void Token::onDestroy() {
   const double h = sprite ? sprite->height : 0;
   pop_money(scene(), x, y - h, scoreReward,
             player() ? message_colors::kRed : message_colors::kYellow);
+  if (kind_) award_bonus(battle, *kind_, player() ? kPlayer : kComputer);
   if (player()) {
     ++battle.deaths;
     // Fewer than three player units, this one included: it has already left the queries.

@@ -5,6 +5,8 @@
 // immunity power-up, the pause rules and the kill accounting. Families add movement and weapons.
 #pragma once
 
+#include <optional>
+
 #include "battlefield/ground_probe.hpp"
 #include "core/battle_state.hpp"
 #include "core/unit_types.hpp"
@@ -66,6 +68,10 @@ class Token : public engine::Instance {
   double lastX = 0;
   int glowMod = -49;  // rally glow phase, player units only
 
+  // The family whose statistics the unit took (applyStats); what its destruction earns the
+  // enemy in bonus and multiplier points is keyed by it. Empty for a unit that took none.
+  std::optional<UnitKind> kind() const { return kind_; }
+
  protected:
   // Statistics from the unit table: health, a speed drawn once, range, reload, reward.
   void applyStats(UnitKind kind);
@@ -88,6 +94,8 @@ class Token : public engine::Instance {
   void show(const engine::Sprite* image, bool keepFrame = false);
 
  private:
+  std::optional<UnitKind> kind_;
+
   void followGround(bool fellFirst);
   void contactDamage();
   void destroyIfFallen();

@@ -2,6 +2,7 @@
 // and the same dump for the same seed and script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -208,8 +209,9 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
 
 // The first battle as a new player fights it, against the computer: a soldier a second or so
 // and the advance order every ten seconds. Every step's change of the player's money is
-// accounted for: soldiers bought, 200 for each trench taken, 2.5 for each kill (multiplier 1),
-// 75 of income every 150 steps once the battle is live.
+// accounted for: soldiers bought, 200 for each trench taken, 2.5 times the multiplier for each
+// kill, 75 of income every 150 steps once the battle is live, 150 for each crate the player
+// takes (its pop reads "+$150"; the computer's, on Normal, "+$75").
 TEST(SimCommand, TheFirstBattleIsFoughtAndWonWithTheMoneyExactAtEveryStep) {
   std::string script;
   for (int step = 30; step <= 6000; step += 60) script += std::to_string(step) + " key 1\n";
@@ -223,7 +225,7 @@ TEST(SimCommand, TheFirstBattleIsFoughtAndWonWithTheMoneyExactAtEveryStep) {
   std::ifstream lines(dump);
   std::string line;
   nlohmann::json prev, last;
-  int checked = 0;
+  int checked = 0, seenCrates = 0, bestMultiplier = 1;
   auto players = [](const nlohmann::json& d) {
     int n = 0;
     for (const auto& u : d["units"]) n += u["type"].get<std::string>()[0] == 'P' ? 1 : 0;
@@ -240,20 +242,30 @@ TEST(SimCommand, TheFirstBattleIsFoughtAndWonWithTheMoneyExactAtEveryStep) {
           players(d) - players(prev) + (d["deaths"].get<int>() - prev["deaths"].get<int>());
       const int kills = d["kills"].get<int>() - prev["kills"].get<int>();
       const bool income = step % 150 == 0 && prev["CanSpawn"] == 1;
-      const double expected = prev["PGold"].get<double>() - 50.0 * bought + 200.0 * taken +
-                              2.5 * kills + (income ? 75 : 0);
-      EXPECT_DOUBLE_EQ(d["PGold"].get<double>(), expected) << "step " << step;
+      // Crates taken by either side: those there were, and the one dropped in this step, less
+      // those left.
+      const bool dropped = step % 600 == 30 && prev["CanSpawn"] == 1;
+      const int cratesTaken = static_cast<int>(prev["crates"].size()) + (dropped ? 1 : 0) -
+                              static_cast<int>(d["crates"].size());
       // Each message once, in the step it appeared: a trench taken says so, and every death
-      // on either side pops its reward.
-      int won = 0, rewards = 0;
+      // on either side and every crate taken pops its money.
+      int won = 0, rewards = 0, playerCrates = 0;
       for (const auto& m : d["messages"]) {
         const std::string text = m;
         won += text == "Trench won!" ? 1 : 0;
         rewards += text.rfind("+$", 0) == 0 ? 1 : 0;
+        playerCrates += text == "+$150" ? 1 : 0;
       }
+      EXPECT_LE(playerCrates, cratesTaken) << "step " << step;
+      const double expected = prev["PGold"].get<double>() - 50.0 * bought + 200.0 * taken +
+                              2.5 * d["PMultiplier"].get<int>() * kills + (income ? 75 : 0) +
+                              150.0 * playerCrates;
+      EXPECT_DOUBLE_EQ(d["PGold"].get<double>(), expected) << "step " << step;
       EXPECT_EQ(won, taken) << "step " << step;
-      EXPECT_EQ(rewards, kills + d["deaths"].get<int>() - prev["deaths"].get<int>())
+      EXPECT_EQ(rewards, kills + d["deaths"].get<int>() - prev["deaths"].get<int>() + cratesTaken)
           << "step " << step;
+      seenCrates += cratesTaken;
+      bestMultiplier = std::max(bestMultiplier, d["PMultiplier"].get<int>());
       ++checked;
     }
     prev = d;
@@ -263,6 +275,8 @@ TEST(SimCommand, TheFirstBattleIsFoughtAndWonWithTheMoneyExactAtEveryStep) {
   EXPECT_EQ(last["gameOver"], 1);
   EXPECT_EQ(last["winner"], 1);
   EXPECT_GT(last["kills"].get<int>(), 0);
+  EXPECT_GT(seenCrates, 0) << "a battle this long sees crates taken";
+  EXPECT_GT(bestMultiplier, 1) << "its kills raise the multiplier";
 }
 
 // The built-in player decides a battle, and the same seed gives the same battle.

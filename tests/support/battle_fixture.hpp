@@ -73,6 +73,8 @@ inline void addFieldArt(engine::SpriteBank& bank) {
   bank.add("spr_btn_toggle", frames(3, 64, 48, full), 0, 0, MaskKind::Box);
   bank.add("spr_scroll_pane", frames(2, 48, 200, full), 0, 0, MaskKind::Box);
   bank.add("spr_trench_click", frames(1, 64, 80, full), 0, 48, MaskKind::Box);
+  bank.add("spr_crate", frames(2, 96, 80, full), 48, 80, MaskKind::None);
+  bank.add("spr_crate_mask", frames(1, 34, 27, full), 17, 27, MaskKind::Box);
 }
 
 class BattleFixture {

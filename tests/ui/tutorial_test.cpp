@@ -24,7 +24,9 @@ BattleFixture::Options level(const std::string& extra, bool phone = false) {
   return o;
 }
 
-const Tutorial* banner(BattleFixture& f) { return tutorial_banner(f.scene()); }
+const Tutorial* banner(BattleFixture& f) {
+  return tutorial_banner(f.scene());
+}
 
 void addSoldiers(BattleFixture& f, int n) {
   for (int i = 0; i < n; ++i) create_unit(f.scene(), 1, kPlayer, 100 + 10 * i, 448);

@@ -1,0 +1,89 @@
+// The multiplier badge: its pulse and its drawing.
+#include "battle/multiplier_badge.hpp"
+
+#include <string>
+
+#include "engine/core/scene.hpp"
+#include "engine/gfx/renderer.hpp"
+#include "engine/gfx/sprite.hpp"
+#include "presentation/battle_effects.hpp"
+#include "presentation/text_draw.hpp"
+#include "shell/ironmire.hpp"
+#include "ui/battle_controls.hpp"
+
+namespace ironmire {
+namespace {
+
+constexpr int kLargePx = 24, kMarkPx = 12;
+constexpr double kFromRightPx = 48;
+constexpr double kMarksRightPx = 32;
+constexpr double kMarkStepPx = 9;
+constexpr double kFirstMarkDyPx = -9;
+
+}  // namespace
+
+engine::Color Multiplier::colourOf(int multiplier) {
+  switch (multiplier) {
+    case 1:
+      return engine::Color::hex(0xFFFF00);
+    case 2:
+      return CDarkGreen;
+    case 3:
+      return engine::Color::hex(0xFF0000);
+    case 4:
+      return CFireOrange;
+    default:
+      return multiplier >= 5 ? engine::Color::hex(0x800080) : engine::Color::hex(0xFFFF00);
+  }
+}
+
+engine::Vec2 Multiplier::placeOn(double viewW, double viewH, double spawnButtonH) {
+  return {viewW - kFromRightPx, viewH - spawnButtonH / 2};
+}
+
+void Multiplier::onCreate() {
+  depth = 0;  // over the HUD's control bar
+  size = kMinSize;
+  growing = 0;
+  placeItself();
+}
+
+void Multiplier::placeItself() {
+  const engine::Scene& s = scene();
+  const engine::Sprite* spawnArt = game().sprite("spr_btn_spawn");
+  const engine::Vec2 at = placeOn(s.view.width, s.view.height, spawnArt ? spawnArt->height : 80);
+  x = at.x;
+  y = at.y;
+}
+
+void Multiplier::onStep() {
+  placeItself();
+  if (growing == 1) {
+    size += kPulsePerStep;
+    if (size >= kMaxSize) growing = 0;
+  } else {
+    if (size > kMinSize) size -= kPulsePerStep;
+    if (size <= kMinSize) growing = 1;
+  }
+}
+
+void Multiplier::onDrawOverlay(engine::Renderer& r) const {
+  const Ironmire& game = ironmire(*this);
+  const BattleState& b = game.battle();
+  const engine::Vec2 at{x, y};
+  const engine::Color colour = colourOf(b.PMultiplier);
+
+  if (const engine::Sprite* plate = game.sprite("spr_multiplier_badge"))
+    r.drawSprite(*plate, at.x, at.y, engine::SpriteDraw{});
+
+  const engine::TextStyle mark = hud_text(kMarkPx, engine::HAlign::Center, engine::VAlign::Middle);
+  for (int i = 0; i < kMarks; ++i)
+    if (b.PCntMultiplier >= i + 1)
+      draw_text_shadow(r, at.x + kMarksRightPx, at.y + kFirstMarkDyPx + i * kMarkStepPx, "x",
+                       colour, 1, mark);
+
+  draw_text_shadow_transformed(r, at.x, at.y, std::to_string(b.PMultiplier) + "x", colour, 2, size,
+                               hud_text(kLargePx, engine::HAlign::Center, engine::VAlign::Middle));
+}
+
+}  // namespace ironmire
