@@ -2,6 +2,7 @@
 // banner a level gets, and the texts for desktop and phone.
 #include <gtest/gtest.h>
 
+#include "battle/commander_rules.hpp"
 #include "core/control_ids.hpp"
 #include "support/battle_fixture.hpp"
 #include "ui/tutorial.hpp"
@@ -28,6 +29,12 @@ const Tutorial* banner(BattleFixture& f) {
   return tutorial_banner(f.scene());
 }
 
+// The player's bonus meter pays out, as after enough kills.
+void earnPowerUp(BattleFixture& f) {
+  f.battle().PCntBonus = kPowerUpCost;
+  power_up_check(f.scene(), kPlayer);
+}
+
 void addSoldiers(BattleFixture& f, int n) {
   for (int i = 0; i < n; ++i) create_unit(f.scene(), 1, kPlayer, 100 + 10 * i, 448);
 }
@@ -41,7 +48,7 @@ TEST(Tutorial, GuidedStepsFollowEachOtherAndCountOnlyWhatHappensWhileShown) {
 
   // An advance and a power-up before their steps are shown do not count.
   advance_troops(f.scene());
-  ++f.parts().controls->powerUpsEarned;
+  earnPowerUp(f);
 
   // Eight soldiers, but one dies before the eighth arrives: seven alive is not enough.
   addSoldiers(f, 7);
@@ -63,7 +70,8 @@ TEST(Tutorial, GuidedStepsFollowEachOtherAndCountOnlyWhatHappensWhileShown) {
   f.step(30);
   EXPECT_EQ(banner(f)->type, Tutorial::kHold) << "the early power-up did not count";
 
-  ++f.parts().controls->powerUpsEarned;
+  f.step(300);  // the first power-up has run out
+  earnPowerUp(f);
   f.step();
   ASSERT_EQ(banner(f)->type, Tutorial::kWin);
   EXPECT_EQ(banner(f)->text(), "Advance into the enemy base to win");
