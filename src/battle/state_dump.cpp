@@ -235,7 +235,8 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
       rivers.push_back({{"x", r.x},
                         {"const", r.bridgeCount},
                         {"shape", r.shape},
-                        {"bridge", r.hasBridge() ? 1 : 0}});
+                        {"bridge", r.hasBridge() ? 1 : 0},
+                        {"frozen", r.frozen() ? 1 : 0}});
     }
     out["rivers"] = rivers;
     out["groundBlocks"] = s.count(Barrier::kType);
