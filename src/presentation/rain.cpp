@@ -141,15 +141,16 @@ void Rain::onDraw(engine::Renderer& r) const {
       // A flake has no tail: a square of the flake's image.
       const double half = kFlakeHalfSizes * size_;
       const engine::Vertex a{d.x - half, d.y - half, 0, 0, kFlakeColor},
-          b{d.x + half, d.y - half, w, 0, kFlakeColor}, c{d.x + half, d.y + half, w, h, kFlakeColor},
+          b{d.x + half, d.y - half, w, 0, kFlakeColor},
+          c{d.x + half, d.y + half, w, h, kFlakeColor},
           e{d.x - half, d.y + half, 0, h, kFlakeColor};
       vertices_.insert(vertices_.end(), {a, b, c, a, c, e});
     } else {
       // The head across the bottom of the image, the tail pointing back along the motion.
       vertices_.push_back({d.x - size_, d.y + 5 * size_, 0, h, kDropColor});
       vertices_.push_back({d.x + size_, d.y + 5 * size_, w, h, kDropColor});
-      vertices_.push_back({d.x - stepX_ * tail_ * size_, d.y - stepY_ * tail_ * size_, w / 2, 0,
-                           kDropColor});
+      vertices_.push_back(
+          {d.x - stepX_ * tail_ * size_, d.y - stepY_ * tail_ * size_, w / 2, 0, kDropColor});
     }
   }
   if (!vertices_.empty()) r.drawTriangles(art_, 0, vertices_);
