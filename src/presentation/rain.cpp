@@ -29,11 +29,11 @@ constexpr engine::Color kFlakeColor = engine::Color::hex(0xE8EEF2);
 constexpr int kRainPriority = sound_priority::kSting;
 
 // The surfaces drops splash on, as the field tells the weather; none outside a battle.
-bool reachedSurface(const engine::Scene& s, double x, double y) {
+const FieldWeather* fieldOf(const engine::Scene& s) {
   const BattleParts* parts = battle_parts(s);
-  if (!parts) return false;
+  if (!parts) return nullptr;
   const auto* weather = s.get<WeatherController>(parts->field->weather);
-  return weather && weather->field && weather->field->rainSurfaceAt(s, x, y);
+  return weather ? weather->field : nullptr;
 }
 
 }  // namespace
@@ -58,6 +58,9 @@ void Rain::onCreate() {
   engine::Scene& s = scene();
   engine::Random& random = game().random();
   depth = depth::kRain;
+  // Over the view from the start, as every step after: a shower that began over the field's
+  // left end would reach a view far to the right only when its first drops had landed.
+  x = s.view.x;
   if (snow_) direction_ = static_cast<double>(random.wholeRange(240, 300));
   const double rad = direction_ * std::numbers::pi / 180;
   stepX_ = std::cos(rad) * speed_;
@@ -114,12 +117,13 @@ void Rain::onStep() {
   if (random.wholeUpTo(kThunderOdds - 1) == 0)
     audio_play_if_not_playing(ironmire(*this), kThunderSound, sound_priority::kBlast);
   if (falling_) {
+    const FieldWeather* field = fieldOf(s);
     for (Drop& d : drops_) {
       d.x += stepX_;
       d.y += stepY_;
       if (d.y > s.height) {
         putBack(d);
-      } else if (reachedSurface(s, d.x, d.y)) {
+      } else if (field && field->rainSurfaceAt(s, d.x, d.y)) {
         const auto count = static_cast<int>(random.wholeRange(1, 3));
         splashes_->emit(d.x - stepX_, d.y - stepY_, splash_, count);
         putBack(d);
