@@ -272,8 +272,8 @@ TEST(Shower, RainInTheSwampSnowInTheSnow) {
     double speed;
     bool loops;  // the rain loop starts after two seconds
   };
-  for (const Case c : {Case{kSwampCampaign, false, 150, 20, true},
-                       Case{kSnowCampaign, true, 300, 3, false}}) {
+  for (const Case c :
+       {Case{kSwampCampaign, false, 150, 20, true}, Case{kSnowCampaign, true, 300, 3, false}}) {
     SCOPED_TRACE("campaign " + std::to_string(c.campaign));
     BattleFixture f(opts(1, c.campaign));
     f.audio().takePlayed();
