@@ -13,6 +13,7 @@
 #include "battle/multiplier_badge.hpp"
 #include "battlefield/crate.hpp"
 #include "battlefield/field_pieces.hpp"
+#include "battlefield/field_weather.hpp"
 #include "battlefield/scenery.hpp"
 #include "core/depths.hpp"
 #include "core/unit_types.hpp"
@@ -131,7 +132,11 @@ void BattleController::onCreate() {
   setTimer(kFrontRefresh, kFrontRefreshFirstSteps);
 
   field.background = s.create<BackgroundBattle>(0, 0).id();
-  field.weather = s.create<WeatherController>(0, 0).id();
+  {
+    auto& weather = s.create<WeatherController>(0, 0);
+    weather.field = &kFieldWeather;
+    field.weather = weather.id();
+  }
 
   effects = std::make_unique<BattleEffects>(game.sprites(), game.random().nextBits());
   parts_.effects = effects.get();

@@ -237,7 +237,8 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
       rivers.push_back({{"x", r.x},
                         {"const", r.bridgeCount},
                         {"shape", r.shape},
-                        {"bridge", r.hasBridge() ? 1 : 0}});
+                        {"bridge", r.hasBridge() ? 1 : 0},
+                        {"frozen", r.frozen() ? 1 : 0}});
     }
     out["rivers"] = rivers;
     const Tutorial* banner = tutorial_banner(s);

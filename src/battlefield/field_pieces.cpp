@@ -120,6 +120,28 @@ River* river_under(const engine::Scene& scene, double x) {
   return static_cast<River*>(scene.collisionPoint(x, probeY, River::kType, false));
 }
 
+void River::freeze(double wallDepth) {
+  waterIndex = kIceFrame;
+  if (!scene().find(wall)) wall = scene().create<InvisibleWall>(x, y + wallDepth).id();
+}
+
+void River::thaw() {
+  waterIndex = kWaterFrame;
+  if (engine::Instance* ice = scene().find(wall)) scene().destroy(*ice);
+  wall = {};
+}
+
+void River::onDestroy() {
+  if (engine::Instance* ice = scene().find(wall)) scene().destroy(*ice);
+  Ground::onDestroy();
+}
+
+void InvisibleWall::onCreate() {
+  FieldPiece::applyBiome(false);
+  visible = false;
+  ground_changed(*this);
+}
+
 bool River::hasBridge() const {
   return scene().collisionPoint(x + kBlockPx / 2, y + 4, Bridge::kType, false) != nullptr;
 }

@@ -113,13 +113,29 @@ class River final : public Ground {
   // One step of an engineer's work; a finished bridge stands on the block and work restarts.
   void work();
   bool hasBridge() const;
+  // A snowfall freezes the river: the ice shows, and a wall `wallDepth` px below the block's
+  // top carries the units over. The thaw takes both away.
+  void freeze(double wallDepth);
+  void thaw();
+  bool frozen() const { return waterIndex == kIceFrame; }
+  void onDestroy() override;
 
   int shape = kPond;
   int bridgeCount = 0;           // the engineers' progress toward a bridge, 0..kConstMax
   int waterIndex = kWaterFrame;  // the translucent top layer: water, or ice in a snowfall
+  engine::InstanceId wall;       // the ice the units walk on while frozen; zero id: none
 
  private:
   bool snow_ = false;
+};
+
+// The ice over a frozen river: never drawn, walked on and struck like any ground.
+class InvisibleWall final : public Ground {
+ public:
+  static constexpr engine::ObjectType kType{"InvisibleWall", &Ground::kType};
+  InvisibleWall() : Ground("spr_ice_wall", false, depth::kRiver) {}
+  // No bones under the ice: the river's own creation rolled for its block.
+  void onCreate() override;
 };
 
 // The ground surface of a broken trench: never drawn, walked on and struck like any ground.

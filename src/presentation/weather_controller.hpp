@@ -1,26 +1,59 @@
-// WeatherController: the battle's weather. It keeps the water level rivers are drawn at and
-// makes the water's surface ripple in dry weather. Rain and snowfall join it with the weather
-// of the field; until then every battle is fought in dry weather.
+// WeatherController: the battle's weather, and the one writer of PresentationFlags::isRaining.
+// Every 15 seconds it rolls the level's rain chance and starts or stops the rain (a snowfall in
+// the snow biome). It keeps the water level rivers are drawn at and makes the water's surface
+// ripple in dry weather. Rain darkens the sky and the clouds, raises the water and, in a
+// snowfall, freezes the rivers over walls the units cross on.
 #pragma once
 
 #include "engine/core/instance.hpp"
 
+namespace engine {
+class Scene;
+}
+
 namespace ironmire {
+
+// What the weather does to the field, whose pieces live in the folders above it: the field
+// fills it (battlefield/field_weather.*) and the battle hands it to the weather at creation.
+struct FieldWeather {
+  // Rain has started (true) or stopped: the clouds' dark frames and the rivers' water image;
+  // in a snowfall (snow) the rivers freeze over a wall `wallDepth` px below their tops, and
+  // the walls go when it stops.
+  void (*weatherChanged)(engine::Scene& scene, bool raining, bool snow, double wallDepth);
+  // Whether a falling drop at the point has reached a surface it splashes on.
+  bool (*rainSurfaceAt)(const engine::Scene& scene, double x, double y);
+};
 
 class WeatherController final : public engine::Instance {
  public:
   static constexpr engine::ObjectType kType{"WeatherController"};
-  enum Timer { kRipple = 1 };
+  enum Timer { kRoll = 0, kRipple = 1 };
+  static constexpr int kPeriodSeconds = 15;
+  static constexpr double kDryWaterLevel = 5;
+  static constexpr double kWallBelowWater = 5;  // a frozen river's wall under its water line
 
   void onCreate() override;
+  // Holds both timers while the battle is paused.
+  void onStep() override;
   void onTimer(int timer) override;
+
+  // Starts (on) or stops the rain; nothing changes when it already is as asked, except that
+  // the sky is the night sky by night either way.
+  void toggle_rain(bool on);
   // Snowy fields start with the water at the top of the river blocks.
   void startSnowy();
+  bool raining() const;
 
-  double rainChance = 0;       // whether it rains is PresentationFlags::isRaining
-  double startWaterLevel = 5;  // px below a river block's top in dry weather
-  double waterLevel = 5;       // current offset
-  int waterMod = 0;            // ripple added to waterLevel: 0, 1 or 2
+  const FieldWeather* field = nullptr;      // none outside a battle: the field is left alone
+  double rainChance = 0;                    // the level's: the odds each period has rain
+  double startWaterLevel = kDryWaterLevel;  // px below a river block's top in dry weather
+  double waterLevel = kDryWaterLevel;       // current offset: 0 while it rains
+  int waterMod = 0;                         // ripple added to waterLevel: 0, 1 or 2
+  int refreshTime = 0;                      // the weather period in steps
+
+ private:
+  void setSky(const char* name);  // the backdrop's sky image
+  engine::InstanceId rain_;       // the shower while it falls
 };
 
 }  // namespace ironmire

@@ -44,6 +44,9 @@ inline void addFieldArt(engine::SpriteBank& bank) {
     bank.add("spr_bridge" + b, frames(1, 32, 16, full), 0, 0, MaskKind::Box);
     bank.add("spr_tree" + b, frames(6, 80, 140, full), 40, 140, MaskKind::Alpha);
   }
+  bank.add("spr_ice_wall", frames(1, 32, 24, full), 0, 0, MaskKind::Box);
+  bank.add("spr_raindrop", frames(1, 4, 32, full), 2, 32, MaskKind::None);
+  bank.add("spr_snowflake", frames(1, 16, 16, full), 8, 8, MaskKind::None);
   bank.add("spr_cornfield", frames(4, 64, 64, full), 0, 0, MaskKind::Box);
   bank.add("spr_cornfield_burning", frames(4, 64, 64, full), 0, 0, MaskKind::Box);
   for (const char* camp : {"spr_barracks", "spr_factory"})

@@ -7,7 +7,9 @@
 #include "battle/computer_controller.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
+#include "core/field_ids.hpp"
 #include "presentation/messages.hpp"
+#include "presentation/weather_controller.hpp"
 #include "support/battle_fixture.hpp"
 #include "ui/battle_controls.hpp"
 #include "units/infantry.hpp"
@@ -139,7 +141,7 @@ TEST(Speed, RiversWeatherAndThePowerUp) {
         field(c.bridge ? R"(, "water": [30], "bridge": [30])" : R"(, "water": [30])"), c.campaign));
     f.step();
     f.controller().flow.paused = 1;
-    f.controller().presentation.isRaining = c.raining;
+    if (c.raining) f.scene().get<WeatherController>(f.parts().field->weather)->toggle_rain(true);
     f.battle().PSpeed = c.boost;
     Token& mine = unit(f, 1, kPlayer, 30 * 32 + 16);
     f.step();
