@@ -216,14 +216,23 @@ void BattleController::indexField() {
   // fastest aircraft 6, a boosted infantryman under 6, a fall 3), well inside the slack. In
   // their end step units only follow the ground and settle (y alone; their images keep their
   // size), so there the slack is a pixel and a nearest-enemy walk in a crowd stops at once.
+  // Heights change more at once: a tank climbing out of a river bed is set back on the ground
+  // line in one step (about 22 px).
   constexpr double kStaticSlackPx = 4, kUnitSlackPx = 16, kUnitEndStepSlackPx = 1;
+  constexpr double kUnitHeightSlackPx = 32;
   // Ground pieces sit exactly on their blocks and never move (a trench that changes its frame
   // marks the index stale), so a point test looks at one column.
   s.indexColumns(Ground::kType, kBlockPx, 0, false);
   s.indexColumns(Scenery::kType, 2 * kBlockPx, kStaticSlackPx, false);
   s.indexColumns(Camp::kType, 4 * kBlockPx, kStaticSlackPx, false);
   s.indexColumns(Buildable::kType, 2 * kBlockPx, kStaticSlackPx, false);
-  s.indexColumns(kTokenType, 4 * kBlockPx, kUnitSlackPx, true, kUnitEndStepSlackPx);
+  engine::ColumnConfig units;
+  units.cellPx = 4 * kBlockPx;
+  units.slackPx = kUnitSlackPx;
+  units.mobile = true;
+  units.endStepSlackPx = kUnitEndStepSlackPx;
+  units.slackYPx = kUnitHeightSlackPx;
+  s.indexColumns(kTokenType, units);
 }
 
 void BattleController::createPanes() {

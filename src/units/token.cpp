@@ -132,9 +132,17 @@ void Token::destroyIfFallen() {
 }
 
 void Token::contactDamage() {
-  Token* enemy = nearestEnemy();
+  // Only the nearest enemy counts, and only when it lies within kContactPx of this unit's box.
+  // No point of the box is farther from the unit's position than its farthest corner, so an
+  // enemy farther than that corner plus kContactPx cannot be in contact: the search stops there
+  // (a pixel more keeps rounding on the safe side).
+  const engine::Rect box = bounds();
+  const double reachX = std::max(std::abs(box.left - x), std::abs(box.right - x));
+  const double reachY = std::max(std::abs(box.top - y), std::abs(box.bottom - y));
+  const double within = kContactPx + std::hypot(reachX, reachY) + 1;
+  auto* enemy = static_cast<Token*>(scene().nearestWithin(x, y, enemyType(), within));
   if (!enemy) return;
-  if (engine::distanceRectToPoint(bounds(), {enemy->x, enemy->y}) >= kContactPx) return;
+  if (engine::distanceRectToPoint(box, {enemy->x, enemy->y}) >= kContactPx) return;
   if (game().random().realUpTo(1) < kContactOdds) enemy->tokenHealth -= kContactDamage;
 }
 

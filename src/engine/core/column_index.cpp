@@ -32,6 +32,8 @@ void ColumnIndex::invalidate() {
   columnEntries_.clear();
   near_.clear();
   oddNear_.clear();
+  minY_ = kNever;
+  maxY_ = -kNever;
   columnCount_ = 0;
 }
 
@@ -67,6 +69,10 @@ void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t epoch, d
       near_.push_back({inst->x, e});
     } else {
       oddNear_.push_back(e);
+    }
+    if (std::isfinite(inst->y)) {
+      minY_ = std::min(minY_, inst->y);
+      maxY_ = std::max(maxY_, inst->y);
     }
   }
   std::sort(near_.begin(), near_.end(), [](const Near& a, const Near& b) {

@@ -23,6 +23,10 @@ struct ColumnConfig {
   // Units move in their step handlers and only settle in the end step, so there a slack of
   // almost nothing lets a nearest-unit walk stop at once in a crowd.
   double endStepSlackPx = -1;
+  // The most an instance moves up or down between a build and a query, in any phase; a
+  // nearest-instance walk skips a bucket whose heights lie farther than the best found.
+  // Infinite (the default): heights are not used.
+  double slackYPx = std::numeric_limits<double>::infinity();
 };
 
 class ColumnIndex {
@@ -51,12 +55,13 @@ class ColumnIndex {
   // build, widened by the slack, may reach the x range [x0, x1] (finite, x0 <= x1).
   void collect(double x0, double x1, std::vector<Instance*>& out) const;
 
-  // Calls visit(inst) for every indexed instance whose position at the build could lie within
-  // the best distance of px (finite), nearest in x first. bestD2 is the best squared distance
-  // so far (infinity for none) and `visit` returns it updated; the walk stops once no
-  // remaining instance can match it.
+  // Calls visit(inst) for every indexed instance whose position could lie within the best
+  // distance of (px, py) (finite), nearest in x first. bestD2 is the best squared distance so
+  // far (infinity for none) and `visit` returns it updated; the walk stops once no remaining
+  // instance can match it, by its x and by how far the point lies from the band of heights
+  // the instances stood at when built (so ground units are not walked for a point in the sky).
   template <class Visit>
-  void visitNear(double px, double bestD2, Visit&& visit) const;
+  void visitNear(double px, double py, double bestD2, Visit&& visit) const;
 
  private:
   struct Near {
@@ -73,6 +78,7 @@ class ColumnIndex {
   bool built_ = false;
   std::uint64_t builtEpoch_ = 0;
   double builtSlackPx_ = 0;
+  double minY_ = kNever, maxY_ = -kNever;  // the finite heights of the entries at the build
   std::size_t builtCount_ = 0;
 
   std::vector<Instance*> entries_;         // creation order; an entry's number is its order
@@ -90,11 +96,20 @@ class ColumnIndex {
 };
 
 template <class Visit>
-void ColumnIndex::visitNear(double px, double bestD2, Visit&& visit) const {
+void ColumnIndex::visitNear(double px, double py, double bestD2, Visit&& visit) const {
   for (std::uint32_t e : oddNear_) bestD2 = visit(*entries_[e]);
   const double reach = builtSlackPx_ + kMarginPx;
+  // The least height difference any indexed instance can have from the point now (instances
+  // with no finite height are never nearest, so they are not in the band).
+  const double reachY = config_.slackYPx + kMarginPx;
+  const double below = minY_ - reachY - py, above = py - maxY_ - reachY;
+  const double dy = below > 0 ? below : (above > 0 ? above : 0);
+  const double dy2 = dy * dy;
   // Beyond this gap in x at the build, an instance is farther than the best now.
-  auto beyond = [&](double gap) { return gap > reach && (gap - reach) * (gap - reach) > bestD2; };
+  auto beyond = [&](double gap) {
+    const double dx = gap > reach ? gap - reach : 0;
+    return dx * dx + dy2 > bestD2;
+  };
   std::size_t right =
       static_cast<std::size_t>(std::lower_bound(near_.begin(), near_.end(), px,
                                                 [](const Near& n, double x) { return n.x < x; }) -

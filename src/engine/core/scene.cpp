@@ -11,6 +11,9 @@
 
 namespace engine {
 namespace {
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+}  // namespace
+namespace {
 
 const Input& noInput() {
   static const Input kNone;
@@ -462,9 +465,21 @@ bool Scene::shapeMeets(const PreparedMask& a, const Instance& b) {
 
 void Scene::indexColumns(const ObjectType& type, double cellPx, double slackPx, bool mobile,
                          double endStepSlackPx) {
-  if (!(cellPx > 0) || !std::isfinite(cellPx) || !(slackPx >= 0)) return;
-  const double ownEndStep = mobile && endStepSlackPx >= 0 ? endStepSlackPx : -1;
-  indexConfigs_[&type] = ColumnConfig{cellPx, slackPx, mobile, ownEndStep};
+  ColumnConfig config;
+  config.cellPx = cellPx;
+  config.slackPx = slackPx;
+  config.mobile = mobile;
+  config.endStepSlackPx = endStepSlackPx;
+  indexColumns(type, config);
+}
+
+void Scene::indexColumns(const ObjectType& type, const ColumnConfig& given) {
+  if (!(given.cellPx > 0) || !std::isfinite(given.cellPx) || !(given.slackPx >= 0) ||
+      !(given.slackYPx >= 0))
+    return;
+  ColumnConfig config = given;
+  if (!config.mobile || !(config.endStepSlackPx >= 0)) config.endStepSlackPx = -1;
+  indexConfigs_[&type] = config;
   for (auto& [t, bucket] : buckets_) {
     if (!t->isA(type)) continue;
     bucket->index = std::make_unique<ColumnIndex>(*indexConfigFor(*t));
@@ -601,14 +616,22 @@ Instance* Scene::instanceAt(double px, double py, const ObjectType& type) const 
 
 Instance* Scene::nearest(double px, double py, const ObjectType& type,
                          const Instance* notMe) const {
+  return nearestWithin(px, py, type, std::numeric_limits<double>::infinity(), notMe);
+}
+
+Instance* Scene::nearestWithin(double px, double py, const ObjectType& type, double maxDistance,
+                               const Instance* notMe) const {
   Instance* best = nullptr;
-  double bestD2 = std::numeric_limits<double>::infinity();
+  // Until one is found, the bound stands in for the best distance, so the walks stop there.
+  double bestD2 = maxDistance * maxDistance;
+  if (std::isnan(bestD2)) return nullptr;
   // The winner is the least distance, then the earliest creation, whatever the visiting order.
   auto consider = [&](Instance& i) {
     if (&i == notMe || !i.active()) return bestD2;
     const double dx = i.x - px, dy = i.y - py;
     const double d2 = dx * dx + dy * dy;
-    if (d2 < bestD2 || (d2 == bestD2 && best && i.creationSeq_ < best->creationSeq_)) {
+    const bool tie = d2 == bestD2 && (best ? i.creationSeq_ < best->creationSeq_ : d2 < kInfinity);
+    if (d2 < bestD2 || tie) {
       bestD2 = d2;
       best = &i;
     }
@@ -619,7 +642,7 @@ Instance* Scene::nearest(double px, double py, const ObjectType& type,
     std::size_t from = 0;
     if (bucket->index && finite) {
       const ColumnIndex& index = *readyIndex(*bucket);
-      index.visitNear(px, bestD2, consider);
+      index.visitNear(px, py, bestD2, consider);
       from = index.builtCount();
     }
     for (std::size_t i = from; i < bucket->items.size(); ++i) consider(*bucket->items[i]);

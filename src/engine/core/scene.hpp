@@ -128,6 +128,10 @@ class Scene {
   // The instance of `type` whose position is closest to (px, py); ties go to the earliest.
   Instance* nearest(double px, double py, const ObjectType& type,
                     const Instance* notMe = nullptr) const;
+  // As nearest, but only among those no farther than maxDistance (null when none is): a
+  // question that only matters close by lets the walk stop there.
+  Instance* nearestWithin(double px, double py, const ObjectType& type, double maxDistance,
+                          const Instance* notMe = nullptr) const;
   // Would `self`, placed at (atX, atY), overlap an instance of `type`? Exact shapes both ways.
   Instance* placeMeeting(const Instance& self, double atX, double atY,
                          const ObjectType& type) const;
@@ -150,6 +154,8 @@ class Scene {
   // and that is the most such an instance moves in x, or its box widens, within that phase.
   void indexColumns(const ObjectType& type, double cellPx, double slackPx, bool mobile,
                     double endStepSlackPx = -1);
+  // The same with every setting of the index, the slack in height among them.
+  void indexColumns(const ObjectType& type, const ColumnConfig& config);
   // Marks the static index of `type` stale (call after moving a non-mobile instance, or
   // changing its sprite, mask, frame, scale or angle).
   void invalidateIndex(const ObjectType& type);
