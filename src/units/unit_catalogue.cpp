@@ -2,6 +2,7 @@
 #include "units/unit_catalogue.hpp"
 
 #include "engine/core/scene.hpp"
+#include "units/aircraft.hpp"
 #include "units/infantry.hpp"
 
 namespace ironmire {
@@ -34,13 +35,13 @@ const std::array<UnitRow, kUnitCodes> kUnitCatalogue = {{
      "artillary", nullptr},
     {5, UnitKind::Biplane, "biplane", 300, 50, &S::allowElite, 0, P::kSky, "spr_pic_biplane", '6',
      "Biplane - Fast-flying fast-shooting", 2, &C::biplaneSpawn, &C::biplaneSpawn, "biplane",
-     nullptr},
+     &make<Biplane>},
     {6, UnitKind::Flamethrower, "flamethrower", 300, 50, &S::allowElite, 0, P::kBarracks,
      "spr_pic_flamethrower", '8', "Flamethrower - High-damage unit for capturing trenches", 1,
      &C::flamethrowerSpawn, &C::flameSpawn, "flamethrower", &make<Flamethrower>},
     {8, UnitKind::BomberPlane, "bomber plane", 300, 50, &S::allowElite, 0, P::kSky, "spr_pic_bomber",
      '7', "Bomber Plane - Fast-flying high-damage", 3, &C::bomberplaneSpawn, &C::bomberplaneSpawn,
-     "bomberplane", nullptr},
+     "bomberplane", &make<BomberPlane>},
     {7, UnitKind::GunTank, "gun tank", 300, 50, &S::allowElite, 0, P::kFactory, "spr_pic_guntank",
      '5', "Gun-Tank - Heavily armored and fast-firing", 2, &C::guntankSpawn, &C::guntankSpawn,
      "guntank", nullptr},

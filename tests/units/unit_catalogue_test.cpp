@@ -143,7 +143,7 @@ TEST(UnitFactory, MakesTheRowsFamilyForEitherSideAndNothingForTheUnbuilt) {
       EXPECT_EQ(unit->scoreReward, row.scoreReward) << row.unit;
     }
   }
-  EXPECT_EQ(f.scene().count(kTokenType), 8u) << "four families so far, both sides";
+  EXPECT_EQ(f.scene().count(kTokenType), 12u) << "six families so far, both sides";
 }
 
 }  // namespace
