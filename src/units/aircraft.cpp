@@ -14,6 +14,7 @@
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
 #include "units/blast.hpp"
+#include "units/shells.hpp"
 
 namespace ironmire {
 namespace {
@@ -21,8 +22,8 @@ namespace {
 constexpr double kDyingFrameSpeed = 0.5;
 constexpr double kLastDyingFrame = 5;
 constexpr int kParticlesPerShot = 10;
-constexpr double kMuzzleOffsetPx = 9;   // below the plane and from its centre, the way it flies
-constexpr double kCoverRisePx = 5;      // the player's gun aims this far above the target's feet
+constexpr double kMuzzleOffsetPx = 9;  // below the plane and from its centre, the way it flies
+constexpr double kCoverRisePx = 5;     // the player's gun aims this far above the target's feet
 constexpr double kProbeAboveGroundPx = 2;
 constexpr double kWreckLandsAbovePx = 5;  // a wreck bursts this far above the ground line
 
@@ -156,7 +157,9 @@ void BomberPlane::shotCheck() {
 }
 
 void BomberPlane::dropBomb() {
-  // The bomb is the tank shell of the bomber's side, joined from the armour's shells.
+  // The shell aims itself at creation; the bomb takes the bomber's motion speed instead.
+  if (TankShell* bomb = TankShell::fire(scene(), player() ? kPlayer : kComputer, x, y))
+    bomb->setSpeed(0);
 }
 
 // --- crashing plane ------------------------------------------------------------------------

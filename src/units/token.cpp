@@ -44,14 +44,12 @@ void MovementPause::step(engine::Instance& p) {
   if (flow.paused == 1 && flow.justPaused == 1) {
     hspeed_ = p.hspeed;
     vspeed_ = p.vspeed;
-    gravity_ = p.gravity;
-    p.hspeed = p.vspeed = p.gravity = 0;
+    p.hspeed = p.vspeed = 0;
   }
   if (flow.paused == 1) p.holdTimer(0);
   if (flow.paused == 0 && flow.justPaused == 1) {
     p.hspeed = hspeed_;
     p.vspeed = vspeed_;
-    p.gravity = gravity_;
   }
 }
 

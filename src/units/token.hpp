@@ -98,13 +98,14 @@ Token* token_at(const engine::Scene& scene, engine::InstanceId id);
 
 // A projectile's motion through a pause (`movement_pause`): on the step a pause begins it
 // stores its speed and stops; while paused it holds its timer 0; on the step the pause ends it
-// takes its speed back.
+// takes its speed back. Gravity is the projectile's own: left alone, it goes on pulling a
+// stopped shell down through the pause.
 class MovementPause {
  public:
   void step(engine::Instance& projectile);
 
  private:
-  double hspeed_ = 0, vspeed_ = 0, gravity_ = 0;
+  double hspeed_ = 0, vspeed_ = 0;
 };
 
 // The first player unit of an undecided battle starts it: income, crates and the computer's

@@ -13,6 +13,7 @@
 #include "units/blast.hpp"
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
+#include "units/shells.hpp"
 
 namespace {
 
@@ -57,6 +58,10 @@ void head(Aircraft& p, bool right) {
   p.startSpeed = std::abs(p.startSpeed) * (right ? 1 : -1) * p.ahead();
 }
 
+const engine::ObjectType& shellOf(int side) {
+  return side == kPlayer ? TankShell::kPlayerType : TankShell::kComputerType;
+}
+
 TEST(Biplane, FiresAtTheNearestEnemyWithinRangeAheadOrAnywhereBehindAndFliesOn) {
   struct Case {
     int side;
@@ -65,16 +70,16 @@ TEST(Biplane, FiresAtTheNearestEnemyWithinRangeAheadOrAnywhereBehindAndFliesOn) 
     bool fires;
   };
   const Case cases[] = {
-      {kPlayer, true, -300, true},     // behind, in the way it flies too
-      {kPlayer, false, -300, true},    // flying home, the enemy ahead of the flight
-      {kPlayer, true, -1200, true},    // far behind: every enemy behind counts
-      {kComputer, true, 1200, true},   // and for the computer, far behind at larger x
-      {kPlayer, false, 1200, false},   // flying home, an enemy far behind the flight: out of range
-      {kPlayer, true, 400, true},      // ahead within 450
-      {kPlayer, true, 800, false},     // ahead beyond 450 all the while it closes in
-      {kComputer, false, 300, true},   // the computer's behind is larger x
-      {kComputer, true, 300, true},    // flying home, over the enemy behind
-      {kComputer, false, -400, true},  // its ahead within 450
+      {kPlayer, true, -300, true},      // behind, in the way it flies too
+      {kPlayer, false, -300, true},     // flying home, the enemy ahead of the flight
+      {kPlayer, true, -1200, true},     // far behind: every enemy behind counts
+      {kComputer, true, 1200, true},    // and for the computer, far behind at larger x
+      {kPlayer, false, 1200, false},    // flying home, an enemy far behind the flight: out of range
+      {kPlayer, true, 400, true},       // ahead within 450
+      {kPlayer, true, 800, false},      // ahead beyond 450 all the while it closes in
+      {kComputer, false, 300, true},    // the computer's behind is larger x
+      {kComputer, true, 300, true},     // flying home, over the enemy behind
+      {kComputer, false, -400, true},   // its ahead within 450
       {kComputer, false, -800, false},  // its ahead beyond 450
   };
   for (const Case& c : cases) {
@@ -124,10 +129,10 @@ TEST(Aircraft, TurnHalfAWidthBeyondTheEnemysEdgeAndHalfInsideTheirOwn) {
   Sky probe;
   const double width = probe.f.scene().width;
   const Case cases[] = {
-      {kBiplane, kPlayer, true, width + 48},    {kBiplane, kPlayer, false, 48},
-      {kBiplane, kComputer, false, -48},        {kBiplane, kComputer, true, width - 48},
-      {kBomber, kPlayer, true, width + 64},     {kBomber, kPlayer, false, 64},
-      {kBomber, kComputer, false, -64},         {kBomber, kComputer, true, width - 64},
+      {kBiplane, kPlayer, true, width + 48}, {kBiplane, kPlayer, false, 48},
+      {kBiplane, kComputer, false, -48},     {kBiplane, kComputer, true, width - 48},
+      {kBomber, kPlayer, true, width + 64},  {kBomber, kPlayer, false, 64},
+      {kBomber, kComputer, false, -64},      {kBomber, kComputer, true, width - 64},
   };
   for (const Case& c : cases) {
     Sky sky;
@@ -190,7 +195,8 @@ TEST(Aircraft, EnemyPlanesTouchingWearEachOtherDown) {
   struct Case {
     int playerCode, computerCode;
   };
-  for (const Case c : {Case{kBiplane, kBiplane}, Case{kBomber, kBiplane}, Case{kBiplane, kBomber}}) {
+  for (const Case c :
+       {Case{kBiplane, kBiplane}, Case{kBomber, kBiplane}, Case{kBiplane, kBomber}}) {
     Sky sky;
     sky.f.controller().flow.paused = 1;  // the planes hold still, the guns hold fire
     Aircraft& mine = sky.plane(c.playerCode, kPlayer, 1500);
@@ -230,6 +236,81 @@ struct BlastLog {
     });
   }
 };
+
+TEST(BomberPlane, OneBombPer210StepsAndOnlyOnAnEnemyRightBelow) {
+  struct Case {
+    int side;
+    double enemyDx;  // the enemy's x from the bomber's
+    int bombs;       // in 700 steps: at the first shot check, then every 210 steps
+  };
+  const Case cases[] = {
+      {kPlayer, -10, 4},
+      {kPlayer, 10, 0},  // below, but the computer's front unit must lie at smaller x
+      {kPlayer, -200, 0},
+      {kComputer, 10, 4},
+      {kComputer, -10, 4},  // any live player unit below will do
+      {kComputer, 200, 0},
+  };
+  for (const Case& c : cases) {
+    Sky sky;
+    Aircraft& bomber = sky.plane(kBomber, c.side, 1500);
+    bomber.startSpeed = 1e-9;  // hovers over the spot
+    sky.target(c.side == kPlayer ? kComputer : kPlayer, 1500 + c.enemyDx);
+    std::set<std::uint64_t> bombs;
+    for (int i = 0; i < 700; ++i) {
+      sky.f.step();
+      sky.f.scene().each(shellOf(c.side),
+                         [&](engine::Instance& b) { bombs.insert(b.id().number()); });
+    }
+    EXPECT_EQ(static_cast<int>(bombs.size()), c.bombs) << c.side << " " << c.enemyDx;
+  }
+}
+
+TEST(BomberPlane, TheBombDropsStraightDownAndBurstsAboutTwentyStepsLater) {
+  struct Case {
+    int side;
+    bool enemyStays;  // else it leaves the spot at once and the bomb meets the ground
+    int fromSteps, toSteps;
+  };
+  const Case cases[] = {
+      {kPlayer, true, 15, 19},
+      {kPlayer, false, 19, 22},
+      {kComputer, true, 15, 19},
+      {kComputer, false, 19, 22},
+  };
+  for (const Case& c : cases) {
+    Sky sky;
+    Aircraft& bomber = sky.plane(kBomber, c.side, 1500);
+    Token& enemy = sky.target(c.side == kPlayer ? kComputer : kPlayer, 1500);
+    engine::Instance* bomb = nullptr;
+    for (int i = 0; i < 20 && !bomb; ++i) {
+      sky.f.step();
+      bomb = sky.f.scene().first(shellOf(c.side));
+    }
+    ASSERT_NE(bomb, nullptr);
+    const double dropX = bomb->x;
+    EXPECT_NEAR(dropX, bomber.x, std::abs(bomber.startSpeed) + 1e-9) << "dropped where it flew";
+    if (!c.enemyStays) enemy.x += 300;
+    const engine::InstanceId id = bomb->id();
+    BlastLog log;
+    int steps = 0;
+    while (sky.f.scene().find(id) && steps < 40) {
+      EXPECT_EQ(sky.f.scene().find(id)->x, dropX) << "straight down";
+      sky.f.step();
+      ++steps;
+      log.look(sky.f.scene(), steps);
+    }
+    EXPECT_GE(steps, c.fromSteps) << c.side << " " << c.enemyStays;
+    EXPECT_LE(steps, c.toSteps) << c.side << " " << c.enemyStays;
+    ASSERT_EQ(log.seen.size(), 1u);
+    const auto& blast = log.seen.begin()->second;
+    EXPECT_EQ(blast.type, c.side);
+    EXPECT_EQ(blast.x, dropX);
+    if (!c.enemyStays) {
+      EXPECT_EQ(blast.y, ground_line_y(sky.f.scene().height));
+    }
+  }
+}
 
 TEST(CrashingPlane, FallsOnByItsSpeedAndBurstsIntoThreeBlastsOfItsSide) {
   struct Case {
