@@ -211,6 +211,32 @@ TEST(Aircraft, EnemyPlanesTouchingWearEachOtherDown) {
   }
 }
 
+TEST(Aircraft, APauseHoldsTheFlightTheGunAndThePropellerAndTheyGoOnAfter) {
+  for (int side : {kPlayer, kComputer}) {
+    Sky sky;
+    Aircraft& p = sky.plane(kBiplane, side, 1500);
+    p.startHealth = p.tokenHealth = 1e6;
+    sky.target(side == kPlayer ? kComputer : kPlayer, 1500);
+    sky.f.step();
+    const double propeller = p.imageSpeed;
+    ASSERT_GT(propeller, 0);
+    sky.f.controller().flow.paused = 1;
+    sky.f.audio().takePlayed();
+    const double x = p.x;
+    sky.f.step(100);
+    EXPECT_EQ(p.x, x) << side;
+    EXPECT_EQ(p.imageSpeed, 0) << side;
+    EXPECT_EQ(p.canFire, 1) << "the shot check waits out the pause";
+    const auto played = sky.f.audio().takePlayed();
+    EXPECT_EQ(std::count(played.begin(), played.end(), "snd_aircraft_gun"), 0);
+    sky.f.controller().flow.paused = 0;
+    sky.f.step(10);
+    EXPECT_NE(p.x, x) << side;
+    EXPECT_EQ(p.imageSpeed, propeller) << side;
+    EXPECT_EQ(p.canFire, 0) << "it fires again at the enemy below";
+  }
+}
+
 TEST(Aircraft, TheEngineSoundsForThePlayersPlaneOnlyAndNotTwice) {
   Sky sky;
   sky.f.audio().takePlayed();
