@@ -16,7 +16,7 @@ class TankShell final : public engine::Instance {
   static constexpr engine::ObjectType kComputerType{"ETankShell"};
   enum Timer { kLife = 0 };
   static constexpr int kLifeSteps = 30;
-  static constexpr double kSpeed = 20;          // px per step
+  static constexpr double kSpeed = 20;           // px per step
   static constexpr double kPointBlankSpeed = 2;  // at an enemy within one shell length
   static constexpr double kGravity = 1;          // px per step per step
 
