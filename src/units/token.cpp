@@ -206,6 +206,13 @@ const Trench* Token::nextTrench() const {
   return scene().get<Trench>(list[static_cast<std::size_t>(next)]);
 }
 
+bool Token::holdsAtNextTrench() const {
+  const Trench* next = nextTrench();
+  if (!next || rally == 1) return false;
+  if (player()) return next->owner != kPlayer;
+  return next->owner == kPlayer;
+}
+
 bool Token::check_death(const engine::Sprite* dyingSprite, double frameSpeed, double lastFrame) {
   if (tokenHealth <= 0 && dying == 0) {
     show(dyingSprite);

@@ -75,6 +75,9 @@ class Token : public engine::Instance {
   bool gameOver() const;
   // The next trench toward the enemy after lastTrench, or null off the list's ends.
   const Trench* nextTrench() const;
+  // The trench-hold rule: would this unit stand at its trench? The player's while the next
+  // trench ahead is not the player's, the computer's while it is; never while rallied.
+  bool holdsAtNextTrench() const;
   // The enemy's front unit of all kinds, and of ground units only (null when none).
   Token* enemyFrontUnit() const;
   Token* enemyFrontGroundUnit() const;

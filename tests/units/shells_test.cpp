@@ -6,6 +6,7 @@
 
 #include "battlefield/field_pieces.hpp"
 #include "support/battle_fixture.hpp"
+#include "support/marker_unit.hpp"
 #include "units/blast.hpp"
 #include "units/orders.hpp"
 #include "units/shells.hpp"
@@ -14,6 +15,7 @@ namespace {
 
 using namespace ironmire;
 using testing_support::BattleFixture;
+using testing_support::Marker;
 
 constexpr double kGround = 600;  // the ground line of a 720 px high field
 
@@ -26,28 +28,8 @@ BattleFixture::Options opts(std::uint64_t seed = 1) {
   return o;
 }
 
-// A unit that stays where it is put and has no shape, as an aircraft's position would be.
-class Marker final : public Token {
- public:
-  static constexpr engine::ObjectType kPlayerType{"PTestMarker", &kPTokenType};
-  static constexpr engine::ObjectType kComputerType{"ETestMarker", &kETokenType};
-  explicit Marker(bool air) : air_(air) {}
-  void onCreate() override {
-    startHealth = tokenHealth = 1e6;
-    flying = air_ ? 1 : 0;
-    Token::onCreate();
-    y = startY;
-  }
-  void onStep() override {}
-  void onEndStep() override {}
-
- private:
-  bool air_;
-};
-
 Marker& marker(BattleFixture& f, int side, double x, double y, bool air = false) {
-  return f.scene().create<Marker>(side == kPlayer ? Marker::kPlayerType : Marker::kComputerType, x,
-                                  y, air);
+  return testing_support::marker(f.scene(), side, x, y, air);
 }
 
 // Units stay put while the battle is paused; shells fly on unless a pause has just begun.
