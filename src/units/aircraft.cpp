@@ -180,6 +180,12 @@ void CrashingPlane::onCreate() {
 }
 
 void CrashingPlane::onStep() {
+  // The dying art runs once and rests on its last frame: started over, the broken wing would
+  // grow back in mid-fall.
+  if (sprite && imageIndex + imageSpeed >= sprite->frameCount() - 1) {
+    imageIndex = sprite->frameCount() - 1;
+    imageSpeed = 0;
+  }
   imageAngle += rotateDirection;
   y += gravitySpeed;
   x += startSpeed;

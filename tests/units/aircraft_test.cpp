@@ -378,8 +378,11 @@ TEST(CrashingPlane, FallsOnByItsSpeedAndBurstsIntoThreeBlastsOfItsSide) {
     BlastLog log;
     int steps = 0;
     double angle = 0;
+    double frame = wreck->imageIndex;
     while (sky.f.scene().exists(CrashingPlane::kType) && steps < 200) {
       angle = wreck->imageAngle;
+      ASSERT_GE(wreck->imageIndex, frame) << "the dying art runs once, never over again";
+      frame = wreck->imageIndex;
       sky.f.step();
       ++steps;
       log.look(sky.f.scene(), steps);
