@@ -4,8 +4,8 @@
 #include <set>
 
 #include "battle/auto_player.hpp"
-#include "support/battle_fixture.hpp"
 #include "core/unit_types.hpp"
+#include "support/battle_fixture.hpp"
 
 namespace {
 
@@ -18,8 +18,9 @@ TEST(AutoPlayer, BuysWhatTheLevelOffersAircraftAndVehiclesIncluded) {
     std::set<std::string> bought;
   };
   const Case cases[] = {
-      {"", {"PSoldier", "PSniper", "PTank", "PArtillary", "PBiplane", "PFlamethrower", "PGunTank",
-            "PBomberPlane"}},
+      {"",
+       {"PSoldier", "PSniper", "PTank", "PArtillary", "PBiplane", "PFlamethrower", "PGunTank",
+        "PBomberPlane"}},
       {R"(, "allowElite": 0, "allowTank": 0, "allowArtillary": 0)", {"PSoldier", "PSniper"}},
   };
   for (const Case& c : cases) {
@@ -35,9 +36,8 @@ TEST(AutoPlayer, BuysWhatTheLevelOffersAircraftAndVehiclesIncluded) {
       f.battle().PGold = 1000;  // each purchase in its turn
       f.battle().EGold = 0;
       f.step();
-      f.scene().each(kPTokenType, [&](engine::Instance& u) {
-        bought.insert(std::string(u.type().name()));
-      });
+      f.scene().each(kPTokenType,
+                     [&](engine::Instance& u) { bought.insert(std::string(u.type().name())); });
     }
     EXPECT_EQ(bought, c.bought) << c.gates;
   }
