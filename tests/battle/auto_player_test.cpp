@@ -1,0 +1,46 @@
+// The built-in player buys every kind its plan names that the level offers, and only those.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "battle/auto_player.hpp"
+#include "core/unit_types.hpp"
+#include "support/battle_fixture.hpp"
+
+namespace {
+
+using namespace ironmire;
+using testing_support::BattleFixture;
+
+TEST(AutoPlayer, BuysWhatTheLevelOffersAircraftAndVehiclesIncluded) {
+  struct Case {
+    const char* gates;
+    std::set<std::string> bought;
+  };
+  const Case cases[] = {
+      {"",
+       {"PSoldier", "PSniper", "PTank", "PArtillary", "PBiplane", "PFlamethrower", "PGunTank",
+        "PBomberPlane"}},
+      {R"(, "allowElite": 0, "allowTank": 0, "allowArtillary": 0)", {"PSoldier", "PSniper"}},
+  };
+  for (const Case& c : cases) {
+    BattleFixture::Options o;
+    o.mapsJson = testing_support::mapsWith(
+        std::string(R"([[{"name": "Q", "width": 100, "treeChance": 0.0001, "trenches": [])") +
+        c.gates + "}]]");
+    o.fieldArt = true;
+    BattleFixture f(o);
+    f.scene().create<AutoPlayer>(0, 0);
+    std::set<std::string> bought;
+    for (int i = 0; i < 14 * AutoPlayer::kThinkSteps + 30; ++i) {
+      f.battle().PGold = 1000;  // each purchase in its turn
+      f.battle().EGold = 0;
+      f.step();
+      f.scene().each(kPTokenType,
+                     [&](engine::Instance& u) { bought.insert(std::string(u.type().name())); });
+    }
+    EXPECT_EQ(bought, c.bought) << c.gates;
+  }
+}
+
+}  // namespace
