@@ -40,29 +40,29 @@ def biplane_parts(side, pframe=0, dmg=0):
                      line("M10 6.8 L10 20", OUT, 0.9),
                      path("M2.5 19.6 L24 19 L24 22.2 L3 22.8 Z", c["dark"], 1.3)]
         P["tail"] += cross(6.9, 14.6, 3.0)
-    P["lower_wing"] = [path("M30 30 L70 29.4 Q74 30.3 72.5 32.5 L31 33.2 Q29 32 30 30 Z", c["mid"], 1.4),
-                       line("M32 31.2 L70 30.7", c["light"], 0.9)]
+    P["lower_wing"] = [path("M44 30 L73 29.4 Q77 30.3 75.5 32.5 L45 33.2 Q43 32 44 30 Z", c["mid"], 1.4),
+                       line("M46 31.2 L73 30.7", c["light"], 0.9)]
     if side == "p":
-        struts = [(36, 30.5, 36.5, 9), (41, 30.4, 41.5, 9), (65, 30, 65.5, 9), (70, 29.8, 70.5, 9)]
-        cab = [(60, 14, 61, 9), (67, 14, 68, 9)]
+        struts = [(49, 30.3, 49.5, 9), (53.5, 30.2, 54, 9), (70, 29.8, 70.5, 9), (74, 29.7, 74.5, 9)]
+        cab = [(62, 14, 63, 9), (68, 14, 69, 9)]
     else:
-        struts = [(38.5, 30.4, 35, 9), (38.5, 30.4, 42.5, 9), (67, 29.9, 63.5, 9), (67, 29.9, 71, 9)]
-        cab = [(60, 14, 63, 9), (68, 14, 65, 9)]
+        struts = [(51, 30.3, 47.5, 9), (51, 30.3, 55, 9), (72, 29.8, 68.5, 9), (72, 29.8, 76, 9)]
+        cab = [(62, 14, 65, 9), (70, 14, 67, 9)]
     P["struts"] = []
     for x0, y0, x1, y1 in struts + cab:
         P["struts"].append(line(f"M{x0} {y0} L{x1} {y1}", OUT, 2.4))
         P["struts"].append(line(f"M{x0} {y0} L{x1} {y1}", WOOD_HI if side == "p" else c["dark"], 1.0))
-    P["struts"].append(line("M37 29.5 L70 9.8 M41 10 L65 29.2", OUT, 0.5, extra=' opacity="0.45"'))
+    P["struts"].append(line("M51 29.5 L72 9.8 M54 10 L71 29.2", OUT, 0.5, extra=' opacity="0.35"'))
     fus = "M8 19.2 Q30 14.2 56 13.6 L76 13.6 L76 31.6 L56 31.2 Q30 28.4 8 22.6 Z"
     P["fuselage"] = [path(fus, c["light"], 1.6),
                      path("M9 22.2 Q32 27.2 56 29 L76 29.2 L76 31.6 L56 31.2 Q30 28.4 8 22.6 Z", c["mid"], 0),
                      line("M12 19.4 Q32 15.6 55 15.1", c["hi"], 1.0),
-                     line("M40 16 L40 28.4", OUT, 0.7, extra=' opacity="0.6"'),
-                     path("M49 14 Q53 11.2 58.5 13.6 Z", "#1E1A14", 1.0),
-                     circle(53.5, 10.6, 2.9, LEATHER, 1.1),
-                     path("M54 9.6 L57 9.6 L57 11.4 L54 11.4 Z", "#8A908D", 0.7),
-                     line("M59.5 13.3 L61 10.5", "#9CB0B0", 1.2)]
-    P["fuselage"] += marking(side, 31, 20.6, 4.0)
+                     line("M56 14.5 L56 29.5", OUT, 0.7, extra=' opacity="0.5"'),
+                     path("M31.5 15.6 Q36 12.6 41.5 15 Z", "#1E1A14", 1.0),
+                     circle(36.5, 12.4, 2.9, LEATHER, 1.1),
+                     path("M37.2 11.4 L40.2 11.4 L40.2 13.2 L37.2 13.2 Z", "#8A908D", 0.7),
+                     line("M42.5 14.8 L44 11.9", "#9CB0B0", 1.2)]
+    P["fuselage"] += marking(side, 22.5, 20.6, 3.6)
     if side == "p":
         P["nose"] = [path("M76 13.6 L83 14.5 L85.6 18 L85.6 27.4 L83 30.8 L76 31.6 Z", "#565C5A", 1.5),
                      line("M77.5 15.6 L82.5 16.4 L84 19", "#8A908D", 0.9),
@@ -77,10 +77,10 @@ def biplane_parts(side, pframe=0, dmg=0):
                      line("M61 12.3 L76 12.3", c["hi"], 0.6)]
         P["prop_at"] = (85, 22.6)
         P["spinner"] = [path("M84.5 17.2 Q89.5 19 90.6 22.6 Q89.5 26.2 84.5 28 Z", c["light"], 1.3)]
-    P["upper_wing"] = [path("M28 6.6 Q30 4.6 36 4.4 L74 4.4 Q78 4.8 78 6.8 Q78 8.9 74 9.3 L30 9.3 Q28 8.9 28 6.6 Z",
+    P["upper_wing"] = [path("M40 6.6 Q42 4.6 47 4.4 L77 4.4 Q81 4.8 81 6.8 Q81 8.9 77 9.3 L42 9.3 Q40 8.9 40 6.6 Z",
                             c["light"], 1.4),
-                       path("M29 7.8 L78 7.8 Q77.5 8.9 74 9.3 L30 9.3 Q28.5 8.8 29 7.8 Z", c["mid"], 0),
-                       line("M32 5.8 L72 5.7", c["hi"], 0.9)]
+                       path("M41 7.8 L81 7.8 Q80.5 8.9 77 9.3 L42 9.3 Q40.5 8.8 41 7.8 Z", c["mid"], 0),
+                       line("M44 5.8 L75 5.7", c["hi"], 0.9)]
     wheel_hub = c["light"] if side == "p" else c["dark"]
     P["gear"] = [line("M55 31 L60 41.5 L66 31", OUT, 2.6), line("M55 31 L60 41.5 L66 31", c["dark"], 1.1),
                  circle(60, 41.5, 4.8, TYRE, 1.3), circle(60, 41.5, 2.2, wheel_hub, 0.8)]
@@ -112,13 +112,13 @@ def biplane_die(side, k):
     # tail: bent at k>=4, snapped and dropping at 5
     tail_t = None
     if k == 4:
-        tail_t = "rotate(8 20 20)"
+        tail_t = "translate(0 1) rotate(-8 20 20)"
     elif k == 5:
-        tail_t = "translate(-2 5) rotate(24 20 20)"
+        tail_t = "translate(-3 6) rotate(-22 20 20)"
     it_plane.append(group(P["tail"], tail_t))
     lw = list(P["lower_wing"])
     if k >= 3:
-        lw.append(_tear([(30, 30), (37, 29.8), (35, 31.5), (38, 33.1), (31, 33.2)], "#141210"))
+        lw.append(_tear([(44, 30), (50, 29.8), (48, 31.5), (51, 33.1), (45, 33.2)], "#141210"))
     it_plane += lw + (P["gear"][:4] if k < 4 else [line("M55 31 L57 35.5 M66 31 L64.5 34", OUT, 2.2)])
     fus = list(P["fuselage"])
     if k >= 1:
@@ -127,8 +127,8 @@ def biplane_die(side, k):
         fus.append(scorch(66, 21, 9, 6))
     if k >= 4:
         # fabric burnt off the rear fuselage shows the frame
-        fus.append(path("M18 18.6 L26 17 L27 24.8 L19 23.4 Z", "#141210", 1.0))
-        fus.append(line("M20 18.4 L21 23.6 M23.5 17.8 L24.5 24.2 M18.5 21 L26.5 21", c["dark"], 0.9))
+        fus.append(path("M45 15 L55 14.4 L55.5 26.6 L45.5 25.4 Z", "#141210", 1.0))
+        fus.append(line("M47.5 15 L48 25.6 M51.5 14.7 L52 26 M45.2 20.2 L55.2 20.4", c["dark"], 0.9))
     it_plane += fus
     struts = P["struts"] if k < 2 else P["struts"][4:]
     it_plane += struts
@@ -138,16 +138,16 @@ def biplane_die(side, k):
     if k < 2:
         it_plane += uw
         if k == 1:
-            it_plane.append(line("M49 4.6 L51 6.8 L48.5 9.1", "#141210", 1.3))
+            it_plane.append(line("M57 4.6 L59 6.8 L56.5 9.1", "#141210", 1.3))
     else:
-        front_half = [path("M50 4.4 L74 4.4 Q78 4.8 78 6.8 Q78 8.9 74 9.3 L50 9.3 L52 7.6 L49 6.2 Z", c["light"], 1.4),
-                      path("M51.8 7.8 L78 7.8 Q77.5 8.9 74 9.3 L50 9.3 Z", c["mid"], 0)]
-        rear_half = [path("M28 6.6 Q30 4.6 36 4.4 L50 4.4 L49 6.2 L52 7.6 L50 9.3 L30 9.3 Q28 8.9 28 6.6 Z", c["light"], 1.4),
-                     path("M29 7.8 L51.8 7.8 L50 9.3 L30 9.3 Q28.5 8.8 29 7.8 Z", c["mid"], 0),
-                     line("M32 5.8 L48 5.7", c["hi"], 0.9),
-                     line("M36 9.3 L35 12.5 M41 9.3 L42 12", OUT, 1.6)]
-        moves = {2: "rotate(-9 50 8)", 3: "translate(-4 -2) rotate(-20 50 8)",
-                 4: "translate(-10 -1) rotate(-36 50 8)", 5: "translate(-17 2) rotate(-58 50 8)"}
+        front_half = [path("M58 4.4 L77 4.4 Q81 4.8 81 6.8 Q81 8.9 77 9.3 L58 9.3 L60 7.6 L57 6.2 Z", c["light"], 1.4),
+                      path("M59.8 7.8 L81 7.8 Q80.5 8.9 77 9.3 L58 9.3 Z", c["mid"], 0)]
+        rear_half = [path("M40 6.6 Q42 4.6 47 4.4 L58 4.4 L57 6.2 L60 7.6 L58 9.3 L42 9.3 Q40 8.9 40 6.6 Z", c["light"], 1.4),
+                     path("M41 7.8 L59.8 7.8 L58 9.3 L42 9.3 Q40.5 8.8 41 7.8 Z", c["mid"], 0),
+                     line("M44 5.8 L56 5.7", c["hi"], 0.9),
+                     line("M49.5 9.3 L49 12.5 M54 9.3 L55 12", OUT, 1.6)]
+        moves = {2: "rotate(-9 58 8)", 3: "translate(-5 -2) rotate(-20 58 8)",
+                 4: "translate(-13 -1) rotate(-36 58 8)", 5: "translate(-22 2) rotate(-58 58 8)"}
         it_plane += front_half
         it_plane.append(group(rear_half, moves[k]))
     it_plane += prop(*P["prop_at"], 14.5, k, side, broken=k >= 3)
@@ -222,7 +222,7 @@ def bomber_parts(side):
         P["struts"].append(line(f"M{x0} {y0} L{x1} {y1}", OUT, 2.5))
         P["struts"].append(line(f"M{x0} {y0} L{x1} {y1}", WOOD_HI if side == "p" else c["dark"], 1.0))
     P["struts"].append(line("M40 34.5 L65 11.5 M43 11.5 L64 34.3 M66 34.2 L93 11.5 M68 11.5 L93 34", OUT, 0.5,
-                            extra=' opacity="0.45"'))
+                            extra=' opacity="0.3"'))
     if side == "p":
         fus = "M10 22.8 Q36 18 70 17.4 L104 17.4 Q112 17.6 116.5 22 Q118 26 115 30.5 L104 35 L70 35 Q38 33 10 26.8 Z"
         nose_bits = [path("M104 17.4 Q112 17.6 116.5 22 Q118 26 115 30.5 L104 35 Z", "#565C5A", 1.4),
@@ -290,7 +290,7 @@ def bomber_die(side, k):
     tilt = (2, 4, 5, 7, 9, 11)[k]
     drop = (0, 0.5, 1, 1.5, 2.5, 3)[k]
     it_plane = []
-    tail_t = {4: "rotate(7 28 22)", 5: "translate(-3 7) rotate(26 28 22)"}.get(k)
+    tail_t = {4: "translate(0 1.5) rotate(-8 28 22)", 5: "translate(-4 8) rotate(-22 28 22)"}.get(k)
     it_plane.append(group(P["tail"], tail_t))
     if k < 5:
         it_plane += P["bomb_rack"] + P["bombs"]

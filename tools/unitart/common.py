@@ -106,8 +106,7 @@ def spoked_wheel(cx, cy, r, turn_deg, rim, spoke, hub, spokes=10, tyre_sw=None):
         items.append(line(f"M{f(x0)} {f(y0)} L{f(x1)} {f(y1)}", OUT, 2.3))
         items.append(line(f"M{f(x0)} {f(y0)} L{f(x1)} {f(y1)}", spoke, 1.1))
     items.append(circle(cx, cy, hr + 0.6, hub, 1.1))
-    a = math.radians(turn_deg + 18)
-    items.append(circle(cx + hr * 0.35 * math.cos(a), cy + hr * 0.35 * math.sin(a), 0.8, OUT))
+    items.append(circle(cx, cy, hr * 0.4, OUT))  # (a mark off the axle would jump at the loop's seam)
     return items
 
 
@@ -129,6 +128,8 @@ def flame(cx, cy, h, lean=-0.35, width=None):
 def smoke(puffs, alpha=0.9):
     """Smoke from (x, y, r, shade) puffs, darkest drawn first with an outline on the body."""
     out = []
+    # a puff never runs off the frame's top edge (it would show as a flat cut)
+    puffs = [(x, max(y, r + 0.8), r, shade) for x, y, r, shade in puffs]
     for x, y, r, shade in puffs:
         out.append(circle(x, y, r, SMOKE[shade], 1.0, OUT, f' opacity="{f(alpha)}"'))
     for x, y, r, shade in puffs:

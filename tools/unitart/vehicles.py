@@ -85,8 +85,9 @@ def tank(side, damaged):
         # broken shoes: a gap at the bottom run
         it.append(path("M66 58 L76 58 L75 63 L67 63 Z", "#141210", 1.2))
         it.append(path("M76 58.5 L80 63.5 L77.5 63.6 Z", c["dark"], 0.8))
-        # smoke rising from the cab's hatch
+        # smoke rising from the cab's hatch, a fire licking at the engine's vents behind it
         it += smoke([(66, 11, 3.6, 0), (62, 6.5, 4.2, 1), (68, 3.6, 3.2, 1), (57, 3.4, 2.8, 2)], 0.85)
+        it += flame(35, 23, 11, -0.45, 7)
     tag = "damaged" if damaged else "whole"
     who = "player" if side == "p" else "computer"
     return svg(128, 64, f"{who} heavy tank, frame {1 if damaged else 0} ({tag}); origin (64, 64) "
@@ -174,6 +175,7 @@ def guntank(side, damaged):
         it.append(line("M19 33 L23 36 L20.5 39", OUT, 1.2))
         it.append(path("M58 58.6 L68 58.6 L67 63 L59 63 Z", "#141210", 1.1))
         it += smoke([(72, 5.5, 3.4, 0), (67.5, 3, 3.0, 1), (76, 2.6, 2.4, 2)], 0.85)
+        it += flame(28, 30.5, 10, -0.45, 6.5)
     tag = "damaged" if damaged else "whole"
     who = "player" if side == "p" else "computer"
     return svg(128, 64, f"{who} gun tank, frame {1 if damaged else 0} ({tag}); origin (64, 64) "
@@ -185,7 +187,9 @@ def guntank(side, damaged):
 def artillery(side, frame):
     c = SIDES[side]
     it = []
-    turn = frame * 9.0  # ten spokes: four frames step through one spoke's gap
+    # ten spokes on the gun wheel, eight on the caisson wheel: four frames step each through one
+    # spoke gap, so the loop has no seam (9 and 11.25 degrees a frame)
+    turn = frame * 9.0
     # the ammunition limber ahead of the gun, coupled to the axle by its pole
     it.append(line("M22 38 L44 37", OUT, 3.4))
     it.append(line("M22 38 L44 37", WOOD, 1.6))
@@ -202,7 +206,7 @@ def artillery(side, frame):
         it.append(line("M55 28.5 L55 37.5", OUT, 1.0))
         it.append(path("M41 28 L46 23 L64 23 L69 28 Z", c["light"], 1.3))
     it += rivets([(45, 31), (52, 31), (58, 31), (65, 31)], c["rivet"], 0.8)
-    it += spoked_wheel(56, 40, 7.6, turn * 1.45, WOOD, WOOD_HI, c["mid"], 8, 2.6)
+    it += spoked_wheel(56, 40, 7.6, turn * 1.25, WOOD, WOOD_HI, c["mid"], 8, 2.6)
     # the trail, from the spade at the origin up to the axle
     it.append(path("M0.8 44 L4 48 L22.5 40 L21 35.5 Z", c["mid"], 1.5))
     it.append(line("M4 45.3 L20 38.6", c["light"], 1.0))
