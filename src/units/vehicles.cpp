@@ -97,12 +97,12 @@ bool Armour::insideBunkerLimit() const {
 }
 
 bool Armour::atTrench() const {
-  // By boxes: the tank is over a trench while its probe ahead still finds a plain block.
+  // By boxes: the tank is over a trench while its probe ahead still finds a plain block. The
+  // trench is found by its square: the box of its shape begins below the tank's tracks.
   const engine::Scene& s = scene();
   const double w = imageWidth();
   const double probeX = player() ? x + w / 4 : x - w / 2;
-  return s.collisionPoint(x, y + 1, Trench::kType, false) &&
-         s.collisionPoint(probeX, y + 1, Barrier::kType, false);
+  return trench_at(s, x, y + 1) && s.collisionPoint(probeX, y + 1, Barrier::kType, false);
 }
 
 void Armour::drive() {
