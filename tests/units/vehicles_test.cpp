@@ -10,6 +10,7 @@
 #include "battle/computer_controller.hpp"
 #include "battlefield/barbwire.hpp"
 #include "battlefield/field_pieces.hpp"
+#include "presentation/battle_effects.hpp"
 #include "presentation/messages.hpp"
 #include "support/battle_fixture.hpp"
 #include "support/marker_unit.hpp"
@@ -294,7 +295,10 @@ TEST(Vehicles, GoAtOnceAtNoHealthInFlamesWithoutABlastTheWreckHeardOnlyForThePla
       f.audio().takePlayed();
       const double gold = side == kPlayer ? f.battle().EGold : f.battle().PGold;
       unit.tokenHealth = -5;
+      const std::size_t particles = f.parts().effects->P_System.size();
       f.step();
+      EXPECT_GE(f.parts().effects->P_System.size(), particles + (code == kArtillery ? 5 : 10))
+          << "flames where it stood";
       EXPECT_FALSE(f.scene().find(id)) << code << " side " << side;
       EXPECT_FALSE(f.scene().exists(BlastRadius::kType));
       EXPECT_TRUE(f.scene().exists(VehicleExplosion::kType));
