@@ -147,6 +147,13 @@ River* river_at(const engine::Scene& scene, double x, double y) {
   return river && y >= river->y && y < river->y + kBlockPx ? river : nullptr;
 }
 
+Trench* trench_at(const engine::Scene& scene, double x, double y) {
+  const double top = ground_line_y(scene.height);
+  if (y < top || y >= top + kBlockPx) return nullptr;
+  // The bottom row of a trench is solid from one edge to the other.
+  return static_cast<Trench*>(scene.collisionPoint(x, top + kBlockPx - 1, Trench::kType, false));
+}
+
 bool River::hasBridge() const {
   return scene().collisionPoint(x + kBlockPx / 2, y + 4, Bridge::kType, false) != nullptr;
 }

@@ -260,5 +260,8 @@ River* river_under(const engine::Scene& scene, double x);
 // point, or null. A river piece's shape box begins only where its banks or bed do, so a point
 // at the ground line over the water lies outside it; this is the test for "over a river".
 River* river_at(const engine::Scene& scene, double x, double y);
+// The trench whose whole square on the ground line, pit and the air over its lips included,
+// holds the point, or null. Its shape's box begins only at its lips, a little below the line.
+Trench* trench_at(const engine::Scene& scene, double x, double y);
 
 }  // namespace ironmire

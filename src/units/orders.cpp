@@ -74,7 +74,10 @@ bool spawn_unit(engine::Scene& scene, int code) {
   return true;
 }
 
-void advance_troops(engine::Scene& scene) {
+namespace {
+
+// The three front-most infantry of the player's queue not yet rallied.
+void advanceInfantry(engine::Scene& scene) {
   BattleState& battle = ironmire_of(scene).battle();
   if (BattleParts* parts = battle_parts(scene)) ++parts->controls->advanceOrders;
   if (!battle.PSoldierList) return;
@@ -97,7 +100,10 @@ void advance_troops(engine::Scene& scene) {
     scene.create<TextPop>(unit->x, unit->y - popRise, "Advancing!");
     ++rallied;
   }
-  // Every tank and gun tank, nearest the computer's end first.
+}
+
+// Every tank and gun tank, nearest the computer's end first.
+void advanceArmour(engine::Scene& scene) {
   const engine::Sprite* tankArt = scene.game().sprite("spr_p_tank");
   const double tankRise = tankArt ? tankArt->height : 64;
   for (const engine::ObjectType* type : {&Tank::kPlayerType, &GunTank::kPlayerType}) {
@@ -110,6 +116,13 @@ void advance_troops(engine::Scene& scene) {
       scene.create<TextPop>(tank->x, tank->y - tankRise, "Advancing!");
     }
   }
+}
+
+}  // namespace
+
+void advance_troops(engine::Scene& scene) {
+  advanceInfantry(scene);
+  advanceArmour(scene);
 }
 
 void hold_troops(engine::Scene& scene) {

@@ -97,12 +97,12 @@ bool Armour::insideBunkerLimit() const {
 }
 
 bool Armour::atTrench() const {
-  // By boxes: the tank is over a trench while its probe ahead still finds a plain block.
+  // By boxes: the tank is over a trench while its probe ahead still finds a plain block. The
+  // trench is found by its square: the box of its shape begins below the tank's tracks.
   const engine::Scene& s = scene();
   const double w = imageWidth();
   const double probeX = player() ? x + w / 4 : x - w / 2;
-  return s.collisionPoint(x, y + 1, Trench::kType, false) &&
-         s.collisionPoint(probeX, y + 1, Barrier::kType, false);
+  return trench_at(s, x, y + 1) && s.collisionPoint(probeX, y + 1, Barrier::kType, false);
 }
 
 void Armour::drive() {
@@ -246,20 +246,19 @@ void Artillery::onTimer(int timer) {
 void VehicleExplosion::onCreate() {
   visible = false;
   setTimer(0, kLifeSteps);
+  onStep();  // the first flames in the step the vehicle went
+}
+
+void VehicleExplosion::onStep() {
   BattleEffects* fx = battle_effects(scene());
   if (!fx) return;
-  emitter_ = fx->P_System.createEmitter();
-  fx->P_System.setRegion(emitter_, area_.left, area_.right, area_.top, area_.bottom,
+  fx->P_System.setRegion(fx->Emit_explo, area_.left, area_.right, area_.top, area_.bottom,
                          engine::EmitShape::Ellipse, engine::EmitSpread::Gaussian);
-  fx->P_System.stream(emitter_, &fx->Part_explo, perStep_);
+  fx->P_System.burst(fx->Emit_explo, fx->Part_explo, perStep_);
 }
 
 void VehicleExplosion::onTimer(int timer) {
   if (timer == 0) scene().destroy(*this);
-}
-
-void VehicleExplosion::onDestroy() {
-  if (BattleEffects* fx = battle_effects(scene())) fx->P_System.destroyEmitter(emitter_);
 }
 
 }  // namespace ironmire

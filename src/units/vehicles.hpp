@@ -89,21 +89,21 @@ class Artillery final : public Vehicle {
   bool holdsAtTrench();
 };
 
-// The explosion of a destroyed vehicle: a stream of explosion particles over where it stood
-// for a moment, then nothing.
+// The explosion of a destroyed vehicle: for a moment, a stream of explosion particles over
+// where it stood, from the battle's shared explosion emitter (each step it moves the emitter
+// to its own area and bursts there, so wrecks at once in different places each burn).
 class VehicleExplosion final : public engine::Instance {
  public:
   static constexpr engine::ObjectType kType{"VehicleExplosion"};
   static constexpr int kLifeSteps = 20;
   VehicleExplosion(engine::Rect area, int perStep) : area_(area), perStep_(perStep) {}
   void onCreate() override;
+  void onStep() override;
   void onTimer(int timer) override;
-  void onDestroy() override;
 
  private:
   engine::Rect area_;
   int perStep_;
-  engine::EmitterId emitter_;
 };
 
 }  // namespace ironmire

@@ -10,6 +10,7 @@
 #include "battle/computer_controller.hpp"
 #include "battlefield/barbwire.hpp"
 #include "battlefield/field_pieces.hpp"
+#include "presentation/battle_effects.hpp"
 #include "presentation/messages.hpp"
 #include "support/battle_fixture.hpp"
 #include "support/marker_unit.hpp"
@@ -294,7 +295,10 @@ TEST(Vehicles, GoAtOnceAtNoHealthInFlamesWithoutABlastTheWreckHeardOnlyForThePla
       f.audio().takePlayed();
       const double gold = side == kPlayer ? f.battle().EGold : f.battle().PGold;
       unit.tokenHealth = -5;
+      const std::size_t particles = f.parts().effects->P_System.size();
       f.step();
+      EXPECT_GE(f.parts().effects->P_System.size(), particles + (code == kArtillery ? 5 : 10))
+          << "flames where it stood";
       EXPECT_FALSE(f.scene().find(id)) << code << " side " << side;
       EXPECT_FALSE(f.scene().exists(BlastRadius::kType));
       EXPECT_TRUE(f.scene().exists(VehicleExplosion::kType));
@@ -303,6 +307,62 @@ TEST(Vehicles, GoAtOnceAtNoHealthInFlamesWithoutABlastTheWreckHeardOnlyForThePla
       EXPECT_DOUBLE_EQ((side == kPlayer ? f.battle().EGold : f.battle().PGold) - gold, 25);
       f.step(VehicleExplosion::kLifeSteps);
       EXPECT_FALSE(f.scene().exists(VehicleExplosion::kType));
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Vehicles, EachSideWaitsAtItsTrenchOnTheShippedArt) {
+  // The player's trench at 960 with a neutral one ahead, the computer's at 2560 with the
+  // player's ahead of it: every vehicle comes to a stop by its trench and stays.
+  struct Case {
+    int code;
+    int side;
+    double from, to;  // where it stands, from the trench's left edge
+  };
+  // A tank stands over the trench with its probe ahead still on a plain block; an artillery
+  // piece on the plain block before the lip, its probe ahead in the trench's wall.
+  const Case cases[] = {
+      {kTank, kPlayer, 32, 64},  {kGunTank, kPlayer, 32, 64},  {kArtillery, kPlayer, -8, 0},
+      {kTank, kComputer, 0, 64}, {kGunTank, kComputer, 0, 64}, {kArtillery, kComputer, 64, 72},
+  };
+  for (int campaign : {0, 4}) {  // the swamp's trench art and the snow's
+    for (const Case& c : cases) {
+      BattleFixture::Options o = opts();
+      const std::string level =
+          R"([{"name": "V", "width": 120, "treeChance": 0.0001, "trenches": [30, 80]}])";
+      o.mapsJson = testing_support::mapsWith("[" + level + "," + level + "," + level + "," + level +
+                                             "," + level + "]");
+      o.campaign = campaign;
+      o.fieldArt = false;
+      o.shippedArt = true;
+      BattleFixture f(o);
+      ASSERT_TRUE(f.artErrors().empty()) << f.artErrors().front();
+      f.step();
+      f.scene().destroy(*f.scene().first(ComputerController::kType));  // no one else joins
+      Trench& mine = *f.scene().get<Trench>(f.battle().TrenchList.at(1));
+      Trench& theirs = *f.scene().get<Trench>(f.battle().TrenchList.at(2));
+      ASSERT_EQ(mine.x, 960);
+      ASSERT_EQ(theirs.x, 2560);
+      mine.owner = mine.lastOwner = kPlayer;
+      theirs.owner = theirs.lastOwner = kComputer;
+      const bool player = c.side == kPlayer;
+      // Ahead of each: the other side's trench, the player's for the computer's vehicle.
+      Trench& at = player ? mine : theirs;
+      if (!player) mine.owner = mine.lastOwner = kPlayer;
+      // A player unit far behind: the computer's artillery waits only while there is one.
+      marker(f.scene(), kPlayer, 300, kGround);
+      Token& v = vehicle(f, c.code, c.side, player ? 700 : 2900, 1.2);
+      f.step(400);
+      const double x = v.x;
+      f.step(200);
+      EXPECT_EQ(v.x, x) << "code " << c.code << " side " << c.side << " campaign " << campaign
+                        << " stands";
+      EXPECT_GE(v.x, at.x + c.from) << c.code << " side " << c.side << " by its trench";
+      EXPECT_LT(v.x, at.x + c.to) << c.code << " side " << c.side << " by its trench";
     }
   }
 }
