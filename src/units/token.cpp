@@ -129,10 +129,11 @@ void Token::destroyIfFallen() {
   if (alive() && y > scene().height) scene().destroy(*this);
 }
 
-void Token::contactDamage() {
+void Token::contactDamage(double enemyShiftX) {
   Token* enemy = nearestEnemy();
   if (!enemy) return;
-  if (engine::distanceRectToPoint(bounds(), {enemy->x, enemy->y}) >= kContactPx) return;
+  if (engine::distanceRectToPoint(bounds(), {enemy->x + enemyShiftX, enemy->y}) >= kContactPx)
+    return;
   if (game().random().realUpTo(1) < kContactOdds) enemy->tokenHealth -= kContactDamage;
 }
 
@@ -160,12 +161,16 @@ void Token::onEndStep() {
   range = inTrench ? startRange * kTrenchRangeBonus : startRange;
   if (gameOver()) imageSpeed = 0;
   moveSpeed = modify_unit_speed(startSpeed, player());
+  noteHealth();
+  if (!player()) destroyIfFallen();
+}
+
+void Token::noteHealth() {
   if (tokenHealth != lastHealth) {
     showHealthbar = 1;
     setTimer(kHealthBar, kHealthBarSeconds * scene().stepsPerSecond());
   }
   lastHealth = tokenHealth;
-  if (!player()) destroyIfFallen();
 }
 
 void Token::onTimer(int timer) {
@@ -307,17 +312,19 @@ void Token::onDraw(engine::Renderer& r) const {
     glow.tint = engine::Color::hex(0xFF0000);
     r.drawSprite(*sprite, x, y, glow);
   }
-  if (showHealthbar == 1) {
-    const double w = sprite->width, top = y - sprite->originY - 6;
-    const double left = x - w / 3, right = x + w / 3, len = right - left;
-    const double share = std::clamp(tokenHealth / startHealth, 0.0, 1.0);
-    r.drawRect({left - 2, top, right + 2, top + 4}, engine::Color::hex(0x1E1A14), 0.9, false);
-    r.drawRect({left, top + 1, left + share * len, top + 3}, engine::Color::hex(0xD01818), 1,
-               false);
-    r.drawRect({left, top + 1, left + share * len, top + 3}, engine::Color::hex(0x2FC02F), share,
-               false);
-    r.drawRect({left, top + 1, right, top + 2}, engine::colors::kWhite, 0.3, false);
-  }
+  if (showHealthbar == 1) drawHealthBar(r, x - sprite->width / 3);
+}
+
+void Token::drawHealthBar(engine::Renderer& r, double left) const {
+  if (!sprite) return;
+  const double w = sprite->width, top = y - sprite->originY - 6;
+  const double right = left + 2 * w / 3, len = right - left;
+  const double share = std::clamp(tokenHealth / startHealth, 0.0, 1.0);
+  r.drawRect({left - 2, top, right + 2, top + 4}, engine::Color::hex(0x1E1A14), 0.9, false);
+  r.drawRect({left, top + 1, left + share * len, top + 3}, engine::Color::hex(0xD01818), 1, false);
+  r.drawRect({left, top + 1, left + share * len, top + 3}, engine::Color::hex(0x2FC02F), share,
+             false);
+  r.drawRect({left, top + 1, right, top + 2}, engine::colors::kWhite, 0.3, false);
 }
 
 }  // namespace ironmire
