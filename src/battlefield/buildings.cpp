@@ -65,8 +65,8 @@ void Camp::find_trenches() {
 void Camp::applyBiome(bool snow) {
   FieldPiece::applyBiome(snow);
   const BattleParts* parts = battle_parts(*this);
-  const bool night = parts && parts->presentation->night == 1 &&
-                     ironmire(*this).state().LightingOn == 1;
+  const bool night =
+      parts && parts->presentation->night == 1 && ironmire(*this).state().LightingOn == 1;
   imageIndex = (snow ? 2 : 0) + (night ? 1 : 0);
 }
 
@@ -94,8 +94,8 @@ void Farm::onTimer(int timer) {
   BattleState& battle = ironmire(*this).battle();
   (owner == kPlayer ? battle.PGold : battle.EGold) += goldGive;
   const double w = sprite ? sprite->width : 90;
-  pop_money(scene(), x + w / 2, y - imageHeight(*this),
-            goldGive, owner == kPlayer ? message_colors::kYellow : message_colors::kDarkRed);
+  pop_money(scene(), x + w / 2, y - imageHeight(*this), goldGive,
+            owner == kPlayer ? message_colors::kYellow : message_colors::kDarkRed);
 }
 
 void camps_find_trenches(engine::Scene& scene) {
@@ -186,8 +186,7 @@ void buildable_update(engine::Scene& scene) {
     if (owner == roost.owner) return;
     roost.owner = owner;
     if (owner == kNobody) {
-      popOver(scene, roost.left(), roost.width(), roost, "Roost contested",
-              message_colors::kWhite);
+      popOver(scene, roost.left(), roost.width(), roost, "Roost contested", message_colors::kWhite);
       return;
     }
     roost.face(owner);
@@ -292,7 +291,8 @@ void BrokenTrench::onDestroy() {
 void BrokenTrench::onDraw(engine::Renderer& r) const {
   Instance::onDraw(r);
   if (constructed <= 0) return;
-  if (const engine::Sprite* trench = game().sprite(snow_ ? "spr_trench_snow" : "spr_trench_swamp")) {
+  if (const engine::Sprite* trench =
+          game().sprite(snow_ ? "spr_trench_snow" : "spr_trench_swamp")) {
     engine::SpriteDraw how;
     how.alpha = static_cast<double>(constructed) / constMax;
     r.drawSprite(*trench, x, y, how);

@@ -30,8 +30,8 @@ engine::Color crewColour(bool player) {
 // front ground unit), or null when the enemy has none.
 Token* enemyFront(const engine::Scene& scene, const FrontQueues& q, int side, bool groundOnly) {
   const bool player = side == kPlayer;
-  const UnitQueue& queue = groundOnly ? (player ? q.eQueueBlock : q.pQueueBlock)
-                                      : (player ? q.eQueue : q.pQueue);
+  const UnitQueue& queue =
+      groundOnly ? (player ? q.eQueueBlock : q.pQueueBlock) : (player ? q.eQueue : q.pQueue);
   if (queue.size() == 0) return nullptr;
   const auto front = player ? queue.findMin() : queue.findMax();
   return front ? token_at(scene, *front) : nullptr;
@@ -117,7 +117,8 @@ void RoostCrew::onDraw(engine::Renderer& r) const {
 
 // --- the roosts' side of the units ---------------------------------------------------------
 void roost_built(Roost& roost, int side) {
-  const engine::ObjectType& type = side == kPlayer ? RoostCrew::kPlayerType : RoostCrew::kComputerType;
+  const engine::ObjectType& type =
+      side == kPlayer ? RoostCrew::kPlayerType : RoostCrew::kComputerType;
   roost.scene().create<RoostCrew>(type, roost.x, roost.y, roost.id());
 }
 
