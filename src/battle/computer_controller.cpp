@@ -15,6 +15,7 @@
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
 #include "units/unit_catalogue.hpp"
+#include "units/vehicles.hpp"
 
 namespace ironmire {
 namespace {
@@ -154,7 +155,8 @@ void ComputerController::buy(int code) {
 }
 
 void ComputerController::rally() {
-  for (const engine::ObjectType* t : {&Soldier::kComputerType, &Flamethrower::kComputerType})
+  for (const engine::ObjectType* t : {&Soldier::kComputerType, &Tank::kComputerType,
+                                      &GunTank::kComputerType, &Flamethrower::kComputerType})
     scene().each(*t, [](engine::Instance& i) { static_cast<Token&>(i).rally = 1; });
 }
 

@@ -121,6 +121,11 @@ River* river_under(const engine::Scene& scene, double x) {
   return static_cast<River*>(scene.collisionPoint(x, probeY, River::kType, false));
 }
 
+River* river_at(const engine::Scene& scene, double x, double y) {
+  River* river = river_under(scene, x);
+  return river && y >= river->y && y < river->y + kBlockPx ? river : nullptr;
+}
+
 bool River::hasBridge() const {
   return scene().collisionPoint(x + kBlockPx / 2, y + 4, Bridge::kType, false) != nullptr;
 }

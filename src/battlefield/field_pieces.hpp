@@ -317,5 +317,9 @@ class ControlPoint final : public FieldPiece {
 // The river block under x, found near the bottom of the block where every bank shape and the
 // bed are solid (the top of a river block is open water or air), or null.
 River* river_under(const engine::Scene& scene, double x);
+// The river block whose whole square, open water and air above the bed included, holds the
+// point, or null. A river piece's shape box begins only where its banks or bed do, so a point
+// at the ground line over the water lies outside it; this is the test for "over a river".
+River* river_at(const engine::Scene& scene, double x, double y);
 
 }  // namespace ironmire

@@ -107,11 +107,7 @@ void SmokeSource::onCreate() {
   visible = false;
   engine::Scene& s = scene();
   const double groundY = ground_line_y(s.height);
-  const engine::Instance* river = nullptr;
-  s.each(River::kType, [&](engine::Instance& r) {
-    if (!river && r.bounds().contains(x, groundY)) river = &r;
-  });
-  if (river) {
+  if (river_at(s, x, groundY)) {
     s.destroy(*this);
     return;
   }

@@ -23,6 +23,7 @@
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
 #include "units/token.hpp"
+#include "units/vehicles.hpp"
 
 namespace ironmire {
 namespace {
@@ -120,6 +121,12 @@ void flip_trench(Trench& trench) {
 void barbwire_step(Barbwire& wire, const BattleParts& parts) {
   parts.sweep->unitsIn(wire.scene(), wire.bounds(), wire.unitsHere);
   for (engine::Instance* unit : wire.unitsHere) barbwire_damage(wire, wire.owner, *unit);
+  // Each enemy tank on it flattens it a little more; gun tanks do not.
+  for (engine::Instance* unit : wire.unitsHere) {
+    if (!wire.alive()) break;
+    if (unit->isA(Tank::kPlayerType) || unit->isA(Tank::kComputerType))
+      if (static_cast<Token*>(unit)->owner != wire.owner) wire.crush();
+  }
 }
 
 void barbwire_damage(engine::Instance& hurter, int owner, engine::Instance& unit) {

@@ -117,13 +117,6 @@ bool Infantry::atTrenchBehind() const {
   return groundAt(GroundProbe::Kind::Trench, x - 44 * ahead(), y + 1);
 }
 
-bool Infantry::holdsAtNextTrench() const {
-  const Trench* next = nextTrench();
-  if (!next || rally == 1) return false;
-  if (player()) return next->owner != kPlayer;
-  return next->owner == kPlayer;
-}
-
 void Infantry::walkingRule(bool standAtTrench) {
   lastX = x;
   if (insideBunkerLimit()) {

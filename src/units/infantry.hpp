@@ -42,8 +42,6 @@ class Infantry : public Token {
   void walkingRule(bool standAtTrench);
   // The riflemen's shot, from the shot-check timer.
   void rifleShot();
-  // Would this unit stand at the next trench under the common rule?
-  bool holdsAtNextTrench() const;
   bool atTrenchBehind() const;
   bool insideBunkerLimit() const;
   engine::Vec2 muzzle() const { return {x + 32 * ahead(), y - 34}; }

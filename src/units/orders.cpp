@@ -14,11 +14,14 @@
 #include "shell/sound.hpp"
 #include "units/infantry.hpp"
 #include "units/unit_catalogue.hpp"
+#include "units/vehicles.hpp"
 
 namespace ironmire {
 namespace {
 
 constexpr int kAdvanceInfantry = 3;
+// The point the tanks are counted from: the computer's end, just above the ground line.
+constexpr double kAdvanceFromBottomPx = 96;
 
 constexpr double kSkyInsetPx = 96;         // how far beyond its edge an aircraft starts
 constexpr double kFlyingAltitudePx = 200;  // above the ground line
@@ -91,6 +94,19 @@ void advance_troops(engine::Scene& scene) {
     unit->rally = 1;
     scene.create<TextPop>(unit->x, unit->y - popRise, "Advancing!");
     ++rallied;
+  }
+  // Every tank and gun tank, nearest the computer's end first.
+  const engine::Sprite* tankArt = scene.game().sprite("spr_p_tank");
+  const double tankRise = tankArt ? tankArt->height : 64;
+  for (const engine::ObjectType* type : {&Tank::kPlayerType, &GunTank::kPlayerType}) {
+    const int count = static_cast<int>(scene.count(*type));
+    for (int n = 1; n <= count; ++n) {
+      auto* tank = static_cast<Token*>(
+          instance_nth_nearest(scene, scene.width, scene.height - kAdvanceFromBottomPx, *type, n));
+      if (!tank || tank->rally == 1) continue;
+      tank->rally = 1;
+      scene.create<TextPop>(tank->x, tank->y - tankRise, "Advancing!");
+    }
   }
 }
 

@@ -44,14 +44,12 @@ void MovementPause::step(engine::Instance& p) {
   if (flow.paused == 1 && flow.justPaused == 1) {
     hspeed_ = p.hspeed;
     vspeed_ = p.vspeed;
-    gravity_ = p.gravity;
-    p.hspeed = p.vspeed = p.gravity = 0;
+    p.hspeed = p.vspeed = 0;
   }
   if (flow.paused == 1) p.holdTimer(0);
   if (flow.paused == 0 && flow.justPaused == 1) {
     p.hspeed = hspeed_;
     p.vspeed = vspeed_;
-    p.gravity = gravity_;
   }
 }
 
@@ -211,6 +209,13 @@ const Trench* Token::nextTrench() const {
   const int next = lastTrench + (player() ? 1 : -1);
   if (next < 0 || next >= static_cast<int>(list.size())) return nullptr;
   return scene().get<Trench>(list[static_cast<std::size_t>(next)]);
+}
+
+bool Token::holdsAtNextTrench() const {
+  const Trench* next = nextTrench();
+  if (!next || rally == 1) return false;
+  if (player()) return next->owner != kPlayer;
+  return next->owner == kPlayer;
 }
 
 bool Token::check_death(const engine::Sprite* dyingSprite, double frameSpeed, double lastFrame) {

@@ -75,6 +75,9 @@ class Token : public engine::Instance {
   bool gameOver() const;
   // The next trench toward the enemy after lastTrench, or null off the list's ends.
   const Trench* nextTrench() const;
+  // The trench-hold rule: would this unit stand at its trench? The player's while the next
+  // trench ahead is not the player's, the computer's while it is; never while rallied.
+  bool holdsAtNextTrench() const;
   // The enemy's front unit of all kinds, and of ground units only (null when none).
   Token* enemyFrontUnit() const;
   Token* enemyFrontGroundUnit() const;
@@ -105,13 +108,14 @@ Token* token_at(const engine::Scene& scene, engine::InstanceId id);
 
 // A projectile's motion through a pause (`movement_pause`): on the step a pause begins it
 // stores its speed and stops; while paused it holds its timer 0; on the step the pause ends it
-// takes its speed back.
+// takes its speed back. Gravity is the projectile's own: left alone, it goes on pulling a
+// stopped shell down through the pause.
 class MovementPause {
  public:
   void step(engine::Instance& projectile);
 
  private:
-  double hspeed_ = 0, vspeed_ = 0, gravity_ = 0;
+  double hspeed_ = 0, vspeed_ = 0;
 };
 
 // The first player unit of an undecided battle starts it: income, crates and the computer's

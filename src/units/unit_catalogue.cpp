@@ -3,6 +3,7 @@
 
 #include "engine/core/scene.hpp"
 #include "units/infantry.hpp"
+#include "units/vehicles.hpp"
 
 namespace ironmire {
 namespace {
@@ -28,10 +29,10 @@ const std::array<UnitRow, kUnitCodes> kUnitCatalogue = {{
      &make<Sniper>},
     {3, UnitKind::Tank, "tank", 200, 50, &S::allowTank, 0, P::kFactory, "spr_pic_tank", '3',
      "Tank - Heavily armored and slow-moving AOE damage", 2, &C::tankSpawn, &C::tankSpawn, "tank",
-     nullptr},
+     &make<Tank>},
     {4, UnitKind::Artillery, "artillery", 200, 50, &S::allowArt, 0, P::kFactory, "spr_pic_artillery",
      '4', "Artillary - Long-range high AOE damage", 3, &C::artillarySpawn, &C::artillarySpawn,
-     "artillary", nullptr},
+     "artillary", &make<Artillery>},
     {5, UnitKind::Biplane, "biplane", 300, 50, &S::allowElite, 0, P::kSky, "spr_pic_biplane", '6',
      "Biplane - Fast-flying fast-shooting", 2, &C::biplaneSpawn, &C::biplaneSpawn, "biplane",
      nullptr},
@@ -43,7 +44,7 @@ const std::array<UnitRow, kUnitCodes> kUnitCatalogue = {{
      "bomberplane", nullptr},
     {7, UnitKind::GunTank, "gun tank", 300, 50, &S::allowElite, 0, P::kFactory, "spr_pic_guntank",
      '5', "Gun-Tank - Heavily armored and fast-firing", 2, &C::guntankSpawn, &C::guntankSpawn,
-     "guntank", nullptr},
+     "guntank", &make<GunTank>},
     {9, UnitKind::Engineer, "engineer", 300, 5, &S::allowElite, 3, P::kHomeBarracks,
      "spr_pic_engineer", '9', "Engineer - Builds bridges, repairs turrets, and digs trenches", 0,
      &C::engSpawn, &C::engSpawn, "engineer", &make<Engineer>},

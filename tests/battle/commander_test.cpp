@@ -131,8 +131,8 @@ TEST(ComputerCommander, WeightListFollowsTheLevelsGatesAndFallsBackOnBadProfiles
     std::vector<int> codes;
   };
   const Case cases[] = {
-      {profileWith(kAllWeights), R"("allowElite": 0, "allowSniper": 0)", {1}},
-      {profileWith(kAllWeights), "", {1, 2, 6, 9}},
+      {profileWith(kAllWeights), R"("allowElite": 0, "allowSniper": 0)", {1, 3, 4}},
+      {profileWith(kAllWeights), "", {1, 2, 3, 4, 6, 7, 9}},
       {"{not json", "", {1}},
       {profileWith(R"("soldier": 1)"), "", {1}},
       // A weight of 0 is valid for every code, the soldier's included.
@@ -141,7 +141,7 @@ TEST(ComputerCommander, WeightListFollowsTheLevelsGatesAndFallsBackOnBadProfiles
        "",
        {2, 6}},
       // An unknown key is the check's business; the game plays the profile as written.
-      {profileWith(std::string(kAllWeights) + R"(, "colour": "grey")"), "", {1, 2, 6, 9}},
+      {profileWith(std::string(kAllWeights) + R"(, "colour": "grey")"), "", {1, 2, 3, 4, 6, 7, 9}},
       // Refused only when the level admits none of its units.
       {profileWith(R"("soldier": 0, "sniper": 3, "tank": 0, "artillary": 0, "biplane": 0,
           "flamethrower": 0, "bomberplane": 0, "guntank": 0, "engineer": 0)"),

@@ -358,6 +358,26 @@ TEST(ShippedSounds, InterfaceSoundsLoadCleanlyAndStayQuietAndShort) {
   EXPECT_LT(peak(*bank.find("hover")), peak(*bank.find("click")) / 2);  // hover is the softest
 }
 
+// The sounds the vehicles and aircraft play are all there, and none is louder than the rifle
+// shot, the loudest sound of the battle, nor so faint that the din would swallow it.
+TEST(ShippedSounds, BattleSoundsOfTheMachinesAreThereAndNoneOutshoutsTheRifle) {
+  std::vector<std::string> errors;
+  const SoundBank bank =
+      SoundBank::load(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "assets/sounds.json", errors);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  const Pcm* rifle = bank.find("snd_rifle_shot1");
+  ASSERT_NE(rifle, nullptr);
+  for (const char* name :
+       {"snd_tank_fire", "snd_artillery_fire", "snd_machine_gun", "snd_aircraft_gun",
+        "snd_explosion", "snd_wreck", "snd_crash", "snd_aircraft_engine", "snd_spawn_vehicle",
+        "snd_spawn_siege"}) {
+    const Pcm* pcm = bank.find(name);
+    ASSERT_NE(pcm, nullptr) << name;
+    EXPECT_LE(peak(*pcm), peak(*rifle)) << name;
+    EXPECT_GT(peak(*pcm), 0.2f) << name;
+  }
+}
+
 // The menu theme as it ships: a piece of 30 to 60 s that loops without a seam, under the
 // limiter's knee (so the limiter never bends it) and quieter than the effects it plays under.
 TEST(ShippedMusic, TheMenuThemeLoopsWithoutASeamAndNeverReachesTheLimiter) {

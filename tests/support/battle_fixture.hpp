@@ -70,6 +70,14 @@ inline void addFieldArt(engine::SpriteBank& bank) {
       bank.add(stem + "_hammer", frames(6, 64, 56, full), 32, 56, MaskKind::Box);
     }
   }
+  for (const char* side : {"spr_p_", "spr_e_"}) {
+    const std::string s = side;
+    bank.add(s + "tank", frames(2, 128, 64, full), 64, 64, MaskKind::Box);
+    bank.add(s + "guntank", frames(2, 128, 64, full), 64, 64, MaskKind::Box);
+    bank.add(s + "artillery", frames(4, 72, 48, full), 0, 48, MaskKind::Box);
+  }
+  bank.add("spr_tank_shell", frames(1, 16, 6, full), 8, 3, MaskKind::Box);
+  bank.add("spr_artillery_shell", frames(1, 14, 6, full), 7, 3, MaskKind::Box);
   bank.add("spr_flame_aoe", frames(1, 64, 40, full), 32, 40, MaskKind::Box);
   bank.add("spr_smoke_source", frames(1, 100, 10, full), 50, -20, MaskKind::Box);
   bank.add("spr_blast", frames(1, 128, 96, full), 64, 52, MaskKind::Box);

@@ -140,10 +140,10 @@ TEST(SpawnRow, WideRowRunsByHotkeyAndOffersWhatTheCatalogueAdmits) {
     std::vector<int> enabled;
   };
   const Case cases[] = {
-      {"", 3, {1, 2, 6, 9}},
-      {"", 2, {1, 2, 6}},                   // the engineer before its first campaign
-      {R"(, "allowElite": 0)", 3, {1, 2}},  // the level's flag bars the engineer too
-      {R"(, "allowSniper": 0)", 0, {1, 6}},
+      {"", 3, {1, 2, 3, 4, 6, 7, 9}},
+      {"", 2, {1, 2, 3, 4, 6, 7}},                // the engineer before its first campaign
+      {R"(, "allowElite": 0)", 3, {1, 2, 3, 4}},  // the level's flag bars the engineer too
+      {R"(, "allowSniper": 0)", 0, {1, 3, 4, 6, 7}},
   };
   for (const Case& c : cases) {
     BattleFixture f(opts(c.extra, c.campaign));

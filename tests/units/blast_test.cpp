@@ -66,6 +66,7 @@ TEST(Blast, SmokeGoesOutOverWater) {
   BattleFixture f(opts());
   f.step();
   f.scene().create<BlastRadius>(40 * 32 + 16, 590, 1);
+  EXPECT_EQ(f.scene().count(SmokeSource::kType), 0u) << "at once, over open water";
   f.step(2);
   EXPECT_EQ(f.scene().count(SmokeSource::kType), 0u);
 }

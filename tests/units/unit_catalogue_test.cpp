@@ -101,7 +101,8 @@ TEST(Admission, LevelFlagFirstThenTheFirstCampaign) {
         << "code " << c.code << " campaign " << c.campaign;
   }
   BattleState open;
-  EXPECT_FALSE(on_offer(*unitRow(3), open, 4)) << "the tank has not joined the game";
+  EXPECT_FALSE(on_offer(*unitRow(5), open, 4)) << "the biplane has not joined the game";
+  EXPECT_TRUE(on_offer(*unitRow(3), open, 0));
   EXPECT_TRUE(on_offer(*unitRow(6), open, 0));
   EXPECT_FALSE(on_offer(*unitRow(9), open, 2));
 }
@@ -143,7 +144,7 @@ TEST(UnitFactory, MakesTheRowsFamilyForEitherSideAndNothingForTheUnbuilt) {
       EXPECT_EQ(unit->scoreReward, row.scoreReward) << row.unit;
     }
   }
-  EXPECT_EQ(f.scene().count(kTokenType), 8u) << "four families so far, both sides";
+  EXPECT_EQ(f.scene().count(kTokenType), 14u) << "seven families so far, both sides";
 }
 
 }  // namespace
