@@ -14,12 +14,17 @@
 #include "presentation/messages.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
+#include "units/shells.hpp"
 
 namespace ironmire {
 namespace {
 
 constexpr int kMuzzleParticles = 10;
 constexpr double kGunMuzzleRisePx = 50;
+// The mortar's mouth, from the roost's left edge and base: at its right end facing right, at its
+// left end facing left.
+constexpr double kMortarMouthRightPx = 62, kMortarMouthLeftPx = 2;
+constexpr double kMortarMouthRisePx = 62, kMortarMouthRiseLeftPx = 61;
 constexpr double kPopAbovePx = 8;
 
 engine::Color crewColour(bool player) {
@@ -65,6 +70,22 @@ void gunFire(Roost& roost, const BattleParts& parts) {
       fx->P_System.emit(muzzleX, roost.y - kGunMuzzleRisePx, fx->Part_muzzle, kMuzzleParticles);
   }
   audio_play_if_not_playing(game, "snd_machine_gun", sound_priority::kShot);
+  reload(roost, roost.fireRate);
+}
+
+void mortarFire(Roost& roost, const BattleParts& parts) {
+  engine::Scene& s = roost.scene();
+  const int side = roost.owner;
+  const Token* front = enemyFront(s, *parts.queues, side, true);
+  if (!front || aheadOfRoost(roost, side, *front) >= roost.range) return;
+  const bool player = side == kPlayer;
+  const double mx = roost.left() + (player ? kMortarMouthRightPx : kMortarMouthLeftPx);
+  const double my = roost.y - (player ? kMortarMouthRisePx : kMortarMouthRiseLeftPx);
+  // The shell picks its own target and flight.
+  ArtillaryShell::fire(s, side, mx, my);
+  if (BattleEffects* fx = battle_effects(s))
+    fx->P_System.emit(mx, my, fx->Part_muzzle, kMuzzleParticles);
+  play_sfx(ironmire_of(s), "snd_artillery_fire", sound_priority::kShot);
   reload(roost, roost.fireRate);
 }
 
@@ -124,7 +145,10 @@ void roost_built(Roost& roost, int side) {
 
 void roost_fire(Roost& roost, const BattleParts& parts) {
   if (roost.owner == kNobody || roost.canFire != 1) return;
-  if (roost.isA(GunRoost::kType)) gunFire(roost, parts);
+  if (roost.isA(GunRoost::kType))
+    gunFire(roost, parts);
+  else
+    mortarFire(roost, parts);
 }
 
 }  // namespace ironmire

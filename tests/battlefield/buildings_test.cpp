@@ -43,8 +43,7 @@ TEST(SpawnChain, EachSideCountsItsUnbrokenChainFromItsOwnEnd) {
     f.step();
     const auto& list = f.battle().BarracksList;
     ASSERT_EQ(list.size(), 3u);
-    for (std::size_t i = 0; i < list.size(); ++i)
-      f.scene().get<Camp>(list[i])->owner = c.owners[i];
+    for (std::size_t i = 0; i < list.size(); ++i) f.scene().get<Camp>(list[i])->owner = c.owners[i];
     find_spawn_x(f.scene(), SpawnChain::kBarracks);
     const SpawnPoints& mine = *f.parts().playerSpawn;
     const SpawnPoints& theirs = *f.parts().computerSpawn;
@@ -151,8 +150,8 @@ TEST(Construction, EngineersAddTheirWorkAndNeverWorkOnASiteTheEnemyClaimed) {
     roost.owner = c.claimedBy;
     std::vector<Token*> crew;
     for (int i = 0; i < c.engineers; ++i)
-      crew.push_back(create_unit(f.scene(), kEngineer, kPlayer, roost.left() + 20 + 10 * i,
-                                 kGroundSpawnY));
+      crew.push_back(
+          create_unit(f.scene(), kEngineer, kPlayer, roost.left() + 20 + 10 * i, kGroundSpawnY));
     f.step(c.steps);
     SCOPED_TRACE(::testing::Message() << c.engineers << " engineers, claimed by " << c.claimedBy);
     EXPECT_EQ(roost.constructed, c.progress);

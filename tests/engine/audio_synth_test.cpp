@@ -367,10 +367,9 @@ TEST(ShippedSounds, BattleSoundsOfTheMachinesAreThereAndNoneOutshoutsTheRifle) {
   EXPECT_TRUE(errors.empty()) << errors.front();
   const Pcm* rifle = bank.find("snd_rifle_shot1");
   ASSERT_NE(rifle, nullptr);
-  for (const char* name :
-       {"snd_tank_fire", "snd_artillery_fire", "snd_machine_gun", "snd_aircraft_gun",
-        "snd_explosion", "snd_wreck", "snd_crash", "snd_aircraft_engine", "snd_spawn_vehicle",
-        "snd_spawn_siege"}) {
+  for (const char* name : {"snd_tank_fire", "snd_artillery_fire", "snd_machine_gun",
+                           "snd_aircraft_gun", "snd_explosion", "snd_wreck", "snd_crash",
+                           "snd_aircraft_engine", "snd_spawn_vehicle", "snd_spawn_siege"}) {
     const Pcm* pcm = bank.find(name);
     ASSERT_NE(pcm, nullptr) << name;
     EXPECT_LE(peak(*pcm), peak(*rifle)) << name;

@@ -42,7 +42,8 @@ T& only(BattleFixture& f, std::size_t nth = 0) {
 
 inline std::vector<std::string> pops(BattleFixture& f) {
   std::vector<std::string> texts;
-  f.scene().eachOf<ironmire::TextPop>(ironmire::TextPop::kType, [&](ironmire::TextPop& p) { texts.push_back(p.text); });
+  f.scene().eachOf<ironmire::TextPop>(ironmire::TextPop::kType,
+                                      [&](ironmire::TextPop& p) { texts.push_back(p.text); });
   return texts;
 }
 

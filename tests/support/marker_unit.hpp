@@ -27,9 +27,8 @@ class Marker final : public ironmire::Token {
 
 // A marker of a side at (x, y); in the air it stays out of the side's blocking queue.
 inline Marker& marker(engine::Scene& scene, int side, double x, double y, bool air = false) {
-  return scene.create<Marker>(side == ironmire::kPlayer ? Marker::kPlayerType
-                                                        : Marker::kComputerType,
-                              x, y, air);
+  return scene.create<Marker>(
+      side == ironmire::kPlayer ? Marker::kPlayerType : Marker::kComputerType, x, y, air);
 }
 
 }  // namespace testing_support

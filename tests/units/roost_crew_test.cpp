@@ -9,6 +9,7 @@
 #include "battlefield/field_pieces.hpp"
 #include "support/building_fixture.hpp"
 #include "units/roost_crew.hpp"
+#include "units/shells.hpp"
 
 namespace {
 
@@ -102,6 +103,28 @@ TEST(RoostCrew, AFinishedRoostIsMannedAndItsCrewsDeathUnbuildsIt) {
     roost.constructed = Buildable::kConstMax;
     f.step();
     EXPECT_EQ(f.scene().count(crewType), 1u);
+  }
+}
+
+// --- the mortar roost -----------------------------------------------------------------------
+TEST(MortarRoost, AComputerMortarLobsAShellAtMostEvery500StepsAtGroundUnitsInReach) {
+  struct Case {
+    double behind;  // the player's front ground unit, this far left of the roost
+    int shells;     // in 999 steps
+  };
+  for (const Case& c : {Case{850, 2}, Case{1100, 0}}) {
+    BattleFixture f(field(R"("mortarRoost": [70])"));
+    f.step();
+    take(f, trenchAt(f, 3), kComputer);  // the trench nearest the roost
+    MortarRoost& roost = only<MortarRoost>(f);
+    ASSERT_EQ(roost.owner, kComputer);
+    roost.built = 1;
+    Token& target = standing(f, kSoldier, kPlayer, roost.left() - c.behind);
+    target.startHealth = target.tokenHealth = 1e9;
+    f.audio().takePlayed();
+    f.step(999);
+    const auto played = f.audio().takePlayed();
+    EXPECT_EQ(std::count(played.begin(), played.end(), "snd_artillery_fire"), c.shells) << c.behind;
   }
 }
 

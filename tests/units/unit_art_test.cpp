@@ -20,7 +20,7 @@ namespace {
 struct UnitArt {
   const char* name;  // without the side: "tank" stands for spr_p_tank and spr_e_tank
   int width, height, originX, originY, frames;
-  bool standsOnOrigin;  // a ground vehicle: its lowest drawn row is the origin's
+  bool standsOnOrigin;        // a ground vehicle: its lowest drawn row is the origin's
   int muzzleAhead, muzzleUp;  // 0, 0: no gun fired from the art
 };
 
