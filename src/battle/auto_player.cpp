@@ -17,8 +17,10 @@
 namespace ironmire {
 namespace {
 
-// Riflemen mostly, a sniper and a flamethrower now and then.
-constexpr std::array<int, 8> kPlan = {1, 1, 1, 2, 1, 1, 1, 6};
+// Riflemen mostly, a sniper and a flamethrower now and then, and where the level offers them a
+// tank, an artillery piece and a gun tank between them. A kind the level does not offer is
+// passed over, so on a level without vehicles the plan buys as it did before they existed.
+constexpr std::array<int, 11> kPlan = {1, 1, 3, 1, 2, 1, 4, 1, 1, 6, 7};
 constexpr int kWaitingToAdvance = 3;
 constexpr std::size_t kMostSnipers = 3;
 // The infantry an advance order reaches.

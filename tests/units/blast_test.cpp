@@ -2,6 +2,8 @@
 // water; a flamethrower's death leaves one; projectiles stop and resume with the pause.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "battlefield/field_pieces.hpp"
 #include "engine/core/random.hpp"
 #include "support/battle_fixture.hpp"
@@ -40,8 +42,12 @@ TEST(Blast, HurtsTheOtherSideInOneStepOnlyAndLeavesSmoke) {
   EXPECT_GE(hurt, 100);
   EXPECT_LE(hurt, 200);
   EXPECT_EQ(friendUnit.tokenHealth, 1e6);
+  // A unit that walks into the blast after its hurting step is left alone.
+  Token& late = *create_unit(f.scene(), 1, kComputer, 965, 448);
+  late.startHealth = late.tokenHealth = 1e6;
   f.step(5);
   EXPECT_EQ(1e6 - foe.tokenHealth, hurt) << "nothing after its second step";
+  EXPECT_EQ(late.tokenHealth, 1e6);
   f.step(10);
   EXPECT_FALSE(f.scene().exists(BlastRadius::kType));
 }
@@ -60,6 +66,34 @@ TEST(Blast, DamageRollsAndTheTrenchThird) {
     EXPECT_LE(BlastRadius::damage(random, 350, true), 200.0 / 3 + 1e-9);
   }
   EXPECT_NEAR(small / 5000.0, 0.2, 0.02);
+}
+
+TEST(Blast, AUnitInATrenchTakesAThirdOfTheRoll) {
+  // Whole-number rolls: outside a trench every wound is whole, inside it a third of one.
+  for (const bool entrenched : {false, true}) {
+    bool someNotWhole = false;
+    for (std::uint64_t seed = 1; seed <= 12; ++seed) {
+      BattleFixture::Options o = opts();
+      o.mapsJson = testing_support::mapsWith(
+          R"([[{"name": "B", "width": 80, "treeChance": 0.0001, "trenches": [40]}]])");
+      o.seed = seed;
+      BattleFixture f(o);
+      f.step();
+      f.controller().flow.paused = 1;
+      const double x = entrenched ? 40 * 32 + 32 : 30 * 32;
+      Token& foe = *create_unit(f.scene(), 1, kComputer, x, 448);
+      foe.startHealth = foe.tokenHealth = 1e6;
+      f.step(15);  // settled on the ground, or in the pit
+      ASSERT_EQ(foe.inTrench, entrenched ? 1 : 0);
+      f.scene().create<BlastRadius>(x, 590, 1);
+      f.step(3);
+      const double hurt = 1e6 - foe.tokenHealth;
+      EXPECT_LE(hurt, entrenched ? 200.0 / 3 + 1e-6 : 200) << seed;
+      EXPECT_NEAR(hurt * 3, std::round(hurt * 3), 1e-6) << seed;
+      if (std::abs(hurt - std::round(hurt)) > 1e-6) someNotWhole = true;
+    }
+    EXPECT_EQ(someNotWhole, entrenched);
+  }
 }
 
 TEST(Blast, SmokeGoesOutOverWater) {
