@@ -28,8 +28,8 @@ TEST(AutoPlayer, BuysEngineersForSitesBehindItsFrontAndTwoAtMost) {
     const std::string campaign =
         R"([{"name": "Q", "width": 60, "trenches": [30], )" + c.sites + "}]";
     BattleFixture::Options o;
-    o.mapsJson = testing_support::mapsWith("[" + campaign + "," + campaign + "," + campaign +
-                                           "," + campaign + "]");
+    o.mapsJson = testing_support::mapsWith("[" + campaign + "," + campaign + "," + campaign + "," +
+                                           campaign + "]");
     o.campaign = 3;  // engineers join on the fourth campaign
     o.fieldArt = true;
     BattleFixture f(o);
