@@ -203,8 +203,13 @@ bool Engineer::work() {
   }
   Buildable* site = site_under(scene(), x);
   if (!site || site->built == 1) return false;
+  if (site->work(owner)) {
+    hammer();
+    return true;
+  }
   // A site the enemy has claimed holds the engineer idle until it is finished or it dies.
-  if (site->work(owner)) hammer();
+  if (sprite == art_.hammer) show(art_.walk);
+  imageSpeed = 0;
   return true;
 }
 
