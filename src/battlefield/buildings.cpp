@@ -113,7 +113,7 @@ void camp_update(engine::Scene& scene) {
     if (left->owner == right->owner && left->owner != kNobody) {
       camp.owner = left->owner;
       popOver(scene, camp.x, w, camp, "Camp captured!", sideColour(camp.owner));
-      play_sfx(game, "snd_camp_captured", sound_priority::kSting);
+      audio_play_if_not_playing(game, "snd_camp_captured", sound_priority::kSting);
     } else if (camp.owner != kNobody) {
       camp.owner = kNobody;
       popOver(scene, camp.x, w, camp, "Camp contested", message_colors::kWhite);

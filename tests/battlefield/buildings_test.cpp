@@ -278,16 +278,23 @@ TEST(BrokenTrench, UnitsWalkOverItsMaskAndEngineersStandOverIt) {
 TEST(Barbwire, EnemyInfantryOnItAreHurtButNeverCrushIt) {
   BattleFixture f(field(""));
   f.step(90 * 30 + 1);
-  auto* wire = f.scene().get<Barbwire>(trenchAt(f, 4).barbwire);
+  const engine::InstanceId id = trenchAt(f, 4).barbwire;
+  auto* wire = f.scene().get<Barbwire>(id);
   ASSERT_NE(wire, nullptr);
   f.controller().flow.paused = 1;
-  for (double dx : {4.0, 16.0, 28.0}) {
-    Token& u = standing(f, kSoldier, kPlayer, wire->x + dx);
-    u.startHealth = u.tokenHealth = 1e6;
+  // Left of the wire, touching it but clear of the computer's trench, which they would take.
+  std::vector<Token*> onIt;
+  for (double dx : {-28.0, -16.0, -4.0}) {
+    onIt.push_back(&standing(f, kSoldier, kPlayer, wire->x + dx));
+    onIt.back()->startHealth = onIt.back()->tokenHealth = 1e6;
   }
   f.step(100);
+  ASSERT_EQ(f.scene().get<Barbwire>(id), wire);
   EXPECT_EQ(wire->tokenHealth, Barbwire::kStartHealth);
-  EXPECT_TRUE(wire->alive());
+  EXPECT_EQ(trenchAt(f, 4).owner, kComputer);
+  double hurt = 0;
+  for (const Token* u : onIt) hurt += 1e6 - u->tokenHealth;
+  EXPECT_GT(hurt, 0);
 }
 
 }  // namespace
