@@ -50,8 +50,12 @@ void BlastRadius::onCreate() {
   const double groundY = ground_line_y(scene().height);
   scene().create<SmokeSource>(x, groundY);
   collideWith(Scenery::kType);
-  if (type == 1) collideWith(kETokenType);
-  if (type == 2) collideWith(kPTokenType);
+}
+
+const engine::ObjectType* BlastRadius::hurtType() const {
+  if (type == 1) return &kETokenType;
+  if (type == 2) return &kPTokenType;
+  return nullptr;
 }
 
 void BlastRadius::followWithEmitter() {
@@ -68,11 +72,16 @@ void BlastRadius::onStep() {
 }
 
 void BlastRadius::onTimer(int timer) {
-  if (timer == kArm)
+  // Units are met only in the one hurting step: a blast lies over a crowd for 14 steps, and
+  // testing it against every unit there in each of them would cost the most of a step.
+  const engine::ObjectType* hurts = hurtType();
+  if (timer == kArm) {
     doesDamage = 1;
-  else if (timer == kDisarm)
+    if (hurts) collideWith(*hurts);
+  } else if (timer == kDisarm) {
     doesDamage = 0;
-  else if (timer == kEnd)
+    if (hurts) stopColliding(*hurts);
+  } else if (timer == kEnd)
     scene().destroy(*this);
 }
 

@@ -30,6 +30,8 @@ class BlastRadius final : public engine::Instance {
 
  private:
   void followWithEmitter();
+  // The side the blast hurts, or null.
+  const engine::ObjectType* hurtType() const;
   engine::EmitterId emitter_;
   int ageSteps_ = 0;
 };

@@ -96,6 +96,8 @@ class Instance {
 
   // --- collision registration and the instance's own shape --------------------------------
   void collideWith(const ObjectType& t) { collisions_.push_back(&t); }
+  // Ends collision events with `t` (every registration of it), keeping the others' order.
+  void stopColliding(const ObjectType& t) { std::erase(collisions_, &t); }
   const std::vector<const ObjectType*>& collisionTypes() const { return collisions_; }
   // The mask sprite if set, else the drawn sprite; null means no shape.
   const Sprite* shapeSprite() const { return mask ? mask : sprite; }
