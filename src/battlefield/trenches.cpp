@@ -14,7 +14,9 @@
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "core/field_ids.hpp"
 #include "presentation/battle_effects.hpp"
+#include "presentation/music_controller.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
 
@@ -143,6 +145,8 @@ void ControlPoint::onStep() {
 
   Ironmire& game = ironmire(*this);
   BattleState& battle = game.battle();
+  if (auto* music = s.get<MusicController>(parts->field->music))
+    music->decided(owner == kComputer);
   if (owner == kComputer) {
     flow.winner = kPlayer;
   } else {

@@ -184,7 +184,8 @@ void SdlAudio::startMade() {
 void SdlAudio::releaseSilentPieces() {
   if (recipes_.empty()) return;
   for (auto it = sounds_.begin(); it != sounds_.end();) {
-    if (recipes_.find(it->first) != recipes_.end() && !voices_.isPlaying(it->first)) {
+    if (recipes_.find(it->first) != recipes_.end() && held_.find(it->first) == held_.end() &&
+        !voices_.isPlaying(it->first)) {
       Mix_FreeChunk(it->second.chunk);  // the buffer goes with the entry
       it = sounds_.erase(it);
     } else {
@@ -212,24 +213,40 @@ VoiceId SdlAudio::play(std::string_view sound, bool loop, int priority) {
   return s.id;
 }
 
+void SdlAudio::make(const std::string& name, const synth::Recipe& recipe) {
+  auto work = [recipe, format = *format_] { return convert(synthesise(recipe), format); };
+  std::future<std::vector<std::uint8_t>> made;
+  try {
+    made = std::async(std::launch::async, work);
+  } catch (const std::system_error&) {
+    // No thread to be had: make it here, at the cost of a pause.
+    std::promise<std::vector<std::uint8_t>> now;
+    now.set_value(work());
+    made = now.get_future();
+  }
+  making_.emplace(name, std::move(made));
+}
+
+void SdlAudio::keepReady(std::string_view sound, bool keep) {
+  auto recipe = recipes_.find(sound);
+  if (!ok_ || recipe == recipes_.end()) return;  // made at load, or unknown: nothing to keep
+  auto held = held_.find(sound);
+  if (!keep) {
+    if (held != held_.end() && --held->second <= 0) held_.erase(held);
+    return;
+  }
+  if (held == held_.end())
+    held_.emplace(recipe->first, 1);
+  else
+    ++held->second;
+  if (sounds_.find(sound) == sounds_.end() && making_.find(sound) == making_.end())
+    make(recipe->first, recipe->second);
+}
+
 VoiceId SdlAudio::playOnDemand(std::string_view sound, bool loop, int priority) {
   auto recipe = recipes_.find(sound);
   if (recipe == recipes_.end()) return 0;
-  if (making_.find(sound) == making_.end()) {
-    auto make = [recipe = recipe->second, format = *format_] {
-      return convert(synthesise(recipe), format);
-    };
-    std::future<std::vector<std::uint8_t>> made;
-    try {
-      made = std::async(std::launch::async, make);
-    } catch (const std::system_error&) {
-      // No thread to be had: make it here, at the cost of a pause.
-      std::promise<std::vector<std::uint8_t>> now;
-      now.set_value(make());
-      made = now.get_future();
-    }
-    making_.emplace(recipe->first, std::move(made));
-  }
+  if (making_.find(sound) == making_.end()) make(recipe->first, recipe->second);
   releaseFinished();
   const VoiceTable::Started s = voices_.start(sound, loop, priority, -1);
   if (!s.id) return 0;

@@ -2,7 +2,8 @@
 // bank's PCM to the device's format once and owns those buffers; a VoiceTable decides channels.
 // A piece the bank loaded on demand is synthesised on a worker thread when it is first played:
 // its voice counts as playing at once and sounds from the first update() after it is ready;
-// once no voice plays it, update() releases it (music is large), to be made again if played.
+// once no voice plays it, update() releases it (music is large), to be made again if played,
+// unless keepReady holds it: then it is made ahead and kept until the hold ends.
 // Without a device it stays silent (ok() is false). Only one may exist at a time.
 #pragma once
 
@@ -45,6 +46,7 @@ class SdlAudio final : public Audio {
   double masterVolume() const override;
   void update(int elapsedMs) override;
   bool hasSound(std::string_view sound) const override;
+  void keepReady(std::string_view sound, bool keep) override;
 
   struct MixFormat;  // the device's format, read by the mixing thread
 
@@ -65,7 +67,8 @@ class SdlAudio final : public Audio {
   VoiceId playOnDemand(std::string_view sound, bool loop, int priority);
   bool waitingOn(int channel) const;
   void startMade();            // loads the pieces made since, and starts their waiting voices
-  void releaseSilentPieces();  // frees the pieces made on demand that no voice plays
+  void releaseSilentPieces();  // frees the pieces made on demand that no voice plays nor holds
+  void make(const std::string& name, const synth::Recipe& recipe);  // starts a worker on it
 
   bool subsystem_ = false;
   bool ok_ = false;
@@ -76,6 +79,7 @@ class SdlAudio final : public Audio {
   // Pieces being synthesised, in the device's format; an empty result is a piece that failed.
   std::map<std::string, std::future<std::vector<std::uint8_t>>, std::less<>> making_;
   std::vector<Waiting> waiting_;
+  std::map<std::string, int, std::less<>> held_;  // keepReady counts, by piece
   std::unique_ptr<MixFormat> format_;
   VoiceTable voices_;
 };
