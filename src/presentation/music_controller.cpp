@@ -57,8 +57,8 @@ void MusicController::onTimer(int timer) {
   if (parts && parts->flow->gameOver == 1) return;  // the music ends with the battle
   const int n = measure();
   if (n != lastTrenchCount) {
-    currentSong = choose_song(n < lastTrenchCount ? MusicDirection::kDown : MusicDirection::kUp,
-                              n, currentSong, musicMap);
+    currentSong = choose_song(n < lastTrenchCount ? MusicDirection::kDown : MusicDirection::kUp, n,
+                              currentSong, musicMap);
   }
   play_music(game, currentSong);
   lastTrenchCount = n;
