@@ -109,11 +109,11 @@ FRONT = {
     "roots": {"Bb": ("Bb1", "F2"), "Eb": ("Eb2", "Bb1"), "Cm": ("C2", "G1"), "F": ("F1", "C2"),
               "Gm": ("G1", "D2")},
     "tune": "F4:3 F4:1 Bb4:2 D5:2 F5:6 D5:2 | Eb5:4 G5:4 Eb5:2 D5:2 C5:4 | "
-            "C5:3 C5:1 Eb5:2 C5:2 A4:4 C5:4 | C5:4 A4:2 Bb4:2 C5:4 -:4",
-    "counter": "D4:8 F4:8 | Eb4:8 Bb3:8 | C4:8 Eb4:8 | C4:8 A3:4 -:4",
+            "C5:3 C5:1 Eb5:2 C5:2 A4:4 C5:4 | C5:4 A4:2 Bb4:2 C5:5 -:3",
+    "counter": "D4:8 F4:8 | Eb4:8 Bb3:8 | C4:8 Eb4:8 | C4:8 A3:5 -:3",
     "lament_tune": "D5:6 C5:2 Bb4:4 A4:2 G4:2 | G4:6 F4:2 Eb4:4 G4:4 | "
-                   "C5:6 Bb4:2 G4:4 Eb4:4 | F4:8 A4:4 -:4",
-    "before_tune": "G3:4 -:4 D4:8 | Eb4:4 -:4 C4:8 | Bb3:4 -:4 G3:8 | A3:8 C4:4 -:4",
+                   "C5:6 Bb4:2 G4:4 Eb4:4 | F4:8 A4:5 -:3",
+    "before_tune": "G3:4 -:4 D4:8 | Eb4:4 -:4 C4:8 | Bb3:4 -:4 G3:8 | A3:8 C4:5 -:3",
     "win": ["Bb", "Eb", "F", "Bb"],
     "win_tune": "F4:2 Bb4:2 D5:2 F5:10 | Eb5:2 G5:2 Bb5:4 G5:4 Eb5:4 | "
                 "F5:3 F5:1 A5:4 C6:4 A5:4 | Bb5:16",
@@ -129,11 +129,11 @@ DARK = {
     "roots": {"Cm": ("C2", "G1"), "Ab": ("Ab1", "Eb2"), "Fm": ("F1", "C2"), "G": ("G1", "D2"),
               "Db": ("Db2", "Ab1"), "C": ("C2", "G1"), "F": ("F1", "C2")},
     "tune": "G4:3 G4:1 C5:2 Eb5:2 G5:6 Eb5:2 | Eb5:4 C5:4 Ab4:2 C5:2 Eb5:4 | "
-            "F5:3 F5:1 Ab5:2 F5:2 C5:4 Ab4:4 | B4:4 D5:2 F5:2 D5:4 -:4",
-    "counter": "Eb4:8 G4:8 | C4:8 Eb4:8 | Ab3:8 C4:8 | B3:8 G3:4 -:4",
+            "F5:3 F5:1 Ab5:2 F5:2 C5:4 Ab4:4 | B4:4 D5:2 F5:2 D5:5 -:3",
+    "counter": "Eb4:8 G4:8 | C4:8 Eb4:8 | Ab3:8 C4:8 | B3:8 G3:5 -:3",
     "lament_tune": "G4:6 F4:2 Eb4:4 D4:2 C4:2 | C4:6 Ab3:2 F4:4 Eb4:4 | "
-                   "Db4:6 F4:2 Ab4:4 F4:4 | D4:8 B3:4 -:4",
-    "before_tune": "C3:4 -:4 G3:8 | F3:4 -:4 Ab3:8 | Eb3:4 -:4 C3:8 | D3:8 B2:4 -:4",
+                   "Db4:6 F4:2 Ab4:4 F4:4 | D4:8 B3:5 -:3",
+    "before_tune": "C3:4 -:4 G3:8 | F3:4 -:4 Ab3:8 | Eb3:4 -:4 C3:8 | D3:8 B2:5 -:3",
     "win": ["C", "F", "G", "C"],           # the dark set wins in C major
     "win_tune": "G4:2 C5:2 E5:2 G5:10 | F5:2 A5:2 C6:4 A5:4 F5:4 | "
                 "G5:3 G5:1 B5:4 D6:4 B5:4 | C6:16",
@@ -174,7 +174,7 @@ def hits(pattern, note="C4"):
 def chord_line(s, prog, steps_per_chord=16, gate=15):
     out = []
     for i, name in enumerate(prog):
-        g = gate if i < len(prog) - 1 else gate - 3  # the last chord is let go early
+        g = gate if i < len(prog) - 1 else gate - 2  # the last chord is let go early
         out += [s["chords"][name]] + ["~"] * (g - 1) + ["-"] * (steps_per_chord - g)
     return out
 

@@ -232,16 +232,15 @@ TEST(MusicDecision, AWinPlaysTheWinningPieceOnceAndALossEndsInSilence) {
       {kPlayer, 0, 2, ""},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(::testing::Message() << "point " << c.fallenPoint << " music "
-                                      << c.musicSetting << " campaign " << c.campaign);
+    SCOPED_TRACE(::testing::Message() << "point " << c.fallenPoint << " music " << c.musicSetting
+                                      << " campaign " << c.campaign);
     BattleFixture f(fieldOf(c.campaign));
     ASSERT_NE(f.game().state().battleParts, nullptr);
     f.game().state().Music = c.musicSetting;
     f.step(kFirst + 10);  // mid-phrase
     const FieldIds& field = *f.parts().field;
-    auto* point = f.scene().get<ControlPoint>(c.fallenPoint == kComputer
-                                                  ? field.enemyControlPoint
-                                                  : field.playerControlPoint);
+    auto* point = f.scene().get<ControlPoint>(
+        c.fallenPoint == kComputer ? field.enemyControlPoint : field.playerControlPoint);
     ASSERT_NE(point, nullptr);
     point->countdown = 0;
     f.audio().takePlayed();
