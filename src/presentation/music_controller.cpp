@@ -77,13 +77,14 @@ void MusicController::decided(bool playerWon) {
   Ironmire& game = ironmire(*this);
   stop_music(game, currentSong);
   if (!playerWon) return;
-  currentSong = musicMap.at("winning");  // so the scene's end stops it too
-  game.audio().play(currentSong, false, sound_priority::kMusic);
+  // Not the current piece: the boundary still due stops the current piece, never this one.
+  winningVoice_ = game.audio().play(musicMap.at("winning"), false, sound_priority::kMusic);
 }
 
 void MusicController::onSceneEnd() {
   engine::Audio& audio = game().audio();
   stop_music(ironmire(*this), currentSong);
+  audio.stop(winningVoice_);
   for (const auto& [key, piece] : musicMap) audio.keepReady(piece, false);
   musicMap.clear();
 }

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/audio/audio.hpp"
 #include "engine/core/instance.hpp"
 
 namespace engine {
@@ -72,6 +73,7 @@ class MusicController final : public engine::Instance {
 
   int campaign_;
   TrenchOwners owners_;
+  engine::VoiceId winningVoice_ = 0;  // the winning piece, once the player has won
 };
 
 }  // namespace ironmire

@@ -283,6 +283,45 @@ TEST_F(SdlVoices, APieceLoadedOnDemandPlaysFromItsFirstPlayAndIsMadeAgainAfterIt
   EXPECT_FALSE(audio.isPlaying("drone"));
 }
 
+// A piece held ready is made ahead of its first play, on a worker, and stays made after its
+// voices end until the last hold is let go; an unheld piece is released when it ends.
+TEST_F(SdlVoices, APieceHeldReadyIsMadeAheadAndKeptUntilTheHoldEnds) {
+  std::vector<std::string> errors;
+  bank_.merge(SoundBank::fromJson(nlohmann::json::parse(R"({"sounds": {
+      "phrase": {"lengthMs": 120, "layers": [{"osc": "sine", "hz": 220, "decayMs": 100}]}}})"),
+                                  "music.json", errors, SoundBank::Synthesis::kOnDemand));
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  SdlAudio audio(bank_);
+  ASSERT_TRUE(audio.ok()) << audio.error();
+  auto settle = [&](auto until) {
+    for (int i = 0; i < 300 && !until(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      audio.update(10);
+    }
+  };
+  EXPECT_FALSE(audio.isReady("phrase"));
+  audio.keepReady("phrase", true);
+  audio.keepReady("phrase", true);  // two holders
+  settle([&] { return audio.isReady("phrase"); });
+  ASSERT_TRUE(audio.isReady("phrase")) << "made without being played";
+
+  const VoiceId v = audio.play("phrase", false, 0);
+  ASSERT_NE(v, 0u);
+  settle([&] { return !audio.isPlaying(v); });
+  EXPECT_FALSE(audio.isPlaying(v));
+  audio.update(10);
+  EXPECT_TRUE(audio.isReady("phrase")) << "held: kept after its voice ended";
+
+  audio.keepReady("phrase", false);
+  audio.update(10);
+  EXPECT_TRUE(audio.isReady("phrase")) << "one holder is left";
+  audio.keepReady("phrase", false);
+  audio.update(10);
+  EXPECT_FALSE(audio.isReady("phrase")) << "released once nobody holds it";
+  audio.keepReady("click", true);  // made at load: nothing to hold, and no harm
+  EXPECT_TRUE(audio.isReady("click"));
+}
+
 TEST_F(SdlVoices, WithoutADeviceItStaysSilentAndSafe) {
   const char* before = std::getenv("SDL_AUDIODRIVER");
   const std::string saved = before ? before : "";

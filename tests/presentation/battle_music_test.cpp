@@ -44,8 +44,8 @@ class BattleMusic : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::vector<std::string> errors;
-    bank_ = new engine::SoundBank(engine::SoundBank::load(
-        kAssets / "music.json", errors, engine::SoundBank::Synthesis::kOnDemand));
+    bank_ = new engine::SoundBank(engine::SoundBank::load(kAssets / "music.json", errors,
+                                                          engine::SoundBank::Synthesis::kOnDemand));
     errors_ = errors;
     std::vector<std::string> names;
     for (int set = 0; set < kMusicSetCount; ++set)
@@ -129,7 +129,7 @@ std::vector<float> readWav(const fs::path& path) {
 TEST_F(BattleMusic, EveryPhraseJoinsEveryPhraseOfItsSetWithoutAClick) {
   ASSERT_TRUE(errors_.empty()) << errors_.front();
   testing_support::TempDir dir("ironmire-music-joins");
-  const std::size_t side = engine::kSynthSampleRate / 2;  // half a second either side
+  const std::size_t side = engine::kSynthSampleRate / 2;    // half a second either side
   const std::size_t near = engine::kSynthSampleRate / 100;  // the 10 ms around the join
   int joins = 0;
   for (int set = 0; set < kMusicSetCount; ++set) {

@@ -237,7 +237,7 @@ TEST(MusicDecision, AWinPlaysTheWinningPieceOnceAndALossEndsInSilence) {
     BattleFixture f(fieldOf(c.campaign));
     ASSERT_NE(f.game().state().battleParts, nullptr);
     f.game().state().Music = c.musicSetting;
-    f.step(kFirst + 10);  // mid-phrase
+    f.step(kFirst + kPhrase - 5);  // the decision comes just before a boundary
     const FieldIds& field = *f.parts().field;
     auto* point = f.scene().get<ControlPoint>(
         c.fallenPoint == kComputer ? field.enemyControlPoint : field.playerControlPoint);
@@ -250,21 +250,31 @@ TEST(MusicDecision, AWinPlaysTheWinningPieceOnceAndALossEndsInSilence) {
     const auto played = f.audio().takePlayed();
     const std::string winning = battle_piece(music_set(c.campaign), "winning");
     EXPECT_EQ(std::count(played.begin(), played.end(), winning), *c.piece ? 1 : 0);
-    // The decided battle's boundaries start nothing more.
+    // The boundary that follows stops nothing of the winning piece and starts nothing more.
+    f.step(10);
+    EXPECT_EQ(music_now(f.game()), c.piece) << "past the boundary";
     f.step(3 * kPhrase);
     for (const std::string& p : f.audio().played())
       EXPECT_EQ(p.rfind("mus_", 0), std::string::npos) << p;
   }
 }
 
-TEST(MusicDecision, TheScenesEndStopsThePiece) {
-  BattleFixture f(fieldOf());
-  f.step(kFirst);
-  ASSERT_NE(music_now(f.game()), "");
-  f.game().gotoScene(kSceneMainMenu);
-  f.step();
-  const std::string now = music_now(f.game());
-  EXPECT_TRUE(now.empty() || now == kMenuTheme) << now;
+TEST(MusicDecision, TheScenesEndStopsThePhraseOrTheWinningPiece) {
+  for (const bool won : {false, true}) {
+    BattleFixture f(fieldOf());
+    f.step(kFirst);
+    if (won) {
+      f.scene().get<ControlPoint>(f.parts().field->enemyControlPoint)->countdown = 0;
+      f.step();
+    }
+    ASSERT_EQ(music_now(f.game()), won ? "mus_front_winning" : "mus_front_beforeTrench1");
+    f.game().gotoScene(kSceneMainMenu);
+    f.step();
+    for (int set = 0; set < kMusicSetCount; ++set)
+      for (std::string_view key : kMusicKeys)
+        EXPECT_FALSE(music_playing(f.game(), battle_piece(set, key)))
+            << battle_piece(set, key) << (won ? " after a win" : "");
+  }
 }
 
 }  // namespace

@@ -47,6 +47,8 @@ class SdlAudio final : public Audio {
   void update(int elapsedMs) override;
   bool hasSound(std::string_view sound) const override;
   void keepReady(std::string_view sound, bool keep) override;
+  // The sound is made and loaded, so a play starts it on this call's update.
+  bool isReady(std::string_view sound) const { return sounds_.find(sound) != sounds_.end(); }
 
   struct MixFormat;  // the device's format, read by the mixing thread
 
