@@ -213,8 +213,22 @@ VoiceId SdlAudio::play(std::string_view sound, bool loop, int priority) {
   return s.id;
 }
 
-void SdlAudio::make(const std::string& name, const synth::Recipe& recipe) {
-  auto work = [recipe, format = *format_] { return convert(synthesise(recipe), format); };
+void SdlAudio::make(const std::string& name, const synth::Recipe& recipe, bool ahead) {
+  // Pieces made ahead are made one after another: a set of them at once would hold every
+  // piece's working buffers together, tens of megabytes, for no gain (they are not due yet).
+  std::shared_future<void> before;
+  std::shared_ptr<std::promise<void>> done;
+  if (ahead) {
+    before = aheadQueue_;
+    done = std::make_shared<std::promise<void>>();
+    aheadQueue_ = done->get_future().share();
+  }
+  auto work = [recipe, format = *format_, before, done] {
+    if (before.valid()) before.wait();
+    std::vector<std::uint8_t> out = convert(synthesise(recipe), format);
+    if (done) done->set_value();
+    return out;
+  };
   std::future<std::vector<std::uint8_t>> made;
   try {
     made = std::async(std::launch::async, work);
@@ -240,13 +254,13 @@ void SdlAudio::keepReady(std::string_view sound, bool keep) {
   else
     ++held->second;
   if (sounds_.find(sound) == sounds_.end() && making_.find(sound) == making_.end())
-    make(recipe->first, recipe->second);
+    make(recipe->first, recipe->second, true);
 }
 
 VoiceId SdlAudio::playOnDemand(std::string_view sound, bool loop, int priority) {
   auto recipe = recipes_.find(sound);
   if (recipe == recipes_.end()) return 0;
-  if (making_.find(sound) == making_.end()) make(recipe->first, recipe->second);
+  if (making_.find(sound) == making_.end()) make(recipe->first, recipe->second, false);
   releaseFinished();
   const VoiceTable::Started s = voices_.start(sound, loop, priority, -1);
   if (!s.id) return 0;

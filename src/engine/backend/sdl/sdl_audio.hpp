@@ -70,7 +70,8 @@ class SdlAudio final : public Audio {
   bool waitingOn(int channel) const;
   void startMade();            // loads the pieces made since, and starts their waiting voices
   void releaseSilentPieces();  // frees the pieces made on demand that no voice plays nor holds
-  void make(const std::string& name, const synth::Recipe& recipe);  // starts a worker on it
+  // Starts a worker on it; one made `ahead` (held ready, not yet played) waits for the last.
+  void make(const std::string& name, const synth::Recipe& recipe, bool ahead);
 
   bool subsystem_ = false;
   bool ok_ = false;
@@ -82,6 +83,7 @@ class SdlAudio final : public Audio {
   std::map<std::string, std::future<std::vector<std::uint8_t>>, std::less<>> making_;
   std::vector<Waiting> waiting_;
   std::map<std::string, int, std::less<>> held_;  // keepReady counts, by piece
+  std::shared_future<void> aheadQueue_;           // done when the last piece made ahead is
   std::unique_ptr<MixFormat> format_;
   VoiceTable voices_;
 };
