@@ -60,7 +60,10 @@ void MusicController::onTimer(int timer) {
     currentSong = choose_song(n < lastTrenchCount ? MusicDirection::kDown : MusicDirection::kUp, n,
                               currentSong, musicMap);
   }
-  play_music(game, currentSong);
+  // Once, not looping: the next boundary always comes before the phrase ends, so a loop could
+  // only sound when the game falls behind the audio, and then the next pass's first notes would
+  // be cut a moment after they began. Played once, a late boundary is a moment more silence.
+  play_music(game, currentSong, false);
   lastTrenchCount = n;
   setTimer(kPhrase, phrase_steps(scene().stepsPerSecond()));
 }

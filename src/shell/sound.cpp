@@ -17,9 +17,9 @@ engine::VoiceId audio_play_if_not_playing(Ironmire& game, std::string_view sound
   return play_sfx(game, sound, priority, loop);
 }
 
-engine::VoiceId play_music(Ironmire& game, std::string_view piece) {
+engine::VoiceId play_music(Ironmire& game, std::string_view piece, bool loop) {
   if (game.state().Music != 1 || game.audio().isPlaying(piece)) return 0;
-  return game.audio().play(piece, true, sound_priority::kMusic);
+  return game.audio().play(piece, loop, sound_priority::kMusic);
 }
 
 void stop_music(Ironmire& game, std::string_view piece) {

@@ -43,10 +43,11 @@ engine::VoiceId play_sfx(Ironmire& game, std::string_view sound, int priority, b
 engine::VoiceId audio_play_if_not_playing(Ironmire& game, std::string_view sound, int priority,
                                           bool loop = false);
 
-// Starts a piece of music looping, unless music is switched off (`Music` 0) or it already
-// plays. Returns the new voice (0 when nothing started). The sound setting does not stop it:
-// sound off silences everything, music included, through the master volume.
-engine::VoiceId play_music(Ironmire& game, std::string_view piece);
+// Starts a piece of music, looping unless `loop` is false, unless music is switched off
+// (`Music` 0) or it already plays. Returns the new voice (0 when nothing started). The sound
+// setting does not stop it: sound off silences everything, music included, through the master
+// volume.
+engine::VoiceId play_music(Ironmire& game, std::string_view piece, bool loop = true);
 void stop_music(Ironmire& game, std::string_view piece);  // every voice of it
 bool music_playing(const Ironmire& game, std::string_view piece);
 // The piece of the game's music that plays (the menu theme or a battle piece), or "" when none
