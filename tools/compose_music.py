@@ -253,7 +253,7 @@ def battle_piece(s, key):
         tracks.append(track("strings", STRINGS, phrase(chord_line(s, lament)), 0.2))
         tracks.append(track("the lament", HORN if not deep else CORNET,
                             phrase(line(s["lament_tune"])), 0.32 if not deep else 0.26))
-        tracks.append(track("bass", TUBA, phrase(bass_line(s, lament, "R-F-R-F-"[:4] * 2)), 0.3))
+        tracks.append(track("bass", TUBA, phrase(bass_line(s, lament, "R-F-R-F-")), 0.3))
         tracks.append(track("timpani", TIMPANI, phrase(timpani_line(s, lament)), 0.3))
         tracks.append(track("snare", SNARE, phrase(hits(SNARE_PATTERNS[1] if deep else QUIET_SNARE)),
                             0.16))
@@ -270,7 +270,7 @@ def battle_piece(s, key):
                  "the whole band: tune and counter-tune, organ, rolls on the snare"][level]
         tracks.append(track("strings", STRINGS, phrase(chord_line(s, march)),
                             0.16 if level < 5 else 0.12))
-        tracks.append(track("tuba", TUBA, phrase(bass_line(s, march, "R-F-R-F-"[:4] * 2)), 0.36))
+        tracks.append(track("tuba", TUBA, phrase(bass_line(s, march, "R-F-R-F-")), 0.36))
         tracks.append(track("snare", SNARE, phrase(hits(SNARE_PATTERNS[level])),
                             0.15 + 0.015 * level))
         if level >= 2:
@@ -309,7 +309,7 @@ def winning_piece(s):
         track("the band's chords", STRINGS, bars(chords + [s["chords"][prog[-1]]] + ["~"] * 15),
               0.2),
         track("the last chord on brass", HORN, bars(["-"] * 48 + [last] + ["~"] * 15), 0.18),
-        track("tuba", TUBA, bars(bass_line(s, prog[:-1], "R-F-R-F-"[:4] * 2) +
+        track("tuba", TUBA, bars(bass_line(s, prog[:-1], "R-F-R-F-") +
                                   [s["roots"][prog[-1]][0]] + ["~"] * 15), 0.36),
         track("timpani roll", TIMPANI, bars(timpani_line(s, prog[:-1], True) +
                                             [s["roots"][prog[-1]][0][:-1] + "2"] * 12 + ["-"] * 4),
