@@ -24,6 +24,7 @@
 #include "presentation/background_battle.hpp"
 #include "presentation/battle_effects.hpp"
 #include "presentation/messages.hpp"
+#include "presentation/music_controller.hpp"
 #include "presentation/weather_controller.hpp"
 #include "shell/display.hpp"
 #include "shell/ironmire.hpp"
@@ -35,6 +36,16 @@
 
 namespace ironmire {
 namespace {
+
+// The music's view of the front: each trench's owner in TrenchList's order.
+std::vector<int> trench_owners(const engine::Scene& s) {
+  std::vector<int> owners;
+  for (const engine::InstanceId id : ironmire_of(s).battle().TrenchList) {
+    const auto* trench = s.get<Trench>(id);
+    owners.push_back(trench ? trench->owner : kNobody);
+  }
+  return owners;
+}
 
 constexpr int kCratePeriodSteps = 600;
 constexpr int kCrateFirstSteps = 30;
@@ -132,6 +143,7 @@ void BattleController::onCreate() {
   setTimer(kFrontRefresh, kFrontRefreshFirstSteps);
 
   field.background = s.create<BackgroundBattle>(0, 0).id();
+  field.music = s.create<MusicController>(0, 0, game.state().Campaign, &trench_owners).id();
   {
     auto& weather = s.create<WeatherController>(0, 0);
     weather.field = &kFieldWeather;

@@ -8,6 +8,7 @@
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/field_rules.hpp"
 #include "core/battle_flow.hpp"
+#include "core/field_ids.hpp"
 #include "core/unit_sweep.hpp"
 #include "core/unit_types.hpp"
 #include "engine/core/game.hpp"
@@ -15,6 +16,7 @@
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "presentation/battle_effects.hpp"
+#include "presentation/music_controller.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
 
@@ -143,6 +145,7 @@ void ControlPoint::onStep() {
 
   Ironmire& game = ironmire(*this);
   BattleState& battle = game.battle();
+  if (auto* music = s.get<MusicController>(parts->field->music)) music->decided(owner == kComputer);
   if (owner == kComputer) {
     flow.winner = kPlayer;
   } else {

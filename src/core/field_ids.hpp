@@ -13,6 +13,7 @@ struct FieldIds {
   engine::InstanceId leftBunker, rightBunker;
   engine::InstanceId playerControlPoint, enemyControlPoint;
   engine::InstanceId background;
+  engine::InstanceId music;
   engine::InstanceId weather;
   // The river block at each block of the field (zero id: none), from scene start.
   std::optional<std::vector<engine::InstanceId>> riversByBlock;

@@ -17,9 +17,9 @@ engine::VoiceId audio_play_if_not_playing(Ironmire& game, std::string_view sound
   return play_sfx(game, sound, priority, loop);
 }
 
-engine::VoiceId play_music(Ironmire& game, std::string_view piece) {
+engine::VoiceId play_music(Ironmire& game, std::string_view piece, bool loop) {
   if (game.state().Music != 1 || game.audio().isPlaying(piece)) return 0;
-  return game.audio().play(piece, true, sound_priority::kMusic);
+  return game.audio().play(piece, loop, sound_priority::kMusic);
 }
 
 void stop_music(Ironmire& game, std::string_view piece) {
@@ -30,8 +30,20 @@ bool music_playing(const Ironmire& game, std::string_view piece) {
   return game.audio().isPlaying(piece);
 }
 
+int music_set(int campaign) {
+  return campaign >= 2 ? 1 : 0;
+}
+
+std::string battle_piece(int set, std::string_view key) {
+  return std::string(set == 0 ? "mus_front_" : "mus_dark_") + std::string(key);
+}
+
 std::string music_now(const Ironmire& game) {
-  return music_playing(game, kMenuTheme) ? std::string(kMenuTheme) : std::string();
+  if (music_playing(game, kMenuTheme)) return std::string(kMenuTheme);
+  for (int set = 0; set < kMusicSetCount; ++set)
+    for (std::string_view key : kMusicKeys)
+      if (std::string piece = battle_piece(set, key); music_playing(game, piece)) return piece;
+  return {};
 }
 
 void toggle_music(Ironmire& game, std::string_view piece) {

@@ -3,6 +3,7 @@
 // Priorities: music above everything, interface sounds above battle noise, stings above shots.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -24,19 +25,33 @@ inline constexpr int kMusic = 100;  // a full mixer never drops the music for an
 // The main menu's theme (assets/music.json).
 inline constexpr std::string_view kMenuTheme = "mus_menu_theme";
 
+// The battle's music: nine situation keys, each naming a piece of the campaign's set. The first
+// two campaigns have one set, the later campaigns a darker one; every piece of a set has the
+// same tempo, key and bar grid, so any phrase joins any other (assets/music.json).
+inline constexpr std::array<std::string_view, 9> kMusicKeys = {
+    "beforeTrench1", "lostTrench23", "lostTrench45", "trench1", "trench2",
+    "trench3",       "trench4",      "trench5",      "winning"};
+inline constexpr int kMusicSetCount = 2;
+// The set a campaign plays: 0 for campaigns 0 and 1, 1 for every later one.
+int music_set(int campaign);
+// The piece of a set under a key: "mus_front_trench1", "mus_dark_winning".
+std::string battle_piece(int set, std::string_view key);
+
 // Plays an effect unless sound is switched off. Returns the voice (0 when nothing plays).
 engine::VoiceId play_sfx(Ironmire& game, std::string_view sound, int priority, bool loop = false);
 // Plays the sound unless a voice of it is already playing.
 engine::VoiceId audio_play_if_not_playing(Ironmire& game, std::string_view sound, int priority,
                                           bool loop = false);
 
-// Starts a piece of music looping, unless music is switched off (`Music` 0) or it already
-// plays. Returns the new voice (0 when nothing started). The sound setting does not stop it:
-// sound off silences everything, music included, through the master volume.
-engine::VoiceId play_music(Ironmire& game, std::string_view piece);
+// Starts a piece of music, looping unless `loop` is false, unless music is switched off
+// (`Music` 0) or it already plays. Returns the new voice (0 when nothing started). The sound
+// setting does not stop it: sound off silences everything, music included, through the master
+// volume.
+engine::VoiceId play_music(Ironmire& game, std::string_view piece, bool loop = true);
 void stop_music(Ironmire& game, std::string_view piece);  // every voice of it
 bool music_playing(const Ironmire& game, std::string_view piece);
-// The piece of the game's music that plays, or "" when none does.
+// The piece of the game's music that plays (the menu theme or a battle piece), or "" when none
+// does.
 std::string music_now(const Ironmire& game);
 // A music toggle: flips `Music`, starts `piece` when music comes on and stops it when it goes
 // off, and writes "musicOn" at once.

@@ -8,12 +8,14 @@
 #include "core/battle_calls.hpp"
 #include "core/battle_flow.hpp"
 #include "core/control_ids.hpp"
+#include "core/field_ids.hpp"
 #include "core/front_queues.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/input.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/window.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "presentation/music_controller.hpp"
 #include "presentation/text_draw.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/settings.hpp"
@@ -283,6 +285,8 @@ void BtnToggle::act() {
     save_setting(game.folders().save, "audioLevel", st.Sound);
   } else {
     st.Music = st.Music == 1 ? 0 : 1;
+    if (const BattleParts* b = battle_parts(*this))
+      if (auto* music = scene().get<MusicController>(b->field->music)) music->music_switched();
     save_setting(game.folders().save, "musicOn", st.Music);
   }
 }

@@ -3,6 +3,7 @@
 // mixer itself, lightly, on the dummy driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -281,6 +282,77 @@ TEST_F(SdlVoices, APieceLoadedOnDemandPlaysFromItsFirstPlayAndIsMadeAgainAfterIt
   audio.stopAll("drone");
   audio.update(0);
   EXPECT_FALSE(audio.isPlaying("drone"));
+}
+
+// A piece held ready is made ahead of its first play, on a worker, and stays made after its
+// voices end until the last hold is let go; an unheld piece is released when it ends.
+TEST_F(SdlVoices, APieceHeldReadyIsMadeAheadAndKeptUntilTheHoldEnds) {
+  std::vector<std::string> errors;
+  bank_.merge(SoundBank::fromJson(nlohmann::json::parse(R"({"sounds": {
+      "phrase": {"lengthMs": 120, "layers": [{"osc": "sine", "hz": 220, "decayMs": 100}]}}})"),
+                                  "music.json", errors, SoundBank::Synthesis::kOnDemand));
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  SdlAudio audio(bank_);
+  ASSERT_TRUE(audio.ok()) << audio.error();
+  auto settle = [&](auto until) {
+    for (int i = 0; i < 300 && !until(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      audio.update(10);
+    }
+  };
+  EXPECT_FALSE(audio.isReady("phrase"));
+  audio.keepReady("phrase", true);
+  audio.keepReady("phrase", true);  // two holders
+  settle([&] { return audio.isReady("phrase"); });
+  ASSERT_TRUE(audio.isReady("phrase")) << "made without being played";
+
+  const VoiceId v = audio.play("phrase", false, 0);
+  ASSERT_NE(v, 0u);
+  settle([&] { return !audio.isPlaying(v); });
+  EXPECT_FALSE(audio.isPlaying(v));
+  audio.update(10);
+  EXPECT_TRUE(audio.isReady("phrase")) << "held: kept after its voice ended";
+
+  audio.keepReady("phrase", false);
+  audio.update(10);
+  EXPECT_TRUE(audio.isReady("phrase")) << "one holder is left";
+  audio.keepReady("phrase", false);
+  audio.update(10);
+  EXPECT_FALSE(audio.isReady("phrase")) << "released once nobody holds it";
+  audio.keepReady("click", true);  // made at load: nothing to hold, and no harm
+  EXPECT_TRUE(audio.isReady("click"));
+}
+
+// A voice stopped mid-sound falls silent on the mixing thread and its channel is halted at a
+// later update; the channel serves the next voice at once, and that voice's own play is never
+// halted by the fall of the voice it replaced.
+TEST_F(SdlVoices, AStoppedVoicesChannelServesTheNextVoiceAtOnce) {
+  SdlAudio audio(bank_);
+  ASSERT_TRUE(audio.ok()) << audio.error();
+  auto wait = [&](int ms) {
+    for (int i = 0; i < ms / 10; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      audio.update(10);
+    }
+  };
+  for (int round = 0; round < 3; ++round) {
+    std::vector<VoiceId> voices;
+    for (int i = 0; i < kVoiceChannels; ++i) voices.push_back(audio.play("refusal", true, 5));
+    EXPECT_EQ(std::count(voices.begin(), voices.end(), 0u), 0) << round;
+    wait(40);
+    audio.stopAll("refusal");
+    EXPECT_FALSE(audio.isPlaying("refusal")) << round;
+    // Every channel taken again before an update has halted the old voices, fallen or not.
+    if (round > 0) std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    std::vector<VoiceId> next;
+    for (int i = 0; i < kVoiceChannels; ++i) next.push_back(audio.play("refusal", true, 5));
+    EXPECT_EQ(std::count(next.begin(), next.end(), 0u), 0) << round;
+    wait(80);
+    for (VoiceId v : next) EXPECT_TRUE(audio.isPlaying(v)) << round;
+    for (VoiceId v : next) audio.stop(v);
+    wait(40);
+    EXPECT_FALSE(audio.isPlaying("refusal")) << round;
+  }
 }
 
 TEST_F(SdlVoices, WithoutADeviceItStaysSilentAndSafe) {

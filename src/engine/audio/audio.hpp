@@ -28,6 +28,10 @@ class Audio {
   virtual double masterVolume() const = 0;
   virtual void update(int elapsedMs) = 0;  // advances fades and voice ends; called once per frame
   virtual bool hasSound(std::string_view sound) const = 0;
+  // Keeps a sound ready to start at once while `keep` is true: a piece the bank loaded on demand
+  // is made now, off the caller's thread, and kept after its voices end until released by
+  // keepReady(sound, false). A backend that makes nothing ahead ignores it.
+  virtual void keepReady(std::string_view /*sound*/, bool /*keep*/) {}
 };
 
 }  // namespace engine

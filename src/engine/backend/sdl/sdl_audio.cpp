@@ -2,10 +2,13 @@
 // loaded on demand are synthesised on worker threads.
 #include "engine/backend/sdl/sdl_audio.hpp"
 
+#include "engine/audio/declick.hpp"
+
 #include <SDL.h>
 #include <SDL_mixer.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -43,7 +46,33 @@ struct SdlAudio::MixFormat {
   float headroom = 1.0f;  // kHeadroom when the post-mix limiter runs for this format
 };
 
+// One play's fall to silence. `remaining` < 0: not falling; the game thread starts the fall,
+// the mixing thread runs it down to 0 and leaves it there.
+struct SdlAudio::Fall {
+  std::atomic<int> remaining{-1};
+  int totalFrames = 1;
+  const MixFormat* format = nullptr;
+};
+
 namespace {
+
+void SDLCALL fallEffect(int /*channel*/, void* stream, int len, void* udata) {
+  auto* fall = static_cast<SdlAudio::Fall*>(udata);
+  const int remaining = fall->remaining.load();
+  if (remaining < 0) return;
+  const SdlAudio::MixFormat& f = *fall->format;
+  int left = 0;
+  if (f.format == AUDIO_F32SYS) {
+    left = declick(static_cast<float*>(stream), len / (4 * f.channels), f.channels, remaining,
+                   fall->totalFrames);
+  } else if (f.format == AUDIO_S16SYS) {
+    left = declick(static_cast<Sint16*>(stream), len / (2 * f.channels), f.channels, remaining,
+                   fall->totalFrames);
+  } else {
+    std::memset(stream, f.format == AUDIO_U8 ? 0x80 : 0, static_cast<std::size_t>(len));
+  }
+  fall->remaining.store(left);
+}
 
 void SDLCALL postMix(void* udata, Uint8* stream, int len) {
   const auto* f = static_cast<const SdlAudio::MixFormat*>(udata);
@@ -108,6 +137,14 @@ void SdlAudio::open(const SoundBank& bank) {
   const bool limited = format == AUDIO_F32SYS || format == AUDIO_S16SYS;
   format_->headroom = limited ? kHeadroom : 1.0f;
   Mix_AllocateChannels(voices_.channelCount());
+  const auto channelCount = static_cast<std::size_t>(voices_.channelCount());
+  falls_ = std::make_unique<Fall[]>(2 * channelCount);
+  for (std::size_t i = 0; i < 2 * channelCount; ++i) {
+    falls_[i].format = format_.get();
+    falls_[i].totalFrames = std::max(1, rate * kDeclickMs / 1000);
+  }
+  plays_.assign(channelCount, 0);
+  armed_.assign(channelCount, false);
   if (limited) Mix_SetPostMix(postMix, format_.get());
   ok_ = true;
 
@@ -136,6 +173,44 @@ SdlAudio::~SdlAudio() {
     Mix_CloseAudio();
   }
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+SdlAudio::Fall& SdlAudio::fallOf(int channel, std::uint32_t play) {
+  return falls_[2 * static_cast<std::size_t>(channel) + (play & 1u)];
+}
+
+void SdlAudio::armFall(int channel) {
+  // The play before this one on the channel lost its effect when this play replaced it (the
+  // mixer clears a channel's effects under its lock), so the other fall of the pair is free.
+  const std::uint32_t play = ++plays_[static_cast<std::size_t>(channel)];
+  Fall& fall = fallOf(channel, play);
+  fall.remaining.store(-1);
+  armed_[static_cast<std::size_t>(channel)] =
+      Mix_RegisterEffect(channel, fallEffect, nullptr, &fall) != 0;
+}
+
+void SdlAudio::cut(int channel) {
+  const auto c = static_cast<std::size_t>(channel);
+  if (!armed_[c] || !Mix_Playing(channel)) {
+    Mix_HaltChannel(channel);
+    return;
+  }
+  fallOf(channel, plays_[c]).remaining.store(fallOf(channel, plays_[c]).totalFrames);
+  falling_.push_back({channel, plays_[c]});
+}
+
+void SdlAudio::haltFallen() {
+  for (auto it = falling_.begin(); it != falling_.end();) {
+    const auto c = static_cast<std::size_t>(it->channel);
+    if (plays_[c] != it->play) {  // the channel has a new voice since
+      it = falling_.erase(it);
+    } else if (fallOf(it->channel, it->play).remaining.load() == 0 || !Mix_Playing(it->channel)) {
+      Mix_HaltChannel(it->channel);
+      it = falling_.erase(it);
+    } else {
+      ++it;
+    }
+  }
 }
 
 void SdlAudio::releaseFinished() {
@@ -172,9 +247,10 @@ void SdlAudio::startMade() {
     }
     if (c >= 0) {  // else it was stopped or displaced while it waited
       auto made = sounds_.find(w->sound);
-      if (made != sounds_.end() && Mix_PlayChannel(c, made->second.chunk, w->loop ? -1 : 0) >= 0)
+      if (made != sounds_.end() && Mix_PlayChannel(c, made->second.chunk, w->loop ? -1 : 0) >= 0) {
+        armFall(c);
         applyGain(c);
-      else
+      } else
         voices_.finish(c);
     }
     w = waiting_.erase(w);
@@ -182,9 +258,10 @@ void SdlAudio::startMade() {
 }
 
 void SdlAudio::releaseSilentPieces() {
-  if (recipes_.empty()) return;
+  if (recipes_.empty() || !falling_.empty()) return;  // freeing a chunk halts its channel
   for (auto it = sounds_.begin(); it != sounds_.end();) {
-    if (recipes_.find(it->first) != recipes_.end() && !voices_.isPlaying(it->first)) {
+    if (recipes_.find(it->first) != recipes_.end() && held_.find(it->first) == held_.end() &&
+        !voices_.isPlaying(it->first)) {
       Mix_FreeChunk(it->second.chunk);  // the buffer goes with the entry
       it = sounds_.erase(it);
     } else {
@@ -209,27 +286,58 @@ VoiceId SdlAudio::play(std::string_view sound, bool loop, int priority) {
     voices_.finish(s.channel);
     return 0;
   }
+  armFall(s.channel);
   return s.id;
+}
+
+void SdlAudio::make(const std::string& name, const synth::Recipe& recipe, bool ahead) {
+  // Pieces made ahead are made one after another: a set of them at once would hold every
+  // piece's working buffers together, tens of megabytes, for no gain (they are not due yet).
+  std::shared_future<void> before;
+  std::shared_ptr<std::promise<void>> done;
+  if (ahead) {
+    before = aheadQueue_;
+    done = std::make_shared<std::promise<void>>();
+    aheadQueue_ = done->get_future().share();
+  }
+  auto work = [recipe, format = *format_, before, done] {
+    if (before.valid()) before.wait();
+    std::vector<std::uint8_t> out = convert(synthesise(recipe), format);
+    if (done) done->set_value();
+    return out;
+  };
+  std::future<std::vector<std::uint8_t>> made;
+  try {
+    made = std::async(std::launch::async, work);
+  } catch (const std::system_error&) {
+    // No thread to be had: make it here, at the cost of a pause.
+    std::promise<std::vector<std::uint8_t>> now;
+    now.set_value(work());
+    made = now.get_future();
+  }
+  making_.emplace(name, std::move(made));
+}
+
+void SdlAudio::keepReady(std::string_view sound, bool keep) {
+  auto recipe = recipes_.find(sound);
+  if (!ok_ || recipe == recipes_.end()) return;  // made at load, or unknown: nothing to keep
+  auto held = held_.find(sound);
+  if (!keep) {
+    if (held != held_.end() && --held->second <= 0) held_.erase(held);
+    return;
+  }
+  if (held == held_.end())
+    held_.emplace(recipe->first, 1);
+  else
+    ++held->second;
+  if (sounds_.find(sound) == sounds_.end() && making_.find(sound) == making_.end())
+    make(recipe->first, recipe->second, true);
 }
 
 VoiceId SdlAudio::playOnDemand(std::string_view sound, bool loop, int priority) {
   auto recipe = recipes_.find(sound);
   if (recipe == recipes_.end()) return 0;
-  if (making_.find(sound) == making_.end()) {
-    auto make = [recipe = recipe->second, format = *format_] {
-      return convert(synthesise(recipe), format);
-    };
-    std::future<std::vector<std::uint8_t>> made;
-    try {
-      made = std::async(std::launch::async, make);
-    } catch (const std::system_error&) {
-      // No thread to be had: make it here, at the cost of a pause.
-      std::promise<std::vector<std::uint8_t>> now;
-      now.set_value(make());
-      made = now.get_future();
-    }
-    making_.emplace(recipe->first, std::move(made));
-  }
+  if (making_.find(sound) == making_.end()) make(recipe->first, recipe->second, false);
   releaseFinished();
   const VoiceTable::Started s = voices_.start(sound, loop, priority, -1);
   if (!s.id) return 0;
@@ -240,11 +348,11 @@ VoiceId SdlAudio::playOnDemand(std::string_view sound, bool loop, int priority) 
 }
 
 void SdlAudio::stop(VoiceId id) {
-  if (const int c = voices_.stop(id); c >= 0) Mix_HaltChannel(c);
+  if (const int c = voices_.stop(id); c >= 0) cut(c);
 }
 
 void SdlAudio::stopAll(std::string_view sound) {
-  for (int c : voices_.stopAll(sound)) Mix_HaltChannel(c);
+  for (int c : voices_.stopAll(sound)) cut(c);
 }
 
 bool SdlAudio::isPlaying(VoiceId id) const {
@@ -271,7 +379,7 @@ void SdlAudio::fade(VoiceId id, double targetGain, int fadeMs) {
 void SdlAudio::fadeOut(VoiceId id, int fadeMs) {
   const int c = voices_.channelOf(id);
   voices_.fade(id, 0.0, fadeMs, true);
-  if (c >= 0 && ok_ && !voices_.busy(c)) Mix_HaltChannel(c);
+  if (c >= 0 && ok_ && !voices_.busy(c)) cut(c);
 }
 
 void SdlAudio::setMasterVolume(double volume) {
@@ -287,6 +395,7 @@ double SdlAudio::masterVolume() const {
 
 void SdlAudio::update(int elapsedMs) {
   if (!ok_) return;
+  haltFallen();
   startMade();
   releaseFinished();
   const VoiceTable::Advanced a = voices_.advance(elapsedMs);

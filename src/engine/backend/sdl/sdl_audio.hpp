@@ -2,7 +2,9 @@
 // bank's PCM to the device's format once and owns those buffers; a VoiceTable decides channels.
 // A piece the bank loaded on demand is synthesised on a worker thread when it is first played:
 // its voice counts as playing at once and sounds from the first update() after it is ready;
-// once no voice plays it, update() releases it (music is large), to be made again if played.
+// once no voice plays it, update() releases it (music is large), to be made again if played,
+// unless keepReady holds it: then it is made ahead and kept until the hold ends. A voice stopped
+// while it sounds falls to silence over a few ms (no click) before its channel is halted.
 // Without a device it stays silent (ok() is false). Only one may exist at a time.
 #pragma once
 
@@ -45,8 +47,12 @@ class SdlAudio final : public Audio {
   double masterVolume() const override;
   void update(int elapsedMs) override;
   bool hasSound(std::string_view sound) const override;
+  void keepReady(std::string_view sound, bool keep) override;
+  // The sound is made and loaded, so a play starts it on this call's update.
+  bool isReady(std::string_view sound) const { return sounds_.find(sound) != sounds_.end(); }
 
   struct MixFormat;  // the device's format, read by the mixing thread
+  struct Fall;       // one play's fall to silence, run by the mixing thread
 
  private:
   struct Sound {
@@ -65,7 +71,15 @@ class SdlAudio final : public Audio {
   VoiceId playOnDemand(std::string_view sound, bool loop, int priority);
   bool waitingOn(int channel) const;
   void startMade();            // loads the pieces made since, and starts their waiting voices
-  void releaseSilentPieces();  // frees the pieces made on demand that no voice plays
+  void releaseSilentPieces();  // frees the pieces made on demand that no voice plays nor holds
+  // A voice stopped mid-sound falls to silence over kDeclickMs on the mixing thread before its
+  // channel halts, so a stop is no click. Each play arms the fall on its channel.
+  Fall& fallOf(int channel, std::uint32_t play);
+  void armFall(int channel);  // after each Mix_PlayChannel
+  void cut(int channel);      // instead of Mix_HaltChannel for a stop
+  void haltFallen();          // halts the channels whose fall is over
+  // Starts a worker on it; one made `ahead` (held ready, not yet played) waits for the last.
+  void make(const std::string& name, const synth::Recipe& recipe, bool ahead);
 
   bool subsystem_ = false;
   bool ok_ = false;
@@ -76,7 +90,17 @@ class SdlAudio final : public Audio {
   // Pieces being synthesised, in the device's format; an empty result is a piece that failed.
   std::map<std::string, std::future<std::vector<std::uint8_t>>, std::less<>> making_;
   std::vector<Waiting> waiting_;
+  std::map<std::string, int, std::less<>> held_;  // keepReady counts, by piece
+  std::shared_future<void> aheadQueue_;           // done when the last piece made ahead is
   std::unique_ptr<MixFormat> format_;
+  std::unique_ptr<Fall[]> falls_;     // two per channel, taken in turn by its plays
+  std::vector<std::uint32_t> plays_;  // each channel's play count: which fall is its own
+  std::vector<bool> armed_;           // the channel's current play has its fall registered
+  struct Falling {
+    int channel;
+    std::uint32_t play;
+  };
+  std::vector<Falling> falling_;  // channels falling to silence, to halt once silent
   VoiceTable voices_;
 };
 
