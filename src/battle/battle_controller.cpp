@@ -20,6 +20,7 @@
 #include "engine/gfx/sprite.hpp"
 #include "presentation/background_battle.hpp"
 #include "presentation/battle_effects.hpp"
+#include "presentation/lighting.hpp"
 #include "presentation/messages.hpp"
 #include "presentation/weather_controller.hpp"
 #include "shell/display.hpp"
@@ -128,6 +129,12 @@ void BattleController::onCreate() {
 
   field.background = s.create<BackgroundBattle>(0, 0).id();
   field.weather = s.create<WeatherController>(0, 0).id();
+  if (game.state().LightingOn == 1) {
+    // Before the field is built: every trench and camp finds the map when it asks for a light.
+    lights = std::make_unique<engine::LightMap>(kLightMapResolution);
+    parts_.lights = lights.get();
+    field.lighting = s.create<LightingController>(0, 0).id();
+  }
 
   effects = std::make_unique<BattleEffects>(game.sprites(), game.random().nextBits());
   parts_.effects = effects.get();
@@ -427,6 +434,9 @@ void BattleController::onTimer(int timer) {
           ++flow.cntMinutes;
         }
       }
+      if (lights && (game.window().width() != presentation.prevDeviceWidth ||
+                     game.window().height() != presentation.prevDeviceHeight))
+        lights->refresh();
       presentation.prevDeviceWidth = game.window().width();
       presentation.prevDeviceHeight = game.window().height();
       setTimer(kClock, second);
@@ -520,6 +530,8 @@ void BattleController::onSceneEnd() {
   BattleState& battle = ironmire(*this).battle();
   effects.reset();
   parts_.effects = nullptr;
+  lights.reset();  // every light of the battle goes with it
+  parts_.lights = nullptr;
   battle.PSoldierList.reset();
   battle.TrenchList.clear();
   battle.BarracksList.clear();

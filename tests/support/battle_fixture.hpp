@@ -66,6 +66,10 @@ inline void addFieldArt(engine::SpriteBank& bank) {
   bank.add("spr_flame_aoe", frames(1, 64, 40, full), 32, 40, MaskKind::Box);
   bank.add("spr_smoke_source", frames(1, 100, 10, full), 50, -20, MaskKind::Box);
   bank.add("spr_blast", frames(1, 128, 96, full), 64, 52, MaskKind::Box);
+  bank.add("spr_light_round", frames(1, 160, 160, full), 80, 80, MaskKind::None);
+  bank.add("spr_light_smoke", frames(1, 192, 160, full), 96, 0, MaskKind::None);
+  bank.add("spr_light_camp", frames(1, 192, 192, full), 96, 96, MaskKind::None);
+  bank.add("spr_light_bunker", frames(1, 320, 224, full), 160, 112, MaskKind::None);
   bank.add("spr_barbwire", frames(1, 32, 24, full), 0, 24, MaskKind::Alpha);
   bank.add("spr_btn_spawn", frames(3, 96, 80, full), 0, 0, MaskKind::Box);
   bank.add("spr_btn_bottom", frames(3, 200, 56, full), 0, 0, MaskKind::Box);

@@ -45,6 +45,10 @@ class SdlRenderer final : public Renderer {
   void drawTriangles(const Sprite* sprite, int frame, std::span<const Vertex> vertices) override;
   void drawText(double x, double y, std::string_view text, const TextStyle& style) override;
   Vec2 measureText(std::string_view text, const TextStyle& style) override;
+  bool beginLightMap(int width, int height, Color ambient) override;
+  void endLightMap() override;
+  void compositeLightMap(const Rect& dest) override;
+  void releaseLightMap() override;
 
   // The renderer lost its textures (device or targets reset): rebuild them on next use.
   void invalidateTextures();
@@ -101,6 +105,12 @@ class SdlRenderer final : public Renderer {
   std::unordered_map<std::uint64_t, TTF_Font*> fontCache_;
   std::unordered_map<std::string, CachedText> textCache_;
   std::list<std::string> textAge_;  // most recent first
+  // The light picture, a render target; null until first asked for and after a loss.
+  SDL_Texture* lightMap_ = nullptr;
+  int lightW_ = 0, lightH_ = 0;
+  bool inLightMap_ = false;  // drawing goes into the light picture
+  LayerTransform layerBeforeLight_;
+  BlendMode blendBeforeLight_ = BlendMode::Normal;
 };
 
 }  // namespace engine
