@@ -131,7 +131,9 @@ void LightingController::onDraw(engine::Renderer& r) const {
   if (!map) return;
   const engine::Rect view = scene().view.rect();
   if (!map->render(r, view)) {
-    if (!failing_) (debugLog ? *debugLog : std::cerr) << "lighting: the light map could not be rendered; drawing unlit\n";
+    if (!failing_)
+      (debugLog ? *debugLog : std::cerr)
+          << "lighting: the light map could not be rendered; drawing unlit\n";
     failing_ = true;
     return;
   }

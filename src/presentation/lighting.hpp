@@ -40,8 +40,9 @@ inline constexpr engine::LightMap::KeyColours kDayKeys = {
     engine::Color::hex(0x6666FF), engine::Color::hex(0x6666FF)};
 
 // A light in the battle's light map at (x, y) in scene coordinates, lasting until removed or
-// until the battle ends. Intensity 0.5 adds the whole colour where the shape is solid. The zero id (and nothing made) when lighting is off, outside a battle,
-// or when the light pictures are missing. Kept lights are removed by their owner's destroy.
+// until the battle ends. Intensity 0.5 adds the whole colour where the shape is solid. The zero id
+// (and nothing made) when lighting is off, outside a battle, or when the light pictures are
+// missing. Kept lights are removed by their owner's destroy.
 engine::LightId add_light(const engine::Instance& owner, LightShape shape, double x, double y,
                           engine::Color colour, double intensity, const LightLook& look = {});
 // Removes the light (if it is still there) and clears the id.

@@ -83,7 +83,8 @@ bool LightMap::reaches(const Light& light, const Rect& view) {
   // The farthest corner from the origin bounds the shape however it is turned.
   const double dx = std::max(s.originX, s.width - s.originX);
   const double dy = std::max(s.originY, s.height - s.originY);
-  const double reach = std::hypot(dx, dy) * std::max(std::abs(light.xscale), std::abs(light.yscale));
+  const double reach =
+      std::hypot(dx, dy) * std::max(std::abs(light.xscale), std::abs(light.yscale));
   return light.x + reach >= view.left && light.x - reach <= view.right &&
          light.y + reach >= view.top && light.y - reach <= view.bottom;
 }
