@@ -19,9 +19,9 @@ LightMap::LightMap(double resolution, std::size_t expectedLights)
 Color LightMap::ambientAt(const KeyColours& keys, double fraction) {
   double t = fraction - std::floor(fraction);
   // Keys stand at fifths of a day; the small slack keeps 0.8 on its own key, not just short.
-  const double at = t * kKeyCount + 1e-9;
-  const int key = std::min(kKeyCount - 1, static_cast<int>(std::floor(at)));
-  const double between = std::clamp(at - key - 1e-9, 0.0, 1.0);
+  const double at = t * kKeyCount;
+  const int key = std::min(kKeyCount - 1, static_cast<int>(std::floor(at + 1e-9)));
+  const double between = std::clamp(at - key, 0.0, 1.0);
   const Color from = keys[static_cast<std::size_t>(key)];
   const Color to = keys[static_cast<std::size_t>((key + 1) % kKeyCount)];
   return between <= 0 ? from : Color::mix(from, to, between);

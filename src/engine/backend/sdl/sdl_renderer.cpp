@@ -542,6 +542,20 @@ void SdlRenderer::drawText(double x, double y, std::string_view text, const Text
   }
 }
 
+bool SdlRenderer::readPixels(Image& out) {
+  out = {};
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+  SDL_RenderFlush(renderer_);
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) != 0)
+    return false;
+  out.width = w;
+  out.height = h;
+  out.rgba = std::move(rgba);
+  return true;
+}
+
 bool SdlRenderer::savePng(const std::filesystem::path& file, std::string& error) const {
   if (!surface_) {
     error = "only an offscreen renderer can save a picture";

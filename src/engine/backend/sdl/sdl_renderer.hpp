@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/gfx/font_finder.hpp"
+#include "engine/gfx/image.hpp"
 #include "engine/gfx/renderer.hpp"
 
 struct SDL_Renderer;
@@ -57,6 +58,8 @@ class SdlRenderer final : public Renderer {
   // costs its longest sprite, not the sum of them, and no frame shows one missing. `draw`
   // must draw the same both times (drawing changes no game state).
   void drawFrame(const std::function<void(Renderer&)>& draw);
+  // What the drawing surface holds now, as RGBA; false (and `out` empty) when it cannot be read.
+  bool readPixels(Image& out);
   // Offscreen only: writes the surface as a PNG.
   bool savePng(const std::filesystem::path& file, std::string& error) const;
   // Presents the frame (window only).
