@@ -27,12 +27,13 @@ TEST(LightMap, TheAmbientLiesBetweenTheKeysAroundTheTimeOfDay) {
     double time;
     Color want;
   };
-  for (const Case& c : {Case{0, Color::hex(0xFF0000)}, Case{0.2, Color::hex(0x00FF00)},
-                        Case{0.4, Color::hex(0x0000FF)}, Case{0.6, Color::hex(0x000000)},
-                        Case{0.8, Color::hex(0xFFFFFF)}, Case{0.1, Color{128, 128, 0, 255}},
-                        Case{0.5, Color{0, 0, 128, 255}},
-                        Case{0.9, Color{255, 128, 128, 255}},  // from the last key back to the first
-                        Case{1.0, Color::hex(0xFF0000)}, Case{1.2, Color::hex(0x00FF00)}}) {
+  for (const Case& c :
+       {Case{0, Color::hex(0xFF0000)}, Case{0.2, Color::hex(0x00FF00)},
+        Case{0.4, Color::hex(0x0000FF)}, Case{0.6, Color::hex(0x000000)},
+        Case{0.8, Color::hex(0xFFFFFF)}, Case{0.1, Color{128, 128, 0, 255}},
+        Case{0.5, Color{0, 0, 128, 255}},
+        Case{0.9, Color{255, 128, 128, 255}},  // from the last key back to the first
+        Case{1.0, Color::hex(0xFF0000)}, Case{1.2, Color::hex(0x00FF00)}}) {
     EXPECT_EQ(LightMap::ambientAt(keys, c.time), c.want) << c.time;
     LightMap map;
     map.setKeyColours(keys);
@@ -68,18 +69,18 @@ TEST(LightMap, OnlyLightsThatReachTheViewAreDrawn) {
   engine::SpriteBank bank;
   // 40 x 40 about its centre: it reaches 20 * sqrt(2), about 28 px, however it is turned.
   const engine::Sprite& shape =
-      bank.add("shape", {testing_support::makeImage(40, 40, [](int, int) { return true; })}, 20,
-               20, engine::MaskKind::None);
+      bank.add("shape", {testing_support::makeImage(40, 40, [](int, int) { return true; })}, 20, 20,
+               engine::MaskKind::None);
   const engine::Rect view{1000, 0, 1160, 80};
   struct Case {
     const char* what;
     double x, y, scale;
     int drawn;
   };
-  for (const Case& c : {Case{"inside", 1080, 40, 1, 1}, Case{"reaching in from the left", 975, 40, 1, 1},
-                        Case{"clear of the left edge", 965, 40, 1, 0},
-                        Case{"clear of the bottom", 1080, 110, 1, 0},
-                        Case{"scaled up to reach in", 1080, 110, 2, 1}}) {
+  for (const Case& c :
+       {Case{"inside", 1080, 40, 1, 1}, Case{"reaching in from the left", 975, 40, 1, 1},
+        Case{"clear of the left edge", 965, 40, 1, 0}, Case{"clear of the bottom", 1080, 110, 1, 0},
+        Case{"scaled up to reach in", 1080, 110, 2, 1}}) {
     LightMap map;
     engine::Light light{&shape, 0, c.x, c.y};
     light.xscale = light.yscale = c.scale;
@@ -203,10 +204,9 @@ TEST(LightMap, ThePictureIsMadeAgainAfterALossARefreshOrANewSize) {
     if (c.refresh) scene.map.refresh();
     return scene.draw(r, c.newSize ? engine::Rect{100, 0, 300, 100} : kView);
   };
-  for (const Case& c : {Case{"nothing", false, false, false, 0},
-                        Case{"textures lost", true, false, false, 1},
-                        Case{"refreshed", false, true, false, 1},
-                        Case{"a larger view", false, false, true, 1}}) {
+  for (const Case& c :
+       {Case{"nothing", false, false, false, 0}, Case{"textures lost", true, false, false, 1},
+        Case{"refreshed", false, true, false, 1}, Case{"a larger view", false, false, true, 1}}) {
     LitScene shown(0.5), recorded(0.5);
     auto r = engine::SdlRenderer::offscreen(200, 100, shown.bank, nullptr);
     engine::RecordingRenderer record;

@@ -62,6 +62,12 @@ class LightMap {
   Light* find(LightId id);
   const Light* find(LightId id) const;
   std::size_t size() const { return live_; }
+  // Every light, in slot order.
+  template <class F>
+  void each(F&& f) const {
+    for (const Slot& s : slots_)
+      if (s.used) f(s.light);
+  }
   // Every light goes; handles taken before find nothing.
   void clear();
 
