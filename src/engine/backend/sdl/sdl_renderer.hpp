@@ -18,6 +18,7 @@
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
+struct SDL_FRect;
 typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
@@ -90,6 +91,10 @@ class SdlRenderer final : public Renderer {
   // Textured triangles blended straight into the offscreen surface: SDL's software geometry
   // path costs far more per pixel, and particles are thousands of small triangles.
   void rasteriseTriangles(const Sprite& sprite, int frame, std::span<const Vertex> vertices);
+  // The light picture multiplied into the offscreen surface over `dst` (surface pixels),
+  // smoothly stretched: SDL's software blit of a stretched, multiplying texture costs many
+  // times more. Its buffers are kept from frame to frame.
+  void multiplyIntoSurface(const SDL_FRect& dst);
   double sx(double x) const { return (x - layer_.offsetX) * layer_.scaleX; }
   double sy(double y) const { return (y - layer_.offsetY) * layer_.scaleY; }
 
@@ -114,6 +119,9 @@ class SdlRenderer final : public Renderer {
   bool inLightMap_ = false;  // drawing goes into the light picture
   LayerTransform layerBeforeLight_;
   BlendMode blendBeforeLight_ = BlendMode::Normal;
+  std::vector<std::uint8_t> lightPixels_;  // the picture read back, offscreen only
+  std::vector<int> lightColumns_;          // per surface column: first texel, weight of the next
+  std::vector<std::uint16_t> lightRow_;    // one row of the picture, blended between two rows
 };
 
 }  // namespace engine
