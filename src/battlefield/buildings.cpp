@@ -5,6 +5,7 @@
 #include "battlefield/buildings.hpp"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "battlefield/field_pieces.hpp"
@@ -17,6 +18,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "presentation/lighting.hpp"
 #include "presentation/messages.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
@@ -48,6 +50,20 @@ void Camp::onCreate() {
   applyBiome(false);
   find_trenches();
   spawnX = x + kSpawnOffsetPx;
+  lightUp();
+}
+
+void Camp::lightUp() {
+  // The camp's lamp; by night its windows glow too. Nothing when lighting is off.
+  const double h = sprite ? sprite->height : 112;
+  const bool barracks = isA(Barracks::kType);
+  add_light(*this, LightShape::Camp, x + kSpawnOffsetPx, y - h + (barracks ? 64 : 32),
+            engine::colors::kWhite, 0.5);
+  if (!is_night(*this)) return;
+  const LightLook window{barracks ? 0.25 : 0.6, barracks ? 0.25 : 0.6, 0};
+  const double wy = barracks ? y - 32 : y - h / 2;
+  for (const double wx : barracks ? std::array{x, x + 90} : std::array{x + 8, x + 82})
+    add_light(*this, LightShape::Round, wx, wy, engine::colors::kWhite, 0.5, window);
 }
 
 void Camp::find_trenches() {

@@ -13,6 +13,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "presentation/lighting.hpp"
 #include "presentation/weather_controller.hpp"
 #include "shell/ironmire.hpp"
 
@@ -197,6 +198,11 @@ void River::onDraw(engine::Renderer& r) const {
 void ObjectiveBuilding::applyBiome(bool snow) {
   stem_ = std::string(enemy_ ? "spr_bunker_enemy" : "spr_bunker") + (snow ? "_snow" : "");
   FieldPiece::applyBiome(snow);
+}
+
+void ObjectiveBuilding::onSceneStart() {
+  const double w = sprite ? sprite->width : 192, h = sprite ? sprite->height : 128;
+  add_light(*this, LightShape::Bunker, x + w / 2, y - 2 * h / 3, engine::colors::kWhite, 0.5);
 }
 
 void ControlPoint::setOwner(int side) {

@@ -15,6 +15,7 @@ struct FieldIds {
   engine::InstanceId background;
   engine::InstanceId music;
   engine::InstanceId weather;
+  engine::InstanceId lighting;  // zero id when lighting is off
   // The river block at each block of the field (zero id: none), from scene start.
   std::optional<std::vector<engine::InstanceId>> riversByBlock;
 };

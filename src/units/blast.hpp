@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/instance.hpp"
+#include "engine/gfx/light_map.hpp"
 #include "engine/particles/particle_system.hpp"
 
 namespace ironmire {
@@ -33,6 +34,7 @@ class BlastRadius final : public engine::Instance {
   // The side the blast hurts, or null.
   const engine::ObjectType* hurtType() const;
   engine::EmitterId emitter_;
+  engine::LightId light_;
   int ageSteps_ = 0;
 };
 
@@ -49,6 +51,7 @@ class SmokeSource final : public engine::Instance {
 
  private:
   engine::EmitterId smoke_, fog_;
+  engine::LightId light_;
 };
 
 }  // namespace ironmire

@@ -29,7 +29,8 @@ TEST(Declick, FallsSmoothlyToSilenceAcrossAnyBufferSplit) {
             0.8f * static_cast<float>(std::sin(2 * 3.14159265 * 440 * f / 44100.0));
     double maxToneStep = 0;
     for (int f = 1; f < frames; ++f)
-      maxToneStep = std::max(maxToneStep, double(std::fabs(x[f * kChannels] - x[(f - 1) * kChannels])));
+      maxToneStep =
+          std::max(maxToneStep, double(std::fabs(x[f * kChannels] - x[(f - 1) * kChannels])));
 
     int remaining = kTotal, at = 0;
     for (int b : c.buffers) {

@@ -17,6 +17,12 @@ namespace {
 
 constexpr std::size_t kTextCacheSize = 768;
 
+// x * y / 255 for bytes, rounded, without a division.
+inline int mul255(int x, int y) {
+  const int p = x * y + 128;
+  return (p + (p >> 8)) >> 8;
+}
+
 Uint8 toByte(double v) {
   return static_cast<Uint8>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5);
 }
@@ -74,6 +80,124 @@ void SdlRenderer::invalidateTextures() {
   for (auto& [k, c] : textCache_) SDL_DestroyTexture(c.texture);
   textCache_.clear();
   textAge_.clear();
+  releaseLightMap();
+}
+
+bool SdlRenderer::beginLightMap(int width, int height, Color ambient) {
+  if (inLightMap_ || width <= 0 || height <= 0) return false;
+  if (lightMap_ && (width != lightW_ || height != lightH_)) releaseLightMap();
+  if (!lightMap_) {
+    lightMap_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                  width, height);
+    if (!lightMap_) return false;
+    lightW_ = width;
+    lightH_ = height;
+    // Smooth when stretched over the view: the picture may be smaller than the surface.
+    SDL_SetTextureScaleMode(lightMap_, SDL_ScaleModeLinear);
+  }
+  SDL_RenderFlush(renderer_);
+  if (SDL_SetRenderTarget(renderer_, lightMap_) != 0) return false;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, ambient.r, ambient.g, ambient.b, 255);
+  SDL_RenderClear(renderer_);
+  layerBeforeLight_ = layer_;
+  blendBeforeLight_ = blend_;
+  inLightMap_ = true;
+  return true;
+}
+
+void SdlRenderer::endLightMap() {
+  if (!inLightMap_) return;
+  SDL_SetRenderTarget(renderer_, nullptr);
+  layer_ = layerBeforeLight_;
+  blend_ = blendBeforeLight_;
+  inLightMap_ = false;
+}
+
+void SdlRenderer::compositeLightMap(const Rect& dest) {
+  if (!lightMap_ || inLightMap_) return;
+  SDL_SetTextureBlendMode(lightMap_, SDL_BLENDMODE_MOD);
+  SDL_SetTextureColorMod(lightMap_, 255, 255, 255);
+  SDL_SetTextureAlphaMod(lightMap_, 255);
+  const SDL_FRect dst{static_cast<float>(sx(dest.left)), static_cast<float>(sy(dest.top)),
+                      static_cast<float>(dest.width() * layer_.scaleX),
+                      static_cast<float>(dest.height() * layer_.scaleY)};
+  if (surface_) {
+    multiplyIntoSurface(dst);
+    return;
+  }
+  SDL_RenderCopyF(renderer_, lightMap_, nullptr, &dst);
+}
+
+void SdlRenderer::multiplyIntoSurface(const SDL_FRect& dst) {
+  if (dst.w <= 0 || dst.h <= 0) return;
+  const int lw = lightW_, lh = lightH_;
+  lightPixels_.resize(static_cast<std::size_t>(lw) * lh * 4);
+  SDL_RenderFlush(renderer_);
+  if (SDL_SetRenderTarget(renderer_, lightMap_) != 0) return;
+  const int read =
+      SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, lightPixels_.data(), lw * 4);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  if (read != 0) return;
+  const int x0 = std::max(0, static_cast<int>(std::floor(dst.x)));
+  const int x1 = std::min(surface_->w, static_cast<int>(std::ceil(dst.x + dst.w)));
+  const int y0 = std::max(0, static_cast<int>(std::floor(dst.y)));
+  const int y1 = std::min(surface_->h, static_cast<int>(std::ceil(dst.y + dst.h)));
+  if (x0 >= x1 || y0 >= y1) return;
+  // Sampled at pixel centres, between the four nearest texel centres, edges held: the GPU's
+  // linear filtering, in 8-bit weights.
+  auto tap = [](double at, int size, int& first, int& weight) {
+    at = std::clamp(at, 0.0, static_cast<double>(size - 1));
+    first = std::min(static_cast<int>(at), std::max(0, size - 2));
+    weight = size > 1 ? static_cast<int>((at - first) * 256 + 0.5) : 0;
+  };
+  lightColumns_.resize(static_cast<std::size_t>(x1 - x0) * 2);
+  for (int x = x0; x < x1; ++x) {
+    int first, weight;
+    tap((x + 0.5 - dst.x) * lw / dst.w - 0.5, lw, first, weight);
+    lightColumns_[static_cast<std::size_t>(x - x0) * 2] = first;
+    lightColumns_[static_cast<std::size_t>(x - x0) * 2 + 1] = weight;
+  }
+  lightRow_.resize(static_cast<std::size_t>(lw) * 3);
+  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+  auto* pixels = static_cast<std::uint8_t*>(surface_->pixels);
+  const int second = lw > 1 ? 1 : 0;
+  int rowFirst = -1, rowWeight = -1;
+  for (int y = y0; y < y1; ++y) {
+    int first, weight;
+    tap((y + 0.5 - dst.y) * lh / dst.h - 0.5, lh, first, weight);
+    if (first != rowFirst || weight != rowWeight) {
+      // The light's row at this height, blended between the two texel rows around it.
+      const std::uint8_t* a = &lightPixels_[static_cast<std::size_t>(first) * lw * 4];
+      const std::uint8_t* b = lh > 1 ? a + static_cast<std::size_t>(lw) * 4 : a;
+      for (int i = 0; i < lw; ++i)
+        for (int c = 0; c < 3; ++c)
+          lightRow_[static_cast<std::size_t>(i) * 3 + c] =
+              static_cast<std::uint16_t>(a[i * 4 + c] * (256 - weight) + b[i * 4 + c] * weight);
+      rowFirst = first;
+      rowWeight = weight;
+    }
+    std::uint8_t* out = pixels + static_cast<std::ptrdiff_t>(y) * surface_->pitch + x0 * 4;
+    const int* column = lightColumns_.data();
+    for (int x = x0; x < x1; ++x, out += 4, column += 2) {
+      const std::uint16_t* l = &lightRow_[static_cast<std::size_t>(column[0]) * 3];
+      const std::uint16_t* r = l + second * 3;
+      const int w = column[1];
+      for (int c = 0; c < 3; ++c) {
+        // 16-bit row values times 8-bit weights: the light in 1/65536ths, then rounded.
+        const int light = (l[c] * (256 - w) + r[c] * w + 32768) >> 16;
+        out[c] = static_cast<std::uint8_t>(mul255(out[c], light));
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+}
+
+void SdlRenderer::releaseLightMap() {
+  if (inLightMap_) endLightMap();
+  if (lightMap_) SDL_DestroyTexture(lightMap_);
+  lightMap_ = nullptr;
+  lightW_ = lightH_ = 0;
 }
 
 SDL_Texture* SdlRenderer::pageTexture(int page) {
@@ -227,11 +351,6 @@ void SdlRenderer::drawRect(const Rect& rect, Color color, double alpha, bool out
 }
 
 namespace {
-// x * y / 255 for bytes, rounded, without a division.
-inline int mul255(int x, int y) {
-  const int p = x * y + 128;
-  return (p + (p >> 8)) >> 8;
-}
 
 struct Span {
   std::uint8_t* out;  // the first pixel
@@ -355,7 +474,9 @@ void SdlRenderer::rasteriseTriangles(const Sprite& sprite, int frame,
 
 void SdlRenderer::drawTriangles(const Sprite* sprite, int frame, std::span<const Vertex> vertices) {
   if (vertices.size() < 3) return;
-  if (surface_ && sprite && !sprite->frames.empty() && blend_ != BlendMode::Multiply) {
+  // Straight into the surface only when the surface is where drawing goes.
+  if (surface_ && !inLightMap_ && sprite && !sprite->frames.empty() &&
+      blend_ != BlendMode::Multiply) {
     rasteriseTriangles(*sprite, frame, vertices);
     return;
   }
@@ -488,6 +609,20 @@ void SdlRenderer::drawText(double x, double y, std::string_view text, const Text
     applyBlend(t->texture);
     SDL_RenderCopyExF(renderer_, t->texture, nullptr, &dst, -style.angleDeg, &pivot, SDL_FLIP_NONE);
   }
+}
+
+bool SdlRenderer::readPixels(Image& out) {
+  out = {};
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+  SDL_RenderFlush(renderer_);
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) != 0)
+    return false;
+  out.width = w;
+  out.height = h;
+  out.rgba = std::move(rgba);
+  return true;
 }
 
 bool SdlRenderer::savePng(const std::filesystem::path& file, std::string& error) const {

@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "engine/gfx/font_finder.hpp"
+#include "engine/gfx/image.hpp"
 #include "engine/gfx/renderer.hpp"
 
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
+struct SDL_FRect;
 typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
@@ -45,6 +47,10 @@ class SdlRenderer final : public Renderer {
   void drawTriangles(const Sprite* sprite, int frame, std::span<const Vertex> vertices) override;
   void drawText(double x, double y, std::string_view text, const TextStyle& style) override;
   Vec2 measureText(std::string_view text, const TextStyle& style) override;
+  bool beginLightMap(int width, int height, Color ambient) override;
+  void endLightMap() override;
+  void compositeLightMap(const Rect& dest) override;
+  void releaseLightMap() override;
 
   // The renderer lost its textures (device or targets reset): rebuild them on next use.
   void invalidateTextures();
@@ -53,6 +59,8 @@ class SdlRenderer final : public Renderer {
   // costs its longest sprite, not the sum of them, and no frame shows one missing. `draw`
   // must draw the same both times (drawing changes no game state).
   void drawFrame(const std::function<void(Renderer&)>& draw);
+  // What the drawing surface holds now, as RGBA; false (and `out` empty) when it cannot be read.
+  bool readPixels(Image& out);
   // Offscreen only: writes the surface as a PNG.
   bool savePng(const std::filesystem::path& file, std::string& error) const;
   // Presents the frame (window only).
@@ -83,6 +91,10 @@ class SdlRenderer final : public Renderer {
   // Textured triangles blended straight into the offscreen surface: SDL's software geometry
   // path costs far more per pixel, and particles are thousands of small triangles.
   void rasteriseTriangles(const Sprite& sprite, int frame, std::span<const Vertex> vertices);
+  // The light picture multiplied into the offscreen surface over `dst` (surface pixels),
+  // smoothly stretched: SDL's software blit of a stretched, multiplying texture costs many
+  // times more. Its buffers are kept from frame to frame.
+  void multiplyIntoSurface(const SDL_FRect& dst);
   double sx(double x) const { return (x - layer_.offsetX) * layer_.scaleX; }
   double sy(double y) const { return (y - layer_.offsetY) * layer_.scaleY; }
 
@@ -101,6 +113,15 @@ class SdlRenderer final : public Renderer {
   std::unordered_map<std::uint64_t, TTF_Font*> fontCache_;
   std::unordered_map<std::string, CachedText> textCache_;
   std::list<std::string> textAge_;  // most recent first
+  // The light picture, a render target; null until first asked for and after a loss.
+  SDL_Texture* lightMap_ = nullptr;
+  int lightW_ = 0, lightH_ = 0;
+  bool inLightMap_ = false;  // drawing goes into the light picture
+  LayerTransform layerBeforeLight_;
+  BlendMode blendBeforeLight_ = BlendMode::Normal;
+  std::vector<std::uint8_t> lightPixels_;  // the picture read back, offscreen only
+  std::vector<int> lightColumns_;          // per surface column: first texel, weight of the next
+  std::vector<std::uint16_t> lightRow_;    // one row of the picture, blended between two rows
 };
 
 }  // namespace engine
