@@ -11,6 +11,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "presentation/battle_effects.hpp"
+#include "presentation/lighting.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
 #include "units/blast.hpp"
@@ -18,6 +19,9 @@
 
 namespace ironmire {
 namespace {
+
+// The gun's flash glows about a third as far as a cannon's.
+constexpr double kMachineGunGlow = 0.35;
 
 constexpr double kDyingFrameSpeed = 0.5;
 constexpr double kLastDyingFrame = 5;
@@ -118,10 +122,10 @@ void Biplane::shotCheck() {
     target->bleed();
   }
   audio_play_if_not_playing(game, "snd_aircraft_gun", sound_priority::kShot);
-  if (BattleEffects* fx = battle_effects(scene())) {
-    const double along = headingRight() ? kMuzzleOffsetPx : -kMuzzleOffsetPx;
+  const double along = headingRight() ? kMuzzleOffsetPx : -kMuzzleOffsetPx;
+  if (BattleEffects* fx = battle_effects(scene()))
     fx->P_System.emit(x + along, y + kMuzzleOffsetPx, fx->Part_muzzle, kParticlesPerShot);
-  }
+  muzzle_flash_light(*this, x + along, y + kMuzzleOffsetPx, kMachineGunGlow);
   canFire = 0;
   setTimer(kReload, fireRate);
 }

@@ -11,6 +11,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "presentation/battle_effects.hpp"
+#include "presentation/lighting.hpp"
 #include "presentation/messages.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
@@ -18,6 +19,9 @@
 
 namespace ironmire {
 namespace {
+
+// The gun roost's flash glows about a third as far as a mortar's.
+constexpr double kMachineGunGlow = 0.35;
 
 constexpr int kMuzzleParticles = 10;
 constexpr double kGunMuzzleRisePx = 50;
@@ -68,6 +72,7 @@ void gunFire(Roost& roost, const BattleParts& parts) {
     target->tokenHealth -= 2 + std::round(random.realUpTo(2));
     if (BattleEffects* fx = battle_effects(s))
       fx->P_System.emit(muzzleX, roost.y - kGunMuzzleRisePx, fx->Part_muzzle, kMuzzleParticles);
+    muzzle_flash_light(roost, muzzleX, roost.y - kGunMuzzleRisePx, kMachineGunGlow);
   }
   audio_play_if_not_playing(game, "snd_machine_gun", sound_priority::kShot);
   reload(roost, roost.fireRate);
@@ -85,6 +90,7 @@ void mortarFire(Roost& roost, const BattleParts& parts) {
   ArtillaryShell::fire(s, side, mx, my);
   if (BattleEffects* fx = battle_effects(s))
     fx->P_System.emit(mx, my, fx->Part_muzzle, kMuzzleParticles);
+  muzzle_flash_light(roost, mx, my);
   play_sfx(ironmire_of(s), "snd_artillery_fire", sound_priority::kShot);
   reload(roost, roost.fireRate);
 }

@@ -11,12 +11,16 @@
 #include "engine/core/scene.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "presentation/battle_effects.hpp"
+#include "presentation/lighting.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
 #include "units/shells.hpp"
 
 namespace ironmire {
 namespace {
+
+// A machine gun's flash glows about a third as far as a cannon's.
+constexpr double kMachineGunGlow = 0.35;
 
 constexpr int kParticlesPerShot = 10;
 constexpr int kDirtPerStep = 5;
@@ -70,9 +74,11 @@ void Vehicle::throwDirt(bool moving, double x0, double x1) {
   fx->P_System_Back.stream(dirt_, &fx->Part_dirt, kDirtPerStep);
 }
 
-void Vehicle::muzzleFlash(double aheadPx, double upPx) const {
+void Vehicle::muzzleFlash(double aheadPx, double upPx, double glow) const {
+  const double mx = x + aheadPx * ahead(), my = y - upPx;
   if (BattleEffects* fx = battle_effects(scene()))
-    fx->P_System.emit(x + aheadPx * ahead(), y - upPx, fx->Part_muzzle, kParticlesPerShot);
+    fx->P_System.emit(mx, my, fx->Part_muzzle, kParticlesPerShot);
+  muzzle_flash_light(*this, mx, my, glow);
 }
 
 void Vehicle::advanceUnlessBlocked() {
@@ -179,7 +185,7 @@ void GunTank::machineGun() {
     target->bleed();
   }
   audio_play_if_not_playing(game, "snd_machine_gun", sound_priority::kShot);
-  muzzleFlash(48, 44);
+  muzzleFlash(48, 44, kMachineGunGlow);
   canFire = 0;
   setTimer(kReload, fireRate);
 }

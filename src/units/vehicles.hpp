@@ -24,7 +24,7 @@ class Vehicle : public Token {
   bool beginOwnStep();
   // Streams dirt from the strip [x0, x1] at the vehicle's feet, or stops it.
   void throwDirt(bool moving, double x0, double x1);
-  void muzzleFlash(double aheadPx, double upPx) const;
+  void muzzleFlash(double aheadPx, double upPx, double glow = 1) const;
   // Moves by moveSpeed toward the enemy unless touching an enemy unit.
   void advanceUnlessBlocked();
   double imageWidth() const;
