@@ -246,7 +246,7 @@ void BattleController::indexField() {
   s.indexColumns(Camp::kType, 4 * kBlockPx, kStaticSlackPx, false);
   s.indexColumns(Buildable::kType, 2 * kBlockPx, kStaticSlackPx, false);
   engine::ColumnConfig units;
-  units.cellPx = 4 * kBlockPx;
+  units.cellPx = kBlockPx;
   units.slackPx = kUnitSlackPx;
   units.mobile = true;
   units.endStepSlackPx = kUnitEndStepSlackPx;

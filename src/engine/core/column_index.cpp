@@ -137,9 +137,12 @@ void ColumnIndex::collect(double x0, double x1, std::vector<Instance*>& out) con
   // An entry spanning several columns is taken in the first of them the query covers. Each
   // column's entries ascend, so merging the runs gives creation order without a full sort.
   scratch_.clear();
+  // Merged through a second buffer kept between queries: no allocation per query.
   auto mergeRun = [&](std::size_t runStart) {
-    std::inplace_merge(scratch_.begin(), scratch_.begin() + static_cast<std::ptrdiff_t>(runStart),
-                       scratch_.end());
+    const auto mid = scratch_.begin() + static_cast<std::ptrdiff_t>(runStart);
+    merged_.resize(scratch_.size());
+    std::merge(scratch_.begin(), mid, mid, scratch_.end(), merged_.begin());
+    scratch_.swap(merged_);
   };
   for (int c = c0; c <= c1; ++c) {
     const std::size_t runStart = scratch_.size();

@@ -92,7 +92,7 @@ class ColumnIndex {
   std::vector<std::uint32_t> columnEntries_;  // each column's entries, ascending
   std::vector<Near> near_;                    // sorted by x, then entry
   std::vector<std::uint32_t> oddNear_;        // entries at a non-finite x
-  mutable std::vector<std::uint32_t> scratch_;
+  mutable std::vector<std::uint32_t> scratch_, merged_;
 };
 
 template <class Visit>
@@ -110,6 +110,7 @@ void ColumnIndex::visitNear(double px, double py, double bestD2, Visit&& visit) 
     const double dx = gap > reach ? gap - reach : 0;
     return dx * dx + dy2 > bestD2;
   };
+  if (beyond(0)) return;  // the whole band is farther than the best: no search at all
   std::size_t right =
       static_cast<std::size_t>(std::lower_bound(near_.begin(), near_.end(), px,
                                                 [](const Near& n, double x) { return n.x < x; }) -

@@ -355,6 +355,15 @@ namespace {
 // masksOverlap with the first mask's frame, box and placed box already found.
 bool overlapWith(const Mask& a, const PlacementFrame& fa, const Rect& boxA, const Rect& placedA,
                  const Mask& b, const Placement& pb) {
+  // Two full boxes, the second unturned (every unit, flame and blast): they overlap where
+  // their placed boxes do, which is what the sampling below finds for them, without its cost.
+  // A zero or non-finite placement gives an empty or unbounded box, which meets nothing.
+  if (fa.valid && fa.separable && a.full() && b.full() && pb.angleDeg == 0) {
+    const Rect region = placedA.intersection(placedBounds(b.localBounds(), pb));
+    return !region.empty() && std::abs(region.left) < kMaxSampleCoordPx &&
+           std::abs(region.right) < kMaxSampleCoordPx && std::abs(region.top) < kMaxSampleCoordPx &&
+           std::abs(region.bottom) < kMaxSampleCoordPx;
+  }
   const PlacementFrame fb = frameOf(pb);
   if (!fa.valid || !fb.valid || a.empty() || b.empty()) return false;
   const Rect boxB = b.localBounds();
