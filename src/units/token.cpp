@@ -267,7 +267,7 @@ Token* Token::nearestEnemy() const {
 }
 
 bool Token::overlapsEnemy() const {
-  return scene().collisionRectangle(bounds(), enemyType(), false) != nullptr;
+  return scene().collisionRectangleAny(bounds(), enemyType(), false);
 }
 
 void Token::bleed() const {

@@ -31,10 +31,29 @@ void ColumnIndex::invalidate() {
   columnStart_.clear();
   columnEntries_.clear();
   near_.clear();
+  nearStart_.clear();
   oddNear_.clear();
   minY_ = kNever;
   maxY_ = -kNever;
   columnCount_ = 0;
+}
+
+std::size_t ColumnIndex::firstNearAtOrAfter(double x) const {
+  auto from = near_.begin(), to = near_.end();
+  if (!nearStart_.empty()) {
+    // One cell either way covers any rounding in the cell's number.
+    const double c = std::floor((x - nearOriginPx_) / config_.cellPx);
+    const auto last = static_cast<double>(nearStart_.size() - 1);
+    if (c >= 0 && c <= last) {
+      const auto lo = static_cast<std::size_t>(std::max(0.0, c - 1));
+      const auto hi = static_cast<std::size_t>(std::min(last, c + 2));
+      from = near_.begin() + nearStart_[lo];
+      to = hi == nearStart_.size() - 1 ? near_.end() : near_.begin() + nearStart_[hi];
+    }
+  }
+  return static_cast<std::size_t>(
+      std::lower_bound(from, to, x, [](const Near& n, double at) { return n.x < at; }) -
+      near_.begin());
 }
 
 int ColumnIndex::columnOf(double x) const {
@@ -78,6 +97,20 @@ void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t epoch, d
   std::sort(near_.begin(), near_.end(), [](const Near& a, const Near& b) {
     return a.x != b.x ? a.x < b.x : a.entry < b.entry;
   });
+  if (!near_.empty()) {
+    nearOriginPx_ = near_.front().x;
+    const double cells = std::floor((near_.back().x - nearOriginPx_) / config_.cellPx) + 1;
+    const double most = 1024.0 + 4.0 * static_cast<double>(near_.size());
+    if (cells <= most) {
+      nearStart_.resize(static_cast<std::size_t>(cells) + 1);
+      std::size_t k = 0;
+      for (std::size_t c = 0; c < nearStart_.size(); ++c) {
+        const double edge = nearOriginPx_ + static_cast<double>(c) * config_.cellPx;
+        while (k < near_.size() && near_[k].x < edge) ++k;
+        nearStart_[c] = static_cast<std::uint32_t>(k);
+      }
+    }
+  }
 
   firstColumn_.assign(entries_.size(), -1);
   if (minLeft <= maxRight) {

@@ -55,6 +55,11 @@ class ColumnIndex {
   // build, widened by the slack, may reach the x range [x0, x1] (finite, x0 <= x1).
   void collect(double x0, double x1, std::vector<Instance*>& out) const;
 
+  // Calls f(inst) on the indexed instances collect() would give for [x0, x1], in no set order,
+  // until f returns true; returns whether it did. For questions any one instance answers.
+  template <class F>
+  bool visitIn(double x0, double x1, F&& f) const;
+
   // Calls visit(inst) for every indexed instance whose position could lie within the best
   // distance of (px, py) (finite), nearest in x first. bestD2 is the best squared distance so
   // far (infinity for none) and `visit` returns it updated; the walk stops once no remaining
@@ -73,6 +78,8 @@ class ColumnIndex {
   static constexpr double kNever = std::numeric_limits<double>::infinity();
 
   int columnOf(double x) const;  // clamped to [-1, columnCount_]
+  // The first entry of near_ at or after x, found within the cells of nearStart_.
+  std::size_t firstNearAtOrAfter(double x) const;
 
   ColumnConfig config_;
   bool built_ = false;
@@ -91,9 +98,34 @@ class ColumnIndex {
   std::vector<std::uint32_t> columnStart_;    // columnCount_ + 1 offsets into columnEntries_
   std::vector<std::uint32_t> columnEntries_;  // each column's entries, ascending
   std::vector<Near> near_;                    // sorted by x, then entry
-  std::vector<std::uint32_t> oddNear_;        // entries at a non-finite x
+  // near_ cut into cells of the column width from nearOriginPx_: nearStart_[c] is the first
+  // entry at or after the cell's left edge, so a walk starts without a search of the whole.
+  std::vector<std::uint32_t> nearStart_;
+  double nearOriginPx_ = 0;
+  std::vector<std::uint32_t> oddNear_;  // entries at a non-finite x
   mutable std::vector<std::uint32_t> scratch_, merged_;
 };
+
+template <class F>
+bool ColumnIndex::visitIn(double x0, double x1, F&& f) const {
+  if (entries_.empty()) return false;
+  const double reach = builtSlackPx_ + kMarginPx;
+  if (columnCount_ > 0) {
+    const int c0 = std::max(0, columnOf(x0 - reach));
+    const int c1 = std::min(columnCount_ - 1, columnOf(x1 + reach));
+    for (int c = c0; c <= c1; ++c) {
+      const auto i = static_cast<std::size_t>(c);
+      for (std::uint32_t k = columnStart_[i]; k < columnStart_[i + 1]; ++k) {
+        const std::uint32_t e = columnEntries_[k];
+        // An entry spanning several columns is taken in the first of them the query covers.
+        if (std::max(firstColumn_[e], c0) == c && f(*entries_[e])) return true;
+      }
+    }
+  }
+  for (std::uint32_t e : wide_)
+    if (f(*entries_[e])) return true;
+  return false;
+}
 
 template <class Visit>
 void ColumnIndex::visitNear(double px, double py, double bestD2, Visit&& visit) const {
@@ -111,10 +143,7 @@ void ColumnIndex::visitNear(double px, double py, double bestD2, Visit&& visit) 
     return dx * dx + dy2 > bestD2;
   };
   if (beyond(0)) return;  // the whole band is farther than the best: no search at all
-  std::size_t right =
-      static_cast<std::size_t>(std::lower_bound(near_.begin(), near_.end(), px,
-                                                [](const Near& n, double x) { return n.x < x; }) -
-                               near_.begin());
+  std::size_t right = firstNearAtOrAfter(px);
   std::size_t left = right;  // next on the left is left - 1
   while (left > 0 || right < near_.size()) {
     const double gapLeft = left > 0 ? px - near_[left - 1].x : kNever;

@@ -584,6 +584,26 @@ Instance* Scene::collisionRectangle(const Rect& rect, const ObjectType& type, bo
   return hit;
 }
 
+bool Scene::collisionRectangleAny(const Rect& rect, const ObjectType& type, bool precise,
+                                  const Instance* notMe) const {
+  auto hits = [&](Instance& i) {
+    return i.active() && &i != notMe && shapeHitsRect(i, rect, precise);
+  };
+  const double lo = std::min(rect.left, rect.right), hi = std::max(rect.left, rect.right);
+  const bool finite = std::isfinite(lo) && std::isfinite(hi);
+  for (Bucket* bucket : bucketsFor(type)) {
+    std::size_t from = 0;
+    if (bucket->index && finite) {
+      const ColumnIndex& index = *readyIndex(*bucket);
+      from = index.builtCount();
+      if (index.visitIn(lo, hi, hits)) return true;
+    }
+    for (std::size_t i = from; i < bucket->items.size(); ++i)
+      if (hits(*bucket->items[i])) return true;
+  }
+  return false;
+}
+
 std::vector<Instance*> Scene::collisionRectangleAll(const Rect& rect, const ObjectType& type,
                                                     bool precise, const Instance* notMe) const {
   std::vector<Instance*> hits;

@@ -182,9 +182,13 @@ void ParticleSystem::spawn(double x, double y, const ParticleType& type) {
   const double dirRad = random_.range(type.directionDeg.min, type.directionDeg.max) * kDegToRad;
   p.dirX = std::cos(dirRad);
   p.dirY = std::sin(dirRad);
-  const double phaseRad = random_.realUpTo(2 * std::numbers::pi);
-  p.wave = std::sin(phaseRad);
-  p.waveCos = std::cos(phaseRad);
+  const double phaseRad = random_.realUpTo(2 * std::numbers::pi);  // drawn for every type
+  // Only a wiggling type reads its phase: the others save the sine and cosine (a crowd's dirt,
+  // blood and sparks spawn thousands of particles a step).
+  if (type.size.wiggle != 0 || type.speed.wiggle != 0 || type.directionDeg.wiggle != 0) {
+    p.wave = std::sin(phaseRad);
+    p.waveCos = std::cos(phaseRad);
+  }
   if (type.colorMix && type.colors.size() == 2) {
     p.mixColor = Color::mix(type.colors[0], type.colors[1], random_.range(0, 1));
   }
