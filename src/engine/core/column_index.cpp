@@ -31,29 +31,38 @@ void ColumnIndex::invalidate() {
   columnStart_.clear();
   columnEntries_.clear();
   near_.clear();
-  nearStart_.clear();
+  bands_.clear();
   oddNear_.clear();
-  minY_ = kNever;
-  maxY_ = -kNever;
   columnCount_ = 0;
 }
 
-std::size_t ColumnIndex::firstNearAtOrAfter(double x) const {
-  auto from = near_.begin(), to = near_.end();
-  if (!nearStart_.empty()) {
-    // One cell either way covers any rounding in the cell's number.
-    const double c = std::floor((x - nearOriginPx_) / config_.cellPx);
-    const auto last = static_cast<double>(nearStart_.size() - 1);
-    if (c >= 0 && c <= last) {
-      const auto lo = static_cast<std::size_t>(std::max(0.0, c - 1));
-      const auto hi = static_cast<std::size_t>(std::min(last, c + 2));
-      from = near_.begin() + nearStart_[lo];
-      to = hi == nearStart_.size() - 1 ? near_.end() : near_.begin() + nearStart_[hi];
+void ColumnIndex::bandNear() {
+  if (near_.empty()) return;
+  double minY = kNever, maxY = -kNever;
+  for (const Near& n : near_) {
+    minY = std::min(minY, n.y);
+    maxY = std::max(maxY, n.y);
+  }
+  // Bands of 64 px, or wider where the heights spread too far for kMostBands of them.
+  const double bandPx = std::max(kBandPx, (maxY - minY) / (kMostBands - 1));
+  for (Near& n : near_)
+    n.band = static_cast<std::uint32_t>(
+        std::min<double>(kMostBands - 1, std::floor((n.y - minY) / bandPx)));
+  std::sort(near_.begin(), near_.end(), [](const Near& a, const Near& b) {
+    if (a.band != b.band) return a.band < b.band;
+    return a.x != b.x ? a.x < b.x : a.entry < b.entry;
+  });
+  for (std::uint32_t k = 0; k < near_.size(); ++k) {
+    const Near& n = near_[k];
+    if (bands_.empty() || n.band != near_[bands_.back().begin].band) {
+      bands_.push_back({k, k + 1, n.y, n.y});
+    } else {
+      Band& band = bands_.back();
+      band.end = k + 1;
+      band.minY = std::min(band.minY, n.y);
+      band.maxY = std::max(band.maxY, n.y);
     }
   }
-  return static_cast<std::size_t>(
-      std::lower_bound(from, to, x, [](const Near& n, double at) { return n.x < at; }) -
-      near_.begin());
 }
 
 int ColumnIndex::columnOf(double x) const {
@@ -84,33 +93,13 @@ void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t epoch, d
       minLeft = std::min(minLeft, box.left);
       maxRight = std::max(maxRight, box.right);
     }
-    if (std::isfinite(inst->x)) {
-      near_.push_back({inst->x, e});
+    if (std::isfinite(inst->x) && std::isfinite(inst->y)) {
+      near_.push_back({inst->x, inst->y, e});
     } else {
-      oddNear_.push_back(e);
-    }
-    if (std::isfinite(inst->y)) {
-      minY_ = std::min(minY_, inst->y);
-      maxY_ = std::max(maxY_, inst->y);
+      oddNear_.push_back(e);  // visited by every walk; never nearer than a finite one
     }
   }
-  std::sort(near_.begin(), near_.end(), [](const Near& a, const Near& b) {
-    return a.x != b.x ? a.x < b.x : a.entry < b.entry;
-  });
-  if (!near_.empty()) {
-    nearOriginPx_ = near_.front().x;
-    const double cells = std::floor((near_.back().x - nearOriginPx_) / config_.cellPx) + 1;
-    const double most = 1024.0 + 4.0 * static_cast<double>(near_.size());
-    if (cells <= most) {
-      nearStart_.resize(static_cast<std::size_t>(cells) + 1);
-      std::size_t k = 0;
-      for (std::size_t c = 0; c < nearStart_.size(); ++c) {
-        const double edge = nearOriginPx_ + static_cast<double>(c) * config_.cellPx;
-        while (k < near_.size() && near_[k].x < edge) ++k;
-        nearStart_[c] = static_cast<std::uint32_t>(k);
-      }
-    }
-  }
+  bandNear();
 
   firstColumn_.assign(entries_.size(), -1);
   if (minLeft <= maxRight) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -70,22 +71,23 @@ class ColumnIndex {
 
  private:
   struct Near {
-    double x;
+    double x, y;
     std::uint32_t entry;
+    std::uint32_t band = 0;
   };
   // Extra reach on every test: box edges and mask tests agree only up to rounding.
   static constexpr double kMarginPx = 1.0 / 64;
   static constexpr double kNever = std::numeric_limits<double>::infinity();
 
   int columnOf(double x) const;  // clamped to [-1, columnCount_]
-  // The first entry of near_ at or after x, found within the cells of nearStart_.
-  std::size_t firstNearAtOrAfter(double x) const;
+  // Sorts near_ into its bands and records them.
+  void bandNear();
+  static constexpr double kBandPx = 64;
 
   ColumnConfig config_;
   bool built_ = false;
   std::uint64_t builtEpoch_ = 0;
   double builtSlackPx_ = 0;
-  double minY_ = kNever, maxY_ = -kNever;  // the finite heights of the entries at the build
   std::size_t builtCount_ = 0;
 
   std::vector<Instance*> entries_;         // creation order; an entry's number is its order
@@ -97,12 +99,17 @@ class ColumnIndex {
   int columnCount_ = 0;
   std::vector<std::uint32_t> columnStart_;    // columnCount_ + 1 offsets into columnEntries_
   std::vector<std::uint32_t> columnEntries_;  // each column's entries, ascending
-  std::vector<Near> near_;                    // sorted by x, then entry
-  // near_ cut into cells of the column width from nearOriginPx_: nearStart_[c] is the first
-  // entry at or after the cell's left edge, so a walk starts without a search of the whole.
-  std::vector<std::uint32_t> nearStart_;
-  double nearOriginPx_ = 0;
-  std::vector<std::uint32_t> oddNear_;  // entries at a non-finite x
+  // The positions in bands of height: near_ holds each band's entries sorted by x, then
+  // entry, band after band. A nearest walk takes the bands nearest the point first and skips
+  // those farther than the best found (ground units for a point in the sky, and the reverse).
+  struct Band {
+    std::uint32_t begin, end;  // its entries in near_
+    double minY, maxY;         // the heights they stood at
+  };
+  static constexpr std::size_t kMostBands = 32;
+  std::vector<Near> near_;
+  std::vector<Band> bands_;
+  std::vector<std::uint32_t> oddNear_;  // entries at a non-finite position
   mutable std::vector<std::uint32_t> scratch_, merged_;
 };
 
@@ -131,29 +138,41 @@ template <class Visit>
 void ColumnIndex::visitNear(double px, double py, double bestD2, Visit&& visit) const {
   for (std::uint32_t e : oddNear_) bestD2 = visit(*entries_[e]);
   const double reach = builtSlackPx_ + kMarginPx;
-  // The least height difference any indexed instance can have from the point now (instances
-  // with no finite height are never nearest, so they are not in the band).
   const double reachY = config_.slackYPx + kMarginPx;
-  const double below = minY_ - reachY - py, above = py - maxY_ - reachY;
-  const double dy = below > 0 ? below : (above > 0 ? above : 0);
-  const double dy2 = dy * dy;
-  // Beyond this gap in x at the build, an instance is farther than the best now.
-  auto beyond = [&](double gap) {
-    const double dx = gap > reach ? gap - reach : 0;
-    return dx * dx + dy2 > bestD2;
-  };
-  if (beyond(0)) return;  // the whole band is farther than the best: no search at all
-  std::size_t right = firstNearAtOrAfter(px);
-  std::size_t left = right;  // next on the left is left - 1
-  while (left > 0 || right < near_.size()) {
-    const double gapLeft = left > 0 ? px - near_[left - 1].x : kNever;
-    const double gapRight = right < near_.size() ? near_[right].x - px : kNever;
-    if (gapLeft <= gapRight) {
-      if (beyond(gapLeft)) break;  // the right side is no nearer
-      bestD2 = visit(*entries_[near_[--left].entry]);
-    } else {
-      if (beyond(gapRight)) break;
-      bestD2 = visit(*entries_[near_[right++].entry]);
+  // Each band's least height difference from the point now, nearest band first.
+  std::array<std::pair<double, std::uint32_t>, kMostBands> order;
+  std::size_t n = 0;
+  for (std::uint32_t b = 0; b < bands_.size(); ++b) {
+    const double below = bands_[b].minY - reachY - py, above = py - bands_[b].maxY - reachY;
+    const double dy = below > 0 ? below : (above > 0 ? above : 0);
+    std::size_t k = n++;
+    for (; k > 0 && order[k - 1].first > dy * dy; --k) order[k] = order[k - 1];
+    order[k] = {dy * dy, b};
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    const double dy2 = order[k].first;
+    const Band& band = bands_[order[k].second];
+    // Beyond this gap in x at the build, an instance is farther than the best now.
+    auto beyond = [&](double gap) {
+      const double dx = gap > reach ? gap - reach : 0;
+      return dx * dx + dy2 > bestD2;
+    };
+    if (beyond(0)) break;  // this band and every later one lie farther than the best
+    const auto first = near_.begin() + band.begin, last = near_.begin() + band.end;
+    std::size_t right = static_cast<std::size_t>(
+        std::lower_bound(first, last, px, [](const Near& e, double x) { return e.x < x; }) -
+        near_.begin());
+    std::size_t left = right;  // next on the left is left - 1
+    while (left > band.begin || right < band.end) {
+      const double gapLeft = left > band.begin ? px - near_[left - 1].x : kNever;
+      const double gapRight = right < band.end ? near_[right].x - px : kNever;
+      if (gapLeft <= gapRight) {
+        if (beyond(gapLeft)) break;  // the right side is no nearer
+        bestD2 = visit(*entries_[near_[--left].entry]);
+      } else {
+        if (beyond(gapRight)) break;
+        bestD2 = visit(*entries_[near_[right++].entry]);
+      }
     }
   }
 }

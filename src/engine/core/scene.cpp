@@ -319,8 +319,10 @@ void Scene::reclaim() {
   std::erase_if(order_, [](Instance* i) { return i->destroyed_; });
   for (auto& [type, bucket] : buckets_) {
     // The index holds pointers to the instances about to be freed, and their order.
-    if (std::erase_if(bucket->items, [](Instance* i) { return i->destroyed_; }) && bucket->index)
-      bucket->index->invalidate();
+    if (std::erase_if(bucket->items, [](Instance* i) { return i->destroyed_; })) {
+      ++bucket->changes;  // families hold its items too
+      if (bucket->index) bucket->index->invalidate();
+    }
   }
   for (std::uint32_t slot = 0; slot < slots_.size(); ++slot) {
     Slot& s = slots_[slot];
@@ -483,12 +485,16 @@ void Scene::indexColumns(const ObjectType& type, const ColumnConfig& given) {
   for (auto& [t, bucket] : buckets_) {
     if (!t->isA(type)) continue;
     bucket->index = std::make_unique<ColumnIndex>(*indexConfigFor(*t));
+    ++bucket->changes;
   }
 }
 
 void Scene::invalidateIndex(const ObjectType& type) {
-  for (auto& [t, bucket] : buckets_)
-    if (bucket->index && t->isA(type)) bucket->index->invalidate();
+  for (auto& [t, bucket] : buckets_) {
+    if (!bucket->index || !t->isA(type)) continue;
+    bucket->index->invalidate();
+    ++bucket->changes;
+  }
 }
 
 void Scene::invalidateIndex(const Instance& inst) {
@@ -502,6 +508,7 @@ void Scene::invalidateIndex(const Instance& inst) {
       inst.creationSeq_ > bucket.items[built - 1]->creationSeq_)
     return;
   bucket.index->invalidate();
+  ++bucket.changes;
 }
 
 const ColumnConfig* Scene::indexConfigFor(const ObjectType& exactType) const {
@@ -513,15 +520,59 @@ const ColumnConfig* Scene::indexConfigFor(const ObjectType& exactType) const {
   return nullptr;
 }
 
+std::pair<std::uint64_t, double> Scene::indexEpoch(const ColumnConfig& config) const {
+  const bool ownEndStep = inEndStep_ && config.mobile && config.endStepSlackPx >= 0;
+  return {stepCount_ * 2 + (ownEndStep ? 1 : 0),
+          ownEndStep ? config.endStepSlackPx : config.slackPx};
+}
+
 ColumnIndex* Scene::readyIndex(Bucket& bucket) const {
   ColumnIndex* index = bucket.index.get();
   if (!index) return index;
-  const ColumnConfig& config = index->config();
-  const bool ownEndStep = inEndStep_ && config.mobile && config.endStepSlackPx >= 0;
-  const std::uint64_t epoch = stepCount_ * 2 + (ownEndStep ? 1 : 0);
-  if (index->needsBuild(bucket.items.size(), epoch))
-    index->build(bucket.items, epoch, ownEndStep ? config.endStepSlackPx : config.slackPx);
+  const auto [epoch, slack] = indexEpoch(index->config());
+  if (index->needsBuild(bucket.items.size(), epoch)) index->build(bucket.items, epoch, slack);
   return index;
+}
+
+Scene::Family* Scene::readyFamily(const ObjectType& type,
+                                  const std::vector<Bucket*>& buckets) const {
+  if (buckets.size() < 2) return nullptr;
+  const ColumnIndex* first = buckets.front()->index.get();
+  if (!first || !first->config().mobile) return nullptr;
+  const ColumnConfig& config = first->config();
+  for (const Bucket* b : buckets) {
+    const ColumnIndex* i = b->index.get();
+    if (!i || i->config().cellPx != config.cellPx || i->config().slackPx != config.slackPx ||
+        i->config().endStepSlackPx != config.endStepSlackPx ||
+        i->config().slackYPx != config.slackYPx || !i->config().mobile)
+      return nullptr;
+  }
+  Family& f = families_[&type];
+  const auto [epoch, slack] = indexEpoch(config);
+  bool stale = !f.built || f.epoch != epoch || f.counts.size() != buckets.size();
+  std::size_t indexed = 0, fresh = 0;
+  for (std::size_t b = 0; !stale && b < buckets.size(); ++b) {
+    stale = f.changes[b] != buckets[b]->changes || buckets[b]->items.size() < f.counts[b];
+    indexed += f.counts[b];
+    if (!stale) fresh += buckets[b]->items.size() - f.counts[b];
+  }
+  // As a bucket's own index: new instances are scanned until they outnumber an eighth.
+  if (!stale && fresh > std::max<std::size_t>(64, indexed / 8)) stale = true;
+  if (stale) {
+    if (!f.index) f.index = std::make_unique<ColumnIndex>(config);
+    f.scratch.clear();
+    f.counts.assign(buckets.size(), 0);
+    f.changes.assign(buckets.size(), 0);
+    for (std::size_t b = 0; b < buckets.size(); ++b) {
+      f.scratch.insert(f.scratch.end(), buckets[b]->items.begin(), buckets[b]->items.end());
+      f.counts[b] = buckets[b]->items.size();
+      f.changes[b] = buckets[b]->changes;
+    }
+    f.index->build(f.scratch, epoch, slack);
+    f.epoch = epoch;
+    f.built = true;
+  }
+  return &f;
 }
 
 template <class F>
@@ -658,7 +709,18 @@ Instance* Scene::nearestWithin(double px, double py, const ObjectType& type, dou
     return bestD2;
   };
   const bool finite = std::isfinite(px) && std::isfinite(py);
-  for (Bucket* bucket : bucketsFor(type)) {
+  const std::vector<Bucket*>& buckets = bucketsFor(type);
+  if (finite) {
+    if (const Family* family = readyFamily(type, buckets)) {
+      family->index->visitNear(px, py, bestD2, consider);
+      for (std::size_t b = 0; b < buckets.size(); ++b) {
+        const std::vector<Instance*>& items = buckets[b]->items;
+        for (std::size_t i = family->counts[b]; i < items.size(); ++i) consider(*items[i]);
+      }
+      return best;
+    }
+  }
+  for (Bucket* bucket : buckets) {
     std::size_t from = 0;
     if (bucket->index && finite) {
       const ColumnIndex& index = *readyIndex(*bucket);

@@ -186,6 +186,18 @@ class Scene {
   struct Bucket {
     std::vector<Instance*> items;
     std::unique_ptr<ColumnIndex> index;  // null: queries scan the items
+    std::uint64_t changes = 0;           // counts compactions and invalidations of the index
+  };
+  // One index over all the buckets a nearest-instance question on a type covers (a side's ten
+  // kinds of unit), so the question walks one index instead of one per kind. Only for types
+  // whose buckets are all indexed alike and mobile.
+  struct Family {
+    std::unique_ptr<ColumnIndex> index;
+    std::uint64_t epoch = 0;
+    bool built = false;
+    std::vector<std::size_t> counts;      // each bucket's items at the build; later ones are fresh
+    std::vector<std::uint64_t> changes;   // each bucket's changes at the build
+    std::vector<Instance*> scratch;       // the buckets' items laid end to end for a build
   };
   struct Slot {
     std::unique_ptr<Instance> inst;
@@ -208,6 +220,10 @@ class Scene {
   const ColumnConfig* indexConfigFor(const ObjectType& exactType) const;
   // The bucket's index, built for the current step; null when the bucket is not indexed.
   ColumnIndex* readyIndex(Bucket& bucket) const;
+  // The index epoch and slack of a bucket configured so, in the phase now running.
+  std::pair<std::uint64_t, double> indexEpoch(const ColumnConfig& config) const;
+  // The family index of `type`, built for now, or null where there is none.
+  Family* readyFamily(const ObjectType& type, const std::vector<Bucket*>& buckets) const;
   // Calls f(inst) for the active instances of `bucket` that may reach x in [x0, x1], in bucket
   // order, until f returns true; `scratch` is the caller's, so f may run queries itself.
   template <class F>
@@ -250,6 +266,7 @@ class Scene {
   static constexpr std::size_t kQueryMemoSlots = 8;
   mutable std::array<QueryMemo, kQueryMemoSlots> queryMemo_{};
   std::unordered_map<const ObjectType*, ColumnConfig> indexConfigs_;  // by registered type
+  mutable std::unordered_map<const ObjectType*, Family> families_;    // by asked-for type
   mutable std::vector<Instance*> candidates_;  // for queries that run no handler
   std::vector<TileLayer> tileLayers_;
   bool anyDestroyed_ = false;
