@@ -61,11 +61,15 @@ std::string idOf(const Instance* i) {
 
 // One scene with its own random source and transcript; two built alike step alike.
 struct World {
-  World(engine::Game& game, const Art& a, bool indexed) : scene(game, "world", 30), art(a), rng(7) {
+  // family: both kinds of unit indexed alike, so nearest-unit questions walk one index over
+  // both, and a third of the units fly high above the rest.
+  World(engine::Game& game, const Art& a, bool indexed, bool family = false)
+      : scene(game, "world", 30), art(a), rng(7), family_(family) {
     build(indexed);
   }
 
   void build(bool indexed);
+  bool family_;
   Instance& addGround(const ObjectType& type, double x, double y);
   void addUnit(const ObjectType& type, double x, double y);
   void probe(int queries);
@@ -145,15 +149,23 @@ void World::addUnit(const ObjectType& type, double x, double y) {
 void World::build(bool indexed) {
   if (indexed) scene.indexColumns(kGround, 32, 0, false);
   for (int i = 0; i < 2500; ++i) addGround(kGround, i * 3.2 + rng.range(0, 3), rng.range(520, 680));
-  for (int i = 0; i < 400; ++i)
-    addUnit(i % 2 ? kUnitB : kUnitA, rng.range(0, 8000), rng.range(480, 620));
+  for (int i = 0; i < 400; ++i) {
+    const bool high = family_ && i % 3 == 0;
+    addUnit(i % 2 ? kUnitB : kUnitA, rng.range(0, 8000),
+            high ? rng.range(280, 320) : rng.range(480, 620));
+  }
   for (int i = 0; i < 30; ++i) {
     Instance& m = scene.create<Instance>(kMarker, rng.range(0, 8000), rng.range(450, 700));
     m.sprite = art.box;
   }
   if (indexed) {
-    scene.indexColumns(kUnit, 24, kUnitSlackPx, true);
-    scene.indexColumns(kUnitB, 16, kUnitSlackPx, true);  // the most derived one wins
+    engine::ColumnConfig units;
+    units.cellPx = 24;
+    units.slackPx = kUnitSlackPx;
+    units.mobile = true;
+    units.slackYPx = kUnitSlackPx;
+    scene.indexColumns(kUnit, units);
+    if (!family_) scene.indexColumns(kUnitB, 16, kUnitSlackPx, true);  // the most derived wins
   }
   scene.create<Prober>(kProber, 0, 0, *this);
   scene.start();
@@ -174,6 +186,11 @@ void World::mutate() {
     for (int i = 0; i < 5; ++i) addGround(kRock, rng.range(0, 8000), rng.range(520, 680));
   for (int i = 0; unitChanges && i < 2; ++i)
     addUnit(rng.wholeUpTo(1) ? kUnitA : kUnitB, rng.range(0, 8000), rng.range(480, 620));
+  // With one index over both kinds: more new units each step, high and low, for the questions
+  // of the end step to find among the ones the index has not taken yet.
+  for (int i = 0; family_ && i < 12; ++i)
+    addUnit(rng.wholeUpTo(1) ? kUnitA : kUnitB, rng.range(0, 8000),
+            rng.wholeUpTo(2) == 0 ? rng.range(280, 320) : rng.range(480, 620));
 
   for (int i = 0; unitChanges && i < 2; ++i) {
     if (Instance* u = pick(kUnit)) {
@@ -211,6 +228,11 @@ void World::probe(int queries) {
     return rng.wholeUpTo(3) == 0 ? std::floor(v) : v;
   };
   const std::vector<Instance*> things = scene.all(kThing), units = scene.all(kUnit);
+  // With one index over both kinds: nearest units from the sky to the ground.
+  for (int q = 0; family_ && q < queries / 2; ++q) {
+    const double px = rng.range(-100, 8100), py = rng.range(250, 720);
+    log.push_back("nearest unit " + idOf(scene.nearest(px, py, kUnit)));
+  }
   for (int q = 0; q < queries; ++q) {
     const ObjectType& type = *rng.choose(std::span(kTypes));
     const double px = coord(-100, 8100), py = coord(440, 720);
@@ -286,6 +308,20 @@ TEST_F(BroadphaseTest, IndexedSceneAnswersAsTheScannedOne) {
     scanned.probe(40);
     ASSERT_EQ(difference(indexed.log, scanned.log), "") << "step " << step;
     ASSERT_GT(indexed.log.size(), 170u);
+    indexed.log.clear();
+    scanned.log.clear();
+  }
+}
+
+TEST_F(BroadphaseTest, OneIndexOverKindsAndHeightsAnswersAsTheScannedScene) {
+  const Art art = makeArt(platform.sprites);
+  World indexed(game, art, true, true), scanned(game, art, false, true);
+  for (int step = 0; step < 16; ++step) {
+    indexed.scene.step(input);
+    scanned.scene.step(input);
+    indexed.probe(40);
+    scanned.probe(40);
+    ASSERT_EQ(difference(indexed.log, scanned.log), "") << "step " << step;
     indexed.log.clear();
     scanned.log.clear();
   }

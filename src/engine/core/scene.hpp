@@ -195,9 +195,9 @@ class Scene {
     std::unique_ptr<ColumnIndex> index;
     std::uint64_t epoch = 0;
     bool built = false;
-    std::vector<std::size_t> counts;      // each bucket's items at the build; later ones are fresh
-    std::vector<std::uint64_t> changes;   // each bucket's changes at the build
-    std::vector<Instance*> scratch;       // the buckets' items laid end to end for a build
+    std::vector<std::size_t> counts;     // each bucket's items at the build; later ones are fresh
+    std::vector<std::uint64_t> changes;  // each bucket's changes at the build
+    std::vector<Instance*> scratch;      // the buckets' items laid end to end for a build
   };
   struct Slot {
     std::unique_ptr<Instance> inst;
