@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/core/random.hpp"
+#include "presentation/battle_effects.hpp"
 #include "support/battle_fixture.hpp"
 #include "units/orders.hpp"
 #include "units/token.hpp"
@@ -75,6 +76,9 @@ void BM_MassMelee(benchmark::State& state) {
   for (auto _ : state) f.step();
   state.counters["units"] = static_cast<double>(f.scene().count(kTokenType));
   state.counters["kinds"] = static_cast<double>(codes.size());
+  if (const BattleEffects* fx = battle_effects(f.scene()))
+    state.counters["particles"] =
+        static_cast<double>(fx->P_System.size() + fx->P_System_Back.size());
   state.SetComplexityN(units);
 }
 BENCHMARK(BM_MassMelee)

@@ -122,6 +122,7 @@ void BattleController::onCreate() {
   parts_.fieldRules = &kBattleFieldRules;
   parts_.presentation = &presentation;
   parts_.sweep = &sweep;
+  parts_.unitBoxes = &unitBoxes;
   parts_.groundProbe = &groundProbe;
   game.state().battleParts = &parts_;
   owner_ = &game;

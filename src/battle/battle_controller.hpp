@@ -18,6 +18,7 @@
 #include "core/front_queues.hpp"
 #include "core/level_info.hpp"
 #include "core/presentation_flags.hpp"
+#include "core/unit_boxes.hpp"
 #include "core/unit_sweep.hpp"
 #include "engine/core/instance.hpp"
 #include "engine/core/scene.hpp"
@@ -65,6 +66,7 @@ class BattleController final : public engine::Instance, public BattleCalls {
   FieldIds field;
   PresentationFlags presentation;
   UnitSweep sweep;          // taken at the start of every step
+  UnitBoxes unitBoxes;      // taken in the collision phase, when a flame first asks
   GroundProbe groundProbe;  // fresh for every battle, as the ground is
   engine::InstanceId mult;  // the multiplier badge; zero id is none
   // The particle systems and types: from set-up step 6 to scene end.

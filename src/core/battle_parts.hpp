@@ -21,6 +21,7 @@ struct FieldRules;
 struct PresentationFlags;
 struct SpawnPoints;
 class UnitSweep;
+class UnitBoxes;
 class BattleEffects;
 class BattleController;
 class GroundProbe;
@@ -39,6 +40,7 @@ struct BattleParts {
   const FieldRules* fieldRules = nullptr;  // what the trenches and wire ask of the folders above
   PresentationFlags* presentation = nullptr;
   UnitSweep* sweep = nullptr;
+  UnitBoxes* unitBoxes = nullptr;  // each side's boxes in the collision phase (flames)
   // The units' point tests against the ground, memoised by pixel; every change to a ground
   // piece reaches it through ground_changed.
   GroundProbe* groundProbe = nullptr;

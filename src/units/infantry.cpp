@@ -9,6 +9,7 @@
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
 #include "core/front_queues.hpp"
+#include "core/unit_boxes.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
@@ -408,15 +409,39 @@ void FlameAoe::onCreate() {
   setSprite(game().sprite("spr_flame_aoe"));
   visible = false;
   setTimer(0, 1);
-  collideWith(type == 1 ? kETokenType : kPTokenType);
+  // It finds the units it burns by itself, in its collision pass: a box over a crowd touches
+  // hundreds, and the units' boxes sorted once a step make each of them a few comparisons.
+  wantsCollisionPass = true;
+}
+
+void FlameAoe::onCollisionPass() {
+  const engine::ObjectType& hurt = type == 1 ? kETokenType : kPTokenType;
+  const BattleParts* parts = battle_parts(*this);
+  const engine::Sprite* shape = shapeSprite();
+  if (!parts || !parts->unitBoxes || !shape || shape->maskKind == engine::MaskKind::None) return;
+  UnitBoxes& boxes = *parts->unitBoxes;
+  const std::vector<UnitBoxes::Box>& all = boxes.of(scene(), hurt);
+  const engine::Mask* mask = shape->mask(shape->frameAt(imageIndex));
+  if (!mask) return;
+  // Two full unturned boxes meet where their boxes do, as the scene's own test finds;
+  // anything else is asked of the scene.
+  const bool fullBox = mask->full() && imageAngle == 0 && std::isfinite(x) && std::isfinite(y);
+  const engine::Rect me = bounds();
+  if (!std::isfinite(me.left) || !std::isfinite(me.right)) return;
+  const double from = me.left - boxes.widest(hurt) - 1;  // a pixel more for rounding
+  auto it = std::lower_bound(all.begin(), all.end(), from,
+                             [](const UnitBoxes::Box& b, double at) { return b.rect.left < at; });
+  for (; it != all.end() && it->rect.left < me.right; ++it) {
+    engine::Instance& unit = *it->unit;
+    if (!unit.active()) continue;
+    const bool meets = fullBox && it->fullBox ? engine::fullBoxesMeet(me, it->rect)
+                                              : engine::Scene::shapesMeet(*this, unit);
+    if (meets) static_cast<Token&>(unit).tokenHealth -= 1;
+  }
 }
 
 void FlameAoe::onTimer(int timer) {
   if (timer == 0) scene().destroy(*this);
-}
-
-void FlameAoe::onCollision(const engine::ObjectType&, engine::Instance& other) {
-  static_cast<Token&>(other).tokenHealth -= 1;
 }
 
 }  // namespace ironmire

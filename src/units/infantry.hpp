@@ -120,7 +120,7 @@ class FlameAoe final : public engine::Instance {
   explicit FlameAoe(int hurts) : type(hurts) {}
   void onCreate() override;
   void onTimer(int timer) override;
-  void onCollision(const engine::ObjectType& with, engine::Instance& other) override;
+  void onCollisionPass() override;
   int type;
 };
 

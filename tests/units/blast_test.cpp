@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "battlefield/field_pieces.hpp"
 #include "engine/core/random.hpp"
+#include "engine/core/scene.hpp"
 #include "support/battle_fixture.hpp"
 #include "units/blast.hpp"
 #include "units/infantry.hpp"
@@ -124,6 +126,47 @@ class Shell final : public engine::Instance {
   void onStep() override { pause.step(*this); }
   MovementPause pause;
 };
+
+// A flame burns every unit of the other side whose box it meets, by its own sorted search,
+// exactly where the scene's shape test says they meet: edges touching do not burn.
+TEST(FlameArea, BurnsTheOtherSidesUnitsItsBoxMeetsAndNoOthers) {
+  BattleFixture f(opts());
+  f.step();
+  f.controller().flow.paused = 1;
+  struct Case {
+    double x, y;
+    int side;
+    bool burnt;
+  };
+  // The flame's box runs from 968 to 1032; a soldier's from x - 32 to x + 32.
+  const Case cases[] = {
+      {936, 448, kComputer, false},     // touches the flame's left edge only
+      {936.25, 448, kComputer, true},   // a quarter of a pixel inside
+      {1000, 448, kComputer, true},     // under the flame
+      {1063.75, 448, kComputer, true},  // a quarter inside on the right
+      {1064, 448, kComputer, false},    // touches the right edge only
+      {1000, 448, kPlayer, false},      // the flame's own side
+  };
+  std::vector<Token*> units;
+  for (const Case& c : cases) {
+    Token* u = create_unit(f.scene(), 1, c.side, c.x, c.y);
+    u->startHealth = u->tokenHealth = 100;
+    units.push_back(u);
+  }
+  Token* high = create_unit(f.scene(), 5, kComputer, 1000, 448);  // a biplane over it
+  high->startHealth = high->tokenHealth = 100;
+  f.step(2);
+  for (Token* u : units) u->startHealth = u->tokenHealth = 100;  // nothing but the flame
+  high->tokenHealth = 100;
+  auto& flame = f.scene().create<FlameAoe>(1000, units[2]->y, 1);
+  flame.onCollisionPass();
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const bool meets = engine::Scene::shapesMeet(flame, *units[i]);
+    EXPECT_EQ(meets && cases[i].side == kComputer, cases[i].burnt) << "case " << i;
+    EXPECT_EQ(units[i]->tokenHealth, cases[i].burnt ? 99 : 100) << "case " << i;
+  }
+  EXPECT_EQ(high->tokenHealth, 100) << "aircraft fly above the flames";
+}
 
 TEST(MovementPause, AShellStopsWhenThePauseBeginsAndResumesWhenItEnds) {
   BattleFixture f(opts());

@@ -38,7 +38,8 @@ class Instance {
   std::uint16_t timerMask_ = 0;  // a bit per running timer, so idle instances cost nothing
 
  public:
-  bool wantsPointer = false;  // set by types with pointer handlers
+  bool wantsPointer = false;        // set by types with pointer handlers
+  bool wantsCollisionPass = false;  // set by types with onCollisionPass
 
   Instance() = default;
   Instance(const Instance&) = delete;
@@ -58,6 +59,10 @@ class Instance {
   virtual void onStep() { absent_ |= kNoStep; }
   // Called for each overlapping instance of a type registered with collideWith().
   virtual void onCollision(const ObjectType& /*with*/, Instance& /*other*/) {}
+  // Runs in the collision phase, in the instance's turn, for types that set
+  // wantsCollisionPass: one that finds what it meets by its own means (after any
+  // collideWith events of its own).
+  virtual void onCollisionPass() {}
   virtual void onEndStep() { absent_ |= kNoEndStep; }
   virtual void onDraw(Renderer& r) const;  // default: the sprite at its image settings
   virtual void onDrawOverlay(Renderer& /*r*/) const {}

@@ -234,6 +234,7 @@ void Scene::step(const Input& input) {
 
   eachInPhase([this](Instance* i) {
     if (i->active() && !i->collisions_.empty()) runCollisions(*i);
+    if (i->wantsCollisionPass && i->active()) i->onCollisionPass();
   });
 
   inEndStep_ = true;
@@ -453,6 +454,10 @@ bool Scene::shapesOverlap(const Instance& a, const Placement& pa, const Instance
   if (!sa || sa->maskKind == MaskKind::None) return false;
   const Mask* ma = sa->mask(sa->frameAt(a.imageIndex));
   return ma && shapeMeets(PreparedMask(*ma, pa), b);
+}
+
+bool Scene::shapesMeet(const Instance& a, const Instance& b) {
+  return shapesOverlap(a, a.placement(), b);
 }
 
 bool Scene::shapeMeets(const PreparedMask& a, const Instance& b) {

@@ -136,6 +136,9 @@ class Scene {
   // question that only matters close by lets the walk stop there.
   Instance* nearestWithin(double px, double py, const ObjectType& type, double maxDistance,
                           const Instance* notMe = nullptr) const;
+  // Whether the two instances' shapes meet where they stand, exactly as a collision event
+  // between them would be raised.
+  static bool shapesMeet(const Instance& a, const Instance& b);
   // Would `self`, placed at (atX, atY), overlap an instance of `type`? Exact shapes both ways.
   Instance* placeMeeting(const Instance& self, double atX, double atY,
                          const ObjectType& type) const;

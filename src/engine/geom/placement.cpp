@@ -357,12 +357,12 @@ bool overlapWith(const Mask& a, const PlacementFrame& fa, const Rect& boxA, cons
                  const Mask& b, const Placement& pb) {
   // Two full boxes, the second unturned (every unit, flame and blast): they overlap where
   // their placed boxes do, which is what the sampling below finds for them, without its cost.
-  // A zero or non-finite placement gives an empty or unbounded box, which meets nothing.
-  if (fa.valid && fa.separable && a.full() && b.full() && pb.angleDeg == 0) {
-    const Rect region = placedA.intersection(placedBounds(b.localBounds(), pb));
-    return !region.empty() && std::abs(region.left) < kMaxSampleCoordPx &&
-           std::abs(region.right) < kMaxSampleCoordPx && std::abs(region.top) < kMaxSampleCoordPx &&
-           std::abs(region.bottom) < kMaxSampleCoordPx;
+  // A zero scale gives an empty box, which meets nothing; a non-finite placement takes the
+  // general path, which meets nothing either.
+  if (fa.valid && fa.separable && a.full() && b.full() && pb.angleDeg == 0 && std::isfinite(pb.x) &&
+      std::isfinite(pb.y) && std::isfinite(pb.xscale) && std::isfinite(pb.yscale) &&
+      std::isfinite(pb.originX) && std::isfinite(pb.originY)) {
+    return fullBoxesMeet(placedA, placedBounds(b.localBounds(), pb));
   }
   const PlacementFrame fb = frameOf(pb);
   if (!fa.valid || !fb.valid || a.empty() || b.empty()) return false;
@@ -404,6 +404,13 @@ bool overlapWith(const Mask& a, const PlacementFrame& fa, const Rect& boxA, cons
 }
 
 }  // namespace
+
+bool fullBoxesMeet(const Rect& a, const Rect& b) {
+  const Rect region = a.intersection(b);
+  return !region.empty() && std::abs(region.left) < kMaxSampleCoordPx &&
+         std::abs(region.right) < kMaxSampleCoordPx && std::abs(region.top) < kMaxSampleCoordPx &&
+         std::abs(region.bottom) < kMaxSampleCoordPx;
+}
 
 bool masksOverlap(const Mask& a, const Placement& pa, const Mask& b, const Placement& pb) {
   const Rect boxA = a.localBounds();

@@ -44,6 +44,9 @@ bool maskHitsLine(const Mask& m, const Placement& p, Vec2 a, Vec2 b);
 // Samples the overlap of the two placed bounds as maskHitsRect does; true when one sample
 // lands on solid pixels of both.
 bool masksOverlap(const Mask& a, const Placement& pa, const Mask& b, const Placement& pb);
+// Whether two full masks placed unturned with finite placements, whose placed boxes these are,
+// overlap: masksOverlap's answer for them, from the boxes alone.
+bool fullBoxesMeet(const Rect& a, const Rect& b);
 
 // A placement prepared for mapping many world points into frame pixels (the hit tests' own
 // form; PreparedMask keeps one). toLocal() does the same arithmetic as the public toLocal, so

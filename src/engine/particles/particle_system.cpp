@@ -171,6 +171,7 @@ void ParticleSystem::emitInRegion(const Emitter& e, const ParticleType& type, in
 }
 
 void ParticleSystem::spawn(double x, double y, const ParticleType& type) {
+  if (particles_.size() >= kMostParticles) return;
   Particle& p = particles_.emplace_back();
   p.type = &type;
   p.x = x;

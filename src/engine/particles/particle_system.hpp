@@ -108,6 +108,10 @@ class ParticleSystem {
   void draw(Renderer& renderer) const;
 
   std::size_t size() const { return particles_.size(); }
+  // The most particles alive at once. A battle's worst moments stay far below it; a crowd of
+  // thousands of vehicles would otherwise keep half a million alive, stepped and drawn every
+  // frame. At the bound, new particles wait until old ones fade.
+  static constexpr std::size_t kMostParticles = 40'000;
   // Storage order; it changes as particles die.
   std::span<const Particle> particles() const { return particles_; }
   // Removes all particles and emitters; ids taken before stay stale.
