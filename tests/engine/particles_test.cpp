@@ -173,6 +173,18 @@ TEST(ParticleLife, EndsOnTheUpdateThatReachesIt) {
   }
 }
 
+TEST(ParticleLife, ASystemHoldsAtMostItsBoundAndTakesNewOnesAsOldOnesFade) {
+  ParticleType t;
+  t.lifeMin = t.lifeMax = 2;
+  ParticleSystem ps(1);
+  ps.emit(0, 0, t, static_cast<int>(ParticleSystem::kMostParticles) + 500);
+  EXPECT_EQ(ps.size(), ParticleSystem::kMostParticles);
+  ps.update();
+  ps.update();  // all of them fade
+  ps.emit(0, 0, t, 10);
+  EXPECT_EQ(ps.size(), 10u);
+}
+
 TEST(ParticleLife, EveryParticleAgesOnceAsTheDeadAreSwappedOut) {
   // Mixed lives in one burst: removing one particle moves another into its slot, and that one
   // must still age in the same update.
