@@ -33,9 +33,9 @@ const std::vector<UnitBoxes::Box>& UnitBoxes::of(const engine::Scene& scene,
   side.widest = 0;
   scene.each(units, [&](engine::Instance& unit) {
     const engine::Sprite* shape = unit.shapeSprite();
-    const engine::Mask* mask =
-        shape && shape->maskKind != engine::MaskKind::None ? shape->mask(shape->frameAt(unit.imageIndex))
-                                                          : nullptr;
+    const engine::Mask* mask = shape && shape->maskKind != engine::MaskKind::None
+                                   ? shape->mask(shape->frameAt(unit.imageIndex))
+                                   : nullptr;
     const engine::Rect box = unit.bounds();
     // A box with no finite side meets nothing: it never enters the sorted list.
     if (!std::isfinite(box.left) || !std::isfinite(box.right)) return;

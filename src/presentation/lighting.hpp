@@ -57,6 +57,8 @@ void flash_light(const engine::Instance& owner, double x, double y, engine::Colo
 // The glow of a shot at the muzzle (x, y), gone after a few steps: scale 1 for a cannon's,
 // about 0.35 for a rifle's. The one call every gun makes for its flash.
 void muzzle_flash_light(const engine::Instance& owner, double x, double y, double scale = 1);
+// The flash of a rifle or a machine gun, against a cannon's 1.
+inline constexpr double kSmallArmsFlash = 0.35;
 
 // Lighting is on and the battle is fought by night.
 bool is_night(const engine::Instance& inst);

@@ -20,9 +20,6 @@
 namespace ironmire {
 namespace {
 
-// The gun's flash glows about a third as far as a cannon's.
-constexpr double kMachineGunGlow = 0.35;
-
 constexpr double kDyingFrameSpeed = 0.5;
 constexpr double kLastDyingFrame = 5;
 constexpr int kParticlesPerShot = 10;
@@ -125,7 +122,7 @@ void Biplane::shotCheck() {
   const double along = headingRight() ? kMuzzleOffsetPx : -kMuzzleOffsetPx;
   if (BattleEffects* fx = battle_effects(scene()))
     fx->P_System.emit(x + along, y + kMuzzleOffsetPx, fx->Part_muzzle, kParticlesPerShot);
-  muzzle_flash_light(*this, x + along, y + kMuzzleOffsetPx, kMachineGunGlow);
+  muzzle_flash_light(*this, x + along, y + kMuzzleOffsetPx, kSmallArmsFlash);
   canFire = 0;
   setTimer(kReload, fireRate);
 }

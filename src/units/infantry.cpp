@@ -31,7 +31,6 @@ constexpr double kSniperWalkFrameSpeed = 1.1;
 constexpr int kSoldierReloadBackFrame = 18;
 constexpr int kSniperReloadBackFrame = 16;
 constexpr int kParticlesPerShot = 10;
-constexpr double kRifleFlashScale = 0.35;  // of a cannon's flash
 constexpr int kFlameParticlesPerStep = 10;
 // The player's sniper waits on a ground block whose trench begins at most this far ahead.
 constexpr double kSniperTrenchReachPx = 16;
@@ -140,7 +139,7 @@ void Infantry::muzzleFlash() const {
   const engine::Vec2 m = muzzle();
   if (BattleEffects* fx = battle_effects(scene()))
     fx->P_System.emit(m.x, m.y, fx->Part_muzzle, kParticlesPerShot);
-  muzzle_flash_light(*this, m.x, m.y, kRifleFlashScale);
+  muzzle_flash_light(*this, m.x, m.y, kSmallArmsFlash);
 }
 
 void Infantry::rifleShot() {

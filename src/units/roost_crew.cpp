@@ -20,9 +20,6 @@
 namespace ironmire {
 namespace {
 
-// The gun roost's flash glows about a third as far as a mortar's.
-constexpr double kMachineGunGlow = 0.35;
-
 constexpr int kMuzzleParticles = 10;
 constexpr double kGunMuzzleRisePx = 50;
 // The mortar's mouth, from the roost's left edge and base: at its right end facing right, at its
@@ -72,7 +69,7 @@ void gunFire(Roost& roost, const BattleParts& parts) {
     target->tokenHealth -= 2 + std::round(random.realUpTo(2));
     if (BattleEffects* fx = battle_effects(s))
       fx->P_System.emit(muzzleX, roost.y - kGunMuzzleRisePx, fx->Part_muzzle, kMuzzleParticles);
-    muzzle_flash_light(roost, muzzleX, roost.y - kGunMuzzleRisePx, kMachineGunGlow);
+    muzzle_flash_light(roost, muzzleX, roost.y - kGunMuzzleRisePx, kSmallArmsFlash);
   }
   audio_play_if_not_playing(game, "snd_machine_gun", sound_priority::kShot);
   reload(roost, roost.fireRate);

@@ -32,12 +32,19 @@ const engine::ObjectType& targetSide(bool player) {
   return player ? kETokenType : kPTokenType;
 }
 
+// A shell of the side's type at (x, y); null when it found nothing to fly at and went at once.
+template <class Shell>
+Shell* fire_shell(engine::Scene& scene, int side, double x, double y) {
+  auto& shell =
+      scene.create<Shell>(side == kPlayer ? Shell::kPlayerType : Shell::kComputerType, x, y);
+  return shell.alive() ? &shell : nullptr;
+}
+
 }  // namespace
 
 // --- tank shell ---------------------------------------------------------------------------
 TankShell* TankShell::fire(engine::Scene& scene, int side, double x, double y) {
-  auto& shell = scene.create<TankShell>(side == kPlayer ? kPlayerType : kComputerType, x, y);
-  return shell.alive() ? &shell : nullptr;
+  return fire_shell<TankShell>(scene, side, x, y);
 }
 
 void TankShell::onCreate() {
@@ -85,8 +92,7 @@ double ArtillaryShell::aimSpeed(double reachPx) {
 }
 
 ArtillaryShell* ArtillaryShell::fire(engine::Scene& scene, int side, double x, double y) {
-  auto& shell = scene.create<ArtillaryShell>(side == kPlayer ? kPlayerType : kComputerType, x, y);
-  return shell.alive() ? &shell : nullptr;
+  return fire_shell<ArtillaryShell>(scene, side, x, y);
 }
 
 void ArtillaryShell::onCreate() {

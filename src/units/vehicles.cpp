@@ -19,9 +19,6 @@
 namespace ironmire {
 namespace {
 
-// A machine gun's flash glows about a third as far as a cannon's.
-constexpr double kMachineGunGlow = 0.35;
-
 constexpr int kParticlesPerShot = 10;
 constexpr int kDirtPerStep = 5;
 constexpr double kArtilleryFrameSpeed = 0.5;
@@ -185,7 +182,7 @@ void GunTank::machineGun() {
     target->bleed();
   }
   audio_play_if_not_playing(game, "snd_machine_gun", sound_priority::kShot);
-  muzzleFlash(48, 44, kMachineGunGlow);
+  muzzleFlash(48, 44, kSmallArmsFlash);
   canFire = 0;
   setTimer(kReload, fireRate);
 }
