@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/battle_flow.hpp"
 #include "core/battle_parts.hpp"
 #include "core/control_ids.hpp"
 #include "core/game_state.hpp"
@@ -62,6 +63,11 @@ std::string Tutorial::text() const {
 void Tutorial::onStep() {
   if (++glowMod > 49) glowMod = -49;
   if (const BattleParts* p = battle_parts(*this)) {
+    // A decided battle needs no more guidance, and the end panel lies under the banner.
+    if (p->flow->gameOver == 1) {
+      scene().destroy(*this);
+      return;
+    }
     if (p->controls->advanceOrders > advancesAtStart_) advanced = 1;
     if (p->controls->powerUpsEarned > powerUpsAtStart_) bonusEarned = 1;
   }

@@ -2,7 +2,8 @@
 // tutorial of a teaching level (kinds 0, 4, 5, 6: buy eight soldiers, order an advance, earn a
 // power-up, take the enemy's base), or the level's tip for 15 seconds (kind 7). It takes no
 // input: it watches the field and the orders and power-ups counted in the battle's controls,
-// and a step that is done makes the next step's banner and leaves. At most one exists.
+// and a step that is done makes the next step's banner and leaves. At most one exists; none
+// once the battle is decided.
 #pragma once
 
 #include <string>

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "battle/commander_rules.hpp"
+#include "core/battle_flow.hpp"
 #include "core/control_ids.hpp"
 #include "support/battle_fixture.hpp"
 #include "ui/tutorial.hpp"
@@ -75,9 +76,12 @@ TEST(Tutorial, GuidedStepsFollowEachOtherAndCountOnlyWhatHappensWhileShown) {
   f.step();
   ASSERT_EQ(banner(f)->type, Tutorial::kWin);
   EXPECT_EQ(banner(f)->text(), "Advance into the enemy base to win");
-  f.step(3000);
-  ASSERT_NE(banner(f), nullptr) << "the last step stays";
-  EXPECT_EQ(banner(f)->type, Tutorial::kWin);
+  // The last step stays for as long as the battle goes on.
+  for (int i = 0; i < 3000 && f.controller().flow.gameOver == 0; ++i) {
+    ASSERT_NE(banner(f), nullptr) << "the last step stays, step " << i;
+    EXPECT_EQ(banner(f)->type, Tutorial::kWin);
+    f.step();
+  }
 }
 
 TEST(Tutorial, TipBannerKeepsItsLineBreaksForFifteenSeconds) {
@@ -91,6 +95,22 @@ TEST(Tutorial, TipBannerKeepsItsLineBreaksForFifteenSeconds) {
   EXPECT_NE(banner(f), nullptr);
   f.step(2);
   EXPECT_EQ(banner(f), nullptr);
+}
+
+// The end panel is drawn under the banner: a decided battle, won or lost, takes the banner away.
+TEST(Tutorial, BannerLeavesWhenTheBattleIsDecided) {
+  for (const char* extra : {R"(, "tutorial": true)", R"(, "tip": "Hold the trenches.")"}) {
+    for (int winner : {kPlayer, kComputer}) {
+      BattleFixture f(level(extra));
+      f.step();
+      ASSERT_NE(banner(f), nullptr) << extra;
+      BattleFlow& flow = f.controller().flow;
+      flow.gameOver = 1;
+      flow.winner = winner;
+      f.step();
+      EXPECT_EQ(banner(f), nullptr) << extra << " winner " << winner;
+    }
+  }
 }
 
 TEST(Tutorial, NoBannerWithoutTutorialOrTip) {
