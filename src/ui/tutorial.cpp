@@ -63,11 +63,6 @@ std::string Tutorial::text() const {
 void Tutorial::onStep() {
   if (++glowMod > 49) glowMod = -49;
   if (const BattleParts* p = battle_parts(*this)) {
-    // A decided battle needs no more guidance, and the end panel lies under the banner.
-    if (p->flow->gameOver == 1) {
-      scene().destroy(*this);
-      return;
-    }
     if (p->controls->advanceOrders > advancesAtStart_) advanced = 1;
     if (p->controls->powerUpsEarned > powerUpsAtStart_) bonusEarned = 1;
   }
@@ -84,7 +79,13 @@ void Tutorial::onTimer(int timer) {
   if (timer == 0 && type == kTipBanner) scene().destroy(*this);
 }
 
+bool Tutorial::shown() const {
+  const BattleParts* p = battle_parts(*this);
+  return !(p && p->flow->gameOver == 1);
+}
+
 void Tutorial::onDrawOverlay(engine::Renderer& r) const {
+  if (!shown()) return;
   const engine::Scene& s = scene();
   const double W = s.view.width;
   const engine::Sprite* logo = game().sprite("spr_title_logo");

@@ -76,12 +76,9 @@ TEST(Tutorial, GuidedStepsFollowEachOtherAndCountOnlyWhatHappensWhileShown) {
   f.step();
   ASSERT_EQ(banner(f)->type, Tutorial::kWin);
   EXPECT_EQ(banner(f)->text(), "Advance into the enemy base to win");
-  // The last step stays for as long as the battle goes on.
-  for (int i = 0; i < 3000 && f.controller().flow.gameOver == 0; ++i) {
-    ASSERT_NE(banner(f), nullptr) << "the last step stays, step " << i;
-    EXPECT_EQ(banner(f)->type, Tutorial::kWin);
-    f.step();
-  }
+  f.step(3000);
+  ASSERT_NE(banner(f), nullptr) << "the last step stays";
+  EXPECT_EQ(banner(f)->type, Tutorial::kWin);
 }
 
 TEST(Tutorial, TipBannerKeepsItsLineBreaksForFifteenSeconds) {
@@ -97,18 +94,30 @@ TEST(Tutorial, TipBannerKeepsItsLineBreaksForFifteenSeconds) {
   EXPECT_EQ(banner(f), nullptr);
 }
 
-// The end panel is drawn under the banner: a decided battle, won or lost, takes the banner away.
-TEST(Tutorial, BannerLeavesWhenTheBattleIsDecided) {
+// The end panel lies where the banner stands: once the battle is decided, won or lost, the banner
+// stays but draws nothing.
+TEST(Tutorial, BannerIsNotDrawnOnceTheBattleIsDecided) {
   for (const char* extra : {R"(, "tutorial": true)", R"(, "tip": "Hold the trenches.")"}) {
     for (int winner : {kPlayer, kComputer}) {
       BattleFixture f(level(extra));
       f.step();
       ASSERT_NE(banner(f), nullptr) << extra;
+      const std::string text = banner(f)->text();
+      auto drawnTexts = [&] {
+        engine::RecordingRenderer r;
+        f.game().draw(r);
+        int n = 0;
+        for (const auto& t : r.texts()) n += t.text == text;
+        return n;
+      };
+      EXPECT_EQ(drawnTexts(), 1) << extra;
       BattleFlow& flow = f.controller().flow;
       flow.gameOver = 1;
       flow.winner = winner;
       f.step();
-      EXPECT_EQ(banner(f), nullptr) << extra << " winner " << winner;
+      ASSERT_NE(banner(f), nullptr) << extra << " winner " << winner;
+      EXPECT_FALSE(banner(f)->shown());
+      EXPECT_EQ(drawnTexts(), 0) << extra << " winner " << winner;
     }
   }
 }
