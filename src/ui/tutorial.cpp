@@ -26,6 +26,8 @@ constexpr double kSignInsetPx = 16;
 constexpr double kTextInsetPx = 32;  // the text wraps at the box's width less this
 constexpr int kSignFontPx = 22;
 constexpr int kTextFontPx = 18;
+constexpr int kSmallestTextFontPx = 12;
+constexpr double kTextPadPx = 4;       // kept clear above and below the text inside the box
 constexpr double kLogoHeightPx = 220;  // the title logo's height, if its art is missing
 
 }  // namespace
@@ -98,9 +100,14 @@ void Tutorial::onDrawOverlay(engine::Renderer& r) const {
   sign.alpha = std::abs(glowMod) / 100.0 + 0.5;
   r.drawText(left + kSignInsetPx, middle, "!", sign);
   r.drawText(left + boxW - kSignInsetPx, middle, "!", sign);
-  engine::TextStyle words = hud_text(kTextFontPx, engine::HAlign::Center, engine::VAlign::Middle);
-  words.wrapWidthPx = boxW - kTextInsetPx;
-  r.drawText(W / 2, middle, text(), words);
+  // A long text on a narrow view takes three lines or more: a smaller size keeps it in the box.
+  const std::string words = text();
+  engine::TextStyle style = hud_text(kTextFontPx, engine::HAlign::Center, engine::VAlign::Middle);
+  style.wrapWidthPx = boxW - kTextInsetPx;
+  while (style.sizePx > kSmallestTextFontPx &&
+         r.measureText(words, style).y > kBoxHeightPx - 2 * kTextPadPx)
+    --style.sizePx;
+  r.drawText(W / 2, middle, words, style);
 }
 
 const Tutorial* tutorial_banner(const engine::Scene& scene) {

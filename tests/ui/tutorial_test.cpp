@@ -2,9 +2,14 @@
 // banner a level gets, and the texts for desktop and phone.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 #include "battle/commander_rules.hpp"
 #include "core/battle_flow.hpp"
 #include "core/control_ids.hpp"
+#include "engine/backend/headless/headless_platform.hpp"
 #include "support/battle_fixture.hpp"
 #include "ui/tutorial.hpp"
 #include "units/infantry.hpp"
@@ -118,6 +123,42 @@ TEST(Tutorial, BannerIsNotDrawnOnceTheBattleIsDecided) {
       ASSERT_NE(banner(f), nullptr) << extra << " winner " << winner;
       EXPECT_FALSE(banner(f)->shown());
       EXPECT_EQ(drawnTexts(), 0) << extra << " winner " << winner;
+    }
+  }
+}
+
+// Every banner the game ships, the guided steps and the levels' tips, stays inside its 64-px box
+// on the small, middle and large views: a text that would take three lines is drawn smaller.
+TEST(Tutorial, ShippedTextsFitTheBoxOnEveryView) {
+  std::ifstream file(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "data" / "maps.json");
+  const nlohmann::json maps = nlohmann::json::parse(file);
+  std::vector<std::string> tips;
+  for (const auto& campaign : maps["default"])
+    for (const auto& lvl : campaign)
+      if (lvl.contains("tip")) tips.push_back(lvl["tip"]);
+  ASSERT_FALSE(tips.empty());
+  const std::pair<int, int> views[] = {{800, 600}, {1280, 720}, {1920, 1080}};
+  for (const auto& [w, h] : views) {
+    BattleFixture::Options o = level("");
+    o.viewW = w, o.viewH = h;
+    BattleFixture f(o);
+    f.step();
+    std::vector<std::pair<int, std::string>> banners;
+    for (int kind : {Tutorial::kGuided, Tutorial::kAdvance, Tutorial::kHold, Tutorial::kWin})
+      banners.emplace_back(kind, std::string());
+    for (const std::string& tip : tips) banners.emplace_back(Tutorial::kTipBanner, tip);
+    for (const auto& [kind, tip] : banners) {
+      if (engine::Instance* old = f.scene().first(Tutorial::kType)) f.scene().destroy(*old);
+      const std::string text = f.scene().create<Tutorial>(0, 0, kind, tip).text();
+      engine::RecordingRenderer r;
+      f.game().draw(r);
+      const auto drawn = std::find_if(r.texts().begin(), r.texts().end(),
+                                      [&](const auto& t) { return t.text == text; });
+      ASSERT_NE(drawn, r.texts().end()) << text;
+      const engine::Vec2 size = r.measureText(text, drawn->style);
+      EXPECT_LE(size.y, 64 - 2 * 4) << w << "x" << h << " " << text;
+      EXPECT_LE(size.x, drawn->style.wrapWidthPx) << w << "x" << h << " " << text;
+      EXPECT_GE(drawn->style.sizePx, 12) << w << "x" << h << " " << text;
     }
   }
 }
