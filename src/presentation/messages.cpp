@@ -1,6 +1,7 @@
 // The mission title, floating messages and announcements.
 #include "presentation/messages.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -17,6 +18,7 @@ namespace {
 constexpr double kTitleHoldSeconds = 1.5;
 constexpr double kTitleFadeSeconds = 3;
 constexpr double kTitleScale = 2.25;
+constexpr double kTitleMarginPx = 16;  // kept clear at each side of a long title on a narrow view
 constexpr double kMoneyIconGapPx = 3;
 
 engine::TextStyle centred(engine::FontFace face, int sizePx) {
@@ -61,7 +63,11 @@ void MissionTitleFade::onDrawOverlay(engine::Renderer& r) const {
   style.color = engine::colors::kWhite;  // the halo
   style.alpha = alpha;
   const engine::View& v = scene().view;
-  draw_text_outline_transformed(r, v.width / 2, v.height / 2, text, kTitleScale, style);
+  // A long name on a narrow view is drawn smaller rather than cut off at the screen's edges.
+  const double widthPx = r.measureText(text, style).x;
+  double scale = kTitleScale;
+  if (widthPx > 0) scale = std::min(scale, (v.width - 2 * kTitleMarginPx) / widthPx);
+  draw_text_outline_transformed(r, v.width / 2, v.height / 2, text, scale, style);
 }
 
 void TextPop::onCreate() {
