@@ -31,6 +31,7 @@
 #include "shell/ironmire.hpp"
 #include "shell/settings.hpp"
 #include "ui/battle_controls.hpp"
+#include "ui/tutorial.hpp"
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
 #include "units/unit_catalogue.hpp"
@@ -184,7 +185,8 @@ void BattleController::onCreate() {
   }
   if (auto* w = s.get<WeatherController>(field.weather)) w->rainChance = level.rainChance;
 
-  s.create<MissionTitleFade>(s.view.width / 2, s.view.height / 2, level.levelName);
+  auto& title = s.create<MissionTitleFade>(s.view.width / 2, s.view.height / 2, level.levelName);
+  if (tutorial_banner(s)) title.clearOfTopPx = tutorial_box_bottom(game);
 
   const double ground = groundY();
   field.leftBunker = s.create<ObjectiveBuilding>(0, ground, false).id();

@@ -19,6 +19,7 @@ constexpr double kTitleHoldSeconds = 1.5;
 constexpr double kTitleFadeSeconds = 3;
 constexpr double kTitleScale = 2.25;
 constexpr double kTitleMarginPx = 16;  // kept clear at each side of a long title on a narrow view
+constexpr double kTitleGapPx = 8;      // between a banner above and the title's line
 constexpr double kMoneyIconGapPx = 3;
 
 engine::TextStyle centred(engine::FontFace face, int sizePx) {
@@ -67,7 +68,10 @@ void MissionTitleFade::onDrawOverlay(engine::Renderer& r) const {
   const double widthPx = r.measureText(text, style).x;
   double scale = kTitleScale;
   if (widthPx > 0) scale = std::min(scale, (v.width - 2 * kTitleMarginPx) / widthPx);
-  draw_text_outline_transformed(r, v.width / 2, v.height / 2, text, scale, style);
+  // On a short view the centre lies in the tutorial banner: the title then sits just below it.
+  const double halfHeightPx = r.measureText(text, style).y * scale / 2;
+  const double y = std::max(v.height / 2, clearOfTopPx + kTitleGapPx + halfHeightPx);
+  draw_text_outline_transformed(r, v.width / 2, y, text, scale, style);
 }
 
 void TextPop::onCreate() {

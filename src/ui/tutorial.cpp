@@ -81,6 +81,19 @@ void Tutorial::onTimer(int timer) {
   if (timer == 0 && type == kTipBanner) scene().destroy(*this);
 }
 
+namespace {
+
+double boxTop(const engine::Game& game) {
+  const engine::Sprite* logo = game.sprite("spr_title_logo");
+  return logo ? logo->height : kLogoHeightPx;
+}
+
+}  // namespace
+
+double tutorial_box_bottom(const engine::Game& game) {
+  return boxTop(game) + kBoxHeightPx;
+}
+
 bool Tutorial::shown() const {
   const BattleParts* p = battle_parts(*this);
   return !(p && p->flow->gameOver == 1);
@@ -90,8 +103,7 @@ void Tutorial::onDrawOverlay(engine::Renderer& r) const {
   if (!shown()) return;
   const engine::Scene& s = scene();
   const double W = s.view.width;
-  const engine::Sprite* logo = game().sprite("spr_title_logo");
-  const double top = logo ? logo->height : kLogoHeightPx;
+  const double top = boxTop(game());
   const double boxW = 2 * (W / 3), left = W / 2 - boxW / 2;
   r.drawRect({left, top, left + boxW, top + kBoxHeightPx}, engine::colors::kBlack, 1, false);
   r.drawRect({left, top, left + boxW, top + kBoxHeightPx}, engine::colors::kWhite, 1, true);

@@ -42,6 +42,9 @@ class Tutorial final : public engine::Instance {
   int advancesAtStart_ = 0, powerUpsAtStart_ = 0;
 };
 
+// The bottom edge of the banner's box, in screen pixels, the same for every banner.
+double tutorial_box_bottom(const engine::Game& game);
+
 // The banner on screen, or null.
 const Tutorial* tutorial_banner(const engine::Scene& scene);
 

@@ -10,6 +10,7 @@
 #include "core/battle_flow.hpp"
 #include "core/control_ids.hpp"
 #include "engine/backend/headless/headless_platform.hpp"
+#include "presentation/messages.hpp"
 #include "support/battle_fixture.hpp"
 #include "ui/tutorial.hpp"
 #include "units/infantry.hpp"
@@ -159,6 +160,40 @@ TEST(Tutorial, ShippedTextsFitTheBoxOnEveryView) {
       EXPECT_LE(size.y, 64 - 2 * 4) << w << "x" << h << " " << text;
       EXPECT_LE(size.x, drawn->style.wrapWidthPx) << w << "x" << h << " " << text;
       EXPECT_GE(drawn->style.sizePx, 12) << w << "x" << h << " " << text;
+    }
+  }
+}
+
+// The mission title is drawn at the screen's centre, which on a short view lies in the banner:
+// there it sits just below the banner instead; on a taller view, or with no banner, it keeps the
+// centre.
+TEST(Tutorial, MissionTitleStaysClearOfTheBanner) {
+  struct Case {
+    int w, h;
+    const char* extra;
+    bool moved;
+  };
+  const Case cases[] = {{800, 600, R"(, "tutorial": true)", true},
+                        {800, 600, R"(, "tip": "Hold the trenches.")", true},
+                        {800, 600, "", false},
+                        {1280, 720, R"(, "tutorial": true)", false}};
+  for (const Case& c : cases) {
+    BattleFixture::Options o = level(c.extra);
+    o.viewW = c.w, o.viewH = c.h;
+    o.shippedArt = true;  // the banner's top is the shipped title logo's height
+    BattleFixture f(o);
+    engine::RecordingRenderer r;
+    f.game().draw(r);
+    const engine::RecordingRenderer::TextRecord* title = nullptr;
+    for (const auto& t : r.texts())
+      if (t.text == "Drill") title = &t;  // the last: the title itself, after its halo
+    ASSERT_NE(title, nullptr) << c.w << " " << c.extra;
+    const double halfH = r.measureText("Drill", title->style).y * title->style.yscale / 2;
+    if (c.moved) {
+      EXPECT_GE(title->y - halfH, tutorial_box_bottom(f.game())) << c.w << " " << c.extra;
+    } else {
+      EXPECT_EQ(title->y, c.h / 2.0) << c.w << " " << c.extra;
+      if (banner(f)) EXPECT_GE(title->y - halfH, tutorial_box_bottom(f.game())) << c.w;
     }
   }
 }
