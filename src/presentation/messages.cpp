@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/battle_flow.hpp"
+#include "core/battle_parts.hpp"
 #include "core/depths.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "presentation/text_draw.hpp"
+#include "shell/ironmire.hpp"
 
 namespace ironmire {
 namespace {
@@ -60,6 +63,9 @@ void MissionTitleFade::onStep() {
 }
 
 void MissionTitleFade::onDrawOverlay(engine::Renderer& r) const {
+  // The pause panel is drawn under the overlay's texts, and the title would lie across it.
+  const BattleParts* parts = battle_parts(*this);
+  if (parts && parts->flow->paused == 1) return;
   engine::TextStyle style = largeStyle();
   style.color = engine::colors::kWhite;  // the halo
   style.alpha = alpha;

@@ -96,7 +96,7 @@ double tutorial_box_bottom(const engine::Game& game) {
 
 bool Tutorial::shown() const {
   const BattleParts* p = battle_parts(*this);
-  return !(p && p->flow->gameOver == 1);
+  return !(p && (p->flow->gameOver == 1 || p->flow->paused == 1));
 }
 
 void Tutorial::onDrawOverlay(engine::Renderer& r) const {

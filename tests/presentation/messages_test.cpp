@@ -79,6 +79,16 @@ TEST(MissionTitle, EveryShippedNameFitsTheView) {
   }
 }
 
+// The pause panel lies under the overlay's texts: the title is not drawn over it.
+TEST(MissionTitle, IsNotDrawnWhileThePausePanelIsUp) {
+  BattleFixture f({wideField()});
+  ASSERT_TRUE(drawnAt(f, "Hill 304"));
+  f.controller().flow.paused = 1;
+  EXPECT_FALSE(drawnAt(f, "Hill 304"));
+  f.controller().flow.paused = 0;
+  EXPECT_TRUE(drawnAt(f, "Hill 304"));
+}
+
 TEST(FloatingMessage, DriftsUpRightWithTheFieldAndGoesAfterOneSecond) {
   BattleFixture f({wideField()});
   f.step(140);  // the title is gone

@@ -100,11 +100,16 @@ TEST(Tutorial, TipBannerKeepsItsLineBreaksForFifteenSeconds) {
   EXPECT_EQ(banner(f), nullptr);
 }
 
-// The end panel lies where the banner stands: once the battle is decided, won or lost, the banner
-// stays but draws nothing.
-TEST(Tutorial, BannerIsNotDrawnOnceTheBattleIsDecided) {
+// The pause panel and the end panel lie where the banner stands: while the battle is paused, and
+// once it is decided, won or lost, the banner stays but draws nothing.
+TEST(Tutorial, BannerIsNotDrawnOverThePauseOrEndPanel) {
+  struct Case {
+    const char* what;
+    int paused, gameOver, winner;
+  };
+  const Case cases[] = {{"paused", 1, 0, 0}, {"won", 0, 1, kPlayer}, {"lost", 0, 1, kComputer}};
   for (const char* extra : {R"(, "tutorial": true)", R"(, "tip": "Hold the trenches.")"}) {
-    for (int winner : {kPlayer, kComputer}) {
+    for (const Case& c : cases) {
       BattleFixture f(level(extra));
       f.step();
       ASSERT_NE(banner(f), nullptr) << extra;
@@ -118,12 +123,18 @@ TEST(Tutorial, BannerIsNotDrawnOnceTheBattleIsDecided) {
       };
       EXPECT_EQ(drawnTexts(), 1) << extra;
       BattleFlow& flow = f.controller().flow;
-      flow.gameOver = 1;
-      flow.winner = winner;
+      flow.paused = c.paused;
+      flow.gameOver = c.gameOver;
+      flow.winner = c.winner;
       f.step();
-      ASSERT_NE(banner(f), nullptr) << extra << " winner " << winner;
-      EXPECT_FALSE(banner(f)->shown());
-      EXPECT_EQ(drawnTexts(), 0) << extra << " winner " << winner;
+      ASSERT_NE(banner(f), nullptr) << extra << " " << c.what;
+      EXPECT_FALSE(banner(f)->shown()) << extra << " " << c.what;
+      EXPECT_EQ(drawnTexts(), 0) << extra << " " << c.what;
+      if (c.paused == 1) {
+        flow.paused = 0;
+        f.step();
+        EXPECT_EQ(drawnTexts(), 1) << extra << " after the pause";
+      }
     }
   }
 }
