@@ -493,7 +493,11 @@ void BattleController::onTimer(int timer) {
       setTimer(kIncome, kIncomePeriodSteps);
       break;
     case kHint: {
-      const bool three = scene().count(Soldier::kPlayerType) >= 3;
+      // While the tutorial asks for eight soldiers, its "glowing button" is the soldier button:
+      // the advance button glowing from the third would lead a newcomer away from the step.
+      const Tutorial* banner = tutorial_banner(scene());
+      const bool buying = banner && banner->type == Tutorial::kGuided;
+      const bool three = !buying && scene().count(Soldier::kPlayerType) >= 3;
       if (scene().get<BtnSpawnUnit>(controls.advanceButton)) controls.advanceGlow = three ? 1 : 0;
       if (scene().get<BtnSpawnUnit>(controls.soldSpawn)) controls.soldierGlow = three ? 0 : 1;
       setTimer(kHint, second);

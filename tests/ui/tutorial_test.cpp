@@ -12,6 +12,7 @@
 #include "engine/backend/headless/headless_platform.hpp"
 #include "presentation/messages.hpp"
 #include "support/battle_fixture.hpp"
+#include "ui/battle_controls.hpp"
 #include "ui/tutorial.hpp"
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
@@ -207,6 +208,31 @@ TEST(Tutorial, MissionTitleStaysClearOfTheBanner) {
       if (banner(f)) EXPECT_GE(title->y - halfH, tutorial_box_bottom(f.game())) << c.w;
     }
   }
+}
+
+// The banner's "glowing button" is the soldier button while it asks for eight soldiers, though
+// three or more stand on the field; from the next step the advance button glows as in any battle.
+TEST(Tutorial, TheSoldierButtonGlowsUntilTheEighthSoldier) {
+  BattleFixture f(level(R"(, "tutorial": true)"));
+  f.step();
+  const ControlIds& c = f.controller().controls;
+  auto glows = [&](engine::InstanceId id) {
+    return static_cast<const BtnSpawnUnit*>(f.scene().findEvenInactive(id))->glow();
+  };
+  f.controller().flow.paused = 1;  // the soldiers stay where they are put
+  addSoldiers(f, 5);
+  f.step();
+  f.controller().flow.paused = 0;
+  ASSERT_EQ(banner(f)->type, Tutorial::kGuided);
+  f.step(31);
+  EXPECT_EQ(glows(c.soldSpawn), 1);
+  EXPECT_EQ(glows(c.advanceButton), 0);
+  addSoldiers(f, 3);
+  f.step();
+  ASSERT_EQ(banner(f)->type, Tutorial::kAdvance);
+  f.step(31);
+  EXPECT_EQ(glows(c.soldSpawn), 0);
+  EXPECT_EQ(glows(c.advanceButton), 1);
 }
 
 TEST(Tutorial, NoBannerWithoutTutorialOrTip) {
