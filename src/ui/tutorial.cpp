@@ -67,6 +67,8 @@ void Tutorial::onStep() {
   if (const BattleParts* p = battle_parts(*this)) {
     if (p->controls->advanceOrders > advancesAtStart_) advanced = 1;
     if (p->controls->powerUpsEarned > powerUpsAtStart_) bonusEarned = 1;
+    // The banner is not drawn under the pause panel, so the tip's 15 seconds wait for the battle.
+    if (type == kTipBanner && p->flow->paused == 1) holdTimer(0);
   }
   int next = -1;
   if (type == kGuided && scene().count(Soldier::kPlayerType) >= kSoldiersToBuy) next = kAdvance;

@@ -235,6 +235,22 @@ TEST(Tutorial, TheSoldierButtonGlowsUntilTheEighthSoldier) {
   EXPECT_EQ(glows(c.advanceButton), 1);
 }
 
+// A pause hides the tip without using up its time: it is shown for fifteen seconds of battle.
+TEST(Tutorial, TheTipsFifteenSecondsWaitThroughAPause) {
+  BattleFixture f(level(R"(, "tip": "Hold the trenches.")"));
+  f.step();
+  const int fifteenSeconds = 15 * f.scene().stepsPerSecond();
+  f.step(100);
+  f.controller().flow.paused = 1;
+  f.step(600);
+  f.controller().flow.paused = 0;
+  ASSERT_NE(banner(f), nullptr) << "the pause did not use up the tip's time";
+  f.step(fifteenSeconds - 100 - 2);
+  EXPECT_NE(banner(f), nullptr);
+  f.step(2);
+  EXPECT_EQ(banner(f), nullptr);
+}
+
 TEST(Tutorial, NoBannerWithoutTutorialOrTip) {
   BattleFixture f(level(""));
   f.step();
