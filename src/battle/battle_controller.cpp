@@ -31,6 +31,7 @@
 #include "shell/ironmire.hpp"
 #include "shell/settings.hpp"
 #include "ui/battle_controls.hpp"
+#include "ui/tutorial.hpp"
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
 #include "units/unit_catalogue.hpp"
@@ -185,7 +186,8 @@ void BattleController::onCreate() {
   }
   if (auto* w = s.get<WeatherController>(field.weather)) w->rainChance = level.rainChance;
 
-  s.create<MissionTitleFade>(s.view.width / 2, s.view.height / 2, level.levelName);
+  auto& title = s.create<MissionTitleFade>(s.view.width / 2, s.view.height / 2, level.levelName);
+  if (tutorial_banner(s)) title.clearOfTopPx = tutorial_box_bottom(game);
 
   const double ground = groundY();
   field.leftBunker = s.create<ObjectiveBuilding>(0, ground, false).id();
@@ -492,7 +494,11 @@ void BattleController::onTimer(int timer) {
       setTimer(kIncome, kIncomePeriodSteps);
       break;
     case kHint: {
-      const bool three = scene().count(Soldier::kPlayerType) >= 3;
+      // While the tutorial asks for eight soldiers, its "glowing button" is the soldier button:
+      // the advance button glowing from the third would lead a newcomer away from the step.
+      const Tutorial* banner = tutorial_banner(scene());
+      const bool buying = banner && banner->type == Tutorial::kGuided;
+      const bool three = !buying && scene().count(Soldier::kPlayerType) >= 3;
       if (scene().get<BtnSpawnUnit>(controls.advanceButton)) controls.advanceGlow = three ? 1 : 0;
       if (scene().get<BtnSpawnUnit>(controls.soldSpawn)) controls.soldierGlow = three ? 0 : 1;
       setTimer(kHint, second);

@@ -243,7 +243,7 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
     }
     out["rivers"] = rivers;
     const Tutorial* banner = tutorial_banner(s);
-    out["banner"] = banner ? banner->text() : std::string();
+    out["banner"] = banner && banner->shown() ? banner->text() : std::string();
 
     json crates = json::array();
     for (auto* inst : s.all(Crate::kType)) {

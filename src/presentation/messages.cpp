@@ -1,15 +1,19 @@
 // The mission title, floating messages and announcements.
 #include "presentation/messages.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "core/battle_flow.hpp"
+#include "core/battle_parts.hpp"
 #include "core/depths.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "presentation/text_draw.hpp"
+#include "shell/ironmire.hpp"
 
 namespace ironmire {
 namespace {
@@ -17,6 +21,8 @@ namespace {
 constexpr double kTitleHoldSeconds = 1.5;
 constexpr double kTitleFadeSeconds = 3;
 constexpr double kTitleScale = 2.25;
+constexpr double kTitleMarginPx = 16;  // kept clear at each side of a long title on a narrow view
+constexpr double kTitleGapPx = 8;      // between a banner above and the title's line
 constexpr double kMoneyIconGapPx = 3;
 
 engine::TextStyle centred(engine::FontFace face, int sizePx) {
@@ -57,11 +63,21 @@ void MissionTitleFade::onStep() {
 }
 
 void MissionTitleFade::onDrawOverlay(engine::Renderer& r) const {
+  // The pause panel is drawn under the overlay's texts, and the title would lie across it.
+  const BattleParts* parts = battle_parts(*this);
+  if (parts && parts->flow->paused == 1) return;
   engine::TextStyle style = largeStyle();
   style.color = engine::colors::kWhite;  // the halo
   style.alpha = alpha;
   const engine::View& v = scene().view;
-  draw_text_outline_transformed(r, v.width / 2, v.height / 2, text, kTitleScale, style);
+  // A long name on a narrow view is drawn smaller rather than cut off at the screen's edges.
+  const double widthPx = r.measureText(text, style).x;
+  double scale = kTitleScale;
+  if (widthPx > 0) scale = std::min(scale, (v.width - 2 * kTitleMarginPx) / widthPx);
+  // On a short view the centre lies in the tutorial banner: the title then sits just below it.
+  const double halfHeightPx = r.measureText(text, style).y * scale / 2;
+  const double y = std::max(v.height / 2, clearOfTopPx + kTitleGapPx + halfHeightPx);
+  draw_text_outline_transformed(r, v.width / 2, y, text, scale, style);
 }
 
 void TextPop::onCreate() {

@@ -28,6 +28,7 @@ class MissionTitleFade final : public engine::Instance {
   void onDrawOverlay(engine::Renderer& r) const override;
 
   std::string text;
+  double clearOfTopPx = 0;  // the screen's top down to here is a banner's: the title stays below
   double alpha = 1;
   double dAlpha = 0;  // opacity lost per step while fading
   int delay = 0;      // steps left at full opacity

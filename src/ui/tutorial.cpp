@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "core/battle_flow.hpp"
 #include "core/battle_parts.hpp"
 #include "core/control_ids.hpp"
 #include "core/game_state.hpp"
@@ -25,6 +26,8 @@ constexpr double kSignInsetPx = 16;
 constexpr double kTextInsetPx = 32;  // the text wraps at the box's width less this
 constexpr int kSignFontPx = 22;
 constexpr int kTextFontPx = 18;
+constexpr int kSmallestTextFontPx = 12;
+constexpr double kTextPadPx = 4;       // kept clear above and below the text inside the box
 constexpr double kLogoHeightPx = 220;  // the title logo's height, if its art is missing
 
 }  // namespace
@@ -64,6 +67,8 @@ void Tutorial::onStep() {
   if (const BattleParts* p = battle_parts(*this)) {
     if (p->controls->advanceOrders > advancesAtStart_) advanced = 1;
     if (p->controls->powerUpsEarned > powerUpsAtStart_) bonusEarned = 1;
+    // The banner is not drawn under the pause panel, so the tip's 15 seconds wait for the battle.
+    if (type == kTipBanner && p->flow->paused == 1) holdTimer(0);
   }
   int next = -1;
   if (type == kGuided && scene().count(Soldier::kPlayerType) >= kSoldiersToBuy) next = kAdvance;
@@ -78,11 +83,29 @@ void Tutorial::onTimer(int timer) {
   if (timer == 0 && type == kTipBanner) scene().destroy(*this);
 }
 
+namespace {
+
+double boxTop(const engine::Game& game) {
+  const engine::Sprite* logo = game.sprite("spr_title_logo");
+  return logo ? logo->height : kLogoHeightPx;
+}
+
+}  // namespace
+
+double tutorial_box_bottom(const engine::Game& game) {
+  return boxTop(game) + kBoxHeightPx;
+}
+
+bool Tutorial::shown() const {
+  const BattleParts* p = battle_parts(*this);
+  return !(p && (p->flow->gameOver == 1 || p->flow->paused == 1));
+}
+
 void Tutorial::onDrawOverlay(engine::Renderer& r) const {
+  if (!shown()) return;
   const engine::Scene& s = scene();
   const double W = s.view.width;
-  const engine::Sprite* logo = game().sprite("spr_title_logo");
-  const double top = logo ? logo->height : kLogoHeightPx;
+  const double top = boxTop(game());
   const double boxW = 2 * (W / 3), left = W / 2 - boxW / 2;
   r.drawRect({left, top, left + boxW, top + kBoxHeightPx}, engine::colors::kBlack, 1, false);
   r.drawRect({left, top, left + boxW, top + kBoxHeightPx}, engine::colors::kWhite, 1, true);
@@ -91,9 +114,14 @@ void Tutorial::onDrawOverlay(engine::Renderer& r) const {
   sign.alpha = std::abs(glowMod) / 100.0 + 0.5;
   r.drawText(left + kSignInsetPx, middle, "!", sign);
   r.drawText(left + boxW - kSignInsetPx, middle, "!", sign);
-  engine::TextStyle words = hud_text(kTextFontPx, engine::HAlign::Center, engine::VAlign::Middle);
-  words.wrapWidthPx = boxW - kTextInsetPx;
-  r.drawText(W / 2, middle, text(), words);
+  // A long text on a narrow view takes three lines or more: a smaller size keeps it in the box.
+  const std::string words = text();
+  engine::TextStyle style = hud_text(kTextFontPx, engine::HAlign::Center, engine::VAlign::Middle);
+  style.wrapWidthPx = boxW - kTextInsetPx;
+  while (style.sizePx > kSmallestTextFontPx &&
+         r.measureText(words, style).y > kBoxHeightPx - 2 * kTextPadPx)
+    --style.sizePx;
+  r.drawText(W / 2, middle, words, style);
 }
 
 const Tutorial* tutorial_banner(const engine::Scene& scene) {

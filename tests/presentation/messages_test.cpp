@@ -1,6 +1,10 @@
 // The battle's event texts: how long each lives, how it moves and where it is drawn.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 #include "engine/backend/headless/headless_platform.hpp"
 #include "presentation/messages.hpp"
 #include "support/battle_fixture.hpp"
@@ -42,6 +46,47 @@ TEST(MissionTitle, HoldsForOneAndAHalfSecondsThenFadesForThree) {
   EXPECT_TRUE(f.scene().exists(MissionTitleFade::kType));
   f.step(1);
   EXPECT_FALSE(f.scene().exists(MissionTitleFade::kType));
+}
+
+// Every shipped level's name fits across the small and the middle view; a short name keeps the
+// title's full size (34 px scaled by 2.25).
+TEST(MissionTitle, EveryShippedNameFitsTheView) {
+  std::ifstream file(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "data" / "maps.json");
+  const nlohmann::json maps = nlohmann::json::parse(file);
+  std::vector<std::string> names = {"Hill 304"};
+  for (const auto& campaign : maps["default"])
+    for (const auto& lvl : campaign) names.push_back(lvl["name"]);
+  for (const auto& [w, h] : {std::pair{800, 600}, std::pair{1280, 720}}) {
+    BattleFixture::Options o;
+    o.mapsJson = mapsWith(R"([[{"name": "Hill 304", "width": 120, "trenches": []}]])");
+    o.viewW = w, o.viewH = h;
+    BattleFixture f(o);
+    auto* title = static_cast<MissionTitleFade*>(f.scene().first(MissionTitleFade::kType));
+    ASSERT_NE(title, nullptr);
+    for (const std::string& name : names) {
+      title->text = name;
+      engine::RecordingRenderer r;
+      f.game().draw(r);
+      const engine::RecordingRenderer::TextRecord* last = nullptr;
+      for (const auto& t : r.texts())
+        if (t.text == name) last = &t;
+      ASSERT_NE(last, nullptr) << name;
+      const double drawnW = r.measureText(name, last->style).x * last->style.xscale;
+      EXPECT_LE(drawnW, w - 2 * 16 + 1e-6) << w << "x" << h << " " << name;
+      if (name == "Hill 304")
+        EXPECT_NEAR(last->style.sizePx * last->style.yscale, 34 * 2.25, 1e-6) << w;
+    }
+  }
+}
+
+// The pause panel lies under the overlay's texts: the title is not drawn over it.
+TEST(MissionTitle, IsNotDrawnWhileThePausePanelIsUp) {
+  BattleFixture f({wideField()});
+  ASSERT_TRUE(drawnAt(f, "Hill 304"));
+  f.controller().flow.paused = 1;
+  EXPECT_FALSE(drawnAt(f, "Hill 304"));
+  f.controller().flow.paused = 0;
+  EXPECT_TRUE(drawnAt(f, "Hill 304"));
 }
 
 TEST(FloatingMessage, DriftsUpRightWithTheFieldAndGoesAfterOneSecond) {

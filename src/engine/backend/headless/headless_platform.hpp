@@ -46,6 +46,7 @@ class RecordingRenderer final : public Renderer {
     std::string text;
     double x, y;  // in the layer's coordinates
     Color color;
+    TextStyle style;
   };
 
   // The light map of the last frame. `made` counts every picture made since the start: one
@@ -76,7 +77,7 @@ class RecordingRenderer final : public Renderer {
   void drawRect(const Rect&, Color, double, bool) override {}
   void drawTriangles(const Sprite*, int, std::span<const Vertex>) override {}
   void drawText(double x, double y, std::string_view text, const TextStyle& style) override {
-    texts_.push_back({std::string(text), x, y, style.color});
+    texts_.push_back({std::string(text), x, y, style.color, style});
   }
   // A fixed-pitch estimate (0.55 of the size per character), so layout is deterministic.
   Vec2 measureText(std::string_view text, const TextStyle& style) override;
