@@ -9,6 +9,7 @@
 #include "battle/commander_rules.hpp"
 #include "core/battle_flow.hpp"
 #include "core/control_ids.hpp"
+#include "core/depths.hpp"
 #include "core/level_info.hpp"
 #include "core/presentation_flags.hpp"
 #include "engine/core/scene.hpp"
@@ -64,7 +65,7 @@ void draw_bonus_fill(engine::Renderer& r, double plateX, double plateY, double p
 }  // namespace
 
 void BattleHud::onCreate() {
-  depth = 9000;  // first in the overlay: every control draws over it
+  depth = depth::kHud;  // over the field's texts; every control draws over it
 }
 
 void BattleHud::onStep() {

@@ -3,7 +3,14 @@
 
 namespace ironmire::depth {
 
-inline constexpr double kBackdrop = 10000;   // mountains and hills (the sky is drawn first)
+inline constexpr double kBackdrop = 10000;  // mountains and hills (the sky is drawn first)
+
+// The overlay runs in the same order as the world: the field's texts first, then the HUD with
+// its pause and end panels, then the badge and the controls, so no text shows through a panel.
+inline constexpr double kMessages = 9500;  // the mission title, floating messages, announcements
+inline constexpr double kBanner = 9400;    // the tutorial or tip banner, over the messages
+inline constexpr double kHud = 9000;       // money, clock, gauges, the pause and end panels
+
 inline constexpr double kCloudsBack = 1000;  // the far cloud layer, behind every field object
 inline constexpr double kBunker = 700;
 inline constexpr double kControlPoint = 650;
@@ -22,7 +29,6 @@ inline constexpr double kCornfield = -50;       // in front of the infantry it h
 inline constexpr double kParticlesFront = -90;  // flashes, blood, blasts, stars
 inline constexpr double kRain = -95;            // the falling rain or snow, over the whole field
 inline constexpr double kLighting = -1000;      // the light map, over everything of the world
-inline constexpr double kMessages = -9000;      // overlay texts, under the HUD
 inline constexpr double kController = -10000;
 
 }  // namespace ironmire::depth

@@ -6,6 +6,7 @@
 #include "core/battle_flow.hpp"
 #include "core/battle_parts.hpp"
 #include "core/control_ids.hpp"
+#include "core/depths.hpp"
 #include "core/game_state.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/scene.hpp"
@@ -33,7 +34,7 @@ constexpr double kLogoHeightPx = 220;  // the title logo's height, if its art is
 }  // namespace
 
 void Tutorial::onCreate() {
-  depth = 8900;  // over the battlefield, under the HUD's panels and the controls
+  depth = depth::kBanner;  // over the field's texts, under the HUD's panels and the controls
   if (const BattleParts* p = battle_parts(*this)) {
     // What happened before this step was shown does not count toward it.
     advancesAtStart_ = p->controls->advanceOrders;

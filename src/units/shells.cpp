@@ -12,6 +12,7 @@
 #include "engine/core/game.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "shell/ironmire.hpp"
 #include "units/blast.hpp"
@@ -75,6 +76,18 @@ void TankShell::onCreate() {
 
 void TankShell::onStep() {
   pause_.step(*this);
+}
+
+void TankShell::onDraw(engine::Renderer& r) const {
+  if (!sprite) return;
+  engine::SpriteDraw how;
+  how.frame = sprite->frameAt(imageIndex);
+  how.xscale = imageXScale;
+  how.yscale = imageYScale;
+  how.angleDeg = hspeed != 0 || vspeed != 0 ? direction() : imageAngle;
+  how.tint = imageBlend;
+  how.alpha = imageAlpha;
+  r.drawSprite(*sprite, x, y, how);
 }
 
 void TankShell::onTimer(int timer) {

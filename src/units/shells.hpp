@@ -27,6 +27,9 @@ class TankShell final : public engine::Instance {
   void onStep() override;  // the pause rule: it stops, but gravity still pulls it
   void onTimer(int timer) override;
   void onCollision(const engine::ObjectType& with, engine::Instance& other) override;
+  // Nose first along the way it moves, so a bomb falls nose down; its shape keeps the angle it
+  // was aimed at, which its hits are tested with.
+  void onDraw(engine::Renderer& r) const override;
 
   bool player() const { return isA(kPlayerType); }
   // The blast's type: 1 hurts computer units, 2 player units.

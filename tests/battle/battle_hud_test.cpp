@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "engine/backend/headless/headless_platform.hpp"
+#include "engine/core/scene.hpp"
+#include "presentation/messages.hpp"
 #include "support/battle_fixture.hpp"
 
 namespace {
@@ -51,6 +53,39 @@ TEST(BattleHud, MoneyClockAndLevelLineThenPauseAndEndPanels) {
     EXPECT_TRUE(has(texts, want)) << want;
   ctl.flow.winner = kComputer;
   EXPECT_TRUE(has(drawnTexts(f), "You lose!!"));
+}
+
+// Where `first` was drawn in the frame; the frame's size when it was not.
+std::size_t drawnAt(const std::vector<std::string>& texts, const std::string& first) {
+  return static_cast<std::size_t>(std::find(texts.begin(), texts.end(), first) - texts.begin());
+}
+
+// The pause and end panels lie over the field's texts (the mission title, the floating
+// messages, the tip banner): none of them may show through a panel.
+TEST(BattleHud, PanelsLieOverTheTitleMessagesAndBanner) {
+  BattleFixture f({testing_support::mapsWith(
+      R"([[{"name": "Ypres Road", "width": 60, "trenches": [30], "tip": "Hold the line."}]])")});
+  f.step(20);  // the title still shows in full, the tip too
+  f.scene().create<TextPop>(640.0, 300.0, "Trench won!");
+  BattleController& ctl = f.controller();
+
+  ctl.flow.paused = 1;
+  auto texts = drawnTexts(f);
+  const std::size_t panel = drawnAt(texts, "PAUSED");
+  ASSERT_LT(panel, texts.size());
+  for (const char* under : {"Ypres Road", "Trench won!", "Hold the line."}) {
+    ASSERT_LT(drawnAt(texts, under), texts.size()) << under;
+    EXPECT_LT(drawnAt(texts, under), panel) << under << " is drawn over the pause panel";
+  }
+
+  ctl.flow.paused = 0;
+  ctl.flow.gameOver = 1;
+  ctl.flow.winner = kComputer;
+  texts = drawnTexts(f);
+  const std::size_t result = drawnAt(texts, "You lose!!");
+  ASSERT_LT(result, texts.size());
+  for (const char* under : {"Ypres Road", "Trench won!"})
+    EXPECT_LT(drawnAt(texts, under), result) << under << " is drawn over the end panel";
 }
 
 TEST(BattleHud, MoneyFarOutOfRangeShowsAtItsBound) {

@@ -18,6 +18,7 @@
 #include "engine/gfx/sprite.hpp"
 #include "presentation/background_battle.hpp"
 #include "presentation/lighting.hpp"
+#include "presentation/weather_controller.hpp"
 #include "support/battle_fixture.hpp"
 #include "units/blast.hpp"
 
@@ -104,6 +105,26 @@ TEST(Lighting, DayOrNightOnAnEvenCoinWithItsLookFixedForTheBattle) {
   }
   EXPECT_GT(nights, kBattles / 4);
   EXPECT_LT(nights, kBattles * 3 / 4);
+}
+
+// The weather darkens the clouds for a shower and gives them back after it; by night they stay
+// dark when the shower ends, as the sky stays the night's. By day they come back light.
+TEST(Lighting, ByNightTheCloudsStayDarkWhenTheRainStops) {
+  for (const bool night : {false, true}) {
+    BattleFixture f(opts(1, seedFor(night)));
+    f.step();
+    ASSERT_EQ(f.parts().presentation->night, night ? 1 : 0);
+    auto* w = f.scene().get<WeatherController>(f.parts().field->weather);
+    ASSERT_NE(w, nullptr);
+    for (const bool rain : {true, false}) {
+      w->toggle_rain(rain);
+      const bool dark = rain || night;
+      f.scene().eachOf<Cloud>(Cloud::kType, [&](Cloud& c) {
+        EXPECT_EQ(static_cast<int>(c.imageIndex), c.img + (dark ? Cloud::kDarkOffset : 0))
+            << (night ? "night" : "day") << ", rain " << rain;
+      });
+    }
+  }
 }
 
 // On the shipped art: the night's sky, and the light pictures the table names, at their sizes.

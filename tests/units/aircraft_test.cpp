@@ -8,6 +8,7 @@
 #include <set>
 
 #include "battlefield/field_pieces.hpp"
+#include "engine/gfx/renderer.hpp"
 #include "support/battle_fixture.hpp"
 #include "units/aircraft.hpp"
 #include "units/blast.hpp"
@@ -335,6 +336,50 @@ TEST(BomberPlane, TheBombDropsStraightDownAndBurstsAboutTwentyStepsLater) {
     if (!c.enemyStays) {
       EXPECT_EQ(blast.y, ground_line_y(sky.f.scene().height));
     }
+  }
+}
+
+// The angle each sprite is drawn at, and nothing else.
+class AngleRecorder final : public engine::Renderer {
+ public:
+  std::vector<double> angles;
+  void beginFrame(engine::Color) override {}
+  void endFrame() override {}
+  void setLayer(const engine::LayerTransform&) override {}
+  void setBlend(engine::BlendMode) override {}
+  void drawSprite(const engine::Sprite&, double, double, const engine::SpriteDraw& how) override {
+    angles.push_back(how.angleDeg);
+  }
+  void drawSpritePart(const engine::Sprite&, int, const engine::Rect&, double, double, double,
+                      double, engine::Color, double) override {}
+  void drawRect(const engine::Rect&, engine::Color, double, bool) override {}
+  void drawTriangles(const engine::Sprite*, int, std::span<const engine::Vertex>) override {}
+  void drawText(double, double, std::string_view, const engine::TextStyle&) override {}
+  engine::Vec2 measureText(std::string_view, const engine::TextStyle&) override { return {}; }
+  bool beginLightMap(int, int, engine::Color) override { return false; }
+  void endLightMap() override {}
+  void compositeLightMap(const engine::Rect&) override {}
+  void releaseLightMap() override {}
+};
+
+// The shell art points its nose along the way it goes: a bomb falls nose down, whichever side
+// dropped it, and not flat as the shell it is made from was aimed.
+TEST(BomberPlane, TheBombFallsNoseDown) {
+  for (const int side : {kPlayer, kComputer}) {
+    Sky sky;
+    sky.plane(kBomber, side, 1500);
+    sky.target(side == kPlayer ? kComputer : kPlayer, 1500);
+    engine::Instance* bomb = nullptr;
+    for (int i = 0; i < 20 && !bomb; ++i) {
+      sky.f.step();
+      bomb = sky.f.scene().first(shellOf(side));
+    }
+    ASSERT_NE(bomb, nullptr);
+    sky.f.step(3);
+    AngleRecorder r;
+    bomb->onDraw(r);
+    ASSERT_EQ(r.angles.size(), 1u) << side;
+    EXPECT_NEAR(std::fmod(r.angles[0] + 360, 360), 270, 1e-6) << side;
   }
 }
 
