@@ -73,10 +73,11 @@ TEST(BattleHud, PanelsLieOverTheTitleMessagesAndBanner) {
   auto texts = drawnTexts(f);
   const std::size_t panel = drawnAt(texts, "PAUSED");
   ASSERT_LT(panel, texts.size());
-  for (const char* under : {"Ypres Road", "Trench won!", "Hold the line."}) {
-    ASSERT_LT(drawnAt(texts, under), texts.size()) << under;
-    EXPECT_LT(drawnAt(texts, under), panel) << under << " is drawn over the pause panel";
-  }
+  // The floating messages go on under the panel; the title and the banner are not drawn at
+  // all while it is up.
+  ASSERT_LT(drawnAt(texts, "Trench won!"), panel) << "Trench won! is drawn over the pause panel";
+  for (const char* hidden : {"Ypres Road", "Hold the line."})
+    EXPECT_EQ(drawnAt(texts, hidden), texts.size()) << hidden << " shows with the pause panel";
 
   ctl.flow.paused = 0;
   ctl.flow.gameOver = 1;
