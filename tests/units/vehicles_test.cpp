@@ -132,7 +132,9 @@ TEST(Vehicles, TanksRideLevelOverTrenchesAndDipIntoRiversArtilleryFollowsTheGrou
     for (int i = 0; i < 250; ++i) {
       f.step();
       lowest = std::max(lowest, mine.y);
-      if (c.code != kArtillery) EXPECT_TRUE(mine.y == kGround || c.dips) << c.what << " " << i;
+      if (c.code != kArtillery) {
+        EXPECT_TRUE(mine.y == kGround || c.dips) << c.what << " " << i;
+      }
       crossed = crossed || mine.x > 33 * 32 + 64 + 40;
     }
     EXPECT_TRUE(crossed) << c.what << " passed the feature";
