@@ -107,6 +107,10 @@ class NullRenderer final : public Renderer {
   }
   void drawText(double, double, std::string_view, const TextStyle&) override {}
   Vec2 measureText(std::string_view, const TextStyle&) override { return {}; }
+  bool beginLightMap(int, int, Color) override { return false; }
+  void endLightMap() override {}
+  void compositeLightMap(const Rect&) override {}
+  void releaseLightMap() override {}
 };
 
 void BM_ParticlesUpdate(benchmark::State& state) {

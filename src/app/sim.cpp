@@ -221,7 +221,7 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
   game.random().seed(sim.seed);
   GameState& st = game.state();
   choose_level(st, sim.campaign, sim.level, sim.difficulty);
-  st.LightingOn = sim.lighting;
+  game.forceLighting(sim.lighting);  // over ironmire.ini, which the boot and the menu read
 
   // Screenshots are the drawing surface, which a battle on a narrow field makes smaller than
   // the window (the window scales it up); the renderer follows the surface's size.

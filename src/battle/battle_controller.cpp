@@ -23,6 +23,7 @@
 #include "engine/gfx/sprite.hpp"
 #include "presentation/background_battle.hpp"
 #include "presentation/battle_effects.hpp"
+#include "presentation/lighting.hpp"
 #include "presentation/messages.hpp"
 #include "presentation/weather_controller.hpp"
 #include "shell/display.hpp"
@@ -136,6 +137,12 @@ void BattleController::onCreate() {
     auto& weather = s.create<WeatherController>(0, 0);
     weather.field = &kFieldWeather;
     field.weather = weather.id();
+  }
+  if (game.state().LightingOn == 1) {
+    // Before the field is built: every trench and camp finds the map when it asks for a light.
+    lights = std::make_unique<engine::LightMap>(kLightMapResolution);
+    parts_.lights = lights.get();
+    field.lighting = s.create<LightingController>(0, 0).id();
   }
 
   effects = std::make_unique<BattleEffects>(game.sprites(), game.random().nextBits());
@@ -449,6 +456,9 @@ void BattleController::onTimer(int timer) {
           ++flow.cntMinutes;
         }
       }
+      if (lights && (game.window().width() != presentation.prevDeviceWidth ||
+                     game.window().height() != presentation.prevDeviceHeight))
+        lights->refresh();
       presentation.prevDeviceWidth = game.window().width();
       presentation.prevDeviceHeight = game.window().height();
       setTimer(kClock, second);
@@ -546,6 +556,8 @@ void BattleController::onSceneEnd() {
   BattleState& battle = ironmire(*this).battle();
   effects.reset();
   parts_.effects = nullptr;
+  lights.reset();  // every light of the battle goes with it
+  parts_.lights = nullptr;
   battle.PSoldierList.reset();
   battle.TrenchList.clear();
   battle.BarracksList.clear();

@@ -21,6 +21,7 @@
 #include "core/unit_sweep.hpp"
 #include "engine/core/instance.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/gfx/light_map.hpp"
 #include "presentation/battle_effects.hpp"
 
 namespace ironmire {
@@ -68,6 +69,8 @@ class BattleController final : public engine::Instance, public BattleCalls {
   engine::InstanceId mult;  // the multiplier badge; zero id is none
   // The particle systems and types: from set-up step 6 to scene end.
   std::unique_ptr<BattleEffects> effects;
+  // The light map: with lighting on, from set-up step 5 to scene end.
+  std::unique_ptr<engine::LightMap> lights;
 
   // What the folders beneath ask of the battle (BattleCalls).
   void finish_level(bool toMenu) override;

@@ -12,6 +12,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "presentation/lighting.hpp"
 #include "presentation/weather_controller.hpp"
 #include "shell/ironmire.hpp"
 
@@ -210,7 +211,7 @@ void Farm::onCreate() {
 
 void Camp::applyBiome(bool snow) {
   FieldPiece::applyBiome(snow);
-  imageIndex = snow ? 2 : 0;
+  imageIndex = (snow ? 2 : 0) + (is_night(*this) ? 1 : 0);  // each look's night frame follows it
 }
 
 void Buildable::onCreate() {
@@ -240,6 +241,11 @@ void Roost::applyBiome(bool snow) {
 void ObjectiveBuilding::applyBiome(bool snow) {
   stem_ = std::string(enemy_ ? "spr_bunker_enemy" : "spr_bunker") + (snow ? "_snow" : "");
   FieldPiece::applyBiome(snow);
+}
+
+void ObjectiveBuilding::onSceneStart() {
+  const double w = sprite ? sprite->width : 192, h = sprite ? sprite->height : 128;
+  add_light(*this, LightShape::Bunker, x + w / 2, y - 2 * h / 3, engine::colors::kWhite, 0.5);
 }
 
 void ControlPoint::setOwner(int side) {

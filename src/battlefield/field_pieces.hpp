@@ -11,6 +11,7 @@
 #include "core/battle_state.hpp"
 #include "core/depths.hpp"
 #include "engine/core/instance.hpp"
+#include "engine/gfx/light_map.hpp"
 #include "engine/particles/particle_system.hpp"
 
 namespace ironmire {
@@ -96,6 +97,7 @@ class Trench final : public Ground {
  private:
   void layWire();
   engine::EmitterId sparkle_;  // the improvement stars, from the middle of the top edge
+  engine::LightId light_;      // the lamp in the pit, with lighting on
 };
 
 class River final : public Ground {
@@ -231,6 +233,8 @@ class ObjectiveBuilding final : public FieldPiece {
       : FieldPiece(enemy ? "spr_bunker_enemy" : "spr_bunker", false, depth::kBunker),
         enemy_(enemy) {}
   void applyBiome(bool snow) override;
+  // Its light, at scene start: the controller places the far bunker after creating it.
+  void onSceneStart() override;
 
  private:
   bool enemy_;

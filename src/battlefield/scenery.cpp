@@ -11,6 +11,7 @@
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "presentation/background_battle.hpp"
+#include "presentation/lighting.hpp"
 #include "shell/ironmire.hpp"
 
 namespace ironmire {
@@ -198,6 +199,7 @@ void Cloud::onCreate() {
   front = random.wholeUpTo(1) == 0;
   depth = front ? depth::kCloudsFront : depth::kCloudsBack;
   pickSpeed();
+  setDark(is_night(*this));  // clouds are made after the time of day is drawn
 }
 
 double Cloud::scaledWidth() const {

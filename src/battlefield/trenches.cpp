@@ -15,6 +15,7 @@
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "presentation/battle_effects.hpp"
+#include "presentation/lighting.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
 
@@ -40,11 +41,15 @@ void Trench::onCreate() {
   }
   // Its place in TrenchList, with the units' places kept, and its click area.
   if (const BattleParts* parts = battle_parts(*this)) parts->fieldRules->trenchCreated(*this);
+  // A lamp down in the pit.
+  light_ = add_light(*this, LightShape::Round, x + kWidthPx / 2, y + kWidthPx / 2,
+                     engine::Color::hex(0xFFFF00), 0.4, {0.75, 0.75, 0});
 }
 
 void Trench::onDestroy() {
   Ground::onDestroy();
   if (BattleEffects* fx = battle_effects(scene())) fx->P_System.destroyEmitter(sparkle_);
+  remove_light(*this, light_);
 }
 
 void Trench::onStep() {

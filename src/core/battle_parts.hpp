@@ -5,6 +5,10 @@
 // the battle ask the battle itself through `calls`, never through the controller's header.
 #pragma once
 
+namespace engine {
+class LightMap;
+}
+
 namespace ironmire {
 
 class BattleCalls;
@@ -40,6 +44,9 @@ struct BattleParts {
   GroundProbe* groundProbe = nullptr;
   // The particle systems and types: from set-up step 6 to scene end, else null.
   BattleEffects* effects = nullptr;
+  // The light map, with lighting on from set-up step 5 to scene end; else null. Lights are
+  // made through presentation/lighting.hpp, never here.
+  engine::LightMap* lights = nullptr;
   // Each commander enters itself and its spawn points on creation; null before. The
   // commanders are for battle/; their spawn points for any folder.
   LeftController* left = nullptr;

@@ -21,6 +21,7 @@ inline constexpr double kTreeInFront = -10;     // a tree in front of them
 inline constexpr double kCornfield = -50;       // in front of the infantry it hides
 inline constexpr double kParticlesFront = -90;  // flashes, blood, blasts, stars
 inline constexpr double kRain = -95;            // the falling rain or snow, over the whole field
+inline constexpr double kLighting = -1000;      // the light map, over everything of the world
 inline constexpr double kMessages = -9000;      // overlay texts, under the HUD
 inline constexpr double kController = -10000;
 

@@ -14,6 +14,7 @@ struct FieldIds {
   engine::InstanceId playerControlPoint, enemyControlPoint;
   engine::InstanceId background;
   engine::InstanceId weather;
+  engine::InstanceId lighting;  // zero id when lighting is off
   // The river block at each block of the field (zero id: none), from scene start.
   std::optional<std::vector<engine::InstanceId>> riversByBlock;
 };

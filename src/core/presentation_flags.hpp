@@ -6,7 +6,7 @@ namespace ironmire {
 
 struct PresentationFlags {
   int isRaining = 0;  // written by the weather
-  int night = 0;      // written by the lighting when it joins
+  int night = 0;      // written by the lighting controller at its creation
   int prevDeviceWidth = 0, prevDeviceHeight = 0;
 };
 

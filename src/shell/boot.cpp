@@ -69,6 +69,7 @@ void Boot::onCreate() {
   if (std::string_view(game.firstSceneAfterBoot()) == kSceneBattle) {
     const int audioLevel =
         load_settings(game.folders().save, game.state(), game.window().isPhone());
+    if (auto lighting = game.forcedLighting()) game.state().LightingOn = *lighting;
     game.audio().setMasterVolume(audioLevel == 1 ? 1 : 0);
   }
   game.gotoScene(game.firstSceneAfterBoot());

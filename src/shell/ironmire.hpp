@@ -54,6 +54,10 @@ class Ironmire : public engine::Game {
   // runs choose their view on the command line).
   void forceView(int width, int height) { forcedView_ = {width, height}; }
   std::optional<std::pair<int, int>> forcedView() const { return forcedView_; }
+  // Fixes the lighting setting over what ironmire.ini says, each time the settings are read
+  // (headless runs choose it on the command line).
+  void forceLighting(int on) { forcedLighting_ = on; }
+  std::optional<int> forcedLighting() const { return forcedLighting_; }
   // Where the boot scene goes: the main menu, or the battle for a direct start.
   const char* firstSceneAfterBoot() const;
 
@@ -73,6 +77,7 @@ class Ironmire : public engine::Game {
   BattleState battle_;
   bool startInBattle_;
   std::optional<std::pair<int, int>> forcedView_;
+  std::optional<int> forcedLighting_;
   Folders folders_;
   std::set<std::string> warned_;
 };

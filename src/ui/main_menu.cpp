@@ -93,6 +93,7 @@ void MainMenuController::onSceneStart() {
   // 1-4: the settings, the scene's height and the volume. The window mode is the boot scene's,
   // from config.ini: `Fullscreen` is what the Options pane shows and writes for the restart.
   const int audioLevel = load_settings(game.folders().save, st, phone);
+  if (auto lighting = game.forcedLighting()) st.LightingOn = *lighting;
   s.height = 2 * s.view.height;
   game.audio().setMasterVolume(audioLevel == 1 ? 1 : 0);
   st.Sound = audioLevel;

@@ -11,6 +11,7 @@
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "presentation/battle_effects.hpp"
+#include "presentation/lighting.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
 #include "units/token.hpp"
@@ -47,6 +48,7 @@ void BlastRadius::onCreate() {
     followWithEmitter();
     fx->P_System.stream(emitter_, &fx->Part_explo, kExplosionParticlesPerStep);
   }
+  light_ = add_light(*this, LightShape::Round, x, y, engine::Color::hex(0xFFA040), 0.5);
   const double groundY = ground_line_y(scene().height);
   scene().create<SmokeSource>(x, groundY);
   collideWith(Scenery::kType);
@@ -88,6 +90,7 @@ void BlastRadius::onCollision(const engine::ObjectType& with, engine::Instance& 
 
 void BlastRadius::onDestroy() {
   if (BattleEffects* fx = battle_effects(scene())) fx->P_System.destroyEmitter(emitter_);
+  remove_light(*this, light_);
 }
 
 void BlastRadius::onDraw(engine::Renderer& r) const {
@@ -122,6 +125,8 @@ void SmokeSource::onCreate() {
   }
   setTimer(0, kSmokeSeconds * s.stepsPerSecond());
   collideWith(River::kType);
+  light_ = add_light(*this, LightShape::Smoke, x, y + 30, engine::Color::hex(0xFFFF00), 0.2,
+                     {1, 1, -180});
 }
 
 void SmokeSource::onTimer(int timer) {
@@ -137,6 +142,7 @@ void SmokeSource::onDestroy() {
     fx->P_System_Back.destroyEmitter(smoke_);
     fx->P_System_Back.destroyEmitter(fog_);
   }
+  remove_light(*this, light_);
 }
 
 }  // namespace ironmire

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/instance.hpp"
+#include "engine/gfx/light_map.hpp"
 #include "engine/particles/particle_system.hpp"
 
 namespace ironmire {
@@ -31,6 +32,7 @@ class BlastRadius final : public engine::Instance {
  private:
   void followWithEmitter();
   engine::EmitterId emitter_;
+  engine::LightId light_;
   int ageSteps_ = 0;
 };
 
@@ -47,6 +49,7 @@ class SmokeSource final : public engine::Instance {
 
  private:
   engine::EmitterId smoke_, fog_;
+  engine::LightId light_;
 };
 
 }  // namespace ironmire

@@ -14,6 +14,7 @@
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "presentation/battle_effects.hpp"
+#include "presentation/lighting.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
 #include "units/blast.hpp"
@@ -28,6 +29,7 @@ constexpr double kSniperWalkFrameSpeed = 1.1;
 constexpr int kSoldierReloadBackFrame = 18;
 constexpr int kSniperReloadBackFrame = 16;
 constexpr int kParticlesPerShot = 10;
+constexpr double kRifleFlashScale = 0.35;  // of a cannon's flash
 constexpr int kFlameParticlesPerStep = 10;
 // The player's sniper waits on a ground block whose trench begins at most this far ahead.
 constexpr double kSniperTrenchReachPx = 16;
@@ -133,10 +135,10 @@ void Infantry::walkingRule(bool standAtTrench) {
 }
 
 void Infantry::muzzleFlash() const {
-  if (BattleEffects* fx = battle_effects(scene())) {
-    const engine::Vec2 m = muzzle();
+  const engine::Vec2 m = muzzle();
+  if (BattleEffects* fx = battle_effects(scene()))
     fx->P_System.emit(m.x, m.y, fx->Part_muzzle, kParticlesPerShot);
-  }
+  muzzle_flash_light(*this, m.x, m.y, kRifleFlashScale);
 }
 
 void Infantry::rifleShot() {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 #include <string>
 
 #include "support/temp_dir.hpp"
@@ -291,6 +292,58 @@ TEST(SimCommand, AutoplayDecidesTheBattleTheSameWayForTheSameSeed) {
   EXPECT_EQ(d["gameOver"], 1);
   EXPECT_LT(d["step"].get<int>(), 108000);
   EXPECT_GT(d["kills"].get<int>() + d["deaths"].get<int>(), 0);
+}
+
+// `--lighting` decides over the settings file, in a direct battle and in the menu: the dump
+// of a battle shows the lighting controller only with lighting on.
+TEST(SimCommand, TheLightingOptionDecidesOverTheSettingsFile) {
+  struct Case {
+    const char* ini;  // ironmire.ini's "lighting", or none
+    const char* option;
+    int want;
+  };
+  for (const Case& c : {Case{nullptr, "", 0}, Case{nullptr, " --lighting 1", 1},
+                        Case{"1", " --lighting 0", 0}, Case{"0", " --lighting 1", 1}}) {
+    const Scratch tmp;
+    std::filesystem::create_directories(tmp.dir.path() / "save");
+    if (c.ini) tmp.write("save/ironmire.ini", std::string("[settings]\nlighting=") + c.ini + "\n");
+    const std::string label = std::string(c.ini ? c.ini : "-") + c.option;
+    const CommandRun battle =
+        ironmire("sim --steps 0 --dump -" + std::string(c.option) + tmp.saveDir());
+    ASSERT_EQ(battle.status, 0) << battle.out;
+    const auto d = nlohmann::json::parse(battle.out);
+    EXPECT_EQ(d["counts"].value("LightingController", 0), c.want) << label;
+    const CommandRun menu =
+        ironmire("sim --menu --steps 0 --dump -" + std::string(c.option) + tmp.saveDir());
+    ASSERT_EQ(menu.status, 0) << menu.out;
+    EXPECT_EQ(nlohmann::json::parse(menu.out)["settings"]["LightingOn"], c.want) << label;
+  }
+}
+
+// Lighting draws nothing from the battle's random stream and moves no unit: the same seed
+// fights the same battle with lighting on as off, whether its coin fell on day or night. Only
+// the lighting's own instance (one more id taken) and the night flag tell them apart.
+TEST(SimCommand, LightingChangesNoBattle) {
+  auto strip = [](nlohmann::json d) {
+    d.erase("night");
+    d["counts"].erase("LightingController");
+    for (auto& u : d["units"]) u.erase("id");
+    return d;
+  };
+  std::set<int> nights;
+  for (const char* seed : {"1", "2"}) {
+    const Scratch tmp;
+    const std::string args =
+        std::string("sim --campaign 2 --level 0 --autoplay --steps 2400 --seed ") + seed +
+        " --dump -" + tmp.saveDir();
+    const CommandRun off = ironmire(args + " --lighting 0"), on = ironmire(args + " --lighting 1");
+    ASSERT_EQ(off.status, 0) << off.out;
+    ASSERT_EQ(on.status, 0) << on.out;
+    const auto lit = nlohmann::json::parse(on.out);
+    nights.insert(lit["night"].get<int>());
+    EXPECT_EQ(strip(lit), strip(nlohmann::json::parse(off.out))) << "seed " << seed;
+  }
+  EXPECT_EQ(nights, (std::set<int>{0, 1})) << "one seed by day and one by night";
 }
 
 // Sprites kept rasterised between runs change nothing: a run with an empty cache, one with the

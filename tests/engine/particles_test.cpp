@@ -34,6 +34,10 @@ class TriangleRecorder final : public Renderer {
   }
   void drawText(double, double, std::string_view, const TextStyle&) override {}
   Vec2 measureText(std::string_view, const TextStyle&) override { return {}; }
+  bool beginLightMap(int, int, Color) override { return false; }
+  void endLightMap() override {}
+  void compositeLightMap(const Rect&) override {}
+  void releaseLightMap() override {}
 
   std::vector<Call> calls;
   BlendMode blend = BlendMode::Normal;

@@ -81,6 +81,10 @@ inline void addFieldArt(engine::SpriteBank& bank) {
   bank.add("spr_flame_aoe", frames(1, 64, 40, full), 32, 40, MaskKind::Box);
   bank.add("spr_smoke_source", frames(1, 100, 10, full), 50, -20, MaskKind::Box);
   bank.add("spr_blast", frames(1, 128, 96, full), 64, 52, MaskKind::Box);
+  bank.add("spr_light_round", frames(1, 160, 160, full), 80, 80, MaskKind::None);
+  bank.add("spr_light_smoke", frames(1, 192, 160, full), 96, 0, MaskKind::None);
+  bank.add("spr_light_camp", frames(1, 192, 192, full), 96, 96, MaskKind::None);
+  bank.add("spr_light_bunker", frames(1, 320, 224, full), 160, 112, MaskKind::None);
   bank.add("spr_barbwire", frames(1, 32, 24, full), 0, 24, MaskKind::Alpha);
   bank.add("spr_btn_spawn", frames(3, 96, 80, full), 0, 0, MaskKind::Box);
   bank.add("spr_btn_bottom", frames(3, 200, 56, full), 0, 0, MaskKind::Box);
@@ -105,6 +109,7 @@ class BattleFixture {
     bool phone = false;              // the window behaves as a phone's
     int displayW = 0, displayH = 0;  // 0: the display is the view's size
     bool forceView = true;  // false: the window and view come from config.ini, as in the game
+    int lighting = -1;      // 0 or 1 over the settings file; below 0 the settings decide (on)
   };
   static constexpr const char* kSoldiersProfile =
       R"({"default": {"rallyWait": 30, "timeout": 10, "soldier": 1, "sniper": 0, "tank": 0,
@@ -128,6 +133,7 @@ class BattleFixture {
     game_ = std::make_unique<ironmire::IronmireGame>(engine::Services{window_, audio_, sprites_},
                                                      folders, true);
     if (o.forceView) game_->forceView(o.viewW, o.viewH);
+    if (o.lighting >= 0) game_->forceLighting(o.lighting);
     game_->random().seed(o.seed);
     game_->state().Campaign = o.campaign;
     game_->state().Map = o.level;

@@ -73,6 +73,18 @@ class Renderer {
   virtual void drawText(double x, double y, std::string_view text, const TextStyle& style) = 0;
   // Size of the laid-out text (wrapping and "#" breaks included), before scaling.
   virtual Vec2 measureText(std::string_view text, const TextStyle& style) = 0;
+
+  // The light map (LightMap draws through these): a picture the renderer keeps beside the
+  // drawing surface. beginLightMap sends the drawing that follows into it, width x height
+  // pixels cleared to `ambient`, making it anew when its size changed, after releaseLightMap
+  // or once the renderer lost it; false when it cannot be had, and drawing stays on the
+  // surface. endLightMap goes back to the surface with the layer and blend of before.
+  virtual bool beginLightMap(int width, int height, Color ambient) = 0;
+  virtual void endLightMap() = 0;
+  // Multiplies what the surface holds under `dest` (layer coordinates) by the light picture
+  // stretched over it, smoothly.
+  virtual void compositeLightMap(const Rect& dest) = 0;
+  virtual void releaseLightMap() = 0;
 };
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 // The headless backend: a window that is only numbers (with the display size a test or the
-// sim chooses) and a renderer that draws nothing but records the texts asked for.
+// sim chooses) and a renderer that draws nothing but records the texts asked for and what went
+// into the light map.
 #pragma once
 
 #include <string>
@@ -46,14 +47,30 @@ class RecordingRenderer final : public Renderer {
     double x, y;  // in the layer's coordinates
   };
 
-  void beginFrame(Color) override { texts_.clear(), sprites_ = 0; }
+  // The light map of the last frame. `made` counts every picture made since the start: one
+  // while its size holds and it is not released.
+  struct LightMapRecord {
+    int width = 0, height = 0;
+    Color ambient;
+    int renders = 0;     // pictures begun this frame
+    int lights = 0;      // sprites drawn into them this frame
+    int composites = 0;  // multiplied over the frame
+    int made = 0;
+  };
+
+  void beginFrame(Color) override {
+    texts_.clear(), sprites_ = 0;
+    light_.renders = light_.lights = light_.composites = 0;
+  }
   void endFrame() override {}
   void setLayer(const LayerTransform&) override {}
   void setBlend(BlendMode) override {}
-  void drawSprite(const Sprite&, double, double, const SpriteDraw&) override { ++sprites_; }
+  void drawSprite(const Sprite&, double, double, const SpriteDraw&) override {
+    ++(inLightMap_ ? light_.lights : sprites_);
+  }
   void drawSpritePart(const Sprite&, int, const Rect&, double, double, double, double, Color,
                       double) override {
-    ++sprites_;
+    ++(inLightMap_ ? light_.lights : sprites_);
   }
   void drawRect(const Rect&, Color, double, bool) override {}
   void drawTriangles(const Sprite*, int, std::span<const Vertex>) override {}
@@ -62,14 +79,25 @@ class RecordingRenderer final : public Renderer {
   }
   // A fixed-pitch estimate (0.55 of the size per character), so layout is deterministic.
   Vec2 measureText(std::string_view text, const TextStyle& style) override;
+  bool beginLightMap(int width, int height, Color ambient) override;
+  void endLightMap() override { inLightMap_ = false; }
+  void compositeLightMap(const Rect&) override { ++light_.composites; }
+  void releaseLightMap() override { haveLightMap_ = false; }
 
   // What the last frame drew.
   const std::vector<TextRecord>& texts() const { return texts_; }
   int spriteDraws() const { return sprites_; }
+  const LightMapRecord& lightMap() const { return light_; }
+  // While set, no light picture can be had, as when a device is lost.
+  void refuseLightMap(bool refuse) { refuseLightMap_ = refuse; }
+  // As when the window's renderer lost its targets: the picture must be made again.
+  void loseTargets() { haveLightMap_ = false; }
 
  private:
   std::vector<TextRecord> texts_;
   int sprites_ = 0;
+  LightMapRecord light_;
+  bool inLightMap_ = false, haveLightMap_ = false, refuseLightMap_ = false;
 };
 
 }  // namespace engine

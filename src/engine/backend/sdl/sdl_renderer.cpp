@@ -74,6 +74,56 @@ void SdlRenderer::invalidateTextures() {
   for (auto& [k, c] : textCache_) SDL_DestroyTexture(c.texture);
   textCache_.clear();
   textAge_.clear();
+  releaseLightMap();
+}
+
+bool SdlRenderer::beginLightMap(int width, int height, Color ambient) {
+  if (inLightMap_ || width <= 0 || height <= 0) return false;
+  if (lightMap_ && (width != lightW_ || height != lightH_)) releaseLightMap();
+  if (!lightMap_) {
+    lightMap_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                  width, height);
+    if (!lightMap_) return false;
+    lightW_ = width;
+    lightH_ = height;
+    // Smooth when stretched over the view: the picture may be smaller than the surface.
+    SDL_SetTextureScaleMode(lightMap_, SDL_ScaleModeLinear);
+  }
+  SDL_RenderFlush(renderer_);
+  if (SDL_SetRenderTarget(renderer_, lightMap_) != 0) return false;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, ambient.r, ambient.g, ambient.b, 255);
+  SDL_RenderClear(renderer_);
+  layerBeforeLight_ = layer_;
+  blendBeforeLight_ = blend_;
+  inLightMap_ = true;
+  return true;
+}
+
+void SdlRenderer::endLightMap() {
+  if (!inLightMap_) return;
+  SDL_SetRenderTarget(renderer_, nullptr);
+  layer_ = layerBeforeLight_;
+  blend_ = blendBeforeLight_;
+  inLightMap_ = false;
+}
+
+void SdlRenderer::compositeLightMap(const Rect& dest) {
+  if (!lightMap_ || inLightMap_) return;
+  SDL_SetTextureBlendMode(lightMap_, SDL_BLENDMODE_MOD);
+  SDL_SetTextureColorMod(lightMap_, 255, 255, 255);
+  SDL_SetTextureAlphaMod(lightMap_, 255);
+  const SDL_FRect dst{static_cast<float>(sx(dest.left)), static_cast<float>(sy(dest.top)),
+                      static_cast<float>(dest.width() * layer_.scaleX),
+                      static_cast<float>(dest.height() * layer_.scaleY)};
+  SDL_RenderCopyF(renderer_, lightMap_, nullptr, &dst);
+}
+
+void SdlRenderer::releaseLightMap() {
+  if (inLightMap_) endLightMap();
+  if (lightMap_) SDL_DestroyTexture(lightMap_);
+  lightMap_ = nullptr;
+  lightW_ = lightH_ = 0;
 }
 
 SDL_Texture* SdlRenderer::pageTexture(int page) {
@@ -355,7 +405,9 @@ void SdlRenderer::rasteriseTriangles(const Sprite& sprite, int frame,
 
 void SdlRenderer::drawTriangles(const Sprite* sprite, int frame, std::span<const Vertex> vertices) {
   if (vertices.size() < 3) return;
-  if (surface_ && sprite && !sprite->frames.empty() && blend_ != BlendMode::Multiply) {
+  // Straight into the surface only when the surface is where drawing goes.
+  if (surface_ && !inLightMap_ && sprite && !sprite->frames.empty() &&
+      blend_ != BlendMode::Multiply) {
     rasteriseTriangles(*sprite, frame, vertices);
     return;
   }
@@ -488,6 +540,20 @@ void SdlRenderer::drawText(double x, double y, std::string_view text, const Text
     applyBlend(t->texture);
     SDL_RenderCopyExF(renderer_, t->texture, nullptr, &dst, -style.angleDeg, &pivot, SDL_FLIP_NONE);
   }
+}
+
+bool SdlRenderer::readPixels(Image& out) {
+  out = {};
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
+  SDL_RenderFlush(renderer_);
+  std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4);
+  if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, rgba.data(), w * 4) != 0)
+    return false;
+  out.width = w;
+  out.height = h;
+  out.rgba = std::move(rgba);
+  return true;
 }
 
 bool SdlRenderer::savePng(const std::filesystem::path& file, std::string& error) const {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/gfx/font_finder.hpp"
+#include "engine/gfx/image.hpp"
 #include "engine/gfx/renderer.hpp"
 
 struct SDL_Renderer;
@@ -45,6 +46,10 @@ class SdlRenderer final : public Renderer {
   void drawTriangles(const Sprite* sprite, int frame, std::span<const Vertex> vertices) override;
   void drawText(double x, double y, std::string_view text, const TextStyle& style) override;
   Vec2 measureText(std::string_view text, const TextStyle& style) override;
+  bool beginLightMap(int width, int height, Color ambient) override;
+  void endLightMap() override;
+  void compositeLightMap(const Rect& dest) override;
+  void releaseLightMap() override;
 
   // The renderer lost its textures (device or targets reset): rebuild them on next use.
   void invalidateTextures();
@@ -53,6 +58,8 @@ class SdlRenderer final : public Renderer {
   // costs its longest sprite, not the sum of them, and no frame shows one missing. `draw`
   // must draw the same both times (drawing changes no game state).
   void drawFrame(const std::function<void(Renderer&)>& draw);
+  // What the drawing surface holds now, as RGBA; false (and `out` empty) when it cannot be read.
+  bool readPixels(Image& out);
   // Offscreen only: writes the surface as a PNG.
   bool savePng(const std::filesystem::path& file, std::string& error) const;
   // Presents the frame (window only).
@@ -101,6 +108,12 @@ class SdlRenderer final : public Renderer {
   std::unordered_map<std::uint64_t, TTF_Font*> fontCache_;
   std::unordered_map<std::string, CachedText> textCache_;
   std::list<std::string> textAge_;  // most recent first
+  // The light picture, a render target; null until first asked for and after a loss.
+  SDL_Texture* lightMap_ = nullptr;
+  int lightW_ = 0, lightH_ = 0;
+  bool inLightMap_ = false;  // drawing goes into the light picture
+  LayerTransform layerBeforeLight_;
+  BlendMode blendBeforeLight_ = BlendMode::Normal;
 };
 
 }  // namespace engine
