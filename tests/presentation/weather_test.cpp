@@ -44,6 +44,7 @@ BattleFixture::Options opts(double rain, int campaign, std::uint64_t seed = 1) {
   o.campaign = campaign;
   o.seed = seed;
   o.shippedArt = true;  // the rivers' own beds and the shipped skies
+  o.lighting = 0;       // by day: a night keeps its own sky whatever the weather
   return o;
 }
 

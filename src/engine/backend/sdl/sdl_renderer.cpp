@@ -27,6 +27,8 @@ SDL_BlendMode sdlBlend(BlendMode m) {
       return SDL_BLENDMODE_ADD;
     case BlendMode::Multiply:
       return SDL_BLENDMODE_MOD;
+    case BlendMode::Opaque:
+      return SDL_BLENDMODE_NONE;
     case BlendMode::Normal:
       break;
   }
@@ -38,6 +40,12 @@ SDL_BlendMode sdlBlend(BlendMode m) {
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const SpriteBank& sprites, const FontFiles* fonts)
     : renderer_(renderer), sprites_(sprites) {
   if (fonts) fonts_ = *fonts;
+  // Stretched pictures keep the filtering SDL gives new textures, read from the hint as SDL
+  // reads it: smooth in a window, nearest offscreen, as they always were.
+  const char* quality = SDL_GetHint(SDL_HINT_RENDER_SCALE_QUALITY);
+  stretched_ = !quality || *quality == '0' || SDL_strcasecmp(quality, "nearest") == 0
+                   ? SDL_ScaleModeNearest
+                   : SDL_ScaleModeLinear;
   if (!TTF_WasInit()) TTF_Init();
 }
 
@@ -201,7 +209,33 @@ void SdlRenderer::applyBlend(SDL_Texture* tex) const {
   SDL_SetTextureBlendMode(tex, sdlBlend(blend_));
 }
 
+bool SdlRenderer::cull(float left, float top, float right, float bottom) {
+  ++counts_.pictures;
+  // The viewport in render coordinates: the logical size in a window, the light picture's
+  // size while drawing into it.
+  SDL_Rect port;
+  SDL_RenderGetViewport(renderer_, &port);
+  if (right > 0 && bottom > 0 && left < port.w && top < port.h) return false;
+  ++counts_.culled;
+  return true;
+}
+
+void SdlRenderer::filterFor(SDL_Texture* tex, double xscale, double yscale, double angleDeg) {
+  float targetX = 1, targetY = 1;
+  SDL_RenderGetScale(renderer_, &targetX, &targetY);
+  const bool oneToOne = std::abs(xscale) == 1 && std::abs(yscale) == 1 && angleDeg == 0 &&
+                        targetX == 1 && targetY == 1;
+  const auto stretched = static_cast<SDL_ScaleMode>(stretched_);
+  const SDL_ScaleMode want = oneToOne ? SDL_ScaleModeNearest : stretched;
+  SDL_ScaleMode now = stretched;
+  if (SDL_GetTextureScaleMode(tex, &now) == 0 && now == want) return;
+  // The mode is the texture's, read when the queued draws run: those queued keep theirs.
+  SDL_RenderFlush(renderer_);
+  SDL_SetTextureScaleMode(tex, want);
+}
+
 void SdlRenderer::beginFrame(Color clear) {
+  counts_ = {};
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
   SDL_RenderClear(renderer_);
@@ -231,6 +265,16 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
   dst.y = static_cast<float>(sy(y) - oy * std::abs(ys));
   SDL_Rect src{f.x, f.y, sprite.width, sprite.height};
   SDL_FPoint centre{static_cast<float>(ox * std::abs(xs)), static_cast<float>(oy * std::abs(ys))};
+  if (how.angleDeg == 0) {
+    if (cull(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h)) return;
+  } else {
+    // Turned about the origin: the box of the circle through the corner farthest from it.
+    const float cx = dst.x + centre.x, cy = dst.y + centre.y;
+    const float rx = std::max(centre.x, dst.w - centre.x), ry = std::max(centre.y, dst.h - centre.y);
+    const float reach = std::sqrt(rx * rx + ry * ry);
+    if (cull(cx - reach, cy - reach, cx + reach, cy + reach)) return;
+  }
+  filterFor(tex, xs, ys, how.angleDeg);
   int flip = SDL_FLIP_NONE;
   if (how.xscale < 0) flip |= SDL_FLIP_HORIZONTAL;
   if (how.yscale < 0) flip |= SDL_FLIP_VERTICAL;
@@ -258,6 +302,10 @@ void SdlRenderer::drawSpritePart(const Sprite& sprite, int frame, const Rect& pa
   SDL_FRect dst{static_cast<float>(sx(x)), static_cast<float>(sy(y)),
                 static_cast<float>(src.w * xscale * layer_.scaleX),
                 static_cast<float>(src.h * yscale * layer_.scaleY)};
+  if (cull(std::min(dst.x, dst.x + dst.w), std::min(dst.y, dst.y + dst.h),
+           std::max(dst.x, dst.x + dst.w), std::max(dst.y, dst.y + dst.h)))
+    return;
+  filterFor(tex, xscale * layer_.scaleX, yscale * layer_.scaleY, 0);
   SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
   SDL_SetTextureAlphaMod(tex, toByte(alpha));
   applyBlend(tex);
@@ -405,6 +453,24 @@ void SdlRenderer::rasteriseTriangles(const Sprite& sprite, int frame,
 
 void SdlRenderer::drawTriangles(const Sprite* sprite, int frame, std::span<const Vertex> vertices) {
   if (vertices.size() < 3) return;
+  // Which triangles touch the target; a batch counts as a picture every two triangles.
+  SDL_Rect port;
+  SDL_RenderGetViewport(renderer_, &port);
+  const std::size_t triangles = vertices.size() / 3;
+  std::size_t kept = 0;
+  keep_.assign(triangles, 0);
+  for (std::size_t t = 0; t < triangles; ++t) {
+    const Vertex* v = &vertices[t * 3];
+    const double left = std::min({sx(v[0].x), sx(v[1].x), sx(v[2].x)});
+    const double right = std::max({sx(v[0].x), sx(v[1].x), sx(v[2].x)});
+    const double top = std::min({sy(v[0].y), sy(v[1].y), sy(v[2].y)});
+    const double bottom = std::max({sy(v[0].y), sy(v[1].y), sy(v[2].y)});
+    keep_[t] = right > 0 && bottom > 0 && left < port.w && top < port.h;
+    kept += keep_[t];
+  }
+  counts_.pictures += static_cast<int>((triangles + 1) / 2);
+  counts_.culled += static_cast<int>((triangles - kept) / 2);
+  if (kept == 0) return;
   // Straight into the surface only when the surface is where drawing goes.
   if (surface_ && !inLightMap_ && sprite && !sprite->frames.empty() &&
       blend_ != BlendMode::Multiply) {
@@ -427,9 +493,12 @@ void SdlRenderer::drawTriangles(const Sprite* sprite, int frame, std::span<const
   } else {
     SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend_));
   }
+  if (tex) filterFor(tex, 2, 2, 0);  // smooth: a batch's triangles map their texels freely
   std::vector<SDL_Vertex> out;
-  out.reserve(vertices.size());
-  for (const Vertex& v : vertices) {
+  out.reserve(kept * 3);
+  for (std::size_t i = 0; i < triangles * 3; ++i) {
+    if (!keep_[i / 3]) continue;
+    const Vertex& v = vertices[i];
     SDL_Vertex s;
     s.position = {static_cast<float>(sx(v.x)), static_cast<float>(sy(v.y))};
     s.color = {v.color.r, v.color.g, v.color.b, v.color.a};
@@ -535,6 +604,14 @@ void SdlRenderer::drawText(double x, double y, std::string_view text, const Text
                   static_cast<float>(t->w * std::abs(style.xscale) * layer_.scaleX),
                   static_cast<float>(t->h * std::abs(style.yscale) * layer_.scaleY)};
     SDL_FPoint pivot{0, 0};
+    if (style.angleDeg == 0) {
+      if (cull(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h)) continue;
+    } else {
+      const float reach = std::sqrt(dst.w * dst.w + dst.h * dst.h);  // turned about its corner
+      if (cull(dst.x - reach, dst.y - reach, dst.x + reach, dst.y + reach)) continue;
+    }
+    filterFor(t->texture, style.xscale * layer_.scaleX, style.yscale * layer_.scaleY,
+              style.angleDeg);
     SDL_SetTextureColorMod(t->texture, style.color.r, style.color.g, style.color.b);
     SDL_SetTextureAlphaMod(t->texture, toByte(style.alpha * style.color.a / 255.0));
     applyBlend(t->texture);

@@ -25,6 +25,13 @@ namespace engine {
 class Sprite;
 class SpriteBank;
 
+// What one frame put before SDL: every picture asked for (a sprite, a part of one, a line of
+// text, two triangles of a batch) and those of them left out for lying wholly off the target.
+struct DrawCounts {
+  int pictures = 0;
+  int culled = 0;
+};
+
 class SdlRenderer final : public Renderer {
  public:
   // Draws through a window's renderer (not owned). A sprite's pixels are handed back to the
@@ -64,6 +71,8 @@ class SdlRenderer final : public Renderer {
   bool savePng(const std::filesystem::path& file, std::string& error) const;
   // Presents the frame (window only).
   void present();
+  // The counts of the frame drawn last (of its final pass, when drawFrame drew it twice).
+  const DrawCounts& counts() const { return counts_; }
 
  private:
   struct CachedText {
@@ -87,6 +96,12 @@ class SdlRenderer final : public Renderer {
   TTF_Font* font(FontFace face, int sizePx);
   const CachedText* textTexture(FontFace face, int sizePx, const std::string& line);
   void applyBlend(SDL_Texture* tex) const;
+  // Counts a picture whose box on the target (render coordinates) runs from (left, top) to
+  // (right, bottom); true, and counted as culled, when the box lies wholly off the target.
+  bool cull(float left, float top, float right, float bottom);
+  // Nearest texels where the texture is drawn at one texel a pixel (no scale, no turn, the
+  // target itself unscaled), the renderer's own filtering (smooth in a window) elsewhere.
+  void filterFor(SDL_Texture* tex, double xscale, double yscale, double angleDeg);
   // Textured triangles blended straight into the offscreen surface: SDL's software geometry
   // path costs far more per pixel, and particles are thousands of small triangles.
   void rasteriseTriangles(const Sprite& sprite, int frame, std::span<const Vertex> vertices);
@@ -100,6 +115,9 @@ class SdlRenderer final : public Renderer {
   std::optional<FontFiles> fonts_;
   LayerTransform layer_;
   BlendMode blend_ = BlendMode::Normal;
+  DrawCounts counts_;
+  int stretched_ = 0;  // the SDL_ScaleMode of pictures drawn stretched or turned
+  std::vector<char> keep_;  // drawTriangles: which triangles of the batch touch the target
   std::vector<SDL_Texture*> pages_;
   std::vector<char> uploaded_;   // by the bank's sprite index: its frames are on their page
   bool releaseUploaded_ = true;  // the offscreen renderer reads pixels when it draws triangles
