@@ -105,6 +105,8 @@ bool SdlRenderer::beginLightMap(int width, int height, Color ambient) {
   layerBeforeLight_ = layer_;
   blendBeforeLight_ = blend_;
   inLightMap_ = true;
+  lightAmbient_ = ambient;
+  lit_ = {};
   return true;
 }
 
@@ -124,7 +126,39 @@ void SdlRenderer::compositeLightMap(const Rect& dest) {
   const SDL_FRect dst{static_cast<float>(sx(dest.left)), static_cast<float>(sy(dest.top)),
                       static_cast<float>(dest.width() * layer_.scaleX),
                       static_cast<float>(dest.height() * layer_.scaleY)};
-  SDL_RenderCopyF(renderer_, lightMap_, nullptr, &dst);
+  // Outside what the lights covered, with a texel to spare for the smooth stretch, the
+  // picture is the ambient colour alone: multiplying by it needs no texture.
+  const int x0 = std::clamp(static_cast<int>(std::floor(lit_.left)) - 2, 0, lightW_);
+  const int y0 = std::clamp(static_cast<int>(std::floor(lit_.top)) - 2, 0, lightH_);
+  const int x1 = std::clamp(static_cast<int>(std::ceil(lit_.right)) + 2, x0, lightW_);
+  const int y1 = std::clamp(static_cast<int>(std::ceil(lit_.bottom)) + 2, y0, lightH_);
+  if (lit_.empty()) {
+    fillAmbient(dst);
+    return;
+  }
+  const float kx = dst.w / static_cast<float>(lightW_), ky = dst.h / static_cast<float>(lightH_);
+  const SDL_Rect src{x0, y0, x1 - x0, y1 - y0};
+  const SDL_FRect lit{dst.x + x0 * kx, dst.y + y0 * ky, (x1 - x0) * kx, (y1 - y0) * ky};
+  SDL_RenderCopyF(renderer_, lightMap_, &src, &lit);
+  fillAmbient({dst.x, dst.y, dst.w, lit.y - dst.y});
+  fillAmbient({dst.x, lit.y + lit.h, dst.w, dst.y + dst.h - (lit.y + lit.h)});
+  fillAmbient({dst.x, lit.y, lit.x - dst.x, lit.h});
+  fillAmbient({lit.x + lit.w, lit.y, dst.x + dst.w - (lit.x + lit.w), lit.h});
+}
+
+void SdlRenderer::fillAmbient(const SDL_FRect& where) {
+  if (where.w <= 0 || where.h <= 0) return;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_MOD);
+  SDL_SetRenderDrawColor(renderer_, lightAmbient_.r, lightAmbient_.g, lightAmbient_.b, 255);
+  SDL_RenderFillRectF(renderer_, &where);
+}
+
+void SdlRenderer::markLit(double left, double top, double right, double bottom) {
+  if (!inLightMap_) return;
+  const Rect box{left, top, right, bottom};
+  lit_ = lit_.empty() ? box
+                      : Rect{std::min(lit_.left, left), std::min(lit_.top, top),
+                             std::max(lit_.right, right), std::max(lit_.bottom, bottom)};
 }
 
 void SdlRenderer::releaseLightMap() {
@@ -215,7 +249,10 @@ bool SdlRenderer::cull(float left, float top, float right, float bottom) {
   // size while drawing into it.
   SDL_Rect port;
   SDL_RenderGetViewport(renderer_, &port);
-  if (right > 0 && bottom > 0 && left < port.w && top < port.h) return false;
+  if (right > 0 && bottom > 0 && left < port.w && top < port.h) {
+    markLit(left, top, right, bottom);
+    return false;
+  }
   ++counts_.culled;
   return true;
 }
@@ -313,6 +350,7 @@ void SdlRenderer::drawSpritePart(const Sprite& sprite, int frame, const Rect& pa
 }
 
 void SdlRenderer::drawRect(const Rect& rect, Color color, double alpha, bool outline) {
+  markLit(0, 0, lightW_, lightH_);
   SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend_));
   SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, toByte(alpha * color.a / 255.0));
   SDL_FRect r{static_cast<float>(sx(rect.left)), static_cast<float>(sy(rect.top)),
@@ -468,6 +506,7 @@ void SdlRenderer::drawTriangles(const Sprite* sprite, int frame, std::span<const
     keep_[t] = right > 0 && bottom > 0 && left < port.w && top < port.h;
     kept += keep_[t];
   }
+  markLit(0, 0, lightW_, lightH_);
   counts_.pictures += static_cast<int>((triangles + 1) / 2);
   counts_.culled += static_cast<int>((triangles - kept) / 2);
   if (kept == 0) return;

@@ -18,6 +18,7 @@
 struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
+struct SDL_FRect;
 typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
@@ -102,6 +103,10 @@ class SdlRenderer final : public Renderer {
   // Nearest texels where the texture is drawn at one texel a pixel (no scale, no turn, the
   // target itself unscaled), the renderer's own filtering (smooth in a window) elsewhere.
   void filterFor(SDL_Texture* tex, double xscale, double yscale, double angleDeg);
+  // While drawing into the light picture: the box (render coordinates) was drawn on.
+  void markLit(double left, double top, double right, double bottom);
+  // Multiplies the surface under `where` by the light picture's ambient colour.
+  void fillAmbient(const SDL_FRect& where);
   // Textured triangles blended straight into the offscreen surface: SDL's software geometry
   // path costs far more per pixel, and particles are thousands of small triangles.
   void rasteriseTriangles(const Sprite& sprite, int frame, std::span<const Vertex> vertices);
@@ -131,6 +136,8 @@ class SdlRenderer final : public Renderer {
   int lightW_ = 0, lightH_ = 0;
   bool inLightMap_ = false;  // drawing goes into the light picture
   LayerTransform layerBeforeLight_;
+  Color lightAmbient_;
+  Rect lit_;  // what the lights covered of the light picture, in its pixels; empty: nothing
   BlendMode blendBeforeLight_ = BlendMode::Normal;
 };
 
