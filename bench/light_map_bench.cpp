@@ -1,7 +1,8 @@
 // The light map of a busy night at 1920 x 1080: a field's trench and bunker lights, a dozen
 // blasts with their smoke and a score of muzzle flashes, most of them on screen, rendered and
 // multiplied over the frame on the software offscreen renderer (the screenshots' and the
-// fallback window's); the argument is the map's resolution in percent of the view's.
+// fallback window's). Arguments: the map's resolution in percent of the view's, and whether
+// the map is multiplied over the frame (0: rendered only, to tell the two costs apart).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -96,6 +97,11 @@ BENCHMARK(BM_LightMapNightWindow)
     ->Args({50, 0})
     ->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_LightMapNightSoftware)->Args({50, 1})->Args({100, 1})->Args({50, 0})->Args({100, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LightMapNightSoftware)
+    ->Args({50, 1})
+    ->Args({100, 1})
+    ->Args({50, 0})
+    ->Args({100, 0})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -112,8 +112,9 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
   r.drawText(8 + iconW, clockY, flow.clockText(), large);
 
   engine::TextStyle line = hud_text(kMediumPx);
-  line.color =
-      parts->presentation->isRaining == 1 ? engine::colors::kWhite : engine::colors::kBlack;
+  // White on the dark sky of rain or night, where black would not be read.
+  const bool darkSky = parts->presentation->isRaining == 1 || parts->presentation->night == 1;
+  line.color = darkSky ? engine::colors::kWhite : engine::colors::kBlack;
   r.drawText(8, level.levelNameY, level.levelName + "  " + game.state().DifName, line);
 
   const engine::Sprite* gauge = game.sprite("spr_bonus_display");

@@ -137,6 +137,20 @@ TEST(Lighting, TheNightSkyAndTheLightPicturesShip) {
   }
 }
 
+// The level line at the top left is read against the sky: black by day, white by night.
+TEST(Lighting, TheLevelLineIsWhiteOnTheNightSky) {
+  for (bool night : {false, true}) {
+    BattleFixture f(opts(1, seedFor(night)));
+    engine::RecordingRenderer r;
+    f.game().draw(r);
+    const auto line = std::find_if(r.texts().begin(), r.texts().end(), [](const auto& t) {
+      return t.text.rfind("L  ", 0) == 0;  // the level's name, two spaces, the difficulty
+    });
+    ASSERT_NE(line, r.texts().end()) << night;
+    EXPECT_EQ(line->color, night ? engine::colors::kWhite : engine::colors::kBlack) << night;
+  }
+}
+
 TEST(Lighting, TheCoinLeavesTheBattlesRandomStreamAlone) {
   for (std::uint64_t seed : {seedFor(false), seedFor(true)}) {
     BattleFixture off(opts(0, seed)), on(opts(1, seed));

@@ -45,6 +45,7 @@ class RecordingRenderer final : public Renderer {
   struct TextRecord {
     std::string text;
     double x, y;  // in the layer's coordinates
+    Color color;
   };
 
   // The light map of the last frame. `made` counts every picture made since the start: one
@@ -74,8 +75,8 @@ class RecordingRenderer final : public Renderer {
   }
   void drawRect(const Rect&, Color, double, bool) override {}
   void drawTriangles(const Sprite*, int, std::span<const Vertex>) override {}
-  void drawText(double x, double y, std::string_view text, const TextStyle&) override {
-    texts_.push_back({std::string(text), x, y});
+  void drawText(double x, double y, std::string_view text, const TextStyle& style) override {
+    texts_.push_back({std::string(text), x, y, style.color});
   }
   // A fixed-pitch estimate (0.55 of the size per character), so layout is deterministic.
   Vec2 measureText(std::string_view text, const TextStyle& style) override;

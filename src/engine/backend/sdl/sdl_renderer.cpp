@@ -17,6 +17,12 @@ namespace {
 
 constexpr std::size_t kTextCacheSize = 768;
 
+// x * y / 255 for bytes, rounded, without a division.
+inline int mul255(int x, int y) {
+  const int p = x * y + 128;
+  return (p + (p >> 8)) >> 8;
+}
+
 Uint8 toByte(double v) {
   return static_cast<Uint8>(std::clamp(v, 0.0, 1.0) * 255.0 + 0.5);
 }
@@ -126,6 +132,10 @@ void SdlRenderer::compositeLightMap(const Rect& dest) {
   const SDL_FRect dst{static_cast<float>(sx(dest.left)), static_cast<float>(sy(dest.top)),
                       static_cast<float>(dest.width() * layer_.scaleX),
                       static_cast<float>(dest.height() * layer_.scaleY)};
+  if (surface_) {
+    multiplyIntoSurface(dst);
+    return;
+  }
   // Outside what the lights covered, with a texel to spare for the smooth stretch, the
   // picture is the ambient colour alone: multiplying by it needs no texture.
   const int x0 = std::clamp(static_cast<int>(std::floor(lit_.left)) - 2, 0, lightW_);
@@ -159,6 +169,70 @@ void SdlRenderer::markLit(double left, double top, double right, double bottom) 
   lit_ = lit_.empty() ? box
                       : Rect{std::min(lit_.left, left), std::min(lit_.top, top),
                              std::max(lit_.right, right), std::max(lit_.bottom, bottom)};
+}
+
+void SdlRenderer::multiplyIntoSurface(const SDL_FRect& dst) {
+  if (dst.w <= 0 || dst.h <= 0) return;
+  const int lw = lightW_, lh = lightH_;
+  lightPixels_.resize(static_cast<std::size_t>(lw) * lh * 4);
+  SDL_RenderFlush(renderer_);
+  if (SDL_SetRenderTarget(renderer_, lightMap_) != 0) return;
+  const int read =
+      SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, lightPixels_.data(), lw * 4);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  if (read != 0) return;
+  const int x0 = std::max(0, static_cast<int>(std::floor(dst.x)));
+  const int x1 = std::min(surface_->w, static_cast<int>(std::ceil(dst.x + dst.w)));
+  const int y0 = std::max(0, static_cast<int>(std::floor(dst.y)));
+  const int y1 = std::min(surface_->h, static_cast<int>(std::ceil(dst.y + dst.h)));
+  if (x0 >= x1 || y0 >= y1) return;
+  // Sampled at pixel centres, between the four nearest texel centres, edges held: the GPU's
+  // linear filtering, in 8-bit weights.
+  auto tap = [](double at, int size, int& first, int& weight) {
+    at = std::clamp(at, 0.0, static_cast<double>(size - 1));
+    first = std::min(static_cast<int>(at), std::max(0, size - 2));
+    weight = size > 1 ? static_cast<int>((at - first) * 256 + 0.5) : 0;
+  };
+  lightColumns_.resize(static_cast<std::size_t>(x1 - x0) * 2);
+  for (int x = x0; x < x1; ++x) {
+    int first, weight;
+    tap((x + 0.5 - dst.x) * lw / dst.w - 0.5, lw, first, weight);
+    lightColumns_[static_cast<std::size_t>(x - x0) * 2] = first;
+    lightColumns_[static_cast<std::size_t>(x - x0) * 2 + 1] = weight;
+  }
+  lightRow_.resize(static_cast<std::size_t>(lw) * 3);
+  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+  auto* pixels = static_cast<std::uint8_t*>(surface_->pixels);
+  const int second = lw > 1 ? 1 : 0;
+  int rowFirst = -1, rowWeight = -1;
+  for (int y = y0; y < y1; ++y) {
+    int first, weight;
+    tap((y + 0.5 - dst.y) * lh / dst.h - 0.5, lh, first, weight);
+    if (first != rowFirst || weight != rowWeight) {
+      // The light's row at this height, blended between the two texel rows around it.
+      const std::uint8_t* a = &lightPixels_[static_cast<std::size_t>(first) * lw * 4];
+      const std::uint8_t* b = lh > 1 ? a + static_cast<std::size_t>(lw) * 4 : a;
+      for (int i = 0; i < lw; ++i)
+        for (int c = 0; c < 3; ++c)
+          lightRow_[static_cast<std::size_t>(i) * 3 + c] =
+              static_cast<std::uint16_t>(a[i * 4 + c] * (256 - weight) + b[i * 4 + c] * weight);
+      rowFirst = first;
+      rowWeight = weight;
+    }
+    std::uint8_t* out = pixels + static_cast<std::ptrdiff_t>(y) * surface_->pitch + x0 * 4;
+    const int* column = lightColumns_.data();
+    for (int x = x0; x < x1; ++x, out += 4, column += 2) {
+      const std::uint16_t* l = &lightRow_[static_cast<std::size_t>(column[0]) * 3];
+      const std::uint16_t* r = l + second * 3;
+      const int w = column[1];
+      for (int c = 0; c < 3; ++c) {
+        // 16-bit row values times 8-bit weights: the light in 1/65536ths, then rounded.
+        const int light = (l[c] * (256 - w) + r[c] * w + 32768) >> 16;
+        out[c] = static_cast<std::uint8_t>(mul255(out[c], light));
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
 }
 
 void SdlRenderer::releaseLightMap() {
@@ -363,11 +437,6 @@ void SdlRenderer::drawRect(const Rect& rect, Color color, double alpha, bool out
 }
 
 namespace {
-// x * y / 255 for bytes, rounded, without a division.
-inline int mul255(int x, int y) {
-  const int p = x * y + 128;
-  return (p + (p >> 8)) >> 8;
-}
 
 struct Span {
   std::uint8_t* out;  // the first pixel

@@ -110,6 +110,10 @@ class SdlRenderer final : public Renderer {
   // Textured triangles blended straight into the offscreen surface: SDL's software geometry
   // path costs far more per pixel, and particles are thousands of small triangles.
   void rasteriseTriangles(const Sprite& sprite, int frame, std::span<const Vertex> vertices);
+  // The light picture multiplied into the offscreen surface over `dst` (surface pixels),
+  // smoothly stretched: SDL's software blit of a stretched, multiplying texture costs many
+  // times more. Its buffers are kept from frame to frame.
+  void multiplyIntoSurface(const SDL_FRect& dst);
   double sx(double x) const { return (x - layer_.offsetX) * layer_.scaleX; }
   double sy(double y) const { return (y - layer_.offsetY) * layer_.scaleY; }
 
@@ -139,6 +143,9 @@ class SdlRenderer final : public Renderer {
   Color lightAmbient_;
   Rect lit_;  // what the lights covered of the light picture, in its pixels; empty: nothing
   BlendMode blendBeforeLight_ = BlendMode::Normal;
+  std::vector<std::uint8_t> lightPixels_;  // the picture read back, offscreen only
+  std::vector<int> lightColumns_;          // per surface column: first texel, weight of the next
+  std::vector<std::uint16_t> lightRow_;    // one row of the picture, blended between two rows
 };
 
 }  // namespace engine
