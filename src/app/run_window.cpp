@@ -75,9 +75,9 @@ int runWindowed(const AppOptions& options) {
   if (const auto& direct = options.directBattle)
     choose_level(game.state(), direct->campaign, direct->level, direct->difficulty);
   // The game's only clock-based seed: a new battle each time the game is played.
-  game.random().seed(options.seed ? *options.seed
-                                  : static_cast<std::uint64_t>(
-                                        Clock::now().time_since_epoch().count()));
+  game.random().seed(options.seed
+                         ? *options.seed
+                         : static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()));
   game.start();
 
   // The battle steps at its own pace (30 a second); a frame is drawn on every pass of the loop,

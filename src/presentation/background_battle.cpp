@@ -79,8 +79,8 @@ struct Layer {
     auto rows = [&](double a, double b, engine::BlendMode blend) {
       if (b <= a) return;
       r.setBlend(blend);
-      r.drawSpritePart(*sprite, 0, {0, a, double(sprite->width), b}, left, top + a * yscale,
-                       xscale, yscale, tint, 1);
+      r.drawSpritePart(*sprite, 0, {0, a, double(sprite->width), b}, left, top + a * yscale, xscale,
+                       yscale, tint, 1);
     };
     rows(from, split, engine::BlendMode::Normal);
     rows(split, to, engine::BlendMode::Opaque);
@@ -88,7 +88,8 @@ struct Layer {
   }
 };
 
-using Band = std::pair<double, double>;  // field rows [first, second); empty when not first < second
+// Field rows [first, second); empty unless first < second.
+using Band = std::pair<double, double>;
 
 // The rows that `layers`, side by side from left to right, hide wholly across the view: empty
 // when one of them that reaches into the view has no opaque rows known, or they leave a gap.
@@ -143,7 +144,7 @@ void BackgroundBattle::onDraw(engine::Renderer& r) const {
     back.xscale = std::max(1.0, v.width / back.sprite->width);
     const double skyW = back.sprite->width * back.xscale;
     back.left = std::clamp((s.width - 1500) * r01, v.x + v.width - skyW, v.x) -
-               back.sprite->originX * back.xscale;
+                back.sprite->originX * back.xscale;
     back.top = -back.sprite->originY * back.yscale;
   }
   Layer far{mountains};
@@ -188,9 +189,8 @@ void BackgroundBattle::onDraw(engine::Renderer& r) const {
     }
   }
   if (far.sprite) {
-    const double to = hillsHide.second > hillsHide.first
-                          ? (hillsHide.first - far.top) / far.yscale
-                          : double(mountains->height);
+    const double to = hillsHide.second > hillsHide.first ? (hillsHide.first - far.top) / far.yscale
+                                                         : double(mountains->height);
     far.draw(r, 0, std::min<double>(to, mountains->height), shade(keepFar));
   }
   for (const Layer* hills : {&near1, &near2})

@@ -8,8 +8,8 @@
 #include "engine/gfx/sprite_bank.hpp"
 
 #include <algorithm>
-#include <cstdint>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <system_error>

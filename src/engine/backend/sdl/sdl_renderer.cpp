@@ -381,7 +381,8 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
   } else {
     // Turned about the origin: the box of the circle through the corner farthest from it.
     const float cx = dst.x + centre.x, cy = dst.y + centre.y;
-    const float rx = std::max(centre.x, dst.w - centre.x), ry = std::max(centre.y, dst.h - centre.y);
+    const float rx = std::max(centre.x, dst.w - centre.x),
+                ry = std::max(centre.y, dst.h - centre.y);
     const float reach = std::sqrt(rx * rx + ry * ry);
     if (cull(cx - reach, cy - reach, cx + reach, cy + reach)) return;
   }

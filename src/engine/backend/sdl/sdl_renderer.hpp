@@ -125,7 +125,7 @@ class SdlRenderer final : public Renderer {
   LayerTransform layer_;
   BlendMode blend_ = BlendMode::Normal;
   DrawCounts counts_;
-  int stretched_ = 0;  // the SDL_ScaleMode of pictures drawn stretched or turned
+  int stretched_ = 0;       // the SDL_ScaleMode of pictures drawn stretched or turned
   std::vector<char> keep_;  // drawTriangles: which triangles of the batch touch the target
   std::vector<SDL_Texture*> pages_;
   std::vector<char> uploaded_;   // by the bank's sprite index: its frames are on their page
