@@ -89,6 +89,8 @@ void SdlRenderer::invalidateTextures() {
   textCache_.clear();
   textAge_.clear();
   releaseLightMap();
+  if (stretchedCopy_.texture) SDL_DestroyTexture(stretchedCopy_.texture);
+  stretchedCopy_ = {};
 }
 
 bool SdlRenderer::beginLightMap(int width, int height, Color ambient) {
@@ -331,11 +333,14 @@ bool SdlRenderer::cull(float left, float top, float right, float bottom) {
   return true;
 }
 
-void SdlRenderer::filterFor(SDL_Texture* tex, double xscale, double yscale, double angleDeg) {
+void SdlRenderer::filterFor(SDL_Texture* tex, float x, float y, double xscale, double yscale,
+                            double angleDeg) {
   float targetX = 1, targetY = 1;
   SDL_RenderGetScale(renderer_, &targetX, &targetY);
+  // Off the pixel grid, smooth filtering blends neighbouring texels: that look is kept.
+  const bool onGrid = x == std::round(x) && y == std::round(y);
   const bool oneToOne = std::abs(xscale) == 1 && std::abs(yscale) == 1 && angleDeg == 0 &&
-                        targetX == 1 && targetY == 1;
+                        targetX == 1 && targetY == 1 && onGrid;
   const auto stretched = static_cast<SDL_ScaleMode>(stretched_);
   const SDL_ScaleMode want = oneToOne ? SDL_ScaleModeNearest : stretched;
   SDL_ScaleMode now = stretched;
@@ -386,7 +391,7 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
     const float reach = std::sqrt(rx * rx + ry * ry);
     if (cull(cx - reach, cy - reach, cx + reach, cy + reach)) return;
   }
-  filterFor(tex, xs, ys, how.angleDeg);
+  filterFor(tex, dst.x, dst.y, xs, ys, how.angleDeg);
   int flip = SDL_FLIP_NONE;
   if (how.xscale < 0) flip |= SDL_FLIP_HORIZONTAL;
   if (how.yscale < 0) flip |= SDL_FLIP_VERTICAL;
@@ -417,11 +422,70 @@ void SdlRenderer::drawSpritePart(const Sprite& sprite, int frame, const Rect& pa
   if (cull(std::min(dst.x, dst.x + dst.w), std::min(dst.y, dst.y + dst.h),
            std::max(dst.x, dst.x + dst.w), std::max(dst.y, dst.y + dst.h)))
     return;
-  filterFor(tex, xscale * layer_.scaleX, yscale * layer_.scaleY, 0);
+  const double xs = xscale * layer_.scaleX, ys = yscale * layer_.scaleY;
+  if (SDL_Texture* copy = stretchedCopy(sprite, index, tex, xs, ys)) {
+    // The part's columns and rows on the copy, one texel a pixel.
+    const int w = static_cast<int>(std::lround(sprite.width * xs));
+    const int h = static_cast<int>(std::lround(sprite.height * ys));
+    const int left = std::clamp(static_cast<int>(std::lround(clipped.left * xs)), 0, w);
+    const int top = std::clamp(static_cast<int>(std::lround(clipped.top * ys)), 0, h);
+    const int right = std::clamp(static_cast<int>(std::lround(clipped.right * xs)), left, w);
+    const int bottom = std::clamp(static_cast<int>(std::lround(clipped.bottom * ys)), top, h);
+    const SDL_Rect on{left, top, right - left, bottom - top};
+    const SDL_FRect at{dst.x, dst.y, static_cast<float>(on.w), static_cast<float>(on.h)};
+    filterFor(copy, at.x, at.y, 1, 1, 0);
+    SDL_SetTextureColorMod(copy, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(copy, toByte(alpha));
+    applyBlend(copy);
+    SDL_RenderCopyF(renderer_, copy, &on, &at);
+    return;
+  }
+  filterFor(tex, dst.x, dst.y, xs, ys, 0);
   SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
   SDL_SetTextureAlphaMod(tex, toByte(alpha));
   applyBlend(tex);
   SDL_RenderCopyF(renderer_, tex, &src, &dst);
+}
+
+SDL_Texture* SdlRenderer::stretchedCopy(const Sprite& sprite, int frame, SDL_Texture* tex,
+                                        double xs, double ys) {
+  constexpr double kMinPixels = 512.0 * 512.0;  // smaller pictures are cheap to stretch
+  if (inLightMap_ || !sprites_.owns(sprite) || xs <= 0 || ys <= 0 || (xs == 1 && ys == 1))
+    return nullptr;
+  float targetX = 1, targetY = 1;
+  SDL_RenderGetScale(renderer_, &targetX, &targetY);
+  if (targetX != 1 || targetY != 1) return nullptr;
+  const int w = static_cast<int>(std::lround(sprite.width * xs));
+  const int h = static_cast<int>(std::lround(sprite.height * ys));
+  if (static_cast<double>(w) * h < kMinPixels) return nullptr;
+  const std::size_t index = sprites_.indexOf(sprite);
+  StretchedCopy& c = stretchedCopy_;
+  if (c.texture && c.sprite == index && c.frame == frame && c.xs == xs && c.ys == ys)
+    return c.texture;
+  if (c.texture) SDL_DestroyTexture(c.texture);
+  c = {};
+  SDL_Texture* copy =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!copy) return nullptr;
+  SDL_RenderFlush(renderer_);
+  if (SDL_SetRenderTarget(renderer_, copy) != 0) {
+    SDL_DestroyTexture(copy);
+    return nullptr;
+  }
+  // The whole frame stretched as it would be drawn, alpha and all, filtered once.
+  const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(frame)];
+  const SDL_Rect src{f.x, f.y, sprite.width, sprite.height};
+  const SDL_FRect dst{0, 0, static_cast<float>(sprite.width * xs),
+                      static_cast<float>(sprite.height * ys)};
+  filterFor(tex, 0, 0, xs, ys, 0);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
+  SDL_RenderCopyF(renderer_, tex, &src, &dst);
+  SDL_RenderFlush(renderer_);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  c = {copy, index, frame, xs, ys};
+  return copy;
 }
 
 void SdlRenderer::drawRect(const Rect& rect, Color color, double alpha, bool outline) {
@@ -602,7 +666,7 @@ void SdlRenderer::drawTriangles(const Sprite* sprite, int frame, std::span<const
   } else {
     SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend_));
   }
-  if (tex) filterFor(tex, 2, 2, 0);  // smooth: a batch's triangles map their texels freely
+  if (tex) filterFor(tex, 0, 0, 2, 2, 0);  // smooth: a batch's triangles map their texels freely
   std::vector<SDL_Vertex> out;
   out.reserve(kept * 3);
   for (std::size_t i = 0; i < triangles * 3; ++i) {
@@ -719,7 +783,7 @@ void SdlRenderer::drawText(double x, double y, std::string_view text, const Text
       const float reach = std::sqrt(dst.w * dst.w + dst.h * dst.h);  // turned about its corner
       if (cull(dst.x - reach, dst.y - reach, dst.x + reach, dst.y + reach)) continue;
     }
-    filterFor(t->texture, style.xscale * layer_.scaleX, style.yscale * layer_.scaleY,
+    filterFor(t->texture, dst.x, dst.y, style.xscale * layer_.scaleX, style.yscale * layer_.scaleY,
               style.angleDeg);
     SDL_SetTextureColorMod(t->texture, style.color.r, style.color.g, style.color.b);
     SDL_SetTextureAlphaMod(t->texture, toByte(style.alpha * style.color.a / 255.0));

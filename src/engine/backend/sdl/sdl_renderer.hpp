@@ -101,8 +101,16 @@ class SdlRenderer final : public Renderer {
   // (right, bottom); true, and counted as culled, when the box lies wholly off the target.
   bool cull(float left, float top, float right, float bottom);
   // Nearest texels where the texture is drawn at one texel a pixel (no scale, no turn, the
-  // target itself unscaled), the renderer's own filtering (smooth in a window) elsewhere.
-  void filterFor(SDL_Texture* tex, double xscale, double yscale, double angleDeg);
+  // target itself unscaled, its top-left (x, y) on the pixel grid), where nearest and smooth
+  // filtering give the same pixels; the renderer's own filtering (smooth in a window) elsewhere.
+  void filterFor(SDL_Texture* tex, float x, float y, double xscale, double yscale, double angleDeg);
+  // A large picture drawn stretched and unturned on an unscaled target (the battle's sky),
+  // kept stretched in a texture of its own made on first use, so each frame copies it one
+  // texel a pixel instead of stretching it again: SDL's software renderer stretches smoothly
+  // at a fraction of the speed it copies. Null when the picture does not qualify or the copy
+  // cannot be made; one copy is kept.
+  SDL_Texture* stretchedCopy(const Sprite& sprite, int frame, SDL_Texture* tex, double xs,
+                             double ys);
   // While drawing into the light picture: the box (render coordinates) was drawn on.
   void markLit(double left, double top, double right, double bottom);
   // Multiplies the surface under `where` by the light picture's ambient colour.
@@ -141,6 +149,12 @@ class SdlRenderer final : public Renderer {
   bool inLightMap_ = false;  // drawing goes into the light picture
   LayerTransform layerBeforeLight_;
   Color lightAmbient_;
+  struct StretchedCopy {
+    SDL_Texture* texture = nullptr;
+    std::size_t sprite = 0;
+    int frame = 0;
+    double xs = 0, ys = 0;
+  } stretchedCopy_;
   Rect lit_;  // what the lights covered of the light picture, in its pixels; empty: nothing
   BlendMode blendBeforeLight_ = BlendMode::Normal;
   std::vector<std::uint8_t> lightPixels_;  // the picture read back, offscreen only
