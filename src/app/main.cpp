@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
                "Print the time to the first frame, and the peak memory at exit, on standard error");
   app.add_flag("--print-frames", options.printFrames,
                "Print the frames drawn and the battle steps run each second on standard error");
+  app.add_option("--seed", options.seed,
+                 "Seed of the random generator: the same battle every time (measurements)");
   std::optional<int> campaign, level, difficulty;
   app.add_option("--campaign", campaign, "Start this campaign's battle at once (0-4)")
       ->check(CLI::NonNegativeNumber);

@@ -1,6 +1,7 @@
 // The command line of the ironmire executable.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -21,6 +22,8 @@ struct AppOptions {
   bool printStartup = false;
   // Prints, once a second, the frames drawn and the steps run in it (tools/frame-figures).
   bool printFrames = false;
+  // The seed of the game's generator; without it, the clock (a new battle each time).
+  std::optional<std::uint64_t> seed;
 };
 
 }  // namespace ironmire

@@ -1,6 +1,7 @@
 // The windowed game: SDL backends, the asset banks, and the loop that paces steps in real time.
 #include "app/run_window.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -74,7 +75,9 @@ int runWindowed(const AppOptions& options) {
   if (const auto& direct = options.directBattle)
     choose_level(game.state(), direct->campaign, direct->level, direct->difficulty);
   // The game's only clock-based seed: a new battle each time the game is played.
-  game.random().seed(static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()));
+  game.random().seed(options.seed
+                         ? *options.seed
+                         : static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()));
   game.start();
 
   // The battle steps at its own pace (30 a second); a frame is drawn on every pass of the loop,
@@ -84,6 +87,7 @@ int runWindowed(const AppOptions& options) {
   bool presented = false;
   auto secondStart = last;
   int framesThisSecond = 0, stepsThisSecond = 0;
+  long picturesThisSecond = 0, culledThisSecond = 0;
   while (!game.ended()) {
     bool targetsReset = false;
     if (!window->pumpEvents(game.input(), targetsReset)) break;
@@ -113,6 +117,8 @@ int runWindowed(const AppOptions& options) {
     renderer.present();
     window->show();
     ++framesThisSecond;
+    picturesThisSecond += renderer.counts().pictures;
+    culledThisSecond += renderer.counts().culled;
     if (options.printStartup && !presented) {
       const auto at = Clock::now();
       std::fprintf(
@@ -123,8 +129,12 @@ int runWindowed(const AppOptions& options) {
     }
     presented = true;
     if (options.printFrames && Clock::now() - secondStart >= std::chrono::seconds(1)) {
-      std::fprintf(stderr, "frames: fps=%d steps=%d\n", framesThisSecond, stepsThisSecond);
+      // Pictures a frame on average: all the game asked for, and those culled off the view.
+      const long frames = std::max(1, framesThisSecond);
+      std::fprintf(stderr, "frames: fps=%d steps=%d pictures=%ld culled=%ld\n", framesThisSecond,
+                   stepsThisSecond, picturesThisSecond / frames, culledThisSecond / frames);
       framesThisSecond = stepsThisSecond = 0;
+      picturesThisSecond = culledThisSecond = 0;
       secondStart += std::chrono::seconds(1);
     }
   }

@@ -194,3 +194,75 @@ TEST(WindowRenderer, HandsPixelsBackOnceTheyAreOnTheirPageAndMakesThemAgainAfter
 }
 
 }  // namespace
+
+namespace {
+
+// Whether any pixel of the picture differs from the clear black.
+bool anythingDrawn(const engine::Image& img) {
+  for (std::size_t i = 0; i < img.rgba.size(); i += 4)
+    if (img.rgba[i] || img.rgba[i + 1] || img.rgba[i + 2]) return true;
+  return false;
+}
+
+TEST(RendererCulling, APictureIsLeftOutOnlyWhenNoPixelOfItCouldReachTheTarget) {
+  engine::SdlLibrary sdl(false);
+  ASSERT_TRUE(sdl.ok()) << sdl.error();
+  engine::SpriteBank bank;
+  // 10 x 10, solid, its origin at its centre.
+  const auto& box =
+      bank.add("box", {testing_support::makeImage(10, 10, [](int, int) { return true; })}, 5, 5,
+               engine::MaskKind::None);
+  struct Case {
+    const char* what;
+    double x, y;
+    engine::SpriteDraw how;
+    bool culled;
+  };
+  engine::SpriteDraw plain, mirrored, doubled, turned;
+  mirrored.xscale = -1;
+  doubled.xscale = doubled.yscale = 2;
+  turned.angleDeg = 45;  // its corners reach 7.07 px from the centre
+  const Case cases[] = {
+      {"inside", 50, 30, plain, false},
+      {"one pixel over the left edge", -4, 30, plain, false},
+      {"one pixel over the right edge", 104, 30, plain, false},
+      {"one pixel over the top", 50, -4, plain, false},
+      {"one pixel over the bottom", 50, 64, plain, false},
+      {"wholly left", -5, 30, plain, true},
+      {"wholly right", 105, 30, plain, true},
+      {"wholly above", 50, -5, plain, true},
+      {"wholly below", 50, 65, plain, true},
+      {"mirrored, over the left edge", -4, 30, mirrored, false},
+      {"doubled, reaching in from the left", -9, 30, doubled, false},
+      {"doubled, wholly left", -10, 30, doubled, true},
+      {"turned, its corner reaching in", -6.5, 30, turned, false},
+      {"turned, wholly beyond its reach", -7.2, 30, turned, true},
+  };
+  auto r = engine::SdlRenderer::offscreen(100, 60, bank, nullptr);
+  ASSERT_TRUE(r);
+  for (const Case& c : cases) {
+    r->beginFrame(engine::colors::kBlack);
+    r->drawSprite(box, c.x, c.y, c.how);
+    r->endFrame();
+    EXPECT_EQ(r->counts().pictures, 1) << c.what;
+    EXPECT_EQ(r->counts().culled, c.culled ? 1 : 0) << c.what;
+    engine::Image shot;
+    ASSERT_TRUE(r->readPixels(shot));
+    if (c.culled) EXPECT_FALSE(anythingDrawn(shot)) << c.what << ": nothing was lost";
+    // The turned square's corner may cover no pixel centre: only the plain ones must show.
+    if (!c.culled && c.how.angleDeg == 0) EXPECT_TRUE(anythingDrawn(shot)) << c.what;
+  }
+
+  // Parts through a layer that moves the world: culled on the surface the same way.
+  r->beginFrame(engine::colors::kBlack);
+  r->setLayer({200, 0, 1, 1});  // world x 200 lands at surface x 0
+  r->drawSpritePart(box, 0, {0, 0, 5, 5}, 195, 10, 1, 1, engine::colors::kWhite, 1);
+  r->drawSpritePart(box, 0, {0, 0, 5, 5}, 196, 10, 1, 1, engine::colors::kWhite, 1);
+  EXPECT_EQ(r->counts().pictures, 2);
+  EXPECT_EQ(r->counts().culled, 1) << "the part at surface x -4..1 is seen, at -5..0 not";
+  r->endFrame();
+  r->beginFrame(engine::colors::kBlack);
+  EXPECT_EQ(r->counts().pictures, 0) << "a new frame counts afresh";
+}
+
+}  // namespace

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -506,6 +507,58 @@ TEST(SpriteBankCache, TheShippedAlphaMasksFromTheCacheEqualTheRasterisedOnes) {
     for (int f = 0; f < s->frameCount(); ++f) expectSameMask(s->mask(f), t->mask(f), s->name);
   }
   EXPECT_EQ(kept->decoder->calls.load(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SpriteBankOpaqueRows, EachFrameKnowsTheRowsFromWhichItHidesWhatLiesBehind) {
+  struct Case {
+    const char* what;
+    std::function<bool(int, int)> solid;
+    int opaqueTop;
+  };
+  const Case cases[] = {
+      {"wholly solid", [](int, int) { return true; }, 0},
+      {"the lower half solid", [](int, int y) { return y >= 4; }, 4},
+      {"a gap in the middle row", [](int x, int y) { return y >= 2 && !(y == 5 && x == 3); }, 6},
+      {"a clear bottom row", [](int, int y) { return y < 7; }, 8},
+      {"wholly clear", [](int, int) { return false; }, 8},
+  };
+  SpriteBank bank;
+  for (const Case& c : cases) {
+    const Sprite& s =
+        bank.add(c.what, {testing_support::makeImage(6, 8, c.solid)}, 0, 0, engine::MaskKind::None);
+    EXPECT_EQ(s.frames[0].opaqueTop, c.opaqueTop) << c.what;
+  }
+  // A half-clear pixel is not opaque.
+  engine::Image faint = testing_support::makeImage(2, 2, [](int, int) { return true; });
+  faint.rgba[3] = 254;
+  EXPECT_EQ(bank.add("faint", {faint}, 0, 0, engine::MaskKind::None).frames[0].opaqueTop, 1);
+}
+
+TEST(SpriteBankOpaqueRows, TheShippedBackdropHidesWhatItsLayersCover) {
+  // The battle's backdrop leaves out what its layers hide: the skies wholly, the mountains and
+  // hills from a row above their bottom.
+  auto shipped = load(testing_support::shippedManifest(), {});
+  ASSERT_TRUE(shipped->errors.empty()) << shipped->errors.front();
+  const SpriteBank& bank = shipped->bank;
+  const char* skies[] = {"spr_sky_day", "spr_sky_rain", "spr_sky_night"};
+  const char* layers[] = {"spr_mountains", "spr_hills_swamp1", "spr_hills_swamp2",
+                          "spr_hills_snow1", "spr_hills_snow2"};
+  std::vector<const Sprite*> all;
+  for (const char* n : skies) all.push_back(bank.find(n));
+  for (const char* n : layers) all.push_back(bank.find(n));
+  for (const Sprite* s : all) ASSERT_NE(s, nullptr);
+  for (const Sprite* s : all) EXPECT_EQ(s->frames[0].opaqueTop, -1) << s->name << ": not made yet";
+  bank.prepare(all);
+  for (const char* n : skies) EXPECT_EQ(bank.find(n)->frames[0].opaqueTop, 0) << n;
+  for (const char* n : layers) {
+    const Sprite& s = *bank.find(n);
+    EXPECT_GT(s.frames[0].opaqueTop, 0) << n << ": its top is a silhouette";
+    EXPECT_LT(s.frames[0].opaqueTop, s.height * 3 / 4) << n << ": it hides a band behind it";
+  }
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace engine {
 
 class Sprite;
 
-enum class BlendMode { Normal, Add, Multiply };
+// Opaque: the source replaces what lies under it; for art known to cover its box wholly.
+enum class BlendMode { Normal, Add, Multiply, Opaque };
 enum class HAlign { Left, Center, Right };
 enum class VAlign { Top, Middle, Bottom };
 

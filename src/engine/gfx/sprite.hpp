@@ -27,6 +27,10 @@ struct SpriteFrame {
   // Null when the sprite's mask kind is None. A bank's alpha mask is built at the first
   // query (Sprite::mask), from the same pixels every time.
   std::shared_ptr<Mask> mask;
+  // The first row from which every row to the frame's bottom is wholly opaque (the height
+  // when the bottom row is not): what the frame hides of whatever lies behind it. -1 until
+  // the bank first made the frame's pixels.
+  int opaqueTop = -1;
 };
 
 class Sprite {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -271,6 +272,25 @@ class SpriteStore {
     e.failed = made.clear;
     e.pixels = std::move(made.frames);
     buildMasks(e);
+    findOpaqueRows(e);
+  }
+
+  static void findOpaqueRows(Entry& e) {
+    Sprite& s = *e.sprite;
+    if (!e.pixels) return;
+    for (std::size_t i = 0; i < s.frames.size() && i < e.pixels->size(); ++i) {
+      SpriteFrame& frame = s.frames[i];
+      if (frame.opaqueTop >= 0) continue;
+      const Image& f = (*e.pixels)[i];
+      int top = f.height;
+      for (; top > 0; --top) {
+        const std::uint8_t* row = &f.rgba[static_cast<std::size_t>(top - 1) * f.width * 4];
+        bool solid = true;
+        for (int x = 0; x < f.width && solid; ++x) solid = row[x * 4 + 3] == 255;
+        if (!solid) break;
+      }
+      frame.opaqueTop = top;
+    }
   }
 
   void buildMasks(Entry& e) const {
@@ -467,6 +487,7 @@ const Sprite& SpriteBank::add(std::string name, const std::vector<Image>& frames
                                          originX, originY, mask, speed);
   e.pixels = frames;
   store_->buildMasks(e);
+  store_->findOpaqueRows(e);
   return *e.sprite;
 }
 

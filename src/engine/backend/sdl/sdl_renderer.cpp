@@ -33,6 +33,8 @@ SDL_BlendMode sdlBlend(BlendMode m) {
       return SDL_BLENDMODE_ADD;
     case BlendMode::Multiply:
       return SDL_BLENDMODE_MOD;
+    case BlendMode::Opaque:
+      return SDL_BLENDMODE_NONE;
     case BlendMode::Normal:
       break;
   }
@@ -44,6 +46,12 @@ SDL_BlendMode sdlBlend(BlendMode m) {
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const SpriteBank& sprites, const FontFiles* fonts)
     : renderer_(renderer), sprites_(sprites) {
   if (fonts) fonts_ = *fonts;
+  // Stretched pictures keep the filtering SDL gives new textures, read from the hint as SDL
+  // reads it: smooth in a window, nearest offscreen, as they always were.
+  const char* quality = SDL_GetHint(SDL_HINT_RENDER_SCALE_QUALITY);
+  stretched_ = !quality || *quality == '0' || SDL_strcasecmp(quality, "nearest") == 0
+                   ? SDL_ScaleModeNearest
+                   : SDL_ScaleModeLinear;
   if (!TTF_WasInit()) TTF_Init();
 }
 
@@ -81,6 +89,8 @@ void SdlRenderer::invalidateTextures() {
   textCache_.clear();
   textAge_.clear();
   releaseLightMap();
+  if (stretchedCopy_.texture) SDL_DestroyTexture(stretchedCopy_.texture);
+  stretchedCopy_ = {};
 }
 
 bool SdlRenderer::beginLightMap(int width, int height, Color ambient) {
@@ -103,6 +113,8 @@ bool SdlRenderer::beginLightMap(int width, int height, Color ambient) {
   layerBeforeLight_ = layer_;
   blendBeforeLight_ = blend_;
   inLightMap_ = true;
+  lightAmbient_ = ambient;
+  lit_ = {};
   return true;
 }
 
@@ -126,7 +138,39 @@ void SdlRenderer::compositeLightMap(const Rect& dest) {
     multiplyIntoSurface(dst);
     return;
   }
-  SDL_RenderCopyF(renderer_, lightMap_, nullptr, &dst);
+  // Outside what the lights covered, with a texel to spare for the smooth stretch, the
+  // picture is the ambient colour alone: multiplying by it needs no texture.
+  const int x0 = std::clamp(static_cast<int>(std::floor(lit_.left)) - 2, 0, lightW_);
+  const int y0 = std::clamp(static_cast<int>(std::floor(lit_.top)) - 2, 0, lightH_);
+  const int x1 = std::clamp(static_cast<int>(std::ceil(lit_.right)) + 2, x0, lightW_);
+  const int y1 = std::clamp(static_cast<int>(std::ceil(lit_.bottom)) + 2, y0, lightH_);
+  if (lit_.empty()) {
+    fillAmbient(dst);
+    return;
+  }
+  const float kx = dst.w / static_cast<float>(lightW_), ky = dst.h / static_cast<float>(lightH_);
+  const SDL_Rect src{x0, y0, x1 - x0, y1 - y0};
+  const SDL_FRect lit{dst.x + x0 * kx, dst.y + y0 * ky, (x1 - x0) * kx, (y1 - y0) * ky};
+  SDL_RenderCopyF(renderer_, lightMap_, &src, &lit);
+  fillAmbient({dst.x, dst.y, dst.w, lit.y - dst.y});
+  fillAmbient({dst.x, lit.y + lit.h, dst.w, dst.y + dst.h - (lit.y + lit.h)});
+  fillAmbient({dst.x, lit.y, lit.x - dst.x, lit.h});
+  fillAmbient({lit.x + lit.w, lit.y, dst.x + dst.w - (lit.x + lit.w), lit.h});
+}
+
+void SdlRenderer::fillAmbient(const SDL_FRect& where) {
+  if (where.w <= 0 || where.h <= 0) return;
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_MOD);
+  SDL_SetRenderDrawColor(renderer_, lightAmbient_.r, lightAmbient_.g, lightAmbient_.b, 255);
+  SDL_RenderFillRectF(renderer_, &where);
+}
+
+void SdlRenderer::markLit(double left, double top, double right, double bottom) {
+  if (!inLightMap_) return;
+  const Rect box{left, top, right, bottom};
+  lit_ = lit_.empty() ? box
+                      : Rect{std::min(lit_.left, left), std::min(lit_.top, top),
+                             std::max(lit_.right, right), std::max(lit_.bottom, bottom)};
 }
 
 void SdlRenderer::multiplyIntoSurface(const SDL_FRect& dst) {
@@ -275,7 +319,39 @@ void SdlRenderer::applyBlend(SDL_Texture* tex) const {
   SDL_SetTextureBlendMode(tex, sdlBlend(blend_));
 }
 
+bool SdlRenderer::cull(float left, float top, float right, float bottom) {
+  ++counts_.pictures;
+  // The viewport in render coordinates: the logical size in a window, the light picture's
+  // size while drawing into it.
+  SDL_Rect port;
+  SDL_RenderGetViewport(renderer_, &port);
+  if (right > 0 && bottom > 0 && left < port.w && top < port.h) {
+    markLit(left, top, right, bottom);
+    return false;
+  }
+  ++counts_.culled;
+  return true;
+}
+
+void SdlRenderer::filterFor(SDL_Texture* tex, float x, float y, double xscale, double yscale,
+                            double angleDeg) {
+  float targetX = 1, targetY = 1;
+  SDL_RenderGetScale(renderer_, &targetX, &targetY);
+  // Off the pixel grid, smooth filtering blends neighbouring texels: that look is kept.
+  const bool onGrid = x == std::round(x) && y == std::round(y);
+  const bool oneToOne = std::abs(xscale) == 1 && std::abs(yscale) == 1 && angleDeg == 0 &&
+                        targetX == 1 && targetY == 1 && onGrid;
+  const auto stretched = static_cast<SDL_ScaleMode>(stretched_);
+  const SDL_ScaleMode want = oneToOne ? SDL_ScaleModeNearest : stretched;
+  SDL_ScaleMode now = stretched;
+  if (SDL_GetTextureScaleMode(tex, &now) == 0 && now == want) return;
+  // The mode is the texture's, read when the queued draws run: those queued keep theirs.
+  SDL_RenderFlush(renderer_);
+  SDL_SetTextureScaleMode(tex, want);
+}
+
 void SdlRenderer::beginFrame(Color clear) {
+  counts_ = {};
   SDL_SetRenderTarget(renderer_, nullptr);
   SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
   SDL_RenderClear(renderer_);
@@ -305,6 +381,17 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
   dst.y = static_cast<float>(sy(y) - oy * std::abs(ys));
   SDL_Rect src{f.x, f.y, sprite.width, sprite.height};
   SDL_FPoint centre{static_cast<float>(ox * std::abs(xs)), static_cast<float>(oy * std::abs(ys))};
+  if (how.angleDeg == 0) {
+    if (cull(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h)) return;
+  } else {
+    // Turned about the origin: the box of the circle through the corner farthest from it.
+    const float cx = dst.x + centre.x, cy = dst.y + centre.y;
+    const float rx = std::max(centre.x, dst.w - centre.x),
+                ry = std::max(centre.y, dst.h - centre.y);
+    const float reach = std::sqrt(rx * rx + ry * ry);
+    if (cull(cx - reach, cy - reach, cx + reach, cy + reach)) return;
+  }
+  filterFor(tex, dst.x, dst.y, xs, ys, how.angleDeg);
   int flip = SDL_FLIP_NONE;
   if (how.xscale < 0) flip |= SDL_FLIP_HORIZONTAL;
   if (how.yscale < 0) flip |= SDL_FLIP_VERTICAL;
@@ -332,13 +419,77 @@ void SdlRenderer::drawSpritePart(const Sprite& sprite, int frame, const Rect& pa
   SDL_FRect dst{static_cast<float>(sx(x)), static_cast<float>(sy(y)),
                 static_cast<float>(src.w * xscale * layer_.scaleX),
                 static_cast<float>(src.h * yscale * layer_.scaleY)};
+  if (cull(std::min(dst.x, dst.x + dst.w), std::min(dst.y, dst.y + dst.h),
+           std::max(dst.x, dst.x + dst.w), std::max(dst.y, dst.y + dst.h)))
+    return;
+  const double xs = xscale * layer_.scaleX, ys = yscale * layer_.scaleY;
+  if (SDL_Texture* copy = stretchedCopy(sprite, index, tex, xs, ys)) {
+    // The part's columns and rows on the copy, one texel a pixel.
+    const int w = static_cast<int>(std::lround(sprite.width * xs));
+    const int h = static_cast<int>(std::lround(sprite.height * ys));
+    const int left = std::clamp(static_cast<int>(std::lround(clipped.left * xs)), 0, w);
+    const int top = std::clamp(static_cast<int>(std::lround(clipped.top * ys)), 0, h);
+    const int right = std::clamp(static_cast<int>(std::lround(clipped.right * xs)), left, w);
+    const int bottom = std::clamp(static_cast<int>(std::lround(clipped.bottom * ys)), top, h);
+    const SDL_Rect on{left, top, right - left, bottom - top};
+    const SDL_FRect at{dst.x, dst.y, static_cast<float>(on.w), static_cast<float>(on.h)};
+    filterFor(copy, at.x, at.y, 1, 1, 0);
+    SDL_SetTextureColorMod(copy, tint.r, tint.g, tint.b);
+    SDL_SetTextureAlphaMod(copy, toByte(alpha));
+    applyBlend(copy);
+    SDL_RenderCopyF(renderer_, copy, &on, &at);
+    return;
+  }
+  filterFor(tex, dst.x, dst.y, xs, ys, 0);
   SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
   SDL_SetTextureAlphaMod(tex, toByte(alpha));
   applyBlend(tex);
   SDL_RenderCopyF(renderer_, tex, &src, &dst);
 }
 
+SDL_Texture* SdlRenderer::stretchedCopy(const Sprite& sprite, int frame, SDL_Texture* tex,
+                                        double xs, double ys) {
+  constexpr double kMinPixels = 512.0 * 512.0;  // smaller pictures are cheap to stretch
+  if (inLightMap_ || !sprites_.owns(sprite) || xs <= 0 || ys <= 0 || (xs == 1 && ys == 1))
+    return nullptr;
+  float targetX = 1, targetY = 1;
+  SDL_RenderGetScale(renderer_, &targetX, &targetY);
+  if (targetX != 1 || targetY != 1) return nullptr;
+  const int w = static_cast<int>(std::lround(sprite.width * xs));
+  const int h = static_cast<int>(std::lround(sprite.height * ys));
+  if (static_cast<double>(w) * h < kMinPixels) return nullptr;
+  const std::size_t index = sprites_.indexOf(sprite);
+  StretchedCopy& c = stretchedCopy_;
+  if (c.texture && c.sprite == index && c.frame == frame && c.xs == xs && c.ys == ys)
+    return c.texture;
+  if (c.texture) SDL_DestroyTexture(c.texture);
+  c = {};
+  SDL_Texture* copy =
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!copy) return nullptr;
+  SDL_RenderFlush(renderer_);
+  if (SDL_SetRenderTarget(renderer_, copy) != 0) {
+    SDL_DestroyTexture(copy);
+    return nullptr;
+  }
+  // The whole frame stretched as it would be drawn, alpha and all, filtered once.
+  const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(frame)];
+  const SDL_Rect src{f.x, f.y, sprite.width, sprite.height};
+  const SDL_FRect dst{0, 0, static_cast<float>(sprite.width * xs),
+                      static_cast<float>(sprite.height * ys)};
+  filterFor(tex, 0, 0, xs, ys, 0);
+  SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(tex, 255, 255, 255);
+  SDL_SetTextureAlphaMod(tex, 255);
+  SDL_RenderCopyF(renderer_, tex, &src, &dst);
+  SDL_RenderFlush(renderer_);
+  SDL_SetRenderTarget(renderer_, nullptr);
+  c = {copy, index, frame, xs, ys};
+  return copy;
+}
+
 void SdlRenderer::drawRect(const Rect& rect, Color color, double alpha, bool outline) {
+  markLit(0, 0, lightW_, lightH_);
   SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend_));
   SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, toByte(alpha * color.a / 255.0));
   SDL_FRect r{static_cast<float>(sx(rect.left)), static_cast<float>(sy(rect.top)),
@@ -474,6 +625,25 @@ void SdlRenderer::rasteriseTriangles(const Sprite& sprite, int frame,
 
 void SdlRenderer::drawTriangles(const Sprite* sprite, int frame, std::span<const Vertex> vertices) {
   if (vertices.size() < 3) return;
+  // Which triangles touch the target; a batch counts as a picture every two triangles.
+  SDL_Rect port;
+  SDL_RenderGetViewport(renderer_, &port);
+  const std::size_t triangles = vertices.size() / 3;
+  std::size_t kept = 0;
+  keep_.assign(triangles, 0);
+  for (std::size_t t = 0; t < triangles; ++t) {
+    const Vertex* v = &vertices[t * 3];
+    const double left = std::min({sx(v[0].x), sx(v[1].x), sx(v[2].x)});
+    const double right = std::max({sx(v[0].x), sx(v[1].x), sx(v[2].x)});
+    const double top = std::min({sy(v[0].y), sy(v[1].y), sy(v[2].y)});
+    const double bottom = std::max({sy(v[0].y), sy(v[1].y), sy(v[2].y)});
+    keep_[t] = right > 0 && bottom > 0 && left < port.w && top < port.h;
+    kept += keep_[t];
+  }
+  markLit(0, 0, lightW_, lightH_);
+  counts_.pictures += static_cast<int>((triangles + 1) / 2);
+  counts_.culled += static_cast<int>((triangles - kept) / 2);
+  if (kept == 0) return;
   // Straight into the surface only when the surface is where drawing goes.
   if (surface_ && !inLightMap_ && sprite && !sprite->frames.empty() &&
       blend_ != BlendMode::Multiply) {
@@ -496,9 +666,12 @@ void SdlRenderer::drawTriangles(const Sprite* sprite, int frame, std::span<const
   } else {
     SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend_));
   }
+  if (tex) filterFor(tex, 0, 0, 2, 2, 0);  // smooth: a batch's triangles map their texels freely
   std::vector<SDL_Vertex> out;
-  out.reserve(vertices.size());
-  for (const Vertex& v : vertices) {
+  out.reserve(kept * 3);
+  for (std::size_t i = 0; i < triangles * 3; ++i) {
+    if (!keep_[i / 3]) continue;
+    const Vertex& v = vertices[i];
     SDL_Vertex s;
     s.position = {static_cast<float>(sx(v.x)), static_cast<float>(sy(v.y))};
     s.color = {v.color.r, v.color.g, v.color.b, v.color.a};
@@ -604,6 +777,14 @@ void SdlRenderer::drawText(double x, double y, std::string_view text, const Text
                   static_cast<float>(t->w * std::abs(style.xscale) * layer_.scaleX),
                   static_cast<float>(t->h * std::abs(style.yscale) * layer_.scaleY)};
     SDL_FPoint pivot{0, 0};
+    if (style.angleDeg == 0) {
+      if (cull(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h)) continue;
+    } else {
+      const float reach = std::sqrt(dst.w * dst.w + dst.h * dst.h);  // turned about its corner
+      if (cull(dst.x - reach, dst.y - reach, dst.x + reach, dst.y + reach)) continue;
+    }
+    filterFor(t->texture, dst.x, dst.y, style.xscale * layer_.scaleX, style.yscale * layer_.scaleY,
+              style.angleDeg);
     SDL_SetTextureColorMod(t->texture, style.color.r, style.color.g, style.color.b);
     SDL_SetTextureAlphaMod(t->texture, toByte(style.alpha * style.color.a / 255.0));
     applyBlend(t->texture);

@@ -26,6 +26,13 @@ namespace engine {
 class Sprite;
 class SpriteBank;
 
+// What one frame put before SDL: every picture asked for (a sprite, a part of one, a line of
+// text, two triangles of a batch) and those of them left out for lying wholly off the target.
+struct DrawCounts {
+  int pictures = 0;
+  int culled = 0;
+};
+
 class SdlRenderer final : public Renderer {
  public:
   // Draws through a window's renderer (not owned). A sprite's pixels are handed back to the
@@ -65,6 +72,8 @@ class SdlRenderer final : public Renderer {
   bool savePng(const std::filesystem::path& file, std::string& error) const;
   // Presents the frame (window only).
   void present();
+  // The counts of the frame drawn last (of its final pass, when drawFrame drew it twice).
+  const DrawCounts& counts() const { return counts_; }
 
  private:
   struct CachedText {
@@ -88,6 +97,24 @@ class SdlRenderer final : public Renderer {
   TTF_Font* font(FontFace face, int sizePx);
   const CachedText* textTexture(FontFace face, int sizePx, const std::string& line);
   void applyBlend(SDL_Texture* tex) const;
+  // Counts a picture whose box on the target (render coordinates) runs from (left, top) to
+  // (right, bottom); true, and counted as culled, when the box lies wholly off the target.
+  bool cull(float left, float top, float right, float bottom);
+  // Nearest texels where the texture is drawn at one texel a pixel (no scale, no turn, the
+  // target itself unscaled, its top-left (x, y) on the pixel grid), where nearest and smooth
+  // filtering give the same pixels; the renderer's own filtering (smooth in a window) elsewhere.
+  void filterFor(SDL_Texture* tex, float x, float y, double xscale, double yscale, double angleDeg);
+  // A large picture drawn stretched and unturned on an unscaled target (the battle's sky),
+  // kept stretched in a texture of its own made on first use, so each frame copies it one
+  // texel a pixel instead of stretching it again: SDL's software renderer stretches smoothly
+  // at a fraction of the speed it copies. Null when the picture does not qualify or the copy
+  // cannot be made; one copy is kept.
+  SDL_Texture* stretchedCopy(const Sprite& sprite, int frame, SDL_Texture* tex, double xs,
+                             double ys);
+  // While drawing into the light picture: the box (render coordinates) was drawn on.
+  void markLit(double left, double top, double right, double bottom);
+  // Multiplies the surface under `where` by the light picture's ambient colour.
+  void fillAmbient(const SDL_FRect& where);
   // Textured triangles blended straight into the offscreen surface: SDL's software geometry
   // path costs far more per pixel, and particles are thousands of small triangles.
   void rasteriseTriangles(const Sprite& sprite, int frame, std::span<const Vertex> vertices);
@@ -105,6 +132,9 @@ class SdlRenderer final : public Renderer {
   std::optional<FontFiles> fonts_;
   LayerTransform layer_;
   BlendMode blend_ = BlendMode::Normal;
+  DrawCounts counts_;
+  int stretched_ = 0;       // the SDL_ScaleMode of pictures drawn stretched or turned
+  std::vector<char> keep_;  // drawTriangles: which triangles of the batch touch the target
   std::vector<SDL_Texture*> pages_;
   std::vector<char> uploaded_;   // by the bank's sprite index: its frames are on their page
   bool releaseUploaded_ = true;  // the offscreen renderer reads pixels when it draws triangles
@@ -118,6 +148,14 @@ class SdlRenderer final : public Renderer {
   int lightW_ = 0, lightH_ = 0;
   bool inLightMap_ = false;  // drawing goes into the light picture
   LayerTransform layerBeforeLight_;
+  Color lightAmbient_;
+  struct StretchedCopy {
+    SDL_Texture* texture = nullptr;
+    std::size_t sprite = 0;
+    int frame = 0;
+    double xs = 0, ys = 0;
+  } stretchedCopy_;
+  Rect lit_;  // what the lights covered of the light picture, in its pixels; empty: nothing
   BlendMode blendBeforeLight_ = BlendMode::Normal;
   std::vector<std::uint8_t> lightPixels_;  // the picture read back, offscreen only
   std::vector<int> lightColumns_;          // per surface column: first texel, weight of the next
