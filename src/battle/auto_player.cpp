@@ -5,6 +5,7 @@
 #include <array>
 
 #include "battle/left_controller.hpp"
+#include "battlefield/field_pieces.hpp"
 #include "core/battle_flow.hpp"
 #include "core/front_queues.hpp"
 #include "engine/core/scene.hpp"
@@ -30,6 +31,20 @@ constexpr double kOutnumberedBy = 1.5;
 constexpr double kAdvanceReachPx = 500;
 constexpr double kBoldnessPerMinute = 0.05;
 constexpr double kBoldestRatio = 0.5;
+constexpr int kEngineerCode = 9;
+constexpr std::size_t kMostEngineers = 2;
+constexpr std::size_t kEnoughToSaveUp = 4;
+
+// Whether a site is worth an engineer: unfinished, not claimed by the computer, and behind the
+// player's front, so an engineer walking up to the front passes over it. A roost must stand
+// nearest a trench the player holds, or it would be finished for the computer.
+bool worthBuilding(const engine::Scene& s, const Buildable& site, double frontX) {
+  if (site.built == 1 || site.owner == kComputer || site.left() >= frontX) return false;
+  if (!site.isA(Roost::kType)) return true;
+  const auto* nearest = static_cast<const Trench*>(
+      s.nearest(site.left() + site.width() / 2, ground_line_y(s.height), Trench::kType));
+  return nearest && nearest->owner == kPlayer;
+}
 
 }  // namespace
 
@@ -57,6 +72,16 @@ void AutoPlayer::buy() {
   };
   // Skips the kinds this level does not offer (soldiers always are), and snipers beyond a few:
   // they hold ground but never take it.
+  // A site to build comes first: with a few units holding the line it saves up for the
+  // engineer rather than buying the plan's next unit.
+  if (offered(kEngineerCode) && spawn_button_enabled(s, kEngineerCode) &&
+      costs.count(kEngineerCode) && engineerWanted()) {
+    if (game.battle().PGold >= costs.at(kEngineerCode)) {
+      spawn_unit(s, kEngineerCode);
+      return;
+    }
+    if (s.count(kPTokenType) >= kEnoughToSaveUp) return;
+  }
   const bool enoughSnipers = s.count(Sniper::kPlayerType) >= kMostSnipers;
   for (std::size_t tries = 0; tries < kPlan.size(); ++tries) {
     const int code = kPlan[planIndex_ % kPlan.size()];
@@ -67,6 +92,23 @@ void AutoPlayer::buy() {
   if (!spawn_button_enabled(s, code) || !costs.count(code)) return;
   if (game.battle().PGold < costs.at(code)) return;
   if (spawn_unit(s, code)) ++planIndex_;
+}
+
+bool AutoPlayer::engineerWanted() const {
+  const engine::Scene& s = scene();
+  const auto& trenches = ironmire(*this).battle().TrenchList;
+  // The front: the left edge of the first trench the player does not hold.
+  double frontX = s.width;
+  for (const auto& id : trenches)
+    if (const auto* t = s.get<Trench>(id); t && t->owner != kPlayer) {
+      frontX = t->x;
+      break;
+    }
+  std::size_t sites = 0;
+  s.eachOf<Buildable>(Buildable::kType, [&](Buildable& site) {
+    if (worthBuilding(s, site, frontX)) ++sites;
+  });
+  return s.count(Engineer::kPlayerType) < std::min(sites, kMostEngineers);
 }
 
 void AutoPlayer::command() {

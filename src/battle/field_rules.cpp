@@ -6,6 +6,7 @@
 #include "shell/ironmire.hpp"
 #include "ui/battle_controls.hpp"
 #include "units/capture.hpp"
+#include "units/roost_crew.hpp"
 
 namespace ironmire {
 namespace {
@@ -18,6 +19,7 @@ void trenchCreated(Trench& trench) {
 
 }  // namespace
 
-const FieldRules kBattleFieldRules{&trenchCreated, &trench_step, &barbwire_step};
+const FieldRules kBattleFieldRules{&trenchCreated, &trench_step, &barbwire_step, &roost_built,
+                                   &roost_fire};
 
 }  // namespace ironmire

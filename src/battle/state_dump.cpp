@@ -223,8 +223,9 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
     json buildables = json::array();
     for (auto* inst : s.all(Buildable::kType)) {
       const auto& bd = static_cast<const Buildable&>(*inst);
+      // Where the level placed it: a roost facing left stands mirrored over the same blocks.
       buildables.push_back({{"type", bd.type().name()},
-                            {"x", bd.x},
+                            {"x", bd.xOrigin},
                             {"owner", bd.owner},
                             {"const", bd.constructed},
                             {"built", bd.built}});

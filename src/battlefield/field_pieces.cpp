@@ -1,4 +1,5 @@
-// Field pieces: biome art, list registration of trenches and camps.
+// Field pieces: biome art, the ground line, rivers and the fixed furniture. Camps, roosts and
+// broken trenches are in buildings.cpp, trenches and wire in trenches.cpp.
 #include "battlefield/field_pieces.hpp"
 
 #include <algorithm>
@@ -191,50 +192,6 @@ void River::onDraw(engine::Renderer& r) const {
   engine::SpriteDraw bank;
   bank.frame = shape;
   r.drawSprite(*sprite, x, y, bank);
-}
-
-void Barracks::onCreate() {
-  applyBiome(false);
-  ironmire(*this).battle().BarracksList.push_back(id());
-}
-
-void Factory::onCreate() {
-  applyBiome(false);
-  ironmire(*this).battle().FactoryList.push_back(id());
-}
-
-void Farm::onCreate() {
-  applyBiome(false);
-  ironmire(*this).battle().FarmList.push_back(id());
-}
-
-void Camp::applyBiome(bool snow) {
-  FieldPiece::applyBiome(snow);
-  imageIndex = snow ? 2 : 0;
-}
-
-void Buildable::onCreate() {
-  applyBiome(false);
-}
-
-void BrokenTrench::onCreate() {
-  Buildable::onCreate();
-  mask_ = scene().create<BrokenTrenchMask>(x, y).id();
-}
-
-void BrokenTrench::onDestroy() {
-  if (engine::Instance* m = scene().find(mask_)) scene().destroy(*m);
-}
-
-void BrokenTrenchMask::onCreate() {
-  Ground::onCreate();
-  applyBiome(false);
-  visible = false;
-}
-
-void Roost::applyBiome(bool snow) {
-  FieldPiece::applyBiome(snow);
-  imageIndex = snow ? 1 : 0;
 }
 
 void ObjectiveBuilding::applyBiome(bool snow) {

@@ -147,12 +147,21 @@ class BrokenTrenchMask final : public Ground {
 };
 
 // --- camps: each adds itself to its list ------------------------------------------------
+// Held by the side that holds both trenches around it (camp_update, battlefield/buildings.hpp).
 // Image frames: 0 day, 1 night, 2 snow by day, 3 snow by night.
 class Camp : public FieldPiece {
  public:
   static constexpr engine::ObjectType kType{"Camp"};
+  static constexpr double kSpawnOffsetPx = 45;  // the middle of the camp
+  // Finds its trenches and its spawn point; the kinds add themselves to their list after it.
+  void onCreate() override;
   void applyBiome(bool snow) override;
+  // The bracketing pair: the nearest trench left of the camp and the next one in TrenchList.
+  void find_trenches();
+
   int owner = kNobody;
+  engine::InstanceId leftTrench, rightTrench;
+  double spawnX = 0;  // where its side's new units appear while it is their spawn point
 
  protected:
   using FieldPiece::FieldPiece;
@@ -172,54 +181,122 @@ class Factory final : public Camp {
   void onCreate() override;
 };
 
+// Pays its owner goldGive every `rate` steps, also through a pause; a neutral farm pays nothing.
 class Farm final : public Camp {
  public:
   static constexpr engine::ObjectType kType{"Farm", &Camp::kType};
+  static constexpr double kGoldGive = 25;
+  static constexpr int kPaySeconds = 5;
+  enum Timer { kPay = 0 };
   Farm() : Camp("spr_farm", false, depth::kBuildings) {}
   void onCreate() override;
+  void onTimer(int timer) override;
+
+  double goldGive = kGoldGive;
+  int rate = 0;  // steps between payments
 };
 
 // --- buildables: built by engineers ---------------------------------------------------------
+// A site engineers finish with constMax steps of work. An engineer at work claims it for its
+// side; a site claimed by the enemy is not worked on. Roosts re-derive their owner from the
+// nearest trench (buildable_update); a broken trench keeps its claim.
 class Buildable : public FieldPiece {
  public:
   static constexpr engine::ObjectType kType{"Buildable"};
+  static constexpr int kConstMax = 300;
   void onCreate() override;
+  // Finishing: built, the count back to 0, the owners re-derived, and a roost's crew.
+  void onStep() override;
+  // One step of an engineer of `side`; false (no work done) when the enemy has claimed it.
+  bool work(int side);
+  // The blocks the site covers, whichever way it faces.
+  double left() const { return xOrigin; }
+  double width() const;
+
   int owner = kNobody;
-  int constructed = 0;  // progress
+  int constructed = 0;  // engineer steps of work so far
+  int constMax = kConstMax;
   int built = 0;
+  double xOrigin = 0;  // where the level placed it
 
  protected:
   using FieldPiece::FieldPiece;
+  // A finished site: a roost asks for its crew, a broken trench turns into a trench.
+  virtual void finished() {}
 };
 
-// A gun emplacement engineers build; its base image has a swamp and a snow frame.
+// A gun emplacement engineers build, firing for its owner once built (the firing rules are the
+// units', asked through FieldRules). Faces its owner's enemy: right at xOrigin, or mirrored over
+// the same blocks. Its base image has a swamp and a snow frame; the gun image 0 the finished gun,
+// 1 the ruin. Timer 0 reloads.
 class Roost : public Buildable {
  public:
   static constexpr engine::ObjectType kType{"Roost", &Buildable::kType};
+  enum Timer { kReload = 0 };
+  void onCreate() override;
+  void onStep() override;
+  void onTimer(int timer) override;
+  void onDraw(engine::Renderer& r) const override;
   void applyBiome(bool snow) override;
+  // Faces right (kPlayer) or left (kComputer), covering the same blocks.
+  void face(int side);
+  bool facingRight() const { return imageXScale > 0; }
+
+  double range;
+  int fireRate = 0;  // reload steps
+  int canFire = 1;
 
  protected:
-  Roost() : Buildable("spr_roost_base", false, depth::kBuildings) {}
+  Roost(const char* gunStem, double rangePx)
+      : Buildable("spr_roost_base", false, depth::kBuildings), range(rangePx), gunStem_(gunStem) {}
+  void finished() override;
+  // Reload steps at this scene speed.
+  virtual int reloadSteps(int stepsPerSecond) const = 0;
+
+ private:
+  const char* gunStem_;
 };
 
+// Lobs artillery shells at the enemy's front ground unit within 1000 px, every 500 steps.
 class MortarRoost final : public Roost {
  public:
   static constexpr engine::ObjectType kType{"MortarRoost", &Roost::kType};
+  static constexpr double kRangePx = 1000;
+  static constexpr int kReloadSteps = 500;
+  MortarRoost() : Roost("spr_roost_mortar", kRangePx) {}
+
+ protected:
+  int reloadSteps(int) const override { return kReloadSteps; }
 };
 
+// Machine-guns the enemy's front unit within 800 px, three shots a second.
 class GunRoost final : public Roost {
  public:
   static constexpr engine::ObjectType kType{"GunRoost", &Roost::kType};
+  static constexpr double kRangePx = 800;
+  GunRoost() : Roost("spr_roost_gun", kRangePx) {}
+
+ protected:
+  int reloadSteps(int stepsPerSecond) const override { return stepsPerSecond / 3; }
 };
 
-// A shelled trench engineers can dig out again; its mask is the ground units cross it on.
+// A shelled trench engineers can dig out again; its mask is the ground units cross it on. Once
+// repaired it becomes a neutral Trench on its next step, and the camps find their trenches again.
 class BrokenTrench final : public Buildable {
  public:
   static constexpr engine::ObjectType kType{"BrokenTrench", &Buildable::kType};
   BrokenTrench() : Buildable("spr_broken_trench", true, depth::kGround) {}
   void onCreate() override;
+  void onStep() override;
   void onDestroy() override;
+  // The trench fading in over the ruin as it is dug.
+  void onDraw(engine::Renderer& r) const override;
+  void applyBiome(bool snow) override;
   engine::InstanceId mask_;
+
+ private:
+  void becomeTrench();
+  bool snow_ = false;
 };
 
 // --- fixed furniture ------------------------------------------------------------------------

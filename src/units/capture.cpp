@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "battlefield/barbwire.hpp"
+#include "battlefield/buildings.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "core/battle_parts.hpp"
 #include "core/unit_sweep.hpp"
@@ -113,6 +114,8 @@ void flip_trench(Trench& trench) {
     play_sfx(game, "snd_trench_lost", sound_priority::kSting);
   }
   trench.reset_trench();
+  camp_update(s);
+  buildable_update(s);
 }
 
 void barbwire_step(Barbwire& wire, const BattleParts& parts) {

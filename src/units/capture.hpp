@@ -27,8 +27,8 @@ void add_to_trench_list(BattleState& state, engine::Scene& scene, const Trench& 
 // enemies touching it, then flip_trench if its owner changed.
 void trench_step(Trench& trench, const BattleParts& parts);
 
-// As the trench whose owner changed: the pop-ups, the pay, the sting, the player's hold, and
-// the trench back to level 0.
+// As the trench whose owner changed: the pop-ups, the pay, the sting, the player's hold, the
+// trench back to level 0, then the camps' and roosts' owners re-derived (spawn points move).
 void flip_trench(Trench& trench);
 
 // A wire's step: barbwire_damage for every unit touching it.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "battlefield/buildings.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
 #include "core/front_queues.hpp"
@@ -195,12 +196,26 @@ void Engineer::onCreate() {
 }
 
 bool Engineer::work() {
-  River* river = river_under(scene(), x);
-  if (!river || river->hasBridge()) return false;
-  river->work();
+  if (River* river = river_under(scene(), x); river && !river->hasBridge()) {
+    river->work();
+    hammer();
+    return true;
+  }
+  Buildable* site = site_under(scene(), x);
+  if (!site || site->built == 1) return false;
+  if (site->work(owner)) {
+    hammer();
+    return true;
+  }
+  // A site the enemy has claimed holds the engineer idle until it is finished or it dies.
+  if (sprite == art_.hammer) show(art_.walk);
+  imageSpeed = 0;
+  return true;
+}
+
+void Engineer::hammer() {
   show(art_.hammer);
   imageSpeed = kWalkFrameSpeed;
-  return true;
 }
 
 void Engineer::onStep() {

@@ -71,8 +71,10 @@ class Engineer final : public Infantry {
   void onTimer(int timer) override { riflemanTimer(timer); }
 
  private:
-  // Bridge building; true while the engineer stands at work.
+  // Bridge building, then building sites; true while the engineer stands at work, or idle at
+  // a site the enemy has claimed.
   bool work();
+  void hammer();
 };
 
 class Sniper final : public Infantry {

@@ -129,18 +129,19 @@ void Token::destroyIfFallen() {
   if (alive() && y > scene().height) scene().destroy(*this);
 }
 
-void Token::contactDamage() {
-  // Only the nearest enemy counts, and only when it lies within kContactPx of this unit's box.
-  // No point of the box is farther from the unit's position than its farthest corner, so an
-  // enemy farther than that corner plus kContactPx cannot be in contact: the search stops there
-  // (a pixel more keeps rounding on the safe side).
+void Token::contactDamage(double enemyShiftX) {
+  // Only the nearest enemy counts, and only when its position (shifted by enemyShiftX) lies
+  // within kContactPx of this unit's box. No point of the box is farther from the unit's
+  // position than its farthest corner, so an enemy farther than that corner plus kContactPx and
+  // the shift cannot be in contact: the search stops there (a pixel more keeps rounding on the
+  // safe side).
   const engine::Rect box = bounds();
   const double reachX = std::max(std::abs(box.left - x), std::abs(box.right - x));
   const double reachY = std::max(std::abs(box.top - y), std::abs(box.bottom - y));
-  const double within = kContactPx + std::hypot(reachX, reachY) + 1;
+  const double within = kContactPx + std::hypot(reachX, reachY) + std::abs(enemyShiftX) + 1;
   auto* enemy = static_cast<Token*>(scene().nearestWithin(x, y, enemyType(), within));
   if (!enemy) return;
-  if (engine::distanceRectToPoint(box, {enemy->x, enemy->y}) >= kContactPx) return;
+  if (engine::distanceRectToPoint(box, {enemy->x + enemyShiftX, enemy->y}) >= kContactPx) return;
   if (game().random().realUpTo(1) < kContactOdds) enemy->tokenHealth -= kContactDamage;
 }
 
@@ -168,12 +169,16 @@ void Token::onEndStep() {
   range = inTrench ? startRange * kTrenchRangeBonus : startRange;
   if (gameOver()) imageSpeed = 0;
   moveSpeed = modify_unit_speed(startSpeed, player());
+  noteHealth();
+  if (!player()) destroyIfFallen();
+}
+
+void Token::noteHealth() {
   if (tokenHealth != lastHealth) {
     showHealthbar = 1;
     setTimer(kHealthBar, kHealthBarSeconds * scene().stepsPerSecond());
   }
   lastHealth = tokenHealth;
-  if (!player()) destroyIfFallen();
 }
 
 void Token::onTimer(int timer) {
@@ -323,17 +328,19 @@ void Token::onDraw(engine::Renderer& r) const {
     glow.tint = engine::Color::hex(0xFF0000);
     r.drawSprite(*sprite, x, y, glow);
   }
-  if (showHealthbar == 1) {
-    const double w = sprite->width, top = y - sprite->originY - 6;
-    const double left = x - w / 3, right = x + w / 3, len = right - left;
-    const double share = std::clamp(tokenHealth / startHealth, 0.0, 1.0);
-    r.drawRect({left - 2, top, right + 2, top + 4}, engine::Color::hex(0x1E1A14), 0.9, false);
-    r.drawRect({left, top + 1, left + share * len, top + 3}, engine::Color::hex(0xD01818), 1,
-               false);
-    r.drawRect({left, top + 1, left + share * len, top + 3}, engine::Color::hex(0x2FC02F), share,
-               false);
-    r.drawRect({left, top + 1, right, top + 2}, engine::colors::kWhite, 0.3, false);
-  }
+  if (showHealthbar == 1) drawHealthBar(r, x - sprite->width / 3);
+}
+
+void Token::drawHealthBar(engine::Renderer& r, double left) const {
+  if (!sprite) return;
+  const double w = sprite->width, top = y - sprite->originY - 6;
+  const double right = left + 2 * w / 3, len = right - left;
+  const double share = std::clamp(tokenHealth / startHealth, 0.0, 1.0);
+  r.drawRect({left - 2, top, right + 2, top + 4}, engine::Color::hex(0x1E1A14), 0.9, false);
+  r.drawRect({left, top + 1, left + share * len, top + 3}, engine::Color::hex(0xD01818), 1, false);
+  r.drawRect({left, top + 1, left + share * len, top + 3}, engine::Color::hex(0x2FC02F), share,
+             false);
+  r.drawRect({left, top + 1, right, top + 2}, engine::colors::kWhite, 0.3, false);
 }
 
 }  // namespace ironmire

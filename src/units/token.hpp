@@ -96,11 +96,18 @@ class Token : public engine::Instance {
   // Shows an image, keeping the frame when asked; computer units are drawn mirrored.
   void show(const engine::Sprite* image, bool keepFrame = false);
 
+  // Contact damage: the nearest enemy, its position shifted by enemyShiftX, within 20 px of
+  // this unit's box loses 4 health with odds 0.3.
+  void contactDamage(double enemyShiftX = 0);
+  // Shows the health bar for three seconds when the health changed since the last note.
+  void noteHealth();
+  // The health bar from `left` over two thirds of the image width, above the image.
+  void drawHealthBar(engine::Renderer& r, double left) const;
+
  private:
   std::optional<UnitKind> kind_;
 
   void followGround(bool fellFirst);
-  void contactDamage();
   void destroyIfFallen();
 };
 

@@ -10,6 +10,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "support/temp_dir.hpp"
 
@@ -98,6 +99,32 @@ TEST(SimCommand, StepsZeroDumpsTheStartedBattle) {
   EXPECT_EQ(labels["finishGame"], "Menu");
   EXPECT_EQ(labels["nextLevel"], "Restart") << "undecided, so not yet a win";
   EXPECT_EQ(labels["sfx"], "Sound: ");
+}
+
+TEST(SimCommand, DumpsListTheCampsAndSitesWhereTheLevelPlacedThem) {
+  // The last snow level has every kind; a roost facing left still reports its level block.
+  const Scratch tmp;
+  const CommandRun r = ironmire("sim --campaign 4 --level 4 --steps 1 --dump -" + tmp.saveDir());
+  ASSERT_EQ(r.status, 0) << r.out;
+  const auto state = nlohmann::json::parse(r.out);
+  std::map<std::string, std::vector<double>> camps, sites;
+  for (const auto& c : state["camps"]) {
+    EXPECT_EQ(c["owner"], 0);
+    camps[c["type"].get<std::string>()].push_back(c["x"].get<double>() / 32);
+  }
+  for (const auto& b : state["buildables"]) {
+    EXPECT_EQ(b["const"], 0);
+    EXPECT_EQ(b["built"], 0);
+    EXPECT_EQ(b["owner"], 0);
+    sites[b["type"].get<std::string>()].push_back(b["x"].get<double>() / 32);
+  }
+  using Blocks = std::vector<double>;
+  EXPECT_EQ(camps["Barracks"], (Blocks{19, 45, 152, 178}));
+  EXPECT_EQ(camps["Factory"], (Blocks{31, 166}));
+  EXPECT_EQ(camps["Farm"], (Blocks{57, 140}));
+  EXPECT_EQ(sites["MortarRoost"], (Blocks{69, 128}));
+  EXPECT_EQ(sites["GunRoost"], (Blocks{92, 105}));
+  EXPECT_EQ(sites["BrokenTrench"], (Blocks{81, 117}));
 }
 
 // The script refuses what it cannot mean, naming the line, and exits 2 with one line; numbers

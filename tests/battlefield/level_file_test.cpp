@@ -544,8 +544,8 @@ TEST(ShippedLevels, FiveCampaignsOfFieldsThatGrow) {
   const LevelCounts counts = loadCampaignLevelCounts(kShippedMaps);
   ASSERT_FALSE(counts.fault) << counts.fault->text();
   ASSERT_EQ(counts.levelsPerCampaign.size(), static_cast<std::size_t>(kCampaignCount));
-  const std::vector<std::string> profiles = {"default",   "infantry", "armour",
-                                             "artillery", "air",      "balanced"};
+  const std::vector<std::string> profiles = {"default", "infantry", "armour",   "artillery",
+                                             "air",     "balanced", "pioneers", "air_pioneers"};
   int widest = 0;
   for (int c = 0; c < kCampaignCount; ++c) {
     EXPECT_GE(counts.levelsPerCampaign[c], 3) << "campaign " << c;

@@ -377,6 +377,24 @@ TEST(ShippedSounds, BattleSoundsOfTheMachinesAreThereAndNoneOutshoutsTheRifle) {
   }
 }
 
+// The calls of the field's buildings (a camp taken, a roost manned or wrecked) are there, short
+// enough not to run into the next, and heard under the rifle.
+TEST(ShippedSounds, TheBuildingsCallsAreThereShortAndUnderTheRifle) {
+  std::vector<std::string> errors;
+  const SoundBank bank =
+      SoundBank::load(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "assets/sounds.json", errors);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  const Pcm* rifle = bank.find("snd_rifle_shot1");
+  ASSERT_NE(rifle, nullptr);
+  for (const char* name : {"snd_camp_captured", "snd_roost_built", "snd_roost_destroyed"}) {
+    const Pcm* pcm = bank.find(name);
+    ASSERT_NE(pcm, nullptr) << name;
+    EXPECT_LE(pcm->durationMs(), 1200) << name;
+    EXPECT_LE(peak(*pcm), peak(*rifle)) << name;
+    EXPECT_GT(peak(*pcm), 0.2f) << name;
+  }
+}
+
 // The menu theme as it ships: a piece of 30 to 60 s that loops without a seam, under the
 // limiter's knee (so the limiter never bends it) and quieter than the effects it plays under.
 TEST(ShippedMusic, TheMenuThemeLoopsWithoutASeamAndNeverReachesTheLimiter) {

@@ -55,6 +55,13 @@ inline void addFieldArt(engine::SpriteBank& bank) {
   for (const char* bunker : {"spr_bunker", "spr_bunker_enemy"})
     bank.add(bunker, frames(1, 192, 128, full), 0, 128, MaskKind::Box);
   bank.add("spr_roost_base", frames(2, 64, 64, full), 0, 64, MaskKind::Box);
+  for (const char* gun : {"spr_roost_mortar", "spr_roost_gun"})
+    bank.add(gun, frames(2, 64, 64, full), 0, 64, MaskKind::None);
+  // A shelled pit a few pixels below the ground line, and the ground units cross it on.
+  for (const char* broken : {"spr_broken_trench_swamp", "spr_broken_trench_snow"})
+    bank.add(broken, frames(1, 64, 32, [](int, int y) { return y >= 3; }), 0, 0, MaskKind::Alpha);
+  bank.add("spr_broken_trench_mask", frames(1, 64, 32, [](int, int y) { return y >= 6; }), 0, 0,
+           MaskKind::Alpha);
   bank.add("spr_control_point", frames(2, 320, 64, full), 0, 0, MaskKind::Box);
   bank.add("spr_cloud", frames(6, 256, 96, full), 0, 0, MaskKind::None);
   for (const char* side : {"spr_p_", "spr_e_"}) {
