@@ -13,6 +13,7 @@
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
 #include "units/unit_catalogue.hpp"
+#include "units/vehicles.hpp"
 
 namespace ironmire {
 namespace {
@@ -22,15 +23,61 @@ namespace {
 // does not offer is passed over, so on a level without vehicles or aircraft the plan buys as it
 // did before they existed.
 constexpr std::array<int, 14> kPlan = {1, 1, 3, 1, 2, 1, 4, 1, 5, 1, 6, 7, 1, 8};
-constexpr int kWaitingToAdvance = 3;
-constexpr std::size_t kMostSnipers = 3;
-// The infantry an advance order reaches.
+// Snipers answer the enemy's: one for every two of theirs, from a few to a dozen. They hold
+// ground but never take it.
+constexpr std::size_t kFewestSnipers = 3;
+constexpr std::size_t kMostSnipers = 12;
+constexpr int kSniperCode = 2;
+// Money beyond this buys a second and third unit in the same round.
+constexpr double kSpareGold = 600;
+constexpr int kMostPurchasesPerRound = 3;
+// The infantry an advance order reaches; tanks and gun tanks follow every order.
 constexpr const engine::ObjectType* kAnswerAdvance[] = {
     &Soldier::kPlayerType, &Flamethrower::kPlayerType, &Engineer::kPlayerType};
-constexpr double kOutnumberedBy = 1.5;
-constexpr double kAdvanceReachPx = 500;
+constexpr const engine::ObjectType* kArmourAdvances[] = {&Tank::kPlayerType, &GunTank::kPlayerType};
+constexpr int kSmallestWave = 3;
+constexpr int kInfantryPerOrder = 3;  // what one advance order rallies
+// A wave this large goes over the top once the battle is old, whatever waits for it.
+constexpr int kLargeWave = 20;
+constexpr double kLargeWaveFromMinutes = 10;
+// An advance wants this much more strength than the enemy ahead at first, less as the battle
+// grows old, so a stalemate does not last the hour.
+constexpr double kBoldestAtFirst = 1.5;
 constexpr double kBoldnessPerMinute = 0.05;
 constexpr double kBoldestRatio = 0.5;
+// A march under way is held when the enemy ahead outweighs it by this much more than an
+// advance would accept, except in the first seconds of a wave.
+constexpr double kHoldMargin = 1.5;
+constexpr int kWaveCommitSteps = 300;
+constexpr double kAdvanceReachPx = 500;
+constexpr double kBehindFrontPx = 300;
+
+// What one unit weighs where the two sides meet: roughly its price, with the fragile sniper and
+// artillery lighter and the engineer, who does not fight, lightest.
+double fightingWeight(const Token& unit) {
+  if (unit.flying == 1 || !unit.kind()) return 0;
+  switch (*unit.kind()) {
+    case UnitKind::Soldier:
+      return 1;
+    case UnitKind::Engineer:
+      return 0.3;
+    case UnitKind::Sniper:
+      return 0.8;
+    case UnitKind::Flamethrower:
+      return 4;
+    case UnitKind::Tank:
+      return 5;
+    case UnitKind::GunTank:
+      return 5;
+    case UnitKind::Artillery:
+      return 2;
+    case UnitKind::Roost:
+      return 4;
+    default:
+      return 0;
+  }
+}
+
 constexpr int kEngineerCode = 9;
 constexpr std::size_t kMostEngineers = 2;
 constexpr std::size_t kEnoughToSaveUp = 4;
@@ -70,8 +117,8 @@ void AutoPlayer::buy() {
     const UnitRow* row = unitRow(code);
     return row && on_offer(*row, game.battle(), game.state().Campaign);
   };
-  // Skips the kinds this level does not offer (soldiers always are), and snipers beyond a few:
-  // they hold ground but never take it.
+  // Skips the kinds this level does not offer (soldiers always are), and snipers beyond those
+  // that answer the enemy's. With money to spare it buys up to three in a round.
   // A site to build comes first: with a few units holding the line it saves up for the
   // engineer rather than buying the plan's next unit.
   if (offered(kEngineerCode) && spawn_button_enabled(s, kEngineerCode) &&
@@ -82,16 +129,23 @@ void AutoPlayer::buy() {
     }
     if (s.count(kPTokenType) >= kEnoughToSaveUp) return;
   }
-  const bool enoughSnipers = s.count(Sniper::kPlayerType) >= kMostSnipers;
-  for (std::size_t tries = 0; tries < kPlan.size(); ++tries) {
+  const std::size_t snipersWanted =
+      std::clamp(s.count(Sniper::kComputerType) / 2, kFewestSnipers, kMostSnipers);
+  const bool enoughSnipers = s.count(Sniper::kPlayerType) >= snipersWanted;
+  for (int round = 0; round < kMostPurchasesPerRound; ++round) {
+    for (std::size_t tries = 0; tries < kPlan.size(); ++tries) {
+      const int code = kPlan[planIndex_ % kPlan.size()];
+      if (offered(code) && spawn_button_enabled(s, code) && !(code == kSniperCode && enoughSnipers))
+        break;
+      ++planIndex_;
+    }
     const int code = kPlan[planIndex_ % kPlan.size()];
-    if (offered(code) && spawn_button_enabled(s, code) && !(code == 2 && enoughSnipers)) break;
+    if (!spawn_button_enabled(s, code) || !costs.count(code)) return;
+    const double reserve = round == 0 ? 0 : kSpareGold;
+    if (game.battle().PGold < costs.at(code) + reserve) return;
+    if (!spawn_unit(s, code)) return;
     ++planIndex_;
   }
-  const int code = kPlan[planIndex_ % kPlan.size()];
-  if (!spawn_button_enabled(s, code) || !costs.count(code)) return;
-  if (game.battle().PGold < costs.at(code)) return;
-  if (spawn_unit(s, code)) ++planIndex_;
 }
 
 bool AutoPlayer::engineerWanted() const {
@@ -124,10 +178,16 @@ void AutoPlayer::command() {
       frontX = std::max(frontX, i.x);
     });
   }
-  // The enemy within reach of an advance from the front.
-  int ahead = 0;
+  // Both sides' ground strength about the front: the enemy within reach of an advance, and
+  // the player's units from a little behind the front to as far.
+  double theirs = 0, mine = 0;
   s.each(kETokenType, [&](engine::Instance& i) {
-    if (i.x > frontX - 100 && i.x < frontX + kAdvanceReachPx) ++ahead;
+    if (i.x > frontX - 100 && i.x < frontX + kAdvanceReachPx)
+      theirs += fightingWeight(static_cast<Token&>(i));
+  });
+  s.each(kPTokenType, [&](engine::Instance& i) {
+    if (i.x > frontX - kBehindFrontPx && i.x < frontX + kAdvanceReachPx)
+      mine += fightingWeight(static_cast<Token&>(i));
   });
   int waiting = 0, rallied = 0;
   for (const engine::ObjectType* t : kAnswerAdvance) {
@@ -139,15 +199,23 @@ void AutoPlayer::command() {
         ++waiting;
     });
   }
-  const double mine = static_cast<double>(s.count(kPTokenType));
-  const double theirs = static_cast<double>(s.count(kETokenType));
-  // A long battle makes it bolder, so a stalemate does not last the hour.
-  const double minutes = static_cast<double>(s.stepCount()) / (60.0 * s.stepsPerSecond());
-  const double needed = std::max(kBoldestRatio, kOutnumberedBy - kBoldnessPerMinute * minutes);
-  if (rallied > 0 && theirs > kOutnumberedBy * mine)
+  for (const engine::ObjectType* t : kArmourAdvances)
+    s.each(*t, [&](engine::Instance& i) { rallied += static_cast<Token&>(i).rally; });
+
+  const long step = static_cast<long>(s.stepCount());
+  const double minutes = static_cast<double>(step) / (60.0 * s.stepsPerSecond());
+  const double needed = std::max(kBoldestRatio, kBoldestAtFirst - kBoldnessPerMinute * minutes);
+  const bool strong = mine >= needed * theirs;
+  const bool largeWave = waiting >= kLargeWave && minutes >= kLargeWaveFromMinutes;
+  const bool committed = step - waveStep_ < kWaveCommitSteps;
+  if (waiting >= kSmallestWave && (strong || largeWave)) {
+    // The whole group at the front goes together, three to an order, rather than a few at a
+    // time into the enemy's fire.
+    for (int sent = 0; sent < waiting; sent += kInfantryPerOrder) advance_troops(s);
+    waveStep_ = step;
+  } else if (rallied > 0 && !committed && mine * kHoldMargin < needed * theirs) {
     hold_troops(s);
-  else if (waiting >= kWaitingToAdvance && waiting >= needed * ahead)
-    advance_troops(s);
+  }
 }
 
 }  // namespace ironmire
