@@ -28,6 +28,8 @@ constexpr std::array<int, 14> kPlan = {1, 1, 3, 1, 2, 1, 4, 1, 5, 1, 6, 7, 1, 8}
 constexpr std::size_t kFewestSnipers = 3;
 constexpr std::size_t kMostSnipers = 12;
 constexpr int kSniperCode = 2;
+constexpr int kTankCode = 3;
+constexpr int kArtilleryCode = 4;
 // Money beyond this buys a second and third unit in the same round.
 constexpr double kSpareGold = 600;
 constexpr int kMostPurchasesPerRound = 3;
@@ -113,12 +115,6 @@ void AutoPlayer::buy() {
   if (!parts || parts->flow->gameOver == 1 || !parts->queues->unitCosts) return;
   const std::map<int, double>& costs = *parts->queues->unitCosts;
   const Ironmire& game = ironmire(*this);
-  auto offered = [&](int code) {
-    const UnitRow* row = unitRow(code);
-    return row && on_offer(*row, game.battle(), game.state().Campaign);
-  };
-  // Skips the kinds this level does not offer (soldiers always are), and snipers beyond those
-  // that answer the enemy's. With money to spare it buys up to three in a round.
   // A site to build comes first: with a few units holding the line it saves up for the
   // engineer rather than buying the plan's next unit.
   if (offered(kEngineerCode) && spawn_button_enabled(s, kEngineerCode) &&
@@ -129,6 +125,12 @@ void AutoPlayer::buy() {
     }
     if (s.count(kPTokenType) >= kEnoughToSaveUp) return;
   }
+  // Then the answer to the enemy's armour, when the money is there.
+  if (const int answer = answerWanted(); answer != 0 && costs.count(answer)) {
+    if (game.battle().PGold >= costs.at(answer) && !spawn_unit(s, answer)) return;
+  }
+  // The plan, skipping the kinds this level does not offer (soldiers always are), and snipers
+  // beyond those that answer the enemy's. With money to spare it buys up to three in a round.
   const std::size_t snipersWanted =
       std::clamp(s.count(Sniper::kComputerType) / 2, kFewestSnipers, kMostSnipers);
   const bool enoughSnipers = s.count(Sniper::kPlayerType) >= snipersWanted;
@@ -146,6 +148,29 @@ void AutoPlayer::buy() {
     if (!spawn_unit(s, code)) return;
     ++planIndex_;
   }
+}
+
+bool AutoPlayer::offered(int code) const {
+  const Ironmire& game = ironmire(*this);
+  const UnitRow* row = unitRow(code);
+  return row && on_offer(*row, game.battle(), game.state().Campaign);
+}
+
+int AutoPlayer::answerWanted() const {
+  const engine::Scene& s = scene();
+  auto button = [&](int code) { return offered(code) && spawn_button_enabled(s, code); };
+  // Armour is answered by armour and guns: a tank, and an artillery piece for every two tanks.
+  const std::size_t theirArmour = s.count(Tank::kComputerType) + s.count(GunTank::kComputerType);
+  const std::size_t tanks = s.count(Tank::kPlayerType);
+  const std::size_t guns = s.count(Artillery::kPlayerType);
+  if (theirArmour > tanks + guns + s.count(GunTank::kPlayerType)) {
+    if (button(kArtilleryCode) && 2 * guns < tanks) return kArtilleryCode;
+    if (button(kTankCode)) return kTankCode;
+    if (button(kArtilleryCode)) return kArtilleryCode;
+  }
+  // Aircraft wait for the plan's biplane: answering them sooner lost the built-in player more
+  // battles of the later campaigns than it won (tools/autoplay-survey).
+  return 0;
 }
 
 bool AutoPlayer::engineerWanted() const {

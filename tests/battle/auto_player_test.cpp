@@ -99,6 +99,31 @@ TEST(AutoPlayer, SpendsSpareMoneySeveralUnitsARound) {
   }
 }
 
+TEST(AutoPlayer, AnswersTheEnemysArmourWithATankWhenItCanPay) {
+  // The plan's first purchase is a soldier; enemy armour puts a tank (200) before it.
+  struct Case {
+    int enemyTanks;
+    double gold;
+    std::size_t tanks, soldiers;
+  };
+  const Case cases[] = {{0, 200, 0, 1}, {2, 200, 1, 0}, {2, 100, 0, 1}};
+  for (const Case& c : cases) {
+    BattleFixture::Options o;
+    o.mapsJson = testing_support::mapsWith(
+        R"([[{"name": "Q", "width": 400, "trenches": [], "allowElite": 0}]])");
+    o.fieldArt = true;
+    BattleFixture f(o);
+    for (int i = 0; i < c.enemyTanks; ++i)
+      create_unit(f.scene(), 3, kComputer, f.scene().width - 200 - 100 * i, 448);
+    f.battle().PGold = c.gold;
+    f.battle().EGold = 0;
+    f.scene().create<AutoPlayer>(0, 0);
+    f.step(2);  // its first round
+    EXPECT_EQ(f.scene().count(Tank::kPlayerType), c.tanks) << c.enemyTanks << ", " << c.gold;
+    EXPECT_EQ(f.scene().count(Soldier::kPlayerType), c.soldiers) << c.enemyTanks << ", " << c.gold;
+  }
+}
+
 TEST(AutoPlayer, AnswersTheEnemysSnipersWithItsOwn) {
   // Three snipers at least, one for every two of the enemy's, a dozen at most. The field is
   // wide enough that no shot crosses it while the player buys.
