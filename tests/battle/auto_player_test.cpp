@@ -2,6 +2,7 @@
 // sends engineers to sites behind its front, two at most.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 
@@ -153,17 +154,22 @@ TEST(AutoPlayer, AnswersTheEnemysSnipersWithItsOwn) {
 }
 
 TEST(AutoPlayer, SendsTheWholeGroupWhenStrongAndHoldsWhenWeak) {
-  // Nine soldiers wait at the player's front trench (block 10); enemy tanks stand ahead of it.
+  // Soldiers wait at the player's front trench (block 10); enemy tanks stand ahead of it. A
+  // battle ten minutes old sends a wave of twenty whatever waits for it.
   struct Case {
+    int soldiers;
     int enemyTanks;
     int ralliedBefore;
+    int minutes;
     int ralliedAfter;
   };
   const Case cases[] = {
-      {0, 0, 9},  // nothing ahead: all nine go, not three
-      {1, 0, 9},  // nine soldiers outweigh one tank by half as much again
-      {5, 0, 0},  // five tanks: they wait
-      {5, 3, 0},  // and a march under way is held
+      {9, 0, 0, 0, 9},      // nothing ahead: all nine go, not three
+      {9, 1, 0, 0, 9},      // nine soldiers outweigh one tank by half as much again
+      {9, 5, 0, 0, 0},      // five tanks: they wait
+      {9, 5, 3, 0, 0},      // and a march under way is held
+      {21, 10, 0, 11, 21},  // an old battle: the large wave goes
+      {9, 10, 0, 11, 0},    // but a small group still waits
   };
   for (const Case& c : cases) {
     BattleFixture::Options o;
@@ -172,21 +178,23 @@ TEST(AutoPlayer, SendsTheWholeGroupWhenStrongAndHoldsWhenWeak) {
               "allowElite": 0}]])");
     o.fieldArt = true;
     BattleFixture f(o);
-    for (int i = 0; i < 9; ++i) {
+    auto stepWithoutComputer = [&](int steps) {
+      for (int i = 0; i < steps; ++i) {
+        f.battle().EGold = 0;
+        f.step();
+      }
+    };
+    for (int i = 0; i < c.soldiers; ++i) {
       f.battle().PGold = 50;
       ASSERT_TRUE(spawn_unit(f.scene(), 1));
-      f.battle().EGold = 0;
-      f.step(10);
+      stepWithoutComputer(10);
     }
-    for (int i = 0; i < 400; ++i) {
-      f.battle().EGold = 0;
-      f.step();
-    }
+    stepWithoutComputer(std::max(400, c.minutes * 60 * f.scene().stepsPerSecond()));
     int waiting = 0;
     f.scene().each(Soldier::kPlayerType, [&](engine::Instance& u) {
       waiting += static_cast<Token&>(u).inTrench == 1 && static_cast<Token&>(u).lastTrench == 1;
     });
-    ASSERT_EQ(waiting, 9) << "the soldiers wait at the trench of block 10";
+    ASSERT_EQ(waiting, c.soldiers) << "the soldiers wait at the trench of block 10";
     for (int i = 0; i < c.enemyTanks; ++i) create_unit(f.scene(), 3, kComputer, 700 + 40 * i, 448);
     int n = 0;
     f.scene().each(Soldier::kPlayerType, [&](engine::Instance& u) {
@@ -197,7 +205,8 @@ TEST(AutoPlayer, SendsTheWholeGroupWhenStrongAndHoldsWhenWeak) {
     int rallied = 0;
     f.scene().each(Soldier::kPlayerType,
                    [&](engine::Instance& u) { rallied += static_cast<Token&>(u).rally; });
-    EXPECT_EQ(rallied, c.ralliedAfter) << c.enemyTanks << " tanks, " << c.ralliedBefore;
+    EXPECT_EQ(rallied, c.ralliedAfter)
+        << c.soldiers << " soldiers, " << c.enemyTanks << " tanks, " << c.minutes << " min";
   }
 }
 
