@@ -13,6 +13,7 @@
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
 #include "units/unit_catalogue.hpp"
+#include "units/unit_stats.hpp"
 #include "units/vehicles.hpp"
 
 namespace ironmire {
@@ -42,11 +43,11 @@ constexpr int kInfantryPerOrder = 3;  // what one advance order rallies
 // A wave this large goes over the top once the battle is old, whatever waits for it.
 constexpr int kLargeWave = 20;
 constexpr double kLargeWaveFromMinutes = 10;
-// An advance wants this much more strength than the enemy ahead at first, less as the battle
-// grows old, so a stalemate does not last the hour.
-constexpr double kBoldestAtFirst = 1.5;
-constexpr double kBoldnessPerMinute = 0.05;
-constexpr double kBoldestRatio = 0.5;
+// An advance wants its strength to be this many times the enemy's ahead at first, less as the
+// battle grows old, so a stalemate does not last the hour.
+constexpr double kNeededAtFirst = 1.5;
+constexpr double kLessNeededPerMinute = 0.05;
+constexpr double kLeastNeeded = 0.5;
 // A march under way is held when the enemy ahead outweighs it by this much more than an
 // advance would accept, except in the first seconds of a wave.
 constexpr double kHoldMargin = 1.5;
@@ -54,30 +55,37 @@ constexpr int kWaveCommitSteps = 300;
 constexpr double kAdvanceReachPx = 500;
 constexpr double kBehindFrontPx = 300;
 
-// What one unit weighs where the two sides meet: roughly its price, with the fragile sniper and
-// artillery lighter and the engineer, who does not fight, lightest.
+// What one unit weighs where the two sides meet, by kind in UnitKind's order: a soldier is 1,
+// the fragile sniper and artillery piece are less than their price would say, the engineer, who
+// does not fight, least. Aircraft weigh nothing here: they fight over the whole field.
+struct KindWeight {
+  UnitKind kind;
+  double weight;
+};
+constexpr std::array<KindWeight, 10> kFightingWeight = {{
+    {UnitKind::Soldier, 1},
+    {UnitKind::Engineer, 0.3},
+    {UnitKind::Sniper, 0.8},
+    {UnitKind::Flamethrower, 4},
+    {UnitKind::Tank, 5},
+    {UnitKind::GunTank, 5},
+    {UnitKind::Artillery, 2},
+    {UnitKind::Biplane, 0},
+    {UnitKind::BomberPlane, 0},
+    {UnitKind::Roost, 4},
+}};
+
+constexpr bool inKindOrder() {
+  for (std::size_t i = 0; i < kFightingWeight.size(); ++i)
+    if (static_cast<std::size_t>(kFightingWeight[i].kind) != i) return false;
+  return true;
+}
+static_assert(inKindOrder() && kFightingWeight.size() == kUnitStats.size(),
+              "one weight per UnitKind, in its order");
+
 double fightingWeight(const Token& unit) {
   if (unit.flying == 1 || !unit.kind()) return 0;
-  switch (*unit.kind()) {
-    case UnitKind::Soldier:
-      return 1;
-    case UnitKind::Engineer:
-      return 0.3;
-    case UnitKind::Sniper:
-      return 0.8;
-    case UnitKind::Flamethrower:
-      return 4;
-    case UnitKind::Tank:
-      return 5;
-    case UnitKind::GunTank:
-      return 5;
-    case UnitKind::Artillery:
-      return 2;
-    case UnitKind::Roost:
-      return 4;
-    default:
-      return 0;
-  }
+  return kFightingWeight[static_cast<std::size_t>(*unit.kind())].weight;
 }
 
 constexpr int kEngineerCode = 9;
@@ -229,7 +237,7 @@ void AutoPlayer::command() {
 
   const long step = static_cast<long>(s.stepCount());
   const double minutes = static_cast<double>(step) / (60.0 * s.stepsPerSecond());
-  const double needed = std::max(kBoldestRatio, kBoldestAtFirst - kBoldnessPerMinute * minutes);
+  const double needed = std::max(kLeastNeeded, kNeededAtFirst - kLessNeededPerMinute * minutes);
   const bool strong = mine >= needed * theirs;
   const bool largeWave = waiting >= kLargeWave && minutes >= kLargeWaveFromMinutes;
   const bool committed = step - waveStep_ < kWaveCommitSteps;
