@@ -236,7 +236,9 @@ void AutoPlayer::command() {
     s.each(*t, [&](engine::Instance& i) { rallied += static_cast<Token&>(i).rally; });
 
   const long step = static_cast<long>(s.stepCount());
-  const double minutes = static_cast<double>(step) / (60.0 * s.stepsPerSecond());
+  // The battle's age as its clock shows it.
+  const BattleFlow& flow = *parts->flow;
+  const double minutes = flow.cntMinutes + (10 * flow.cntTens + flow.cntSeconds) / 60.0;
   const double needed = std::max(kLeastNeeded, kNeededAtFirst - kLessNeededPerMinute * minutes);
   const bool strong = mine >= needed * theirs;
   const bool largeWave = waiting >= kLargeWave && minutes >= kLargeWaveFromMinutes;

@@ -2,12 +2,14 @@
 // sends engineers to sites behind its front, two at most.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <set>
 #include <string>
 
 #include "battle/auto_player.hpp"
+#include "core/battle_flow.hpp"
+#include "core/battle_parts.hpp"
 #include "core/unit_types.hpp"
+#include "shell/ironmire.hpp"
 #include "support/battle_fixture.hpp"
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
@@ -136,18 +138,20 @@ TEST(AutoPlayer, AnswersTheEnemysSnipersWithItsOwn) {
   for (const Case& c : cases) {
     BattleFixture::Options o;
     o.mapsJson = testing_support::mapsWith(
-        R"([[{"name": "Q", "width": 400, "trenches": [], "allowTank": 0, "allowArtillary": 0,
+        R"([[{"name": "Q", "width": 150, "trenches": [], "allowTank": 0, "allowArtillary": 0,
               "allowElite": 0}]])");
     o.fieldArt = true;
     BattleFixture f(o);
     for (int i = 0; i < c.enemySnipers; ++i)
       create_unit(f.scene(), 2, kComputer, f.scene().width - 200 + i, 448);
     f.scene().create<AutoPlayer>(0, 0);
-    // Soldiers and snipers alternate in the plan of a level that offers only these.
+    // On a level that offers only these the plan buys a sniper among eight, three units a
+    // round with this money; the soldiers are taken off as they come, to keep the field small.
     for (int i = 0; i < 40 * AutoPlayer::kThinkSteps; ++i) {
       f.battle().PGold = 5000;
       f.battle().EGold = 0;
       f.step();
+      f.scene().each(Soldier::kPlayerType, [&](engine::Instance& u) { f.scene().destroy(u); });
     }
     EXPECT_EQ(f.scene().count(Sniper::kPlayerType), c.mine) << c.enemySnipers;
   }
@@ -189,7 +193,8 @@ TEST(AutoPlayer, SendsTheWholeGroupWhenStrongAndHoldsWhenWeak) {
       ASSERT_TRUE(spawn_unit(f.scene(), 1));
       stepWithoutComputer(10);
     }
-    stepWithoutComputer(std::max(400, c.minutes * 60 * f.scene().stepsPerSecond()));
+    stepWithoutComputer(400);
+    battle_parts(f.scene())->flow->cntMinutes = c.minutes;
     int waiting = 0;
     f.scene().each(Soldier::kPlayerType, [&](engine::Instance& u) {
       waiting += static_cast<Token&>(u).inTrench == 1 && static_cast<Token&>(u).lastTrench == 1;
