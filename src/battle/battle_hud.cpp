@@ -107,7 +107,14 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
   const engine::TextStyle large = hud_text(kLargePx, engine::HAlign::Left, engine::VAlign::Middle);
   const double moneyY = H - 2 * btnH / 3, clockY = H - btnH / 3 + 4;
   drawAt(r, money, 4, moneyY - (money ? money->height / 2.0 : 10));
-  r.drawText(8 + iconW, moneyY, moneyText(b.PGold), large);
+  // A sum too long for the room before the spawn row is drawn narrower, not under the row.
+  const std::string gold = moneyText(b.PGold);
+  engine::TextStyle goldStyle = large;
+  if (const auto* hold = s.get<BtnSpawnUnit>(controls.holdButton)) {
+    const double room = hold->startX - (8 + iconW) - 4, wide = r.measureText(gold, large).x;
+    if (room > 0 && wide > room) goldStyle.xscale = room / wide;
+  }
+  r.drawText(8 + iconW, moneyY, gold, goldStyle);
   const engine::Sprite* clock = game.sprite("spr_clock_icon");
   drawAt(r, clock, 4, clockY - (clock ? clock->height / 2.0 : 10));
   r.drawText(8 + iconW, clockY, flow.clockText(), large);

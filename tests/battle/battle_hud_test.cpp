@@ -8,6 +8,7 @@
 #include "engine/core/scene.hpp"
 #include "presentation/messages.hpp"
 #include "support/battle_fixture.hpp"
+#include "ui/battle_controls.hpp"
 
 namespace {
 
@@ -87,6 +88,27 @@ TEST(BattleHud, PanelsLieOverTheTitleMessagesAndBanner) {
   ASSERT_LT(result, texts.size());
   for (const char* under : {"Ypres Road", "Trench won!"})
     EXPECT_LT(drawnAt(texts, under), result) << under << " is drawn over the end panel";
+}
+
+// Money too long for the room before the spawn row is drawn narrower, ending before it.
+TEST(BattleHud, LongMoneyFitsBeforeTheSpawnRow) {
+  BattleFixture f(
+      {testing_support::mapsWith(R"([[{"name": "Q", "width": 60, "trenches": [30]}]])")});
+  f.step();
+  const auto* hold = f.scene().get<BtnSpawnUnit>(f.parts().controls->holdButton);
+  ASSERT_NE(hold, nullptr);
+  for (double gold : {700.0, 123456789.0}) {
+    f.battle().PGold = gold;
+    engine::RecordingRenderer r;
+    f.game().draw(r);
+    const std::string shown = gold < 1000 ? "$700" : "$123456789";
+    const auto it = std::find_if(r.texts().begin(), r.texts().end(),
+                                 [&](const auto& t) { return t.text == shown; });
+    ASSERT_NE(it, r.texts().end()) << shown;
+    const double width = r.measureText(shown, it->style).x * it->style.xscale;
+    EXPECT_LE(it->x + width, hold->startX) << shown;
+    EXPECT_EQ(it->style.xscale == 1, gold < 1000) << shown;
+  }
 }
 
 TEST(BattleHud, MoneyFarOutOfRangeShowsAtItsBound) {
