@@ -78,6 +78,11 @@ TEST(OffscreenRenderer, DrawsSpritesRectsAndTextToAPng) {
   for (int y = 30; y < 60; ++y)
     for (int x = 10; x < 120; ++x) lit += at(*img, x, y).r > 128;
   EXPECT_GT(lit, 50) << "the text was drawn";
+  // A picture of the screen is opaque everywhere, blended text and edges too.
+  int seeThrough = 0;
+  for (int y = 0; y < img->height; ++y)
+    for (int x = 0; x < img->width; ++x) seeThrough += at(*img, x, y).a != 255;
+  EXPECT_EQ(seeThrough, 0);
 }
 
 engine::Image pictureOf(const engine::SdlRenderer& r, const std::string& what) {

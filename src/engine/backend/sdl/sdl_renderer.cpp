@@ -812,11 +812,25 @@ bool SdlRenderer::savePng(const std::filesystem::path& file, std::string& error)
     return false;
   }
   SDL_RenderFlush(renderer_);
-  if (IMG_SavePNG(surface_, file.string().c_str()) != 0) {
-    error = file.string() + ": " + IMG_GetError();
+  // Blending onto the surface leaves its alpha a shade under full where edges and text were
+  // drawn; a picture of the screen is opaque everywhere, so the copy saved is made so.
+  SDL_Surface* copy = SDL_DuplicateSurface(surface_);
+  if (!copy) {
+    error = file.string() + ": " + SDL_GetError();
     return false;
   }
-  return true;
+  if (SDL_LockSurface(copy) == 0) {
+    for (int y = 0; y < copy->h; ++y) {
+      auto* row =
+          static_cast<std::uint8_t*>(copy->pixels) + static_cast<std::size_t>(y) * copy->pitch;
+      for (int x = 0; x < copy->w; ++x) row[static_cast<std::size_t>(x) * 4 + 3] = 255;  // RGBA32
+    }
+    SDL_UnlockSurface(copy);
+  }
+  const bool saved = IMG_SavePNG(copy, file.string().c_str()) == 0;
+  if (!saved) error = file.string() + ": " + IMG_GetError();
+  SDL_FreeSurface(copy);
+  return saved;
 }
 
 }  // namespace engine
