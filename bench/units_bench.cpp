@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/random.hpp"
@@ -25,24 +26,37 @@ std::string bigField() {
             "tallGrass": [90, 130]}]])");
 }
 
-void BM_BattleStep(benchmark::State& state) {
+// Fields `units` immortal units on the big field, half a side each, the i-th of catalogue code
+// codeOf(i) at an x drawn from the span band(field width) gives, steps the battle in, then times
+// one step at a time.
+template <class Band, class CodeOf>
+void runCrowd(benchmark::State& state, std::uint64_t seed, Band band, CodeOf codeOf) {
   const int units = static_cast<int>(state.range(0));
   testing_support::BattleFixture::Options o;
   o.mapsJson = bigField();
   o.fieldArt = true;
   testing_support::BattleFixture f(o);
   f.step();
-  engine::Random placement(7);
-  const double w = f.scene().width;
+  engine::Random placement(seed);
+  const auto [x0, x1] = band(f.scene().width);
   for (int i = 0; i < units; ++i) {
     const int side = i % 2 == 0 ? kPlayer : kComputer;
-    Token* t = create_unit(f.scene(), i % 7 == 3 ? 2 : 1, side, placement.range(250, w - 250), 448);
+    Token* t = create_unit(f.scene(), codeOf(i), side, placement.range(x0, x1), 448);
     t->startHealth = t->tokenHealth = 1e12;
   }
   f.step(5);
   for (auto _ : state) f.step();
   state.counters["units"] = static_cast<double>(f.scene().count(kTokenType));
+  if (const BattleEffects* fx = battle_effects(f.scene()))
+    state.counters["particles"] =
+        static_cast<double>(fx->P_System.size() + fx->P_System_Back.size());
   state.SetComplexityN(units);
+}
+
+void BM_BattleStep(benchmark::State& state) {
+  runCrowd(
+      state, 7, [](double w) { return std::pair(250.0, w - 250); },
+      [](int i) { return i % 7 == 3 ? 2 : 1; });
 }
 BENCHMARK(BM_BattleStep)
     ->Arg(100)
@@ -55,31 +69,13 @@ BENCHMARK(BM_BattleStep)
 // middle of the field, kept alive. Flames, shells and blasts then overlap hundreds of units
 // each, so a collision pass that does more than a box test per pair shows here.
 void BM_MassMelee(benchmark::State& state) {
-  const int units = static_cast<int>(state.range(0));
-  testing_support::BattleFixture::Options o;
-  o.mapsJson = bigField();
-  o.fieldArt = true;
-  testing_support::BattleFixture f(o);
-  f.step();
   std::vector<int> codes;
   for (const UnitRow& row : kUnitCatalogue)
     if (row.factory) codes.push_back(row.code);
-  engine::Random placement(11);
-  const double mid = f.scene().width / 2;
-  for (int i = 0; i < units; ++i) {
-    const int side = i % 2 == 0 ? kPlayer : kComputer;
-    const int code = codes[static_cast<std::size_t>(i / 2) % codes.size()];
-    Token* t = create_unit(f.scene(), code, side, placement.range(mid - 320, mid + 320), 448);
-    t->startHealth = t->tokenHealth = 1e12;
-  }
-  f.step(5);
-  for (auto _ : state) f.step();
-  state.counters["units"] = static_cast<double>(f.scene().count(kTokenType));
+  runCrowd(
+      state, 11, [](double w) { return std::pair(w / 2 - 320, w / 2 + 320); },
+      [&](int i) { return codes[static_cast<std::size_t>(i / 2) % codes.size()]; });
   state.counters["kinds"] = static_cast<double>(codes.size());
-  if (const BattleEffects* fx = battle_effects(f.scene()))
-    state.counters["particles"] =
-        static_cast<double>(fx->P_System.size() + fx->P_System_Back.size());
-  state.SetComplexityN(units);
 }
 BENCHMARK(BM_MassMelee)
     ->Arg(1000)
