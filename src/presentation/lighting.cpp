@@ -126,11 +126,11 @@ void LightingController::onStep() {
   flashes_.resize(kept);
 }
 
-void LightingController::onDraw(engine::Renderer& r) const {
+void LightingController::onDrawAhead(engine::Renderer& r) const {
+  rendered_ = false;
   engine::LightMap* map = light_map(*this);
   if (!map) return;
-  const engine::Rect view = scene().view.rect();
-  if (!map->render(r, view)) {
+  if (!map->render(r, scene().view.rect())) {
     if (!failing_)
       (debugLog ? *debugLog : std::cerr)
           << "lighting: the light map could not be rendered; drawing unlit\n";
@@ -138,7 +138,13 @@ void LightingController::onDraw(engine::Renderer& r) const {
     return;
   }
   failing_ = false;
-  map->composite(r, view);
+  rendered_ = true;
+}
+
+void LightingController::onDraw(engine::Renderer& r) const {
+  engine::LightMap* map = light_map(*this);
+  if (map && rendered_) map->composite(r, scene().view.rect());
+  rendered_ = false;
 }
 
 }  // namespace ironmire

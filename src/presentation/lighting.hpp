@@ -71,8 +71,10 @@ class LightingController final : public engine::Instance {
   void onCreate() override;
   // Ages the flashes.
   void onStep() override;
-  // Renders the light map and multiplies the world drawn so far by it; a render that fails is
+  // Renders the light map before anything of the frame is drawn; a render that fails is
   // written to the debug output once, and the frame is drawn unlit.
+  void onDrawAhead(engine::Renderer& r) const override;
+  // Multiplies the world drawn so far by this frame's light map.
   void onDraw(engine::Renderer& r) const override;
 
   double time = kDayTime;  // fixed for the battle: kDayTime or kNightTime
@@ -88,7 +90,8 @@ class LightingController final : public engine::Instance {
     int stepsLeft;
   };
   std::vector<Flash> flashes_;
-  mutable bool failing_ = false;  // the last render failed and was written down
+  mutable bool failing_ = false;   // the last render failed and was written down
+  mutable bool rendered_ = false;  // this frame's light map was rendered
 };
 
 }  // namespace ironmire

@@ -113,12 +113,14 @@ struct LitScene {
     map.add(light);
   }
 
-  // The world (a grey field), lit; then an overlay square at the surface's top-left.
-  bool draw(engine::Renderer& r, const engine::Rect& view = kView) {
+  // The world (a grey field), lit; then an overlay square at the surface's top-left. The
+  // light map is rendered before the frame, as the game renders it, or else within it.
+  bool draw(engine::Renderer& r, const engine::Rect& view = kView, bool ahead = true) {
+    bool lit = ahead && map.render(r, view);
     r.beginFrame(engine::colors::kBlack);
     r.setLayer({view.left, view.top, 1, 1});
     r.drawRect(view, kGrey, 1, false);
-    const bool lit = map.render(r, view);
+    if (!ahead) lit = map.render(r, view);
     if (lit) map.composite(r, view);
     r.setLayer({});
     r.drawRect({0, 0, 8, 8}, engine::colors::kWhite, 1, false);
@@ -153,15 +155,17 @@ void expectLitScene(const engine::Image& img, const std::string& what) {
 TEST(LightMap, TheOffscreenPictureIsTheWorldTimesAmbientPlusLights) {
   engine::SdlLibrary sdl(false);
   ASSERT_TRUE(sdl.ok()) << sdl.error();
-  for (double resolution : {1.0, 0.5}) {
-    LitScene scene(resolution);
-    auto r = engine::SdlRenderer::offscreen(160, 80, scene.bank, nullptr);
-    ASSERT_TRUE(r);
-    ASSERT_TRUE(scene.draw(*r));
-    engine::Image img;
-    ASSERT_TRUE(r->readPixels(img));
-    expectLitScene(img, "resolution " + std::to_string(resolution));
-  }
+  for (bool ahead : {true, false})
+    for (double resolution : {1.0, 0.5}) {
+      LitScene scene(resolution);
+      auto r = engine::SdlRenderer::offscreen(160, 80, scene.bank, nullptr);
+      ASSERT_TRUE(r);
+      ASSERT_TRUE(scene.draw(*r, kView, ahead));
+      engine::Image img;
+      ASSERT_TRUE(r->readPixels(img));
+      expectLitScene(img, "resolution " + std::to_string(resolution) +
+                              (ahead ? ", rendered ahead" : ", rendered within the frame"));
+    }
 }
 
 TEST(LightMap, TheWindowShowsWhatTheOffscreenPictureShows) {

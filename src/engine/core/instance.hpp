@@ -66,6 +66,9 @@ class Instance {
   virtual void onEndStep() { absent_ |= kNoEndStep; }
   virtual void onDraw(Renderer& r) const;  // default: the sprite at its image settings
   virtual void onDrawOverlay(Renderer& /*r*/) const {}
+  // Before the frame's surface is begun: drawing into the renderer's own pictures (the light
+  // picture), never onto the surface.
+  virtual void onDrawAhead(Renderer& /*r*/) const {}
   virtual void onSceneStart() {}
   virtual void onSceneEnd() {}
   virtual void onDestroy() {}

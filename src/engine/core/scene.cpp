@@ -360,6 +360,8 @@ std::size_t Scene::tileCount() const {
 }
 
 void Scene::draw(Renderer& r) const {
+  for (const Instance* i : order_)
+    if (i->active() && i->visible) i->onDrawAhead(r);
   r.beginFrame(backdrop.color);
   const double sx = view.width > 0 ? view.portWidth / view.width : 1;
   const double sy = view.height > 0 ? view.portHeight / view.height : 1;

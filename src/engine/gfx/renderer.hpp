@@ -80,10 +80,12 @@ class Renderer {
   // pixels cleared to `ambient`, making it anew when its size changed, after releaseLightMap
   // or once the renderer lost it; false when it cannot be had, and drawing stays on the
   // surface. endLightMap goes back to the surface with the layer and blend of before.
+  // Drawn before the frame is begun, the picture serves that frame: the renderer may then
+  // draw the world already multiplied by the ambient and work only where lights reach.
   virtual bool beginLightMap(int width, int height, Color ambient) = 0;
   virtual void endLightMap() = 0;
-  // Multiplies what the surface holds under `dest` (layer coordinates) by the light picture
-  // stretched over it, smoothly.
+  // Multiplies what has been drawn of the frame under `dest` (layer coordinates) by the light
+  // picture stretched over it, smoothly; what is drawn after it is not lit.
   virtual void compositeLightMap(const Rect& dest) = 0;
   virtual void releaseLightMap() = 0;
 };

@@ -114,7 +114,8 @@ bool SdlRenderer::beginLightMap(int width, int height, Color ambient) {
   blendBeforeLight_ = blend_;
   inLightMap_ = true;
   lightAmbient_ = ambient;
-  lit_ = {};
+  lightAhead_ = !inFrame_;
+  litBoxes_.clear();
   return true;
 }
 
@@ -126,67 +127,118 @@ void SdlRenderer::endLightMap() {
   inLightMap_ = false;
 }
 
+Color SdlRenderer::lit(Color c) const {
+  // A multiplying draw scales what lies under it, already lit, and is left as it is.
+  if (preLit_ == colors::kWhite || inLightMap_ || blend_ == BlendMode::Multiply) return c;
+  return {static_cast<Uint8>(mul255(c.r, preLit_.r)), static_cast<Uint8>(mul255(c.g, preLit_.g)),
+          static_cast<Uint8>(mul255(c.b, preLit_.b)), c.a};
+}
+
+std::vector<SDL_Rect> SdlRenderer::litParts() const {
+  std::vector<SDL_Rect> parts;
+  auto meet = [](const SDL_Rect& a, const SDL_Rect& b) {  // touching counts
+    return a.x <= b.x + b.w && b.x <= a.x + a.w && a.y <= b.y + b.h && b.y <= a.y + a.h;
+  };
+  for (const Rect& box : litBoxes_) {
+    // With two texels to spare for the smooth stretch: outside, the picture is the ambient.
+    const int x0 = std::clamp(static_cast<int>(std::floor(box.left)) - 2, 0, lightW_);
+    const int y0 = std::clamp(static_cast<int>(std::floor(box.top)) - 2, 0, lightH_);
+    const int x1 = std::clamp(static_cast<int>(std::ceil(box.right)) + 2, x0, lightW_);
+    const int y1 = std::clamp(static_cast<int>(std::ceil(box.bottom)) + 2, y0, lightH_);
+    SDL_Rect part{x0, y0, x1 - x0, y1 - y0};
+    if (part.w <= 0 || part.h <= 0) continue;
+    // Joined with every part it meets until it meets none: the parts stay apart, so no pixel
+    // is lit twice.
+    for (bool grew = true; grew;) {
+      grew = false;
+      for (std::size_t i = 0; i < parts.size();) {
+        if (!meet(parts[i], part)) {
+          ++i;
+          continue;
+        }
+        SDL_UnionRect(&parts[i], &part, &part);
+        parts[i] = parts.back();
+        parts.pop_back();
+        grew = true;
+      }
+    }
+    parts.push_back(part);
+  }
+  return parts;
+}
+
 void SdlRenderer::compositeLightMap(const Rect& dest) {
+  const Color by = preLit_;  // what the world under the composite was multiplied by already
+  preLit_ = colors::kWhite;  // what follows is not lit
   if (!lightMap_ || inLightMap_) return;
+  // Lights only add to the ambient and the picture holds no more than white: under a white
+  // ambient it is white all through.
+  if (lightAmbient_ == colors::kWhite) return;
   SDL_SetTextureBlendMode(lightMap_, SDL_BLENDMODE_MOD);
   SDL_SetTextureColorMod(lightMap_, 255, 255, 255);
   SDL_SetTextureAlphaMod(lightMap_, 255);
   const SDL_FRect dst{static_cast<float>(sx(dest.left)), static_cast<float>(sy(dest.top)),
                       static_cast<float>(dest.width() * layer_.scaleX),
                       static_cast<float>(dest.height() * layer_.scaleY)};
-  if (surface_) {
-    multiplyIntoSurface(dst);
-    return;
-  }
-  // Outside what the lights covered, with a texel to spare for the smooth stretch, the
-  // picture is the ambient colour alone: multiplying by it needs no texture.
-  const int x0 = std::clamp(static_cast<int>(std::floor(lit_.left)) - 2, 0, lightW_);
-  const int y0 = std::clamp(static_cast<int>(std::floor(lit_.top)) - 2, 0, lightH_);
-  const int x1 = std::clamp(static_cast<int>(std::ceil(lit_.right)) + 2, x0, lightW_);
-  const int y1 = std::clamp(static_cast<int>(std::ceil(lit_.bottom)) + 2, y0, lightH_);
-  if (lit_.empty()) {
-    fillAmbient(dst);
-    return;
-  }
+  if (dst.w <= 0 || dst.h <= 0) return;
+  // A world drawn already times the ambient needs light only where the lights reach, where
+  // the picture over the ambient brings it up; drawn plain, it is multiplied by all of it.
+  const std::vector<SDL_Rect> parts =
+      by == colors::kWhite ? std::vector<SDL_Rect>{{0, 0, lightW_, lightH_}} : litParts();
+  if (parts.empty()) return;
+  if (surface_ && !readLightPicture()) return;
   const float kx = dst.w / static_cast<float>(lightW_), ky = dst.h / static_cast<float>(lightH_);
-  const SDL_Rect src{x0, y0, x1 - x0, y1 - y0};
-  const SDL_FRect lit{dst.x + x0 * kx, dst.y + y0 * ky, (x1 - x0) * kx, (y1 - y0) * ky};
-  SDL_RenderCopyF(renderer_, lightMap_, &src, &lit);
-  fillAmbient({dst.x, dst.y, dst.w, lit.y - dst.y});
-  fillAmbient({dst.x, lit.y + lit.h, dst.w, dst.y + dst.h - (lit.y + lit.h)});
-  fillAmbient({dst.x, lit.y, lit.x - dst.x, lit.h});
-  fillAmbient({lit.x + lit.w, lit.y, dst.x + dst.w - (lit.x + lit.w), lit.h});
+  for (const SDL_Rect& part : parts) {
+    const SDL_FRect on{dst.x + part.x * kx, dst.y + part.y * ky, part.w * kx, part.h * ky};
+    if (surface_) {
+      multiplyIntoSurface(dst, on, by);
+      continue;
+    }
+    divideBy(on, by);
+    SDL_RenderCopyF(renderer_, lightMap_, &part, &on);
+  }
 }
 
-void SdlRenderer::fillAmbient(const SDL_FRect& where) {
-  if (where.w <= 0 || where.h <= 0) return;
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_MOD);
-  SDL_SetRenderDrawColor(renderer_, lightAmbient_.r, lightAmbient_.g, lightAmbient_.b, 255);
-  SDL_RenderFillRectF(renderer_, &where);
+void SdlRenderer::divideBy(const SDL_FRect& where, Color by) {
+  // Each pass multiplies by 1 + c, c at most 1; the ambient a renderer pre-lights with leaves
+  // every channel a quarter or more, so two passes reach 1 / by.
+  double left[3] = {255.0 / std::max<int>(by.r, 1), 255.0 / std::max<int>(by.g, 1),
+                    255.0 / std::max<int>(by.b, 1)};
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_MUL);  // with alpha 0: dst * (1 + src)
+  for (int pass = 0; pass < 8; ++pass) {
+    Uint8 c[3];
+    bool any = false;
+    for (int i = 0; i < 3; ++i) {
+      c[i] = left[i] > 1.001 ? toByte(left[i] - 1) : 0;
+      left[i] /= 1 + c[i] / 255.0;
+      any |= c[i] != 0;
+    }
+    if (!any) break;
+    SDL_SetRenderDrawColor(renderer_, c[0], c[1], c[2], 0);
+    SDL_RenderFillRectF(renderer_, &where);
+  }
 }
 
 void SdlRenderer::markLit(double left, double top, double right, double bottom) {
-  if (!inLightMap_) return;
-  const Rect box{left, top, right, bottom};
-  lit_ = lit_.empty() ? box
-                      : Rect{std::min(lit_.left, left), std::min(lit_.top, top),
-                             std::max(lit_.right, right), std::max(lit_.bottom, bottom)};
+  if (inLightMap_) litBoxes_.push_back({left, top, right, bottom});
 }
 
-void SdlRenderer::multiplyIntoSurface(const SDL_FRect& dst) {
-  if (dst.w <= 0 || dst.h <= 0) return;
-  const int lw = lightW_, lh = lightH_;
-  lightPixels_.resize(static_cast<std::size_t>(lw) * lh * 4);
+bool SdlRenderer::readLightPicture() {
+  lightPixels_.resize(static_cast<std::size_t>(lightW_) * lightH_ * 4);
   SDL_RenderFlush(renderer_);
-  if (SDL_SetRenderTarget(renderer_, lightMap_) != 0) return;
-  const int read =
-      SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, lightPixels_.data(), lw * 4);
+  if (SDL_SetRenderTarget(renderer_, lightMap_) != 0) return false;
+  const int read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32,
+                                        lightPixels_.data(), lightW_ * 4);
   SDL_SetRenderTarget(renderer_, nullptr);
-  if (read != 0) return;
-  const int x0 = std::max(0, static_cast<int>(std::floor(dst.x)));
-  const int x1 = std::min(surface_->w, static_cast<int>(std::ceil(dst.x + dst.w)));
-  const int y0 = std::max(0, static_cast<int>(std::floor(dst.y)));
-  const int y1 = std::min(surface_->h, static_cast<int>(std::ceil(dst.y + dst.h)));
+  return read == 0;
+}
+
+void SdlRenderer::multiplyIntoSurface(const SDL_FRect& dst, const SDL_FRect& area, Color by) {
+  const int lw = lightW_, lh = lightH_;
+  const int x0 = std::max(0, static_cast<int>(area.x));
+  const int x1 = std::min(surface_->w, static_cast<int>(area.x) + static_cast<int>(area.w));
+  const int y0 = std::max(0, static_cast<int>(area.y));
+  const int y1 = std::min(surface_->h, static_cast<int>(area.y) + static_cast<int>(area.h));
   if (x0 >= x1 || y0 >= y1) return;
   // Sampled at pixel centres, between the four nearest texel centres, edges held: the GPU's
   // linear filtering, in 8-bit weights.
@@ -206,6 +258,7 @@ void SdlRenderer::multiplyIntoSurface(const SDL_FRect& dst) {
   if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
   auto* pixels = static_cast<std::uint8_t*>(surface_->pixels);
   const int second = lw > 1 ? 1 : 0;
+  const int divisor[3] = {std::max<int>(by.r, 1), std::max<int>(by.g, 1), std::max<int>(by.b, 1)};
   int rowFirst = -1, rowWeight = -1;
   for (int y = y0; y < y1; ++y) {
     int first, weight;
@@ -230,7 +283,9 @@ void SdlRenderer::multiplyIntoSurface(const SDL_FRect& dst) {
       for (int c = 0; c < 3; ++c) {
         // 16-bit row values times 8-bit weights: the light in 1/65536ths, then rounded.
         const int light = (l[c] * (256 - w) + r[c] * w + 32768) >> 16;
-        out[c] = static_cast<std::uint8_t>(mul255(out[c], light));
+        const int d = divisor[c];
+        out[c] = static_cast<std::uint8_t>(
+            d == 255 ? mul255(out[c], light) : std::min(255, (2 * out[c] * light + d) / (2 * d)));
       }
     }
   }
@@ -353,13 +408,24 @@ void SdlRenderer::filterFor(SDL_Texture* tex, float x, float y, double xscale, d
 void SdlRenderer::beginFrame(Color clear) {
   counts_ = {};
   SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
-  SDL_RenderClear(renderer_);
   layer_ = {};
   blend_ = BlendMode::Normal;
+  inFrame_ = true;
+  // With the light picture drawn ahead, the world is drawn times the ambient, and the
+  // composite has only the lights' places to do; an ambient darker than a quarter in some
+  // channel would lose too much of what lights bring back, and is multiplied in afterwards.
+  const Color a = lightAmbient_;
+  preLit_ = lightAhead_ && lightMap_ && std::min({a.r, a.g, a.b}) >= 64 ? a : colors::kWhite;
+  lightAhead_ = false;
+  clear = lit(clear);
+  SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+  SDL_RenderClear(renderer_);
 }
 
-void SdlRenderer::endFrame() {}
+void SdlRenderer::endFrame() {
+  inFrame_ = false;
+  preLit_ = colors::kWhite;
+}
 
 void SdlRenderer::present() {
   SDL_RenderPresent(renderer_);
@@ -395,7 +461,8 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
   int flip = SDL_FLIP_NONE;
   if (how.xscale < 0) flip |= SDL_FLIP_HORIZONTAL;
   if (how.yscale < 0) flip |= SDL_FLIP_VERTICAL;
-  SDL_SetTextureColorMod(tex, how.tint.r, how.tint.g, how.tint.b);
+  const Color tint = lit(how.tint);
+  SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
   SDL_SetTextureAlphaMod(tex, toByte(how.alpha));
   applyBlend(tex);
   SDL_RenderCopyExF(renderer_, tex, &src, &dst, -how.angleDeg, &centre,
@@ -405,6 +472,7 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
 void SdlRenderer::drawSpritePart(const Sprite& sprite, int frame, const Rect& part, double x,
                                  double y, double xscale, double yscale, Color tint, double alpha) {
   if (sprite.frames.empty() || alpha <= 0) return;
+  tint = lit(tint);
   const int index = sprite.frameAt(frame);
   const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(index)];
   SDL_Texture* tex = spriteTexture(sprite, index);
@@ -490,6 +558,7 @@ SDL_Texture* SdlRenderer::stretchedCopy(const Sprite& sprite, int frame, SDL_Tex
 
 void SdlRenderer::drawRect(const Rect& rect, Color color, double alpha, bool outline) {
   markLit(0, 0, lightW_, lightH_);
+  color = lit(color);
   SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend_));
   SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, toByte(alpha * color.a / 255.0));
   SDL_FRect r{static_cast<float>(sx(rect.left)), static_cast<float>(sy(rect.top)),
@@ -566,7 +635,7 @@ void SdlRenderer::rasteriseTriangles(const Sprite& sprite, int frame,
     const double x2 = sx(v[2].x), y2 = sy(v[2].y);
     const double area = (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0);
     if (std::abs(area) < 1e-9) continue;
-    const Color c = v[0].color;  // particles carry one colour per triangle
+    const Color c = lit(v[0].color);  // particles carry one colour per triangle
     if (c.a == 0) continue;
     const int left = std::max(0, static_cast<int>(std::floor(std::min({x0, x1, x2}))));
     const int right = std::min(sw - 1, static_cast<int>(std::ceil(std::max({x0, x1, x2}))));
@@ -674,7 +743,8 @@ void SdlRenderer::drawTriangles(const Sprite* sprite, int frame, std::span<const
     const Vertex& v = vertices[i];
     SDL_Vertex s;
     s.position = {static_cast<float>(sx(v.x)), static_cast<float>(sy(v.y))};
-    s.color = {v.color.r, v.color.g, v.color.b, v.color.a};
+    const Color c = lit(v.color);
+    s.color = {c.r, c.g, c.b, c.a};
     s.tex_coord = {static_cast<float>((u0 + v.u) / pw), static_cast<float>((v0 + v.v) / ph)};
     out.push_back(s);
   }
@@ -785,7 +855,8 @@ void SdlRenderer::drawText(double x, double y, std::string_view text, const Text
     }
     filterFor(t->texture, dst.x, dst.y, style.xscale * layer_.scaleX, style.yscale * layer_.scaleY,
               style.angleDeg);
-    SDL_SetTextureColorMod(t->texture, style.color.r, style.color.g, style.color.b);
+    const Color colour = lit(style.color);
+    SDL_SetTextureColorMod(t->texture, colour.r, colour.g, colour.b);
     SDL_SetTextureAlphaMod(t->texture, toByte(style.alpha * style.color.a / 255.0));
     applyBlend(t->texture);
     SDL_RenderCopyExF(renderer_, t->texture, nullptr, &dst, -style.angleDeg, &pivot, SDL_FLIP_NONE);

@@ -19,6 +19,7 @@ struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_FRect;
+struct SDL_Rect;
 typedef struct _TTF_Font TTF_Font;
 
 namespace engine {
@@ -113,15 +114,22 @@ class SdlRenderer final : public Renderer {
                              double ys);
   // While drawing into the light picture: the box (render coordinates) was drawn on.
   void markLit(double left, double top, double right, double bottom);
-  // Multiplies the surface under `where` by the light picture's ambient colour.
-  void fillAmbient(const SDL_FRect& where);
+  // The colour a draw gives, pre-lit: times the ambient while the world is drawn so.
+  Color lit(Color c) const;
+  // What the lights covered of the light picture, in its pixels, joined into parts that
+  // neither meet nor touch.
+  std::vector<SDL_Rect> litParts() const;
+  // Multiplies the surface under `where` by 255 / `by`, channel by channel, clamped.
+  void divideBy(const SDL_FRect& where, Color by);
+  // Offscreen: the light picture read back into lightPixels_.
+  bool readLightPicture();
   // Textured triangles blended straight into the offscreen surface: SDL's software geometry
   // path costs far more per pixel, and particles are thousands of small triangles.
   void rasteriseTriangles(const Sprite& sprite, int frame, std::span<const Vertex> vertices);
-  // The light picture multiplied into the offscreen surface over `dst` (surface pixels),
-  // smoothly stretched: SDL's software blit of a stretched, multiplying texture costs many
-  // times more. Its buffers are kept from frame to frame.
-  void multiplyIntoSurface(const SDL_FRect& dst);
+  // The light picture (read back), smoothly stretched over `dst` (surface pixels), multiplied
+  // into the offscreen surface over `area` and divided by `by`: SDL's software blit of a
+  // stretched, multiplying texture costs many times more. Its buffers are kept.
+  void multiplyIntoSurface(const SDL_FRect& dst, const SDL_FRect& area, Color by);
   double sx(double x) const { return (x - layer_.offsetX) * layer_.scaleX; }
   double sy(double y) const { return (y - layer_.offsetY) * layer_.scaleY; }
 
@@ -155,7 +163,12 @@ class SdlRenderer final : public Renderer {
     int frame = 0;
     double xs = 0, ys = 0;
   } stretchedCopy_;
-  Rect lit_;  // what the lights covered of the light picture, in its pixels; empty: nothing
+  std::vector<Rect> litBoxes_;  // what each light covered of the light picture, in its pixels
+  bool lightAhead_ = false;     // the light picture was drawn since the last frame began
+  bool inFrame_ = false;        // between beginFrame and endFrame
+  // What every colour of the world is multiplied by as it is drawn, until the composite:
+  // the light picture's ambient when it was drawn ahead of the frame, else white.
+  Color preLit_ = colors::kWhite;
   BlendMode blendBeforeLight_ = BlendMode::Normal;
   std::vector<std::uint8_t> lightPixels_;  // the picture read back, offscreen only
   std::vector<int> lightColumns_;          // per surface column: first texel, weight of the next
