@@ -111,6 +111,37 @@ void drawEveryWay(engine::Renderer& r, const engine::SpriteBank& bank) {
   r.endFrame();
 }
 
+// A quad is two triangles sharing a diagonal: a pixel whose centre lies on it is drawn by one
+// of them, as the GPU draws it, not by both (a faint line through every particle and light).
+TEST(OffscreenRenderer, TrianglesSharingAnEdgeDrawEachPixelOnce) {
+  engine::SdlLibrary sdl(false);
+  ASSERT_TRUE(sdl.ok()) << sdl.error();
+  engine::SpriteBank bank;
+  const engine::Sprite& solid = bank.add(
+      "solid", {testing_support::makeImage(16, 16, [](int, int) { return true; })}, 0, 0,
+      engine::MaskKind::None);
+  for (engine::BlendMode blend : {engine::BlendMode::Add, engine::BlendMode::Normal}) {
+    auto r = engine::SdlRenderer::offscreen(32, 32, bank, nullptr);
+    ASSERT_TRUE(r);
+    r->beginFrame(engine::colors::kBlack);
+    r->setBlend(blend);
+    const engine::Color half{255, 255, 255, 128};
+    const engine::Vertex quad[] = {{4, 4, 0, 0, half},    {20, 4, 16, 0, half},
+                                   {20, 20, 16, 16, half}, {4, 4, 0, 0, half},
+                                   {20, 20, 16, 16, half}, {4, 20, 0, 16, half}};
+    r->drawTriangles(&solid, 0, quad);
+    r->endFrame();
+    engine::Image img;
+    ASSERT_TRUE(r->readPixels(img));
+    int uneven = 0;
+    for (int y = 4; y < 20; ++y)
+      for (int x = 4; x < 20; ++x) uneven += at(img, x, y).r != 128;
+    EXPECT_EQ(uneven, 0) << (blend == engine::BlendMode::Add ? "added" : "blended");
+    EXPECT_EQ(at(img, 3, 10).r, 0);
+    EXPECT_EQ(at(img, 20, 10).r, 0);
+  }
+}
+
 TEST(OffscreenRenderer, DrawFrameMakesThePutOffSpritesTogetherAndShowsWhatADirectDrawShows) {
   engine::SdlLibrary sdl(false);
   ASSERT_TRUE(sdl.ok()) << sdl.error();

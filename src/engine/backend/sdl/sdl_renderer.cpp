@@ -95,36 +95,100 @@ void SdlRenderer::invalidateTextures() {
 
 bool SdlRenderer::beginLightMap(int width, int height, Color ambient) {
   if (inLightMap_ || width <= 0 || height <= 0) return false;
-  if (lightMap_ && (width != lightW_ || height != lightH_)) releaseLightMap();
-  if (!lightMap_) {
-    lightMap_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+  if (width != lightW_ || height != lightH_) releaseLightMap();
+  // A window shows the picture through a texture; offscreen it is multiplied in directly.
+  if (!surface_ && !lightMap_) {
+    lightMap_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
                                   width, height);
     if (!lightMap_) return false;
-    lightW_ = width;
-    lightH_ = height;
     // Smooth when stretched over the view: the picture may be smaller than the surface.
     SDL_SetTextureScaleMode(lightMap_, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(lightMap_, SDL_BLENDMODE_MOD);
+    lightStale_ = true;  // the new texture holds nothing yet
   }
-  SDL_RenderFlush(renderer_);
-  if (SDL_SetRenderTarget(renderer_, lightMap_) != 0) return false;
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, ambient.r, ambient.g, ambient.b, 255);
-  SDL_RenderClear(renderer_);
+  lightW_ = width;
+  lightH_ = height;
+  lightPixels_.resize(static_cast<std::size_t>(width) * height * 4);
   layerBeforeLight_ = layer_;
   blendBeforeLight_ = blend_;
   inLightMap_ = true;
-  lightAmbient_ = ambient;
   lightAhead_ = !inFrame_;
-  litBoxes_.clear();
+  std::swap(lightDraws_, lastLightDraws_);
+  lightDraws_.clear();
+  if (ambient != lightAmbient_ || lightAhead_ != lightWasAhead_) lightStale_ = true;
+  lightAmbient_ = ambient;
+  lightWasAhead_ = lightAhead_;
   return true;
 }
 
 void SdlRenderer::endLightMap() {
   if (!inLightMap_) return;
-  SDL_SetRenderTarget(renderer_, nullptr);
+  // The same lights drawn the same way make the same picture: it is kept as it is.
+  if (lightStale_ || !(lightDraws_ == lastLightDraws_)) paintLightPicture();
   layer_ = layerBeforeLight_;
   blend_ = blendBeforeLight_;
   inLightMap_ = false;
+}
+
+void SdlRenderer::paintLightPicture() {
+  lightStale_ = false;
+  const Color a = lightAmbient_;
+  const std::uint32_t fill = static_cast<std::uint32_t>(a.r) | static_cast<std::uint32_t>(a.g) << 8 |
+                             static_cast<std::uint32_t>(a.b) << 16 | 0xFF000000u;
+  std::uint8_t bytes[4];
+  std::memcpy(bytes, &fill, 4);
+  for (std::size_t i = 0; i < lightPixels_.size(); i += 4) std::memcpy(&lightPixels_[i], bytes, 4);
+  litBoxes_.clear();
+  const Canvas canvas{lightPixels_.data(), lightW_ * 4, lightW_, lightH_};
+  for (const LightDraw& d : lightDraws_) {
+    layer_ = d.layer;
+    blend_ = d.blend;
+    const std::array<Vertex, 6> quad = lightQuad(d);
+    double left = 1e300, top = 1e300, right = -1e300, bottom = -1e300;
+    for (const Vertex& v : quad) {
+      left = std::min(left, sx(v.x));
+      right = std::max(right, sx(v.x));
+      top = std::min(top, sy(v.y));
+      bottom = std::max(bottom, sy(v.y));
+    }
+    litBoxes_.push_back({left, top, right, bottom});
+    // A light whose pixels are put off to the frame's second pass is drawn then.
+    if (!rasteriseTriangles(*d.sprite, d.how.frame, quad, canvas, d.blend == BlendMode::Add))
+      lightStale_ = true;
+  }
+  if (!lightMap_) return;
+  // Only what the composite will read goes up to the texture, with a ring of texels round
+  // each part for the smooth stretch.
+  const bool preLit = lightAhead_ && preLits(lightAmbient_);
+  const std::vector<SDL_Rect> parts =
+      preLit ? litParts() : std::vector<SDL_Rect>{{0, 0, lightW_, lightH_}};
+  for (const SDL_Rect& p : parts) {
+    const int x0 = std::max(0, p.x - 1), y0 = std::max(0, p.y - 1);
+    const int x1 = std::min(lightW_, p.x + p.w + 1), y1 = std::min(lightH_, p.y + p.h + 1);
+    const SDL_Rect ring{x0, y0, x1 - x0, y1 - y0};
+    SDL_UpdateTexture(lightMap_, &ring,
+                      &lightPixels_[(static_cast<std::size_t>(y0) * lightW_ + x0) * 4], lightW_ * 4);
+  }
+}
+
+bool SdlRenderer::preLits(Color ambient) {
+  // Darker than a quarter in some channel, the world drawn times the ambient would keep too
+  // little of what the lights bring back.
+  return std::min({ambient.r, ambient.g, ambient.b}) >= 64;
+}
+
+std::array<Vertex, 6> SdlRenderer::lightQuad(const LightDraw& d) const {
+  const Sprite& s = *d.sprite;
+  const double rad = d.how.angleDeg * M_PI / 180.0;
+  const double c = std::cos(rad), sn = std::sin(rad);
+  const Color colour{d.how.tint.r, d.how.tint.g, d.how.tint.b, toByte(d.how.alpha)};
+  // A corner of the frame placed about the origin, scaled, then turned counter-clockwise.
+  auto at = [&](double u, double v) {
+    const double px = (u - s.originX) * d.how.xscale, py = (v - s.originY) * d.how.yscale;
+    return Vertex{d.x + px * c + py * sn, d.y - px * sn + py * c, u, v, colour};
+  };
+  const double w = s.width, h = s.height;
+  return {at(0, 0), at(w, 0), at(w, h), at(0, 0), at(w, h), at(0, h)};
 }
 
 Color SdlRenderer::lit(Color c) const {
@@ -170,7 +234,7 @@ std::vector<SDL_Rect> SdlRenderer::litParts() const {
 void SdlRenderer::compositeLightMap(const Rect& dest) {
   const Color by = preLit_;  // what the world under the composite was multiplied by already
   preLit_ = colors::kWhite;  // what follows is not lit
-  if (!lightMap_ || inLightMap_) return;
+  if (lightW_ <= 0 || inLightMap_ || (!surface_ && !lightMap_)) return;
   // Lights only add to the ambient and the picture holds no more than white: under a white
   // ambient it is white all through.
   if (lightAmbient_ == colors::kWhite) return;
@@ -186,7 +250,6 @@ void SdlRenderer::compositeLightMap(const Rect& dest) {
   const std::vector<SDL_Rect> parts =
       by == colors::kWhite ? std::vector<SDL_Rect>{{0, 0, lightW_, lightH_}} : litParts();
   if (parts.empty()) return;
-  if (surface_ && !readLightPicture()) return;
   const float kx = dst.w / static_cast<float>(lightW_), ky = dst.h / static_cast<float>(lightH_);
   for (const SDL_Rect& part : parts) {
     const SDL_FRect on{dst.x + part.x * kx, dst.y + part.y * ky, part.w * kx, part.h * ky};
@@ -217,20 +280,6 @@ void SdlRenderer::divideBy(const SDL_FRect& where, Color by) {
     SDL_SetRenderDrawColor(renderer_, c[0], c[1], c[2], 0);
     SDL_RenderFillRectF(renderer_, &where);
   }
-}
-
-void SdlRenderer::markLit(double left, double top, double right, double bottom) {
-  if (inLightMap_) litBoxes_.push_back({left, top, right, bottom});
-}
-
-bool SdlRenderer::readLightPicture() {
-  lightPixels_.resize(static_cast<std::size_t>(lightW_) * lightH_ * 4);
-  SDL_RenderFlush(renderer_);
-  if (SDL_SetRenderTarget(renderer_, lightMap_) != 0) return false;
-  const int read = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32,
-                                        lightPixels_.data(), lightW_ * 4);
-  SDL_SetRenderTarget(renderer_, nullptr);
-  return read == 0;
 }
 
 void SdlRenderer::multiplyIntoSurface(const SDL_FRect& dst, const SDL_FRect& area, Color by) {
@@ -297,6 +346,7 @@ void SdlRenderer::releaseLightMap() {
   if (lightMap_) SDL_DestroyTexture(lightMap_);
   lightMap_ = nullptr;
   lightW_ = lightH_ = 0;
+  lightStale_ = true;
 }
 
 SDL_Texture* SdlRenderer::pageTexture(int page) {
@@ -380,10 +430,7 @@ bool SdlRenderer::cull(float left, float top, float right, float bottom) {
   // size while drawing into it.
   SDL_Rect port;
   SDL_RenderGetViewport(renderer_, &port);
-  if (right > 0 && bottom > 0 && left < port.w && top < port.h) {
-    markLit(left, top, right, bottom);
-    return false;
-  }
+  if (right > 0 && bottom > 0 && left < port.w && top < port.h) return false;
   ++counts_.culled;
   return true;
 }
@@ -415,7 +462,7 @@ void SdlRenderer::beginFrame(Color clear) {
   // composite has only the lights' places to do; an ambient darker than a quarter in some
   // channel would lose too much of what lights bring back, and is multiplied in afterwards.
   const Color a = lightAmbient_;
-  preLit_ = lightAhead_ && lightMap_ && std::min({a.r, a.g, a.b}) >= 64 ? a : colors::kWhite;
+  preLit_ = lightAhead_ && lightW_ > 0 && preLits(a) ? a : colors::kWhite;
   lightAhead_ = false;
   clear = lit(clear);
   SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
@@ -433,6 +480,11 @@ void SdlRenderer::present() {
 
 void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const SpriteDraw& how) {
   if (sprite.frames.empty() || how.alpha <= 0 || how.xscale == 0 || how.yscale == 0) return;
+  if (inLightMap_) {
+    // Drawn into the picture when the light map ends, or kept from the last frame.
+    if (sprites_.owns(sprite)) lightDraws_.push_back({&sprite, x, y, how, layer_, blend_});
+    return;
+  }
   const int frame = sprite.frameAt(how.frame);
   const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(frame)];
   SDL_Texture* tex = spriteTexture(sprite, frame);
@@ -471,7 +523,7 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
 
 void SdlRenderer::drawSpritePart(const Sprite& sprite, int frame, const Rect& part, double x,
                                  double y, double xscale, double yscale, Color tint, double alpha) {
-  if (sprite.frames.empty() || alpha <= 0) return;
+  if (sprite.frames.empty() || alpha <= 0 || inLightMap_) return;
   tint = lit(tint);
   const int index = sprite.frameAt(frame);
   const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(index)];
@@ -557,7 +609,7 @@ SDL_Texture* SdlRenderer::stretchedCopy(const Sprite& sprite, int frame, SDL_Tex
 }
 
 void SdlRenderer::drawRect(const Rect& rect, Color color, double alpha, bool outline) {
-  markLit(0, 0, lightW_, lightH_);
+  if (inLightMap_) return;
   color = lit(color);
   SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend_));
   SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, toByte(alpha * color.a / 255.0));
@@ -615,18 +667,16 @@ void blendSpan(const Span& s, const Texels& t, Color c) {
 
 }  // namespace
 
-void SdlRenderer::rasteriseTriangles(const Sprite& sprite, int frame,
-                                     std::span<const Vertex> vertices) {
-  if (!pixelsReady(sprite)) return;
+bool SdlRenderer::rasteriseTriangles(const Sprite& sprite, int frame,
+                                     std::span<const Vertex> vertices, const Canvas& into,
+                                     bool add) {
+  if (!pixelsReady(sprite)) return false;
   const std::size_t index = static_cast<std::size_t>(sprite.frameAt(frame));
   const std::vector<Image>& frames = sprites_.pixels(sprite);
-  if (index >= frames.size()) return;
+  if (index >= frames.size()) return true;
   const Image& texels = frames[index];
-  SDL_RenderFlush(renderer_);
-  if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
-  auto* dst = static_cast<std::uint8_t*>(surface_->pixels);
-  const int pitch = surface_->pitch, sw = surface_->w, sh = surface_->h;
-  const bool add = blend_ == BlendMode::Add;
+  std::uint8_t* dst = into.pixels;
+  const int pitch = into.pitch, sw = into.width, sh = into.height;
   const int texW = texels.width;
   const int fx0 = 0, fy0 = 0, fx1 = sprite.width - 1, fy1 = sprite.height - 1;
   for (std::size_t i = 0; i + 2 < vertices.size(); i += 3) {
@@ -653,21 +703,27 @@ void SdlRenderer::rasteriseTriangles(const Sprite& sprite, int frame,
       // The span of the row inside the triangle: each weight is linear in x, so each of
       // b1 >= 0, b2 >= 0 and b1 + b2 <= 1 bounds x on one side.
       double lo = left + 0.5 - x0, hi = right + 0.5 - x0;
-      auto bound = [&](double slope, double offset) {  // slope * cx + offset >= 0
+      // A pixel whose centre lies on an edge belongs to one triangle only, as on the GPU: to
+      // the one the edge bounds from the left, or from above when it lies level, so two
+      // triangles sharing an edge never both draw it.
+      constexpr double kOn = 1e-9;
+      auto bound = [&](double slope, double offset, double down) {  // slope*cx + offset >= 0
         if (std::abs(slope) < 1e-12) {
-          if (offset < 0) hi = lo - 1;
+          if (offset < -kOn || (offset <= kOn && down <= 0)) hi = lo - 1;
         } else if (slope > 0) {
           lo = std::max(lo, -offset / slope);
         } else {
           hi = std::min(hi, -offset / slope);
         }
       };
-      bound(b1dx, cy * b1dy);
-      bound(b2dx, cy * b2dy);
-      bound(-(b1dx + b2dx), 1 - cy * (b1dy + b2dy));
+      bound(b1dx, cy * b1dy, b1dy);
+      bound(b2dx, cy * b2dy, b2dy);
+      bound(-(b1dx + b2dx), 1 - cy * (b1dy + b2dy), -(b1dy + b2dy));
       if (lo > hi) continue;
-      const int first = std::max(left, static_cast<int>(std::ceil(lo + x0 - 0.5)));
-      const int last = std::min(right, static_cast<int>(std::floor(hi + x0 - 0.5)));
+      // Centres from lo on, and short of hi.
+      const int first = std::max(left, static_cast<int>(std::ceil(lo + x0 - 0.5 - kOn)));
+      const int last = std::min(right, static_cast<int>(std::ceil(hi + x0 - 0.5 - kOn)) - 1);
+      if (first > last) continue;
       std::uint8_t* row = dst + static_cast<std::ptrdiff_t>(py) * pitch;
       // Texture position at the span's first pixel, then a constant step per pixel.
       const double cx0 = first + 0.5 - x0;
@@ -689,11 +745,11 @@ void SdlRenderer::rasteriseTriangles(const Sprite& sprite, int frame,
         inside ? blendSpan<false, false>(span, tex, c) : blendSpan<false, true>(span, tex, c);
     }
   }
-  if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
+  return true;
 }
 
 void SdlRenderer::drawTriangles(const Sprite* sprite, int frame, std::span<const Vertex> vertices) {
-  if (vertices.size() < 3) return;
+  if (vertices.size() < 3 || inLightMap_) return;
   // Which triangles touch the target; a batch counts as a picture every two triangles.
   SDL_Rect port;
   SDL_RenderGetViewport(renderer_, &port);
@@ -709,14 +765,18 @@ void SdlRenderer::drawTriangles(const Sprite* sprite, int frame, std::span<const
     keep_[t] = right > 0 && bottom > 0 && left < port.w && top < port.h;
     kept += keep_[t];
   }
-  markLit(0, 0, lightW_, lightH_);
   counts_.pictures += static_cast<int>((triangles + 1) / 2);
   counts_.culled += static_cast<int>((triangles - kept) / 2);
   if (kept == 0) return;
-  // Straight into the surface only when the surface is where drawing goes.
-  if (surface_ && !inLightMap_ && sprite && !sprite->frames.empty() &&
-      blend_ != BlendMode::Multiply) {
-    rasteriseTriangles(*sprite, frame, vertices);
+  // Straight into the offscreen surface: SDL's software geometry costs far more a pixel.
+  if (surface_ && sprite && !sprite->frames.empty() && blend_ != BlendMode::Multiply) {
+    SDL_RenderFlush(renderer_);
+    if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
+    rasteriseTriangles(*sprite, frame, vertices,
+                       {static_cast<std::uint8_t*>(surface_->pixels), surface_->pitch,
+                        surface_->w, surface_->h},
+                       blend_ == BlendMode::Add);
+    if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
     return;
   }
   SDL_Texture* tex = nullptr;
@@ -818,7 +878,7 @@ Vec2 SdlRenderer::measureText(std::string_view text, const TextStyle& style) {
 
 void SdlRenderer::drawText(double x, double y, std::string_view text, const TextStyle& style) {
   TTF_Font* f = font(style.face, style.sizePx);
-  if (!f || style.alpha <= 0) return;
+  if (!f || style.alpha <= 0 || inLightMap_) return;
   const Laid laid = layOut(f, text, style);
   const auto& lines = laid.lines;
   const double lineH = laid.lineH;

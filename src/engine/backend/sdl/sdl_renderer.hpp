@@ -3,6 +3,7 @@
 // drawn; caches rendered text.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <list>
@@ -112,8 +113,6 @@ class SdlRenderer final : public Renderer {
   // cannot be made; one copy is kept.
   SDL_Texture* stretchedCopy(const Sprite& sprite, int frame, SDL_Texture* tex, double xs,
                              double ys);
-  // While drawing into the light picture: the box (render coordinates) was drawn on.
-  void markLit(double left, double top, double right, double bottom);
   // The colour a draw gives, pre-lit: times the ambient while the world is drawn so.
   Color lit(Color c) const;
   // What the lights covered of the light picture, in its pixels, joined into parts that
@@ -121,11 +120,39 @@ class SdlRenderer final : public Renderer {
   std::vector<SDL_Rect> litParts() const;
   // Multiplies the surface under `where` by 255 / `by`, channel by channel, clamped.
   void divideBy(const SDL_FRect& where, Color by);
-  // Offscreen: the light picture read back into lightPixels_.
-  bool readLightPicture();
-  // Textured triangles blended straight into the offscreen surface: SDL's software geometry
-  // path costs far more per pixel, and particles are thousands of small triangles.
-  void rasteriseTriangles(const Sprite& sprite, int frame, std::span<const Vertex> vertices);
+  // A light as drawn into the light picture: where and how, under which layer and blend.
+  struct LightDraw {
+    const Sprite* sprite;
+    double x, y;
+    SpriteDraw how;
+    LayerTransform layer;
+    BlendMode blend;
+    bool operator==(const LightDraw& o) const {
+      const SpriteDraw &a = how, &b = o.how;
+      return sprite == o.sprite && x == o.x && y == o.y && a.frame == b.frame &&
+             a.xscale == b.xscale && a.yscale == b.yscale && a.angleDeg == b.angleDeg &&
+             a.tint == b.tint && a.alpha == b.alpha && blend == o.blend &&
+             layer.offsetX == o.layer.offsetX && layer.offsetY == o.layer.offsetY &&
+             layer.scaleX == o.layer.scaleX && layer.scaleY == o.layer.scaleY;
+    }
+  };
+  // Clears the light picture to the ambient, draws this render's lights into it and, in a
+  // window, sends what the composite will read to the texture.
+  void paintLightPicture();
+  // The light's frame as two triangles in layer coordinates, tinted by its colour.
+  std::array<Vertex, 6> lightQuad(const LightDraw& d) const;
+  // Whether the world may be drawn times `ambient`, lit afterwards only where lights reach.
+  static bool preLits(Color ambient);
+  // Pixels drawn on directly: the offscreen surface, the light picture.
+  struct Canvas {
+    std::uint8_t* pixels;  // RGBA
+    int pitch, width, height;
+  };
+  // Textured triangles, nearest texels, blended over or added to `into` (layer coordinates
+  // through the current layer). False when the sprite's pixels were put off to the frame's
+  // second pass.
+  bool rasteriseTriangles(const Sprite& sprite, int frame, std::span<const Vertex> vertices,
+                          const Canvas& into, bool add);
   // The light picture (read back), smoothly stretched over `dst` (surface pixels), multiplied
   // into the offscreen surface over `area` and divided by `by`: SDL's software blit of a
   // stretched, multiplying texture costs many times more. Its buffers are kept.
@@ -151,7 +178,7 @@ class SdlRenderer final : public Renderer {
   std::unordered_map<std::uint64_t, TTF_Font*> fontCache_;
   std::unordered_map<std::string, CachedText> textCache_;
   std::list<std::string> textAge_;  // most recent first
-  // The light picture, a render target; null until first asked for and after a loss.
+  // The light picture's texture in a window; null until first asked for and after a loss.
   SDL_Texture* lightMap_ = nullptr;
   int lightW_ = 0, lightH_ = 0;
   bool inLightMap_ = false;  // drawing goes into the light picture
@@ -170,7 +197,12 @@ class SdlRenderer final : public Renderer {
   // the light picture's ambient when it was drawn ahead of the frame, else white.
   Color preLit_ = colors::kWhite;
   BlendMode blendBeforeLight_ = BlendMode::Normal;
-  std::vector<std::uint8_t> lightPixels_;  // the picture read back, offscreen only
+  // The light picture, drawn here and sent to lightMap_ in a window. It is a picture of the
+  // lights drawn into it, kept while the same are drawn the same way.
+  std::vector<std::uint8_t> lightPixels_;
+  std::vector<LightDraw> lightDraws_, lastLightDraws_;  // this render's and the one before
+  bool lightStale_ = true;      // lightPixels_ or the texture must be drawn again
+  bool lightWasAhead_ = false;  // the last render came before its frame
   std::vector<int> lightColumns_;          // per surface column: first texel, weight of the next
   std::vector<std::uint16_t> lightRow_;    // one row of the picture, blended between two rows
 };
