@@ -146,6 +146,9 @@ void BattleController::onCreate() {
   setTimer(kFrontRefresh, kFrontRefreshFirstSteps);
 
   field.background = s.create<BackgroundBattle>(0, 0).id();
+  // The sky, mountains, hills and far clouds lie behind every field object: one picture to the
+  // renderer, drawn again only when the view or a cloud moves or the sky changes.
+  s.backdrop.depth = depth::kCloudsBack;
   field.music = s.create<MusicController>(0, 0, game.state().Campaign, &trench_owners).id();
   {
     auto& weather = s.create<WeatherController>(0, 0);

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <string>
 
 #include "engine/backend/sdl/sdl_renderer.hpp"
 #include "engine/backend/sdl/sdl_system.hpp"
@@ -117,16 +119,16 @@ TEST(OffscreenRenderer, TrianglesSharingAnEdgeDrawEachPixelOnce) {
   engine::SdlLibrary sdl(false);
   ASSERT_TRUE(sdl.ok()) << sdl.error();
   engine::SpriteBank bank;
-  const engine::Sprite& solid = bank.add(
-      "solid", {testing_support::makeImage(16, 16, [](int, int) { return true; })}, 0, 0,
-      engine::MaskKind::None);
+  const engine::Sprite& solid =
+      bank.add("solid", {testing_support::makeImage(16, 16, [](int, int) { return true; })}, 0, 0,
+               engine::MaskKind::None);
   for (engine::BlendMode blend : {engine::BlendMode::Add, engine::BlendMode::Normal}) {
     auto r = engine::SdlRenderer::offscreen(32, 32, bank, nullptr);
     ASSERT_TRUE(r);
     r->beginFrame(engine::colors::kBlack);
     r->setBlend(blend);
     const engine::Color half{255, 255, 255, 128};
-    const engine::Vertex quad[] = {{4, 4, 0, 0, half},    {20, 4, 16, 0, half},
+    const engine::Vertex quad[] = {{4, 4, 0, 0, half},     {20, 4, 16, 0, half},
                                    {20, 20, 16, 16, half}, {4, 4, 0, 0, half},
                                    {20, 20, 16, 16, half}, {4, 20, 0, 16, half}};
     r->drawTriangles(&solid, 0, quad);
@@ -227,6 +229,64 @@ TEST(WindowRenderer, HandsPixelsBackOnceTheyAreOnTheirPageAndMakesThemAgainAfter
   r.drawFrame([&](engine::Renderer& to) { drawEveryWay(to, bank); });
   EXPECT_EQ(decoder->calls.load(), 8) << "lost textures are filled again";
   EXPECT_FALSE(bank.hasPixels(alpha));
+}
+
+// The software renderer in a window keeps the battle's sky, mountains, hills and far clouds
+// as one picture: shown again while they draw the same, made again when a cloud or the view
+// moves, and each time what drawing them layer by layer shows.
+TEST(WindowRenderer, TheKeptBackdropShowsWhatDrawingItLayerByLayerShows) {
+  testing_support::BattleFixture::Options o;
+  o.shippedArt = true;
+  o.lighting = 1;
+  std::ifstream maps(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "data" / "maps.json");
+  o.mapsJson.assign(std::istreambuf_iterator<char>(maps), {});
+  ASSERT_FALSE(o.mapsJson.empty());
+  // Made before the window: loading the shipped art starts SDL and shuts it down again.
+  testing_support::BattleFixture kept(o), layered(o);
+  engine::SdlLibrary sdl(true);
+  if (!sdl.ok()) GTEST_SKIP() << "no video driver here: " << sdl.error();
+  std::string error;
+  auto window = engine::SdlWindow::create("test", error, false);
+  if (!window) GTEST_SKIP() << "no window here: " << error;
+  layered.scene().backdrop.depth = std::numeric_limits<double>::infinity();  // none to keep
+  engine::SdlRenderer keeping(window->renderer(), kept.game().sprites(), nullptr);
+  engine::SdlRenderer drawing(window->renderer(), layered.game().sprites(), nullptr);
+  auto frame = [](engine::SdlRenderer& r, testing_support::BattleFixture& f) {
+    r.drawFrame([&](engine::Renderer& to) { f.game().draw(to); });
+    engine::Image img;
+    EXPECT_TRUE(r.readPixels(img));
+    return img;
+  };
+  struct Case {
+    const char* what;
+    int steps;        // battle steps before the frame
+    bool shownAgain;  // the frame copies the picture of the frame before
+  };
+  for (const Case& c : {Case{"the first frame", 3, false}, Case{"the same again", 0, true},
+                        Case{"clouds moved", 20, false}, Case{"the view scrolled", 0, false}}) {
+    if (std::string(c.what) == "the view scrolled") {
+      kept.scene().view.x += 40;
+      layered.scene().view.x += 40;
+    }
+    kept.step(c.steps);
+    layered.step(c.steps);
+    const engine::Image got = frame(keeping, kept), want = frame(drawing, layered);
+    ASSERT_EQ(got.width, want.width) << c.what;
+    int apart = 0;
+    for (int y = 0; y < got.height; ++y)
+      for (int x = 0; x < got.width; ++x) {
+        const Pixel a = at(got, x, y), b = at(want, x, y);
+        apart += a.r != b.r || a.g != b.g || a.b != b.b;
+      }
+    EXPECT_EQ(apart, 0) << c.what << ": pixels unlike the layers drawn one by one";
+    // Shown again, the backdrop is one picture where its layers and clouds were many; made
+    // again, they are drawn into it as they are drawn layer by layer.
+    const int pictures = keeping.counts().pictures;
+    if (c.shownAgain)
+      EXPECT_LT(pictures, drawing.counts().pictures - 10) << c.what;
+    else
+      EXPECT_GE(pictures, drawing.counts().pictures - 1) << c.what;
+  }
 }
 
 }  // namespace

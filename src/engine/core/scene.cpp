@@ -368,6 +368,7 @@ void Scene::draw(Renderer& r) const {
   r.setLayer({view.x, view.y, sx, sy});
   r.setBlend(BlendMode::Normal);
 
+  r.beginBackdrop();
   if (backdrop.sprite) {
     SpriteDraw how;
     double bx = backdrop.x, by = backdrop.y;
@@ -400,7 +401,12 @@ void Scene::draw(Renderer& r) const {
   });
 
   const Rect seen = view.rect();
+  bool inBackdrop = true;
   for (const Item& item : items) {
+    if (inBackdrop && item.depth < backdrop.depth) {
+      r.endBackdrop();
+      inBackdrop = false;
+    }
     if (item.inst) {
       item.inst->onDraw(r);
       continue;
@@ -415,6 +421,7 @@ void Scene::draw(Renderer& r) const {
     }
   }
 
+  if (inBackdrop) r.endBackdrop();
   r.setLayer({0, 0, view.width > 0 ? view.portWidth / view.width : 1,
               view.height > 0 ? view.portHeight / view.height : 1});
   r.setBlend(BlendMode::Normal);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -34,6 +35,9 @@ struct Backdrop {
   double x = 0, y = 0;
   bool stretchToView = false;    // cover the view whatever the camera's position
   Color color = colors::kBlack;  // the clear colour under it
+  // Instances at this depth or deeper (drawn first) draw the backdrop with the picture: the
+  // renderer may keep all of it as one picture while they draw the same. None by default.
+  double depth = std::numeric_limits<double>::infinity();
 };
 
 class Scene {

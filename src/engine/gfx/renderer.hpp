@@ -41,6 +41,7 @@ struct SpriteDraw {
   double angleDeg = 0;            // counter-clockwise on screen
   Color tint = colors::kWhite;
   double alpha = 1;
+  bool operator==(const SpriteDraw&) const = default;
 };
 
 struct Vertex {
@@ -53,6 +54,7 @@ struct Vertex {
 struct LayerTransform {
   double offsetX = 0, offsetY = 0;
   double scaleX = 1, scaleY = 1;
+  bool operator==(const LayerTransform&) const = default;
 };
 
 class Renderer {
@@ -88,6 +90,12 @@ class Renderer {
   // picture stretched over it, smoothly; what is drawn after it is not lit.
   virtual void compositeLightMap(const Rect& dest) = 0;
   virtual void releaseLightMap() = 0;
+
+  // The backdrop: what is drawn between these two, first in a frame, over the clear colour
+  // alone. A renderer may keep it as one picture, shown again while the same is drawn the same
+  // way; the picture is what drawing it would give. One that keeps nothing draws it as it comes.
+  virtual void beginBackdrop() {}
+  virtual void endBackdrop() {}
 };
 
 }  // namespace engine

@@ -53,6 +53,14 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const SpriteBank& sprites, cons
                    ? SDL_ScaleModeNearest
                    : SDL_ScaleModeLinear;
   if (!TTF_WasInit()) TTF_Init();
+  // SDL's software renderer blends a picture at a fraction of the speed it copies one, so the
+  // layers of the backdrop are worth keeping as one; on OpenGL through Mesa's llvmpipe a
+  // texture that was drawn into is slower to draw from than the layers it holds (measured at
+  // 1920 x 1080: 7 % fewer frames there, 17 % more in the software renderer).
+  SDL_RendererInfo info;
+  keepsBackdrop_ = SDL_GetRendererInfo(renderer, &info) == 0 && info.name &&
+                   SDL_strcmp(info.name, "software") == 0 &&
+                   (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height,
@@ -69,6 +77,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height,
   auto out = std::make_unique<SdlRenderer>(r, sprites, fonts);
   out->surface_ = surface;
   out->ownsRenderer_ = true;
+  out->keepsBackdrop_ = false;  // a screenshot is drawn once
   out->releaseUploaded_ = false;
   return out;
 }
@@ -91,10 +100,13 @@ void SdlRenderer::invalidateTextures() {
   releaseLightMap();
   if (stretchedCopy_.texture) SDL_DestroyTexture(stretchedCopy_.texture);
   stretchedCopy_ = {};
+  if (keptBackdrop_.texture) SDL_DestroyTexture(keptBackdrop_.texture);
+  keptBackdrop_ = {};
 }
 
 bool SdlRenderer::beginLightMap(int width, int height, Color ambient) {
   if (inLightMap_ || width <= 0 || height <= 0) return false;
+  if (recordingBackdrop_) stopKeepingBackdrop();
   if (width != lightW_ || height != lightH_) releaseLightMap();
   // A window shows the picture through a texture; offscreen it is multiplied in directly.
   if (!surface_ && !lightMap_) {
@@ -133,7 +145,8 @@ void SdlRenderer::endLightMap() {
 void SdlRenderer::paintLightPicture() {
   lightStale_ = false;
   const Color a = lightAmbient_;
-  const std::uint32_t fill = static_cast<std::uint32_t>(a.r) | static_cast<std::uint32_t>(a.g) << 8 |
+  const std::uint32_t fill = static_cast<std::uint32_t>(a.r) |
+                             static_cast<std::uint32_t>(a.g) << 8 |
                              static_cast<std::uint32_t>(a.b) << 16 | 0xFF000000u;
   std::uint8_t bytes[4];
   std::memcpy(bytes, &fill, 4);
@@ -167,7 +180,8 @@ void SdlRenderer::paintLightPicture() {
     const int x1 = std::min(lightW_, p.x + p.w + 1), y1 = std::min(lightH_, p.y + p.h + 1);
     const SDL_Rect ring{x0, y0, x1 - x0, y1 - y0};
     SDL_UpdateTexture(lightMap_, &ring,
-                      &lightPixels_[(static_cast<std::size_t>(y0) * lightW_ + x0) * 4], lightW_ * 4);
+                      &lightPixels_[(static_cast<std::size_t>(y0) * lightW_ + x0) * 4],
+                      lightW_ * 4);
   }
 }
 
@@ -232,6 +246,7 @@ std::vector<SDL_Rect> SdlRenderer::litParts() const {
 }
 
 void SdlRenderer::compositeLightMap(const Rect& dest) {
+  if (recordingBackdrop_) stopKeepingBackdrop();
   const Color by = preLit_;  // what the world under the composite was multiplied by already
   preLit_ = colors::kWhite;  // what follows is not lit
   if (lightW_ <= 0 || inLightMap_ || (!surface_ && !lightMap_)) return;
@@ -368,6 +383,7 @@ bool SdlRenderer::pixelsReady(const Sprite& sprite) {
   if (!sprites_.owns(sprite)) return false;
   if (!puttingOff_ || sprites_.hasPixels(sprite)) return true;
   putOff(sprite);
+  ++putOffDraws_;
   return false;
 }
 
@@ -464,12 +480,14 @@ void SdlRenderer::beginFrame(Color clear) {
   const Color a = lightAmbient_;
   preLit_ = lightAhead_ && lightW_ > 0 && preLits(a) ? a : colors::kWhite;
   lightAhead_ = false;
-  clear = lit(clear);
+  recordingBackdrop_ = false;
+  frameClear_ = clear = lit(clear);
   SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
   SDL_RenderClear(renderer_);
 }
 
 void SdlRenderer::endFrame() {
+  if (recordingBackdrop_) endBackdrop();
   inFrame_ = false;
   preLit_ = colors::kWhite;
 }
@@ -478,8 +496,107 @@ void SdlRenderer::present() {
   SDL_RenderPresent(renderer_);
 }
 
+bool SdlRenderer::canKeepBackdrop() const {
+  if (!keepsBackdrop_ || !inFrame_ || inLightMap_ || SDL_GetRenderTarget(renderer_)) return false;
+  float scaleX = 1, scaleY = 1;
+  SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
+  SDL_Rect port;
+  SDL_RenderGetViewport(renderer_, &port);
+  int w = 0, h = 0;
+  return scaleX == 1 && scaleY == 1 && SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 &&
+         port.x == 0 && port.y == 0 && port.w == w && port.h == h && w > 0 && h > 0;
+}
+
+void SdlRenderer::beginBackdrop() {
+  backdropDraws_.clear();
+  recordingBackdrop_ = canKeepBackdrop();
+}
+
+void SdlRenderer::drawRecorded() {
+  const LayerTransform layer = layer_;
+  const BlendMode blend = blend_;
+  for (const BackdropDraw& d : backdropDraws_) {
+    layer_ = d.layer;
+    blend_ = d.blend;
+    switch (d.kind) {
+      case BackdropDraw::Kind::Sprite:
+        drawSprite(*d.sprite, d.x, d.y, d.how);
+        break;
+      case BackdropDraw::Kind::Part:
+        drawSpritePart(*d.sprite, d.how.frame, d.area, d.x, d.y, d.how.xscale, d.how.yscale,
+                       d.how.tint, d.how.alpha);
+        break;
+      case BackdropDraw::Kind::Rect:
+        drawRect(d.area, d.how.tint, d.how.alpha, d.outline);
+        break;
+    }
+  }
+  layer_ = layer;
+  blend_ = blend;
+}
+
+void SdlRenderer::stopKeepingBackdrop() {
+  recordingBackdrop_ = false;
+  keptBackdrop_.whole = false;
+  drawRecorded();
+}
+
+bool SdlRenderer::paintBackdrop(int width, int height) {
+  KeptBackdrop& kept = keptBackdrop_;
+  if (kept.texture && (kept.width != width || kept.height != height)) {
+    SDL_DestroyTexture(kept.texture);
+    kept = {};
+  }
+  if (!kept.texture) {
+    kept.texture = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                     width, height);
+    if (!kept.texture) return false;
+    kept.width = width;
+    kept.height = height;
+  }
+  kept.whole = false;
+  if (SDL_SetRenderTarget(renderer_, kept.texture) != 0) return false;
+  SDL_SetRenderDrawColor(renderer_, frameClear_.r, frameClear_.g, frameClear_.b, 255);
+  SDL_RenderClear(renderer_);
+  const int putOff = putOffDraws_;
+  drawRecorded();
+  SDL_SetRenderTarget(renderer_, nullptr);
+  // A sprite put off to the frame's second pass is missing from the picture: made again then.
+  kept.whole = putOffDraws_ == putOff;
+  kept.draws = backdropDraws_;
+  kept.clear = frameClear_;
+  kept.preLit = preLit_;
+  return true;
+}
+
+void SdlRenderer::endBackdrop() {
+  if (!recordingBackdrop_) return;
+  recordingBackdrop_ = false;
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  const KeptBackdrop& kept = keptBackdrop_;
+  const bool same = kept.texture && kept.whole && kept.width == w && kept.height == h &&
+                    kept.clear == frameClear_ && kept.preLit == preLit_ &&
+                    kept.draws == backdropDraws_;
+  if (!same && !paintBackdrop(w, h)) {
+    drawRecorded();
+    return;
+  }
+  ++counts_.pictures;
+  filterFor(kept.texture, 0, 0, 1, 1, 0);
+  SDL_SetTextureBlendMode(kept.texture, SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(kept.texture, 255, 255, 255);
+  SDL_SetTextureAlphaMod(kept.texture, 255);
+  SDL_RenderCopy(renderer_, kept.texture, nullptr, nullptr);
+}
+
 void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const SpriteDraw& how) {
   if (sprite.frames.empty() || how.alpha <= 0 || how.xscale == 0 || how.yscale == 0) return;
+  if (recordingBackdrop_) {
+    backdropDraws_.push_back(
+        {BackdropDraw::Kind::Sprite, &sprite, x, y, how, {}, false, layer_, blend_});
+    return;
+  }
   if (inLightMap_) {
     // Drawn into the picture when the light map ends, or kept from the last frame.
     if (sprites_.owns(sprite)) lightDraws_.push_back({&sprite, x, y, how, layer_, blend_});
@@ -524,6 +641,17 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
 void SdlRenderer::drawSpritePart(const Sprite& sprite, int frame, const Rect& part, double x,
                                  double y, double xscale, double yscale, Color tint, double alpha) {
   if (sprite.frames.empty() || alpha <= 0 || inLightMap_) return;
+  if (recordingBackdrop_) {
+    SpriteDraw how;
+    how.frame = frame;
+    how.xscale = xscale;
+    how.yscale = yscale;
+    how.tint = tint;
+    how.alpha = alpha;
+    backdropDraws_.push_back(
+        {BackdropDraw::Kind::Part, &sprite, x, y, how, part, false, layer_, blend_});
+    return;
+  }
   tint = lit(tint);
   const int index = sprite.frameAt(frame);
   const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(index)];
@@ -587,6 +715,7 @@ SDL_Texture* SdlRenderer::stretchedCopy(const Sprite& sprite, int frame, SDL_Tex
   SDL_Texture* copy =
       SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
   if (!copy) return nullptr;
+  SDL_Texture* target = SDL_GetRenderTarget(renderer_);  // the window or the kept backdrop
   SDL_RenderFlush(renderer_);
   if (SDL_SetRenderTarget(renderer_, copy) != 0) {
     SDL_DestroyTexture(copy);
@@ -603,13 +732,21 @@ SDL_Texture* SdlRenderer::stretchedCopy(const Sprite& sprite, int frame, SDL_Tex
   SDL_SetTextureAlphaMod(tex, 255);
   SDL_RenderCopyF(renderer_, tex, &src, &dst);
   SDL_RenderFlush(renderer_);
-  SDL_SetRenderTarget(renderer_, nullptr);
+  SDL_SetRenderTarget(renderer_, target);
   c = {copy, index, frame, xs, ys};
   return copy;
 }
 
 void SdlRenderer::drawRect(const Rect& rect, Color color, double alpha, bool outline) {
   if (inLightMap_) return;
+  if (recordingBackdrop_) {
+    SpriteDraw how;
+    how.tint = color;
+    how.alpha = alpha;
+    backdropDraws_.push_back(
+        {BackdropDraw::Kind::Rect, nullptr, 0, 0, how, rect, outline, layer_, blend_});
+    return;
+  }
   color = lit(color);
   SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend_));
   SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, toByte(alpha * color.a / 255.0));
@@ -750,6 +887,7 @@ bool SdlRenderer::rasteriseTriangles(const Sprite& sprite, int frame,
 
 void SdlRenderer::drawTriangles(const Sprite* sprite, int frame, std::span<const Vertex> vertices) {
   if (vertices.size() < 3 || inLightMap_) return;
+  if (recordingBackdrop_) stopKeepingBackdrop();
   // Which triangles touch the target; a batch counts as a picture every two triangles.
   SDL_Rect port;
   SDL_RenderGetViewport(renderer_, &port);
@@ -772,10 +910,10 @@ void SdlRenderer::drawTriangles(const Sprite* sprite, int frame, std::span<const
   if (surface_ && sprite && !sprite->frames.empty() && blend_ != BlendMode::Multiply) {
     SDL_RenderFlush(renderer_);
     if (SDL_MUSTLOCK(surface_) && SDL_LockSurface(surface_) != 0) return;
-    rasteriseTriangles(*sprite, frame, vertices,
-                       {static_cast<std::uint8_t*>(surface_->pixels), surface_->pitch,
-                        surface_->w, surface_->h},
-                       blend_ == BlendMode::Add);
+    rasteriseTriangles(
+        *sprite, frame, vertices,
+        {static_cast<std::uint8_t*>(surface_->pixels), surface_->pitch, surface_->w, surface_->h},
+        blend_ == BlendMode::Add);
     if (SDL_MUSTLOCK(surface_)) SDL_UnlockSurface(surface_);
     return;
   }
@@ -879,6 +1017,7 @@ Vec2 SdlRenderer::measureText(std::string_view text, const TextStyle& style) {
 void SdlRenderer::drawText(double x, double y, std::string_view text, const TextStyle& style) {
   TTF_Font* f = font(style.face, style.sizePx);
   if (!f || style.alpha <= 0 || inLightMap_) return;
+  if (recordingBackdrop_) stopKeepingBackdrop();
   const Laid laid = layOut(f, text, style);
   const auto& lines = laid.lines;
   const double lineH = laid.lineH;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <list>
@@ -60,6 +61,11 @@ class SdlRenderer final : public Renderer {
   void endLightMap() override;
   void compositeLightMap(const Rect& dest) override;
   void releaseLightMap() override;
+  // In a window of SDL's software renderer drawn one texel a pixel, the backdrop is kept in a
+  // texture of the window's size and copied unblended while the same draws come; drawn into it
+  // again when they change.
+  void beginBackdrop() override;
+  void endBackdrop() override;
 
   // The renderer lost its textures (device or targets reset): rebuild them on next use.
   void invalidateTextures();
@@ -127,15 +133,31 @@ class SdlRenderer final : public Renderer {
     SpriteDraw how;
     LayerTransform layer;
     BlendMode blend;
-    bool operator==(const LightDraw& o) const {
-      const SpriteDraw &a = how, &b = o.how;
-      return sprite == o.sprite && x == o.x && y == o.y && a.frame == b.frame &&
-             a.xscale == b.xscale && a.yscale == b.yscale && a.angleDeg == b.angleDeg &&
-             a.tint == b.tint && a.alpha == b.alpha && blend == o.blend &&
-             layer.offsetX == o.layer.offsetX && layer.offsetY == o.layer.offsetY &&
-             layer.scaleX == o.layer.scaleX && layer.scaleY == o.layer.scaleY;
-    }
+    bool operator==(const LightDraw&) const = default;
   };
+  // A draw of the backdrop as asked for: a sprite (at x, y, as `how` says), a part of a frame
+  // (`area` of frame how.frame, its top-left at x, y, scaled, tinted and faded by `how`), or
+  // a rectangle (`area`, in how.tint and how.alpha), under the layer and blend of its time.
+  struct BackdropDraw {
+    enum class Kind : std::uint8_t { Sprite, Part, Rect } kind = Kind::Sprite;
+    const Sprite* sprite = nullptr;
+    double x = 0, y = 0;
+    SpriteDraw how;
+    Rect area;
+    bool outline = false;
+    LayerTransform layer;
+    BlendMode blend = BlendMode::Normal;
+    bool operator==(const BackdropDraw&) const = default;
+  };
+  // Whether the backdrop may be kept: a window's own surface, whole and one texel a pixel.
+  bool canKeepBackdrop() const;
+  // Draws what the backdrop recorded, as it was asked for, onto the current target.
+  void drawRecorded();
+  // Draws the recorded backdrop into its texture (made first at `width` x `height`); false
+  // when there is no texture to draw into.
+  bool paintBackdrop(int width, int height);
+  // A draw the kept picture cannot take: what was recorded is drawn now, the rest as it comes.
+  void stopKeepingBackdrop();
   // Clears the light picture to the ambient, draws this render's lights into it and, in a
   // window, sends what the composite will read to the texture.
   void paintLightPicture();
@@ -175,6 +197,7 @@ class SdlRenderer final : public Renderer {
   bool releaseUploaded_ = true;  // the offscreen renderer reads pixels when it draws triangles
   bool puttingOff_ = false;      // in the first pass of drawFrame
   std::vector<const Sprite*> putOff_;
+  int putOffDraws_ = 0;  // draws left out this pass for want of pixels
   std::unordered_map<std::uint64_t, TTF_Font*> fontCache_;
   std::unordered_map<std::string, CachedText> textCache_;
   std::list<std::string> textAge_;  // most recent first
@@ -193,6 +216,19 @@ class SdlRenderer final : public Renderer {
   std::vector<Rect> litBoxes_;  // what each light covered of the light picture, in its pixels
   bool lightAhead_ = false;     // the light picture was drawn since the last frame began
   bool inFrame_ = false;        // between beginFrame and endFrame
+  Color frameClear_;            // what the frame began with, pre-lit
+  // The backdrop being recorded (between beginBackdrop and endBackdrop), and the picture of
+  // the one drawn last with what went into it.
+  bool keepsBackdrop_ = false;  // this renderer keeps the backdrop as a picture
+  bool recordingBackdrop_ = false;
+  std::vector<BackdropDraw> backdropDraws_;
+  struct KeptBackdrop {
+    SDL_Texture* texture = nullptr;
+    int width = 0, height = 0;
+    bool whole = false;  // every draw reached it; false after a loss or a draw put off
+    std::vector<BackdropDraw> draws;
+    Color clear, preLit;
+  } keptBackdrop_;
   // What every colour of the world is multiplied by as it is drawn, until the composite:
   // the light picture's ambient when it was drawn ahead of the frame, else white.
   Color preLit_ = colors::kWhite;
@@ -201,10 +237,10 @@ class SdlRenderer final : public Renderer {
   // lights drawn into it, kept while the same are drawn the same way.
   std::vector<std::uint8_t> lightPixels_;
   std::vector<LightDraw> lightDraws_, lastLightDraws_;  // this render's and the one before
-  bool lightStale_ = true;      // lightPixels_ or the texture must be drawn again
-  bool lightWasAhead_ = false;  // the last render came before its frame
-  std::vector<int> lightColumns_;          // per surface column: first texel, weight of the next
-  std::vector<std::uint16_t> lightRow_;    // one row of the picture, blended between two rows
+  bool lightStale_ = true;               // lightPixels_ or the texture must be drawn again
+  bool lightWasAhead_ = false;           // the last render came before its frame
+  std::vector<int> lightColumns_;        // per surface column: first texel, weight of the next
+  std::vector<std::uint16_t> lightRow_;  // one row of the picture, blended between two rows
 };
 
 }  // namespace engine
