@@ -58,9 +58,11 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const SpriteBank& sprites, cons
   // texture that was drawn into is slower to draw from than the layers it holds (measured at
   // 1920 x 1080: 7 % fewer frames there, 17 % more in the software renderer).
   SDL_RendererInfo info;
-  keepsBackdrop_ = SDL_GetRendererInfo(renderer, &info) == 0 && info.name &&
-                   SDL_strcmp(info.name, "software") == 0 &&
+  const bool known = SDL_GetRendererInfo(renderer, &info) == 0 && info.name;
+  keepsBackdrop_ = known && SDL_strcmp(info.name, "software") == 0 &&
                    (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+  if (known && SDL_strncmp(info.name, "opengl", 6) == 0)
+    glFlush_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height,
@@ -78,6 +80,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height,
   out->surface_ = surface;
   out->ownsRenderer_ = true;
   out->keepsBackdrop_ = false;  // a screenshot is drawn once
+  out->glFlush_ = nullptr;
   out->releaseUploaded_ = false;
   return out;
 }
@@ -570,7 +573,15 @@ bool SdlRenderer::paintBackdrop(int width, int height) {
 }
 
 void SdlRenderer::endBackdrop() {
-  if (!recordingBackdrop_) return;
+  if (!recordingBackdrop_) {
+    // The backdrop fills the most pixels of a frame: sent on at once, it is rasterised while
+    // the rest of the frame is drawn (on Mesa's llvmpipe, about a tenth more frames).
+    if (glFlush_ && inFrame_) {
+      SDL_RenderFlush(renderer_);
+      glFlush_();
+    }
+    return;
+  }
   recordingBackdrop_ = false;
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(renderer_, &w, &h);

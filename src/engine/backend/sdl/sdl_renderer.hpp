@@ -63,7 +63,7 @@ class SdlRenderer final : public Renderer {
   void releaseLightMap() override;
   // In a window of SDL's software renderer drawn one texel a pixel, the backdrop is kept in a
   // texture of the window's size and copied unblended while the same draws come; drawn into it
-  // again when they change.
+  // again when they change. Behind OpenGL it is drawn as it comes and sent on at its end.
   void beginBackdrop() override;
   void endBackdrop() override;
 
@@ -219,7 +219,8 @@ class SdlRenderer final : public Renderer {
   Color frameClear_;            // what the frame began with, pre-lit
   // The backdrop being recorded (between beginBackdrop and endBackdrop), and the picture of
   // the one drawn last with what went into it.
-  bool keepsBackdrop_ = false;  // this renderer keeps the backdrop as a picture
+  bool keepsBackdrop_ = false;   // this renderer keeps the backdrop as a picture
+  void (*glFlush_)() = nullptr;  // OpenGL's, behind an OpenGL renderer: sends queued drawing on
   bool recordingBackdrop_ = false;
   std::vector<BackdropDraw> backdropDraws_;
   struct KeptBackdrop {
