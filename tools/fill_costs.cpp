@@ -90,8 +90,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fill_costs: %s\n", SDL_GetError());
     return 1;
   }
-  SDL_Window* window = SDL_CreateWindow("fill_costs", SDL_WINDOWPOS_CENTERED,
-                                        SDL_WINDOWPOS_CENTERED, w, h, 0);
+  SDL_Window* window =
+      SDL_CreateWindow("fill_costs", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, 0);
   SDL_Renderer* r = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
   if (!r) {
     std::fprintf(stderr, "fill_costs: %s\n", SDL_GetError());
