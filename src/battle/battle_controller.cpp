@@ -146,8 +146,8 @@ void BattleController::onCreate() {
   setTimer(kFrontRefresh, kFrontRefreshFirstSteps);
 
   field.background = s.create<BackgroundBattle>(0, 0).id();
-  // The sky, mountains, hills and far clouds lie behind every field object: one picture to the
-  // renderer, drawn again only when the view or a cloud moves or the sky changes.
+  // The sky, mountains, hills and far clouds lie behind every field object: the renderer's
+  // backdrop, which it may keep as one picture or send on early as the pixels' bulk.
   s.backdrop.depth = depth::kCloudsBack;
   field.music = s.create<MusicController>(0, 0, game.state().Campaign, &trench_owners).id();
   {

@@ -54,9 +54,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const SpriteBank& sprites, cons
                    : SDL_ScaleModeLinear;
   if (!TTF_WasInit()) TTF_Init();
   // SDL's software renderer blends a picture at a fraction of the speed it copies one, so the
-  // layers of the backdrop are worth keeping as one; on OpenGL through Mesa's llvmpipe a
-  // texture that was drawn into is slower to draw from than the layers it holds (measured at
-  // 1920 x 1080: 7 % fewer frames there, 17 % more in the software renderer).
+  // layers of the backdrop are worth keeping as one there; behind OpenGL on Mesa's llvmpipe,
+  // copying a texture that was drawn into cost a battle more frames than the layers it held.
   SDL_RendererInfo info;
   const bool known = SDL_GetRendererInfo(renderer, &info) == 0 && info.name;
   keepsBackdrop_ = known && SDL_strcmp(info.name, "software") == 0 &&
