@@ -144,6 +144,79 @@ TEST(OffscreenRenderer, TrianglesSharingAnEdgeDrawEachPixelOnce) {
   }
 }
 
+// A sprite is drawn only over the box of its inked pixels: the picture lands where the whole
+// frame would put it, mirrored, scaled or turned; a wholly clear frame draws nothing, and a
+// multiplying draw, which darkens under clear texels too, is drawn whole.
+TEST(OffscreenRenderer, OnlyTheInkedBoxOfASpriteIsDrawnAndItLandsWhereTheWholeFrameWould) {
+  engine::SdlLibrary sdl(false);
+  ASSERT_TRUE(sdl.ok()) << sdl.error();
+  engine::SpriteBank bank;
+  // 16 x 12 about (8, 6), inked only over columns 5 to 7 of rows 4 and 5.
+  const engine::Sprite& mark =
+      bank.add("mark",
+               {testing_support::makeImage(
+                   16, 12, [](int x, int y) { return x >= 5 && x < 8 && y >= 4 && y < 6; })},
+               8, 6, engine::MaskKind::None);
+  const engine::Sprite& clear =
+      bank.add("clear", {testing_support::makeImage(16, 12, [](int, int) { return false; })}, 8, 6,
+               engine::MaskKind::None);
+  const engine::SpriteFrame& f = mark.frames[0];
+  EXPECT_EQ(f.inkLeft, 5);
+  EXPECT_EQ(f.inkRight, 8);
+  EXPECT_EQ(f.inkTop, 4);
+  EXPECT_EQ(f.inkBottom, 6);
+  EXPECT_GE(clear.frames[0].inkLeft, clear.frames[0].inkRight) << "an empty box";
+  struct Case {
+    const char* what;
+    double xscale, yscale, angle;
+    int left, top, right, bottom;  // where the ink lands, drawn at (20, 20)
+  };
+  for (const Case& c : {Case{"as it is", 1, 1, 0, 17, 18, 20, 20},
+                        Case{"mirrored across", -1, 1, 0, 20, 18, 23, 20},
+                        Case{"mirrored upside down", 1, -1, 0, 17, 20, 20, 22},
+                        Case{"twice the size", 2, 2, 0, 14, 16, 20, 20},
+                        Case{"turned a quarter", 1, 1, 90, 18, 20, 20, 23}}) {
+    auto r = engine::SdlRenderer::offscreen(40, 40, bank, nullptr);
+    r->beginFrame(engine::colors::kBlack);
+    engine::SpriteDraw how;
+    how.xscale = c.xscale;
+    how.yscale = c.yscale;
+    how.angleDeg = c.angle;
+    r->drawSprite(mark, 20, 20, how);
+    r->drawSprite(clear, 30, 30, how);
+    r->endFrame();
+    engine::Image img;
+    ASSERT_TRUE(r->readPixels(img));
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const bool inked = at(img, x, y).r > 0;
+        const bool in = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+        inside += inked && in;
+        outside += inked && !in;
+      }
+    // A quarter turn may shift an edge by its rounding; the rest are exact.
+    const int area = (c.right - c.left) * (c.bottom - c.top);
+    if (c.angle == 0) {
+      EXPECT_EQ(inside, area) << c.what;
+      EXPECT_EQ(outside, 0) << c.what;
+    } else {
+      EXPECT_GE(inside, area / 2) << c.what;
+      EXPECT_LE(outside, area / 2) << c.what;
+    }
+  }
+  // Multiplied over white, the clear texels darken their whole frame.
+  auto r = engine::SdlRenderer::offscreen(40, 40, bank, nullptr);
+  r->beginFrame(engine::colors::kWhite);
+  r->setBlend(engine::BlendMode::Multiply);
+  r->drawSprite(mark, 20, 20, {});
+  r->endFrame();
+  engine::Image img;
+  ASSERT_TRUE(r->readPixels(img));
+  EXPECT_EQ(at(img, 13, 15).r, 0) << "a corner of the frame, outside the ink";
+  EXPECT_EQ(at(img, 11, 20).r, 255) << "beside the frame";
+}
+
 TEST(OffscreenRenderer, DrawFrameMakesThePutOffSpritesTogetherAndShowsWhatADirectDrawShows) {
   engine::SdlLibrary sdl(false);
   ASSERT_TRUE(sdl.ok()) << sdl.error();

@@ -31,6 +31,10 @@ struct SpriteFrame {
   // when the bottom row is not): what the frame hides of whatever lies behind it. -1 until
   // the bank first made the frame's pixels.
   int opaqueTop = -1;
+  // The box of the frame's pixels that are not wholly clear: columns [inkLeft, inkRight), rows
+  // [inkTop, inkBottom); empty for a wholly clear frame, and inkRight -1 until the bank first
+  // made the frame's pixels.
+  int inkLeft = 0, inkTop = 0, inkRight = -1, inkBottom = -1;
 };
 
 class Sprite {

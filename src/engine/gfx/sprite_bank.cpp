@@ -272,10 +272,11 @@ class SpriteStore {
     e.failed = made.clear;
     e.pixels = std::move(made.frames);
     buildMasks(e);
-    findOpaqueRows(e);
+    measureFrames(e);
   }
 
-  static void findOpaqueRows(Entry& e) {
+  // Each frame's opaque rows and the box of its inked pixels.
+  static void measureFrames(Entry& e) {
     Sprite& s = *e.sprite;
     if (!e.pixels) return;
     for (std::size_t i = 0; i < s.frames.size() && i < e.pixels->size(); ++i) {
@@ -290,6 +291,24 @@ class SpriteStore {
         if (!solid) break;
       }
       frame.opaqueTop = top;
+      int left = f.width, right = 0, first = f.height, last = 0;
+      for (int y = 0; y < f.height; ++y) {
+        const std::uint8_t* row = &f.rgba[static_cast<std::size_t>(y) * f.width * 4];
+        int x0 = 0;
+        while (x0 < f.width && row[x0 * 4 + 3] == 0) ++x0;
+        if (x0 == f.width) continue;
+        int x1 = f.width;
+        while (row[(x1 - 1) * 4 + 3] == 0) --x1;
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+        first = std::min(first, y);
+        last = y + 1;
+      }
+      if (right <= left) left = right = first = last = 0;
+      frame.inkLeft = left;
+      frame.inkRight = right;
+      frame.inkTop = first;
+      frame.inkBottom = last;
     }
   }
 
@@ -487,7 +506,7 @@ const Sprite& SpriteBank::add(std::string name, const std::vector<Image>& frames
                                          originX, originY, mask, speed);
   e.pixels = frames;
   store_->buildMasks(e);
-  store_->findOpaqueRows(e);
+  store_->measureFrames(e);
   return *e.sprite;
 }
 

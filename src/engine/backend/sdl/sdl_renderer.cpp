@@ -626,6 +626,26 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
   dst.y = static_cast<float>(sy(y) - oy * std::abs(ys));
   SDL_Rect src{f.x, f.y, sprite.width, sprite.height};
   SDL_FPoint centre{static_cast<float>(ox * std::abs(xs)), static_cast<float>(oy * std::abs(ys))};
+  // Only the box of the frame's inked pixels is drawn, with a texel to spare round it for
+  // smooth filtering: every texel beyond is clear, and a clear texel blended or added changes
+  // nothing. A multiplying or opaque draw changes what lies under clear texels too: drawn whole.
+  if (f.inkRight >= 0 && (blend_ == BlendMode::Normal || blend_ == BlendMode::Add)) {
+    if (f.inkRight <= f.inkLeft) {
+      ++counts_.pictures;  // a wholly clear frame: asked for, nothing to draw
+      return;
+    }
+    const int l = std::max(0, f.inkLeft - 1), t = std::max(0, f.inkTop - 1);
+    const int r = std::min(sprite.width, f.inkRight + 1);
+    const int b = std::min(sprite.height, f.inkBottom + 1);
+    const double ax = std::abs(xs), ay = std::abs(ys);
+    // Mirrored, the box lies as far from the other edge.
+    const auto dx = static_cast<float>((how.xscale < 0 ? sprite.width - r : l) * ax);
+    const auto dy = static_cast<float>((how.yscale < 0 ? sprite.height - b : t) * ay);
+    src = {f.x + l, f.y + t, r - l, b - t};
+    dst = {dst.x + dx, dst.y + dy, static_cast<float>((r - l) * ax),
+           static_cast<float>((b - t) * ay)};
+    centre = {centre.x - dx, centre.y - dy};
+  }
   if (how.angleDeg == 0) {
     if (cull(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h)) return;
   } else {
