@@ -93,7 +93,8 @@ class Renderer {
 
   // The backdrop: what is drawn between these two, first in a frame, over the clear colour
   // alone. A renderer may keep it as one picture, shown again while the same is drawn the same
-  // way; the picture is what drawing it would give. One that keeps nothing draws it as it comes.
+  // way (the picture is what drawing it would give), or send it on to be drawn while the rest
+  // of the frame is asked for. One that does neither draws it as it comes.
   virtual void beginBackdrop() {}
   virtual void endBackdrop() {}
 };

@@ -213,14 +213,14 @@ class SdlRenderer final : public Renderer {
     int frame = 0;
     double xs = 0, ys = 0;
   } stretchedCopy_;
-  std::vector<Rect> litBoxes_;  // what each light covered of the light picture, in its pixels
-  bool lightAhead_ = false;     // the light picture was drawn since the last frame began
-  bool inFrame_ = false;        // between beginFrame and endFrame
-  Color frameClear_;            // what the frame began with, pre-lit
-  // The backdrop being recorded (between beginBackdrop and endBackdrop), and the picture of
-  // the one drawn last with what went into it.
+  std::vector<Rect> litBoxes_;   // what each light covered of the light picture, in its pixels
+  bool lightAhead_ = false;      // the light picture was drawn since the last frame began
+  bool inFrame_ = false;         // between beginFrame and endFrame
+  Color frameClear_;             // what the frame began with, pre-lit
   bool keepsBackdrop_ = false;   // this renderer keeps the backdrop as a picture
   void (*glFlush_)() = nullptr;  // OpenGL's, behind an OpenGL renderer: sends queued drawing on
+  // The backdrop being recorded (between beginBackdrop and endBackdrop), and the picture of
+  // the one drawn last with what went into it.
   bool recordingBackdrop_ = false;
   std::vector<BackdropDraw> backdropDraws_;
   struct KeptBackdrop {
