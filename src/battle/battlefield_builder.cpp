@@ -37,7 +37,7 @@ void placeEach(engine::Scene& scene, const std::vector<int>& blocks, double grou
 
 }  // namespace
 
-void generate_battlefield_json(engine::Scene& scene, LevelInfo& info, const LevelSpec& level) {
+void generate_battlefield_json(engine::Scene& scene, LevelInfo& info, const LevelData& level) {
   Ironmire& game = ironmire_of(scene);
   BattleState& battle = game.battle();
 

@@ -15,7 +15,7 @@ struct LevelInfo;
 
 // Builds the level into the battle scene and keeps its texts and chances in `info`. Expects the
 // shared lists empty, the scene height final and both sides' money at its starting value.
-void generate_battlefield_json(engine::Scene& scene, LevelInfo& info, const LevelSpec& level);
+void generate_battlefield_json(engine::Scene& scene, LevelInfo& info, const LevelData& level);
 
 // Gives every river block the bank, middle or pond image its neighbours call for.
 void river_set_sprites(engine::Scene& scene);

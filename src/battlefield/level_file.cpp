@@ -65,9 +65,9 @@ enum class Role {
   kLeftToRight  // a building whose list must run from left to right
 };
 
-using Field = std::variant<std::string LevelSpec::*, std::optional<std::string> LevelSpec::*,
-                           int LevelSpec::*, double LevelSpec::*, bool LevelSpec::*,
-                           std::optional<double> LevelSpec::*, std::vector<int> LevelSpec::*>;
+using Field = std::variant<std::string LevelData::*, std::optional<std::string> LevelData::*,
+                           int LevelData::*, double LevelData::*, bool LevelData::*,
+                           std::optional<double> LevelData::*, std::vector<int> LevelData::*>;
 
 struct LevelKey {
   std::string_view name;
@@ -81,34 +81,34 @@ struct LevelKey {
 
 // Every key of a level object, in the order the reader takes them.
 const LevelKey kLevelKeys[] = {
-    {"name", Kind::kName, true, &LevelSpec::name},
-    {"desc", Kind::kText, false, &LevelSpec::desc},
-    {"width", Kind::kWidth, true, &LevelSpec::widthBlocks},
-    {"trenches", Kind::kBlocks, true, &LevelSpec::trenches, 2, "trench", Role::kGround},
-    {"allowSniper", Kind::kFlag, false, &LevelSpec::allowSniper},
-    {"allowTank", Kind::kFlag, false, &LevelSpec::allowTank},
-    {"allowArtillary", Kind::kFlag, false, &LevelSpec::allowArt},
-    {"allowElite", Kind::kFlag, false, &LevelSpec::allowElite},
-    {"treeChance", Kind::kChance, false, &LevelSpec::treeChance},
-    {"rockChance", Kind::kChance, false, &LevelSpec::rockChance},
-    {"flowersChance", Kind::kChance, false, &LevelSpec::flowersChance},
-    {"rain", Kind::kRain, false, &LevelSpec::rainChance},
-    {"aiType", Kind::kProfile, false, &LevelSpec::aiType},
-    {"tip", Kind::kText, false, &LevelSpec::tip},
-    {"tutorial", Kind::kBool, false, &LevelSpec::tutorial},
-    {"pResourceBonus", Kind::kBonus, false, &LevelSpec::pResourceBonus},
-    {"eResourceBonus", Kind::kBonus, false, &LevelSpec::eResourceBonus},
-    {"water", Kind::kBlocks, false, &LevelSpec::water, 1, "river block", Role::kGround},
-    {"bridge", Kind::kBlocks, false, &LevelSpec::bridge, 1, "bridge", Role::kOverWater},
-    {"tallGrass", Kind::kBlocks, false, &LevelSpec::tallGrass, 1, "cornfield", Role::kScenery},
-    {"farmhouse", Kind::kBlocks, false, &LevelSpec::farmhouse, 1, "farmhouse", Role::kScenery},
-    {"barracks", Kind::kBlocks, false, &LevelSpec::barracks, 1, "barracks", Role::kLeftToRight},
-    {"factory", Kind::kBlocks, false, &LevelSpec::factory, 1, "factory", Role::kLeftToRight},
-    {"farm", Kind::kBlocks, false, &LevelSpec::farm, 1, "farm", Role::kBuilding},
-    {"mortarRoost", Kind::kBlocks, false, &LevelSpec::mortarRoost, 1, "mortar roost",
+    {"name", Kind::kName, true, &LevelData::name},
+    {"desc", Kind::kText, false, &LevelData::desc},
+    {"width", Kind::kWidth, true, &LevelData::widthBlocks},
+    {"trenches", Kind::kBlocks, true, &LevelData::trenches, 2, "trench", Role::kGround},
+    {"allowSniper", Kind::kFlag, false, &LevelData::allowSniper},
+    {"allowTank", Kind::kFlag, false, &LevelData::allowTank},
+    {"allowArtillary", Kind::kFlag, false, &LevelData::allowArt},
+    {"allowElite", Kind::kFlag, false, &LevelData::allowElite},
+    {"treeChance", Kind::kChance, false, &LevelData::treeChance},
+    {"rockChance", Kind::kChance, false, &LevelData::rockChance},
+    {"flowersChance", Kind::kChance, false, &LevelData::flowersChance},
+    {"rain", Kind::kRain, false, &LevelData::rainChance},
+    {"aiType", Kind::kProfile, false, &LevelData::aiType},
+    {"tip", Kind::kText, false, &LevelData::tip},
+    {"tutorial", Kind::kBool, false, &LevelData::tutorial},
+    {"pResourceBonus", Kind::kBonus, false, &LevelData::pResourceBonus},
+    {"eResourceBonus", Kind::kBonus, false, &LevelData::eResourceBonus},
+    {"water", Kind::kBlocks, false, &LevelData::water, 1, "river block", Role::kGround},
+    {"bridge", Kind::kBlocks, false, &LevelData::bridge, 1, "bridge", Role::kOverWater},
+    {"tallGrass", Kind::kBlocks, false, &LevelData::tallGrass, 1, "cornfield", Role::kScenery},
+    {"farmhouse", Kind::kBlocks, false, &LevelData::farmhouse, 1, "farmhouse", Role::kScenery},
+    {"barracks", Kind::kBlocks, false, &LevelData::barracks, 1, "barracks", Role::kLeftToRight},
+    {"factory", Kind::kBlocks, false, &LevelData::factory, 1, "factory", Role::kLeftToRight},
+    {"farm", Kind::kBlocks, false, &LevelData::farm, 1, "farm", Role::kBuilding},
+    {"mortarRoost", Kind::kBlocks, false, &LevelData::mortarRoost, 1, "mortar roost",
      Role::kBuilding},
-    {"gunRoost", Kind::kBlocks, false, &LevelSpec::gunRoost, 1, "gun roost", Role::kBuilding},
-    {"brokentrenches", Kind::kBlocks, false, &LevelSpec::brokentrenches, 2, "broken trench",
+    {"gunRoost", Kind::kBlocks, false, &LevelData::gunRoost, 1, "gun roost", Role::kBuilding},
+    {"brokentrenches", Kind::kBlocks, false, &LevelData::brokentrenches, 2, "broken trench",
      Role::kGround},
 };
 
@@ -159,7 +159,7 @@ std::string plural(std::size_t count, std::string_view one, std::string_view man
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-void readValue(const LevelKey& key, const json& value, LevelSpec& parsed, const Sink& sink) {
+void readValue(const LevelKey& key, const json& value, LevelData& parsed, const Sink& sink) {
   switch (key.kind) {
     case Kind::kName:
     case Kind::kProfile:
@@ -167,7 +167,7 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& parsed, const 
         sink.add(Severity::kFatal, key.name, "must be a string");
         return;
       }
-      parsed.*std::get<std::string LevelSpec::*>(key.field) = value.get<std::string>();
+      parsed.*std::get<std::string LevelData::*>(key.field) = value.get<std::string>();
       if (value.get_ref<const std::string&>().empty()) {
         sink.add(Severity::kRule, key.name, "must not be empty");
       }
@@ -177,7 +177,7 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& parsed, const 
         sink.add(Severity::kFatal, key.name, "must be a string");
         return;
       }
-      parsed.*std::get<std::optional<std::string> LevelSpec::*>(key.field) =
+      parsed.*std::get<std::optional<std::string> LevelData::*>(key.field) =
           value.get<std::string>();
       return;
     case Kind::kWidth: {
@@ -191,7 +191,7 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& parsed, const 
                  "must be at most " + std::to_string(kMaxLevelWidthBlocks) + " blocks");
         return;
       }
-      parsed.*std::get<int LevelSpec::*>(key.field) = static_cast<int>(*width);
+      parsed.*std::get<int LevelData::*>(key.field) = static_cast<int>(*width);
       if (*width < kMinLevelWidthBlocks) {
         sink.add(Severity::kRule, key.name,
                  "must be at least " + std::to_string(kMinLevelWidthBlocks) +
@@ -211,7 +211,7 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& parsed, const 
         return;
       }
       // A position listed again is built once: the builder never stacks two pieces.
-      auto& blocks = parsed.*std::get<std::vector<int> LevelSpec::*>(key.field);
+      auto& blocks = parsed.*std::get<std::vector<int> LevelData::*>(key.field);
       std::unordered_map<int, std::size_t> listed;
       for (std::size_t i = 0; i < value.size(); ++i) {
         const auto block = wholeNumberOf(value[i], kMaxBlockIndex);
@@ -238,7 +238,7 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& parsed, const 
         sink.add(Severity::kFatal, key.name, "must be 0 or 1");
         return;
       }
-      parsed.*std::get<int LevelSpec::*>(key.field) = *flag != 0 ? 1 : 0;
+      parsed.*std::get<int LevelData::*>(key.field) = *flag != 0 ? 1 : 0;
       if (*flag != 0 && *flag != 1) sink.add(Severity::kRule, key.name, "must be 0 or 1");
       return;
     }
@@ -250,7 +250,7 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& parsed, const 
         sink.add(Severity::kFatal, key.name, message);
         return;
       }
-      parsed.*std::get<double LevelSpec::*>(key.field) = *chance;
+      parsed.*std::get<double LevelData::*>(key.field) = *chance;
       if (*chance > 1) sink.add(Severity::kRule, key.name, message);
       return;
     }
@@ -261,7 +261,7 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& parsed, const 
         sink.add(Severity::kFatal, key.name, message);
         return;
       }
-      parsed.*std::get<double LevelSpec::*>(key.field) = std::clamp(*rain, 0.0, 1.0);
+      parsed.*std::get<double LevelData::*>(key.field) = std::clamp(*rain, 0.0, 1.0);
       if (*rain < 0 || *rain > 1) sink.add(Severity::kRule, key.name, message);
       return;
     }
@@ -270,7 +270,7 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& parsed, const 
         sink.add(Severity::kFatal, key.name, "must be true or false");
         return;
       }
-      parsed.*std::get<bool LevelSpec::*>(key.field) = value.get<bool>();
+      parsed.*std::get<bool LevelData::*>(key.field) = value.get<bool>();
       return;
     case Kind::kBonus: {
       const auto bonus = numberOf(value);
@@ -284,7 +284,7 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& parsed, const 
                      std::to_string(kMaxResourceBonus));
         return;
       }
-      parsed.*std::get<std::optional<double> LevelSpec::*>(key.field) = *bonus;
+      parsed.*std::get<std::optional<double> LevelData::*>(key.field) = *bonus;
       if (*bonus < -kStartingMoney) {
         sink.add(Severity::kRule, key.name, "must not take the starting money of 500 below 0");
       }
@@ -293,8 +293,8 @@ void readValue(const LevelKey& key, const json& value, LevelSpec& parsed, const 
   }
 }
 
-LevelSpec readLevel(const json& object, const Sink& sink) {
-  LevelSpec parsed;
+LevelData readLevel(const json& object, const Sink& sink) {
+  LevelData parsed;
   if (!object.is_object()) {
     sink.add(Severity::kFatal, "", "must be an object (one level)");
     return parsed;
@@ -324,13 +324,13 @@ bool insideField(const LevelKey& key, int block, int widthBlocks) {
 }
 
 // The rules of the data that a builder would survive; run on the valid entries only.
-void checkLayout(const LevelSpec& parsed, const Sink& sink) {
+void checkLayout(const LevelData& parsed, const Sink& sink) {
   const int width = parsed.widthBlocks;
   if (width < 1) return;  // no field to measure against; the width has its own fault
 
   for (const LevelKey& key : kLevelKeys) {
     if (key.kind != Kind::kBlocks) continue;
-    for (const int block : parsed.*std::get<std::vector<int> LevelSpec::*>(key.field)) {
+    for (const int block : parsed.*std::get<std::vector<int> LevelData::*>(key.field)) {
       if (insideField(key, block, width)) continue;
       const std::string range = "0 to " + std::to_string(width - key.spanBlocks);
       sink.add(Severity::kRule, key.name,
@@ -347,7 +347,7 @@ void checkLayout(const LevelSpec& parsed, const Sink& sink) {
   for (const LevelKey& key : kLevelKeys) {
     if (key.kind != Kind::kBlocks) continue;
     // Each array holds every position once: the reader drops and reports repeats.
-    const auto& blocks = parsed.*std::get<std::vector<int> LevelSpec::*>(key.field);
+    const auto& blocks = parsed.*std::get<std::vector<int> LevelData::*>(key.field);
     std::optional<int> previous;
     for (const int block : blocks) {
       if (!insideField(key, block, width)) continue;
@@ -531,7 +531,7 @@ LevelLoad levelFromDocument(const json& doc, std::string_view fileName, int camp
     load.fault = firstFatal(findings);
     return load;
   }
-  LevelSpec parsed = readLevel(levels[static_cast<std::size_t>(level)], sink.at(campaign, level));
+  LevelData parsed = readLevel(levels[static_cast<std::size_t>(level)], sink.at(campaign, level));
   if (auto fault = firstFatal(findings)) {
     load.fault = std::move(fault);
   } else {

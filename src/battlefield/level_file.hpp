@@ -1,6 +1,6 @@
 // The level file maps.json: one level read for a battle, the level count of each campaign for
 // the menu, and the full list of the file's faults for `ironmire check-data`.
-// Building the field from a LevelSpec is the battlefield builder's job, not this file's.
+// Building the field from a LevelData is the battlefield builder's job, not this file's.
 #pragma once
 
 #include <cstddef>
@@ -29,7 +29,7 @@ inline constexpr int kMaxResourceBonus = 1'000'000;
 
 // Every key of a level object, each with its value when the key is absent. Positions are
 // block indexes counted from the left edge, in file order.
-struct LevelSpec {
+struct LevelData {
   std::string name;
   std::optional<std::string> desc;
   int widthBlocks = 0;
@@ -82,7 +82,7 @@ struct DataFault {
 
 // Exactly one of: a level, a missing file (the battle keeps the empty field), or a fault.
 struct LevelLoad {
-  std::optional<LevelSpec> level;
+  std::optional<LevelData> level;
   bool missingFile = false;
   std::optional<DataFault> fault;
 };

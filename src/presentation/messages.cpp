@@ -76,8 +76,8 @@ void MissionTitleFade::onDrawOverlay(engine::Renderer& r) const {
   if (widthPx > 0) scale = std::min(scale, (v.width - 2 * kTitleMarginPx) / widthPx);
   // On a short view the centre lies in the tutorial banner: the title then sits just below it.
   const double halfHeightPx = r.measureText(text, style).y * scale / 2;
-  const double y = std::max(v.height / 2, clearOfTopPx + kTitleGapPx + halfHeightPx);
-  draw_text_outline_transformed(r, v.width / 2, y, text, scale, style);
+  const double centreY = std::max(v.height / 2, clearOfTopPx + kTitleGapPx + halfHeightPx);
+  draw_text_outline_transformed(r, v.width / 2, centreY, text, scale, style);
 }
 
 void TextPop::onCreate() {

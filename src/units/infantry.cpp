@@ -420,11 +420,11 @@ void FlameAoe::onCollisionPass() {
   if (!parts || !parts->unitBoxes || !shape || shape->maskKind == engine::MaskKind::None) return;
   UnitBoxes& boxes = *parts->unitBoxes;
   const std::vector<UnitBoxes::Box>& all = boxes.of(scene(), hurt);
-  const engine::Mask* mask = shape->mask(shape->frameAt(imageIndex));
-  if (!mask) return;
+  const engine::Mask* frameMask = shape->mask(shape->frameAt(imageIndex));
+  if (!frameMask) return;
   // Two full unturned boxes meet where their boxes do, as the scene's own test finds;
   // anything else is asked of the scene.
-  const bool fullBox = mask->full() && imageAngle == 0 && std::isfinite(x) && std::isfinite(y);
+  const bool fullBox = frameMask->full() && imageAngle == 0 && std::isfinite(x) && std::isfinite(y);
   const engine::Rect me = bounds();
   if (!std::isfinite(me.left) || !std::isfinite(me.right)) return;
   const double from = me.left - boxes.widest(hurt) - 1;  // a pixel more for rounding

@@ -264,7 +264,7 @@ TEST(LoadLevel, FromAFileOnDisk) {
 TEST(LoadLevel, AbsentKeysTakeTheirDefaults) {
   const LevelLoad load = levelFromDocument(fiveCampaigns(), "maps.json", 0, 0);
   ASSERT_TRUE(load.level);
-  const LevelSpec& level = *load.level;
+  const LevelData& level = *load.level;
   EXPECT_EQ(level.name, "Test Field");
   EXPECT_EQ(level.widthBlocks, 40);
   EXPECT_EQ(level.trenches, (std::vector<int>{14, 24}));
@@ -302,7 +302,7 @@ TEST(LoadLevel, EveryKeyIsReadAndArraysKeepFileOrder) {
   })");
   const LevelLoad load = levelFromDocument(withLevel(level, 1), "maps.json", 1, 0);
   ASSERT_TRUE(load.level) << load.fault->text();
-  const LevelSpec& parsed = *load.level;
+  const LevelData& parsed = *load.level;
   EXPECT_EQ(parsed.name, "Kessel");
   EXPECT_EQ(parsed.desc, "A hill.");
   EXPECT_EQ(parsed.widthBlocks, 60);
@@ -553,7 +553,7 @@ TEST(ShippedLevels, FiveCampaignsOfFieldsThatGrow) {
     for (int l = 0; l < counts.levelsPerCampaign[c]; ++l) {
       const LevelLoad load = loadLevel(kShippedMaps, c, l);
       ASSERT_TRUE(load.level) << load.fault->text();
-      const LevelSpec& level = *load.level;
+      const LevelData& level = *load.level;
       const std::string where = "campaign " + std::to_string(c) + ", level " + std::to_string(l);
       EXPECT_GE(level.widthBlocks, previousWidth) << where;
       previousWidth = level.widthBlocks;

@@ -64,7 +64,7 @@ struct World {
   // family: both kinds of unit indexed alike, so nearest-unit questions walk one index over
   // both, and a third of the units fly high above the rest.
   World(engine::Game& game, const Art& a, bool indexed, bool family = false)
-      : scene(game, "world", 30), art(a), rng(7), family_(family) {
+      : family_(family), scene(game, "world", 30), art(a), rng(7) {
     build(indexed);
   }
 

@@ -417,9 +417,13 @@ TEST(RendererCulling, APictureIsLeftOutOnlyWhenNoPixelOfItCouldReachTheTarget) {
     EXPECT_EQ(r->counts().culled, c.culled ? 1 : 0) << c.what;
     engine::Image shot;
     ASSERT_TRUE(r->readPixels(shot));
-    if (c.culled) EXPECT_FALSE(anythingDrawn(shot)) << c.what << ": nothing was lost";
+    if (c.culled) {
+      EXPECT_FALSE(anythingDrawn(shot)) << c.what << ": nothing was lost";
+    }
     // The turned square's corner may cover no pixel centre: only the plain ones must show.
-    if (!c.culled && c.how.angleDeg == 0) EXPECT_TRUE(anythingDrawn(shot)) << c.what;
+    if (!c.culled && c.how.angleDeg == 0) {
+      EXPECT_TRUE(anythingDrawn(shot)) << c.what;
+    }
   }
 
   // Parts through a layer that moves the world: culled on the surface the same way.

@@ -73,8 +73,9 @@ TEST(MissionTitle, EveryShippedNameFitsTheView) {
       ASSERT_NE(last, nullptr) << name;
       const double drawnW = r.measureText(name, last->style).x * last->style.xscale;
       EXPECT_LE(drawnW, w - 2 * 16 + 1e-6) << w << "x" << h << " " << name;
-      if (name == "Hill 304")
+      if (name == "Hill 304") {
         EXPECT_NEAR(last->style.sizePx * last->style.yscale, 34 * 2.25, 1e-6) << w;
+      }
     }
   }
 }

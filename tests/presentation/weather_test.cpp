@@ -160,8 +160,9 @@ TEST(Weather, TheRollComesInWholePeriodsAndTheRainFlagFollowsTheShowerAlone) {
       f.step();
       const int now = raining(f);
       EXPECT_EQ(now, f.scene().count(Rain::kType) == 1 ? 1 : 0) << "step " << step;
-      if (last != -1 && now != last)
+      if (last != -1 && now != last) {
         EXPECT_EQ((step - 1) % kPeriod, 0) << "a change at step " << step;
+      }
       last = now;
       (now ? rained : dry) = true;
     }

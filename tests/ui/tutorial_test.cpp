@@ -205,7 +205,9 @@ TEST(Tutorial, MissionTitleStaysClearOfTheBanner) {
       EXPECT_GE(title->y - halfH, tutorial_box_bottom(f.game())) << c.w << " " << c.extra;
     } else {
       EXPECT_EQ(title->y, c.h / 2.0) << c.w << " " << c.extra;
-      if (banner(f)) EXPECT_GE(title->y - halfH, tutorial_box_bottom(f.game())) << c.w;
+      if (banner(f)) {
+        EXPECT_GE(title->y - halfH, tutorial_box_bottom(f.game())) << c.w;
+      }
     }
   }
 }
