@@ -69,9 +69,10 @@ class BattleController final : public engine::Instance, public BattleCalls {
   UnitBoxes unitBoxes;      // taken in the collision phase, when a flame first asks
   GroundProbe groundProbe;  // fresh for every battle, as the ground is
   engine::InstanceId mult;  // the multiplier badge; zero id is none
-  // The particle systems and types: from set-up step 6 to scene end.
+  // The particle systems and types: made just before the field is built, kept to scene end.
   std::unique_ptr<BattleEffects> effects;
-  // The light map: with lighting on, from set-up step 5 to scene end.
+  // The light map, with lighting on: made before the particles and the field (every trench and
+  // camp finds it when it asks for a light), kept to scene end.
   std::unique_ptr<engine::LightMap> lights;
 
   // What the folders beneath ask of the battle (BattleCalls).

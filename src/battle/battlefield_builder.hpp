@@ -1,6 +1,6 @@
-// Building a battlefield from one level of the level file, a step of the battle's set-up: the
-// tutorial or tip banner, ground blocks, edge trenches, trenches, water, bridges, cornfields,
-// farmhouses, camps, roosts and broken trenches.
+// Building a battlefield from one level of the level file, as the battle controller sets the
+// battle up: the tutorial or tip banner, ground blocks, edge trenches, trenches, water, bridges,
+// cornfields, farmhouses, camps, roosts and broken trenches.
 #pragma once
 
 #include "battlefield/level_file.hpp"

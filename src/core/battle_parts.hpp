@@ -44,10 +44,11 @@ struct BattleParts {
   // The units' point tests against the ground, memoised by pixel; every change to a ground
   // piece reaches it through ground_changed.
   GroundProbe* groundProbe = nullptr;
-  // The particle systems and types: from set-up step 6 to scene end, else null.
+  // The particle systems and types: from just before the field is built to scene end, else
+  // null.
   BattleEffects* effects = nullptr;
-  // The light map, with lighting on from set-up step 5 to scene end; else null. Lights are
-  // made through presentation/lighting.hpp, never here.
+  // The light map, with lighting on from before the field is built to scene end; else null.
+  // Lights are made through presentation/lighting.hpp, never here.
   engine::LightMap* lights = nullptr;
   // Each commander enters itself and its spawn points on creation; null before. The
   // commanders are for battle/; their spawn points for any folder.

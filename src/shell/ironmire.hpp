@@ -98,7 +98,8 @@ inline BattleParts* battle_parts(const engine::Instance& inst) {
 inline BattleParts* battle_parts(const engine::Scene& scene) {
   return ironmire_of(scene).state().battleParts;
 }
-// The battle's particle effects from its parts; null outside a battle and before set-up step 6.
+// The battle's particle effects from its parts; null outside a battle and before the battle
+// controller has made them (just before the field is built).
 inline BattleEffects* battle_effects(const engine::Scene& scene) {
   const BattleParts* parts = battle_parts(scene);
   return parts ? parts->effects : nullptr;
