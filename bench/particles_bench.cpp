@@ -1,5 +1,5 @@
-// Particles: the cost of stepping about 5,000 live particles (smoke, blasts and dirt, held steady
-// by streams) and of drawing them, batched, on the software offscreen renderer.
+// Particles: the cost of stepping about 5,000 live particles of the battle's smoke, blast and dirt
+// types (held steady by streams) and of drawing them, batched, on the software offscreen renderer.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -10,6 +10,7 @@
 #include "engine/backend/sdl/sdl_system.hpp"
 #include "engine/gfx/sprite_bank.hpp"
 #include "engine/particles/particle_system.hpp"
+#include "presentation/battle_effects.hpp"
 
 namespace engine {
 namespace {
@@ -30,40 +31,22 @@ Image whiteDisk(int sizePx) {
   return img;
 }
 
+// The battle's own smoke, blast and dirt types (drawn with a white disk for each of their shapes),
+// copied out of the battle's effects so that the engine's system is measured alone.
+SpriteBank disks() {
+  SpriteBank bank;
+  for (const char* name : {"spr_pt_smoke", "spr_pt_explosion", "spr_pt_sphere"})
+    bank.add(name, {whiteDisk(64)}, 32, 32, MaskKind::None);
+  return bank;
+}
+
 // A battle-like load: three streams whose births and deaths balance near 5,000 live particles.
 struct Scene {
-  explicit Scene(const Sprite& disk) : system(42) {
-    smoke.shape = &disk;
-    smoke.size = {0.1, 0.3, 0.02, 0.1};
-    smoke.colors = {Color::hex(0x474141), Color::hex(0x877C7C), Color::hex(0xB2B2B2)};
-    smoke.alphas = {0.3, 0.2, 0};
-    smoke.speed = {0.3, 0.7, -0.01};
-    smoke.directionDeg = {20, 160, 0, 20};
-    smoke.gravity = 0.1;
-    smoke.gravityDirDeg = 90;
-    smoke.aligned = true;
-    smoke.lifeMin = 45, smoke.lifeMax = 60;
-
-    blast.shape = &disk;
-    blast.size = {0.3, 0.6};
-    blast.colors = {Color::hex(0xFFF09B), Color::hex(0xBC1212), Color::hex(0x510909)};
-    blast.alphas = {1, 1, 0};
-    blast.speed = {1, 1.5};
-    blast.directionDeg = {0, 359};
-    blast.additive = true;
-    blast.aligned = true;
-    blast.lifeMin = 20, blast.lifeMax = 40;
-
-    dirt.shape = &disk;
-    dirt.size = {0.1, 0.1};
-    dirt.xscale = 0.2, dirt.yscale = 0.5;
-    dirt.colors = {Color::hex(0x26160D)};
-    dirt.speed = {2, 3};
-    dirt.directionDeg = {0, 180};
-    dirt.gravity = 0.12;
-    dirt.aligned = true;
-    dirt.lifeMin = dirt.lifeMax = 20;
-
+  explicit Scene(const SpriteBank& shapes) : system(42) {
+    const ironmire::BattleEffects battle(shapes, 42);
+    smoke = battle.Part_smoke;
+    blast = battle.Part_explo;
+    dirt = battle.Part_dirt;
     const struct {
       const ParticleType* type;
       int perStep;
@@ -81,13 +64,11 @@ struct Scene {
 };
 
 struct Drawing {
-  Drawing() : sdl(false) {
-    disk = &bank.add("disk", {whiteDisk(64)}, 32, 32, MaskKind::None);
+  Drawing() : sdl(false), bank(disks()) {
     if (sdl.ok()) renderer = SdlRenderer::offscreen(1280, 720, bank, nullptr);
   }
   SdlLibrary sdl;
   SpriteBank bank;
-  const Sprite* disk = nullptr;
   std::unique_ptr<SdlRenderer> renderer;
 };
 
@@ -114,19 +95,16 @@ class NullRenderer final : public Renderer {
 };
 
 void BM_ParticlesUpdate(benchmark::State& state) {
-  Sprite disk;
-  disk.width = disk.height = 64;
-  Scene scene(disk);
+  const SpriteBank shapes = disks();
+  Scene scene(shapes);
   for (auto _ : state) scene.system.update();
   state.counters["live"] = static_cast<double>(scene.system.size());
 }
 BENCHMARK(BM_ParticlesUpdate)->Unit(benchmark::kMillisecond);
 
 void BM_ParticlesBatch(benchmark::State& state) {
-  Sprite disk;
-  disk.width = disk.height = 64;
-  disk.originX = disk.originY = 32;
-  Scene scene(disk);
+  const SpriteBank shapes = disks();
+  Scene scene(shapes);
   NullRenderer r;
   for (auto _ : state) scene.system.draw(r);
   state.counters["live"] = static_cast<double>(scene.system.size());
@@ -139,7 +117,7 @@ void BM_ParticlesDrawOffscreen(benchmark::State& state) {
     state.SkipWithError(d.sdl.ok() ? "no offscreen renderer" : d.sdl.error().c_str());
     return;
   }
-  Scene scene(*d.disk);
+  Scene scene(d.bank);
   for (auto _ : state) {
     d.renderer->beginFrame(colors::kBlack);
     scene.system.draw(*d.renderer);
