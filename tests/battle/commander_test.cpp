@@ -18,10 +18,7 @@ using namespace ironmire;
 using testing_support::BattleFixture;
 
 BattleFixture::Options opts() {
-  BattleFixture::Options o;
-  o.mapsJson = testing_support::mapsWith(R"([[{"name": "Q", "width": 60, "trenches": [30]}]])");
-  o.fieldArt = true;
-  return o;
+  return testing_support::oneLevel(R"({"name": "Q", "width": 60, "trenches": [30]})");
 }
 
 TEST(PlayerCommander, HoldingOneAndReleasingItBuysExactlyOneSoldier) {

@@ -22,10 +22,7 @@ using namespace ironmire;
 using testing_support::BattleFixture;
 
 BattleFixture::Options opts() {
-  BattleFixture::Options o;
-  o.mapsJson = testing_support::mapsWith(R"([[{"name": "Q", "width": 80, "trenches": [40]}]])");
-  o.fieldArt = true;
-  return o;
+  return testing_support::oneLevel(R"({"name": "Q", "width": 80, "trenches": [40]})");
 }
 
 // Twenty soldiers of one side destroyed bank 500 points for the other: two power-ups, the

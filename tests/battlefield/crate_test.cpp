@@ -20,9 +20,8 @@ using testing_support::BattleFixture;
 
 // A field 60 blocks wide with one neutral trench at blocks 30 and 31 (x 960 to 1024).
 BattleFixture::Options opts(int difficulty = 1) {
-  BattleFixture::Options o;
-  o.mapsJson = testing_support::mapsWith(R"([[{"name": "Q", "width": 60, "trenches": [30]}]])");
-  o.fieldArt = true;
+  BattleFixture::Options o =
+      testing_support::oneLevel(R"({"name": "Q", "width": 60, "trenches": [30]})");
   o.difficulty = difficulty;
   return o;
 }

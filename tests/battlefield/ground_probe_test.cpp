@@ -17,12 +17,9 @@ using testing_support::BattleFixture;
 using Kind = GroundProbe::Kind;
 
 BattleFixture::Options field() {
-  BattleFixture::Options o;
-  o.mapsJson = testing_support::mapsWith(
-      R"([[{"name": "Front", "width": 40, "treeChance": 0.0001, "trenches": [10, 20],
-            "water": [14, 15, 16], "brokentrenches": [26]}]])");
-  o.fieldArt = true;
-  return o;
+  return testing_support::oneLevel(
+      R"({"name": "Front", "width": 40, "treeChance": 0.0001, "trenches": [10, 20],
+          "water": [14, 15, 16], "brokentrenches": [26]})");
 }
 
 const engine::ObjectType& typeOf(Kind kind) {

@@ -32,12 +32,6 @@ Token& unit(BattleFixture& f, int side, double x) {
   return *create_unit(f.scene(), 1, side, x, 448);
 }
 
-std::vector<std::string> pops(BattleFixture& f) {
-  std::vector<std::string> texts;
-  f.scene().eachOf<TextPop>(TextPop::kType, [&](TextPop& p) { texts.push_back(p.text); });
-  return texts;
-}
-
 TEST(TrenchStart, BothEdgeTrenchesPayTheirSideOnTheFirstStepWithBothStings) {
   BattleFixture f(opts());
   f.step();

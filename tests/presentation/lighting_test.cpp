@@ -29,11 +29,9 @@ using testing_support::BattleFixture;
 
 // Trenches at blocks 10 and 20, barracks at 30, a pond at 40.
 BattleFixture::Options opts(int lighting, std::uint64_t seed = 1) {
-  BattleFixture::Options o;
-  o.mapsJson = testing_support::mapsWith(
-      R"([[{"name": "L", "width": 60, "treeChance": 0.0001, "trenches": [10, 20],
-            "barracks": [30], "water": [40]}]])");
-  o.fieldArt = true;
+  BattleFixture::Options o = testing_support::oneLevel(
+      R"({"name": "L", "width": 60, "treeChance": 0.0001, "trenches": [10, 20],
+          "barracks": [30], "water": [40]})");
   o.lighting = lighting;
   o.seed = seed;
   return o;

@@ -172,14 +172,7 @@ TEST(MusicPhrases, ThePauseDoesNotHoldThePhrase) {
 void clickOn(BattleFixture& f, engine::InstanceId id) {
   engine::Instance* target = f.scene().findEvenInactive(id);
   ASSERT_NE(target, nullptr);
-  const engine::Rect b = target->bounds();
-  auto& in = f.game().input();
-  in.pointerMove((b.left + b.right) / 2, (b.top + b.bottom) / 2);
-  f.step();
-  in.buttonDown(engine::MouseButton::Left);
-  f.step();
-  in.buttonUp(engine::MouseButton::Left);
-  f.step();  // the control acts on this step
+  testing_support::clickOn(f, *target);
 }
 
 // The pause panel's music toggle, pressed as the player does: the menu button opens the pause

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/ironmire_game.hpp"
 #include "battle/battle_controller.hpp"
@@ -12,6 +13,7 @@
 #include "engine/backend/headless/headless_platform.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/sprite_bank.hpp"
+#include "presentation/messages.hpp"
 #include "shell/ironmire.hpp"
 #include "support/shipped_sprites.hpp"
 #include "support/temp_dir.hpp"
@@ -171,5 +173,35 @@ class BattleFixture {
   std::vector<std::string> artErrors_;
   std::unique_ptr<ironmire::Ironmire> game_;
 };
+
+// Options for a battle on one level (its JSON object) of a one-level campaign, with the field's
+// stand-in art; a test sets what else it needs on the result.
+inline BattleFixture::Options oneLevel(const std::string& levelJson) {
+  BattleFixture::Options o;
+  o.mapsJson = mapsWith("[[" + levelJson + "]]");
+  o.fieldArt = true;
+  return o;
+}
+
+// The texts of the floating messages now on the field ("+$25", "Camp captured!").
+inline std::vector<std::string> pops(BattleFixture& f) {
+  std::vector<std::string> texts;
+  f.scene().eachOf<ironmire::TextPop>(ironmire::TextPop::kType,
+                                      [&](ironmire::TextPop& p) { texts.push_back(p.text); });
+  return texts;
+}
+
+// Moves the pointer to the middle of a screen-space instance and clicks it as a player does:
+// over it for a step, pressed for a step, released; the control acts on the third step.
+inline void clickOn(BattleFixture& f, const engine::Instance& target) {
+  const engine::Rect b = target.bounds();
+  auto& in = f.game().input();
+  in.pointerMove((b.left + b.right) / 2, (b.top + b.bottom) / 2);
+  f.step();
+  in.buttonDown(engine::MouseButton::Left);
+  f.step();
+  in.buttonUp(engine::MouseButton::Left);
+  f.step();
+}
 
 }  // namespace testing_support

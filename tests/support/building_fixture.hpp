@@ -22,12 +22,9 @@ inline constexpr int kSoldier = 1, kEngineer = 9;
 
 // A 100-block field with level trenches at blocks 20, 40 and 60 and the given extra keys.
 inline BattleFixture::Options field(const std::string& extra) {
-  BattleFixture::Options o;
-  o.mapsJson = testing_support::mapsWith(
-      R"([[{"name": "Front", "width": 100, "treeChance": 0.0001, "trenches": [20, 40, 60])" +
-      (extra.empty() ? "" : ", " + extra) + "}]]");
-  o.fieldArt = true;
-  return o;
+  return testing_support::oneLevel(
+      R"({"name": "Front", "width": 100, "treeChance": 0.0001, "trenches": [20, 40, 60])" +
+      (extra.empty() ? "" : ", " + extra) + "}");
 }
 
 inline ironmire::Trench& trenchAt(BattleFixture& f, std::size_t index) {
@@ -38,13 +35,6 @@ template <class T>
 T& only(BattleFixture& f, std::size_t nth = 0) {
   auto all = f.scene().all(T::kType);
   return static_cast<T&>(*all.at(nth));
-}
-
-inline std::vector<std::string> pops(BattleFixture& f) {
-  std::vector<std::string> texts;
-  f.scene().eachOf<ironmire::TextPop>(ironmire::TextPop::kType,
-                                      [&](ironmire::TextPop& p) { texts.push_back(p.text); });
-  return texts;
 }
 
 inline bool popped(BattleFixture& f, const std::string& text) {

@@ -35,18 +35,6 @@ BtnSpawnUnit* button(BattleFixture& f, engine::InstanceId id) {
   return static_cast<BtnSpawnUnit*>(f.scene().findEvenInactive(id));
 }
 
-// Moves the pointer to the middle of a screen-space instance and clicks it.
-void clickOn(BattleFixture& f, const engine::Instance& target) {
-  const engine::Rect b = target.bounds();
-  auto& in = f.game().input();
-  in.pointerMove((b.left + b.right) / 2, (b.top + b.bottom) / 2);
-  f.step();
-  in.buttonDown(engine::MouseButton::Left);
-  f.step();
-  in.buttonUp(engine::MouseButton::Left);
-  f.step();
-}
-
 TEST(SpawnRow, ThirteenButtonWidthsGetTheWideLayoutOnePixelLessTheCompactOne) {
   struct Case {
     int viewW;

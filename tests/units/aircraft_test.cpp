@@ -24,11 +24,8 @@ using testing_support::BattleFixture;
 constexpr int kBiplane = 5, kBomber = 8;
 
 BattleFixture::Options opts() {
-  BattleFixture::Options o;
-  o.mapsJson = testing_support::mapsWith(
-      R"([[{"name": "Sky", "width": 100, "treeChance": 0.0001, "trenches": []}]])");
-  o.fieldArt = true;
-  return o;
+  return testing_support::oneLevel(
+      R"({"name": "Sky", "width": 100, "treeChance": 0.0001, "trenches": []})");
 }
 
 // A battle already under way, so a player's unit starts nothing, and a computer without money.

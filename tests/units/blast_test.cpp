@@ -19,11 +19,8 @@ using namespace ironmire;
 using testing_support::BattleFixture;
 
 BattleFixture::Options opts() {
-  BattleFixture::Options o;
-  o.mapsJson = testing_support::mapsWith(
-      R"([[{"name": "B", "width": 80, "treeChance": 0.0001, "trenches": [], "water": [40]}]])");
-  o.fieldArt = true;
-  return o;
+  return testing_support::oneLevel(
+      R"({"name": "B", "width": 80, "treeChance": 0.0001, "trenches": [], "water": [40]})");
 }
 
 // A blast made during a step hurts in the next one; one made between steps, as here, in the

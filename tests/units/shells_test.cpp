@@ -20,10 +20,8 @@ using testing_support::Marker;
 constexpr double kGround = 600;  // the ground line of a 720 px high field
 
 BattleFixture::Options opts(std::uint64_t seed = 1) {
-  BattleFixture::Options o;
-  o.mapsJson = testing_support::mapsWith(
-      R"([[{"name": "S", "width": 100, "treeChance": 0.0001, "trenches": []}]])");
-  o.fieldArt = true;
+  BattleFixture::Options o = testing_support::oneLevel(
+      R"({"name": "S", "width": 100, "treeChance": 0.0001, "trenches": []})");
   o.seed = seed;
   return o;
 }

@@ -42,12 +42,6 @@ Token& unit(BattleFixture& f, int code, int side, double x) {
   return *t;
 }
 
-std::vector<std::string> pops(BattleFixture& f) {
-  std::vector<std::string> texts;
-  f.scene().eachOf<TextPop>(TextPop::kType, [&](TextPop& p) { texts.push_back(p.text); });
-  return texts;
-}
-
 TEST(KillReward, HalfTheRewardTimesTheKillersMultiplierWithItsPop) {
   struct Case {
     int multiplier;

@@ -61,12 +61,6 @@ void ownMiddleTrenches(BattleFixture& f) {
   });
 }
 
-std::vector<std::string> texts(BattleFixture& f) {
-  std::vector<std::string> out;
-  f.scene().eachOf<TextPop>(TextPop::kType, [&](TextPop& p) { out.push_back(p.text); });
-  return out;
-}
-
 TEST(Vehicles, ArtilleryStandsWhileAnEnemyIsInRangeAheadATankDoesNot) {
   struct Case {
     int code;
@@ -156,13 +150,13 @@ TEST(Orders, AnAdvanceSendsEveryWaitingTankAndGunTankOnEachWithItsPop) {
     EXPECT_GE(t->x, trenchX + 32) << "waits over its trench";
     EXPECT_LT(t->x, trenchX + 64);
   }
-  const std::size_t before = texts(f).size();
+  const std::size_t before = pops(f).size();
   advance_troops(f.scene());
-  const auto after = texts(f);
+  const auto after = pops(f);
   EXPECT_EQ(std::count(after.begin(), after.end(), "Advancing!"), 3);
   EXPECT_EQ(after.size(), before + 3);
   advance_troops(f.scene());
-  EXPECT_EQ(texts(f).size(), before + 3) << "already rallied: no second pop";
+  EXPECT_EQ(pops(f).size(), before + 3) << "already rallied: no second pop";
   f.step(60);
   for (const Token* t : armour) {
     EXPECT_EQ(t->rally, 1);
