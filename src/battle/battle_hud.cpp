@@ -83,8 +83,6 @@ double bonus_gauge_scale(double viewW, double gaugeW, double gaugeTop, double ga
   return std::clamp(std::min(roomLeft, roomRight) / gaugeW, 0.0, 1.0);
 }
 
-namespace {}  // namespace
-
 void BattleHud::onCreate() {
   depth = depth::kHud;  // over the field's texts; every control draws over it
 }

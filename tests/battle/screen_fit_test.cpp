@@ -12,9 +12,9 @@
 #include "battle/commander_rules.hpp"
 #include "battle/multiplier_badge.hpp"
 #include "core/battle_flow.hpp"
+#include "engine/io/json.hpp"
 #include "support/battle_fixture.hpp"
 #include "support/layout_probe.hpp"
-#include "engine/io/json.hpp"
 #include "ui/tutorial.hpp"
 
 namespace {
@@ -27,8 +27,7 @@ using testing_support::ScreenSize;
 BattleFixture::Options on(const ScreenSize& size) {
   BattleFixture::Options o;
   const int blocks = size.fieldBlocks ? size.fieldBlocks : 100;
-  o.mapsJson = testing_support::mapsWith(R"([[{"name": "Fit", "width": )" +
-                                         std::to_string(blocks) +
+  o.mapsJson = testing_support::mapsWith(R"([[{"name": "Fit", "width": )" + std::to_string(blocks) +
                                          R"(, "treeChance": 0.0001, "trenches": [20, 40]}]])");
   o.viewW = size.w, o.viewH = size.h;
   o.phone = size.phone;
@@ -96,8 +95,8 @@ TEST(ScreenFit, PowerUpGaugesStandClearOfThePausePanelAtEverySupportedSize) {
 // The number, its shadow included, stays inside the badge's face at the pulse's least and most,
 // for one digit and for two.
 TEST(ScreenFit, TheMultiplierStaysInsideTheBadgesFace) {
-  for (const ScreenSize& size : {ScreenSize{800, 600, false}, ScreenSize{1920, 1080, false},
-                                 ScreenSize{800, 480, true}}) {
+  for (const ScreenSize& size :
+       {ScreenSize{800, 600, false}, ScreenSize{1920, 1080, false}, ScreenSize{800, 480, true}}) {
     SCOPED_TRACE(size.name());
     BattleFixture f(on(size));
     f.step(2);
@@ -128,8 +127,8 @@ TEST(ScreenFit, TheMultiplierStaysInsideTheBadgesFace) {
 // Every banner the game ships, guided steps (desktop and phone texts) and the levels' tips,
 // keeps its text inside the box and clear of both "!" signs.
 TEST(ScreenFit, TheTutorialsTextKeepsClearOfItsSignsAtEverySupportedSize) {
-  const auto load = engine::loadJsonFile(std::filesystem::path(IRONMIRE_SOURCE_DIR) /
-                                         "data/maps.json");
+  const auto load =
+      engine::loadJsonFile(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "data/maps.json");
   ASSERT_TRUE(load.value);
   std::vector<std::string> tips;
   for (const auto& campaign : (*load.value)["default"])

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/battle_state.hpp"
 #include "engine/backend/sdl/sdl_renderer.hpp"
 #include "engine/backend/sdl/sdl_system.hpp"
 #include "engine/gfx/font_finder.hpp"
@@ -19,7 +20,6 @@
 #include "engine/gfx/sprite_bank.hpp"
 #include "engine/gfx/text_layout.hpp"
 #include "engine/io/json.hpp"
-#include "core/battle_state.hpp"
 #include "shell/display.hpp"
 
 namespace testing_support {
@@ -71,10 +71,10 @@ class LayoutProbe final : public engine::Renderer {
     engine::SpriteDraw how;
     how.frame = frame, how.xscale = xscale, how.yscale = yscale, how.tint = tint;
     how.alpha = alpha;
-    sprites_.push_back({s.name,
-                        {x, y, x + (part.right - part.left) * xscale,
-                         y + (part.bottom - part.top) * yscale},
-                        how});
+    sprites_.push_back(
+        {s.name,
+         {x, y, x + (part.right - part.left) * xscale, y + (part.bottom - part.top) * yscale},
+         how});
   }
   void drawRect(const engine::Rect& rect, engine::Color color, double, bool outline) override {
     rects_.push_back({rect, color, outline});
@@ -163,8 +163,8 @@ struct ScreenSize {
 
 // The narrowest field of the shipped level file, in blocks.
 inline int narrowestShippedField() {
-  const auto load = engine::loadJsonFile(std::filesystem::path(IRONMIRE_SOURCE_DIR) /
-                                         "data/maps.json");
+  const auto load =
+      engine::loadJsonFile(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "data/maps.json");
   int narrowest = 0;
   if (load.value)
     for (const auto& campaign : (*load.value)["default"])
@@ -181,7 +181,8 @@ inline int narrowestShippedField() {
 // `narrowFields`, also each window on the narrowest shipped field where that narrows its view.
 inline std::vector<ScreenSize> supportedScreens(bool narrowFields) {
   std::vector<ScreenSize> out;
-  for (const ironmire::Resolution& r : ironmire::kResolutions) out.push_back({r.width, r.height, false});
+  for (const ironmire::Resolution& r : ironmire::kResolutions)
+    out.push_back({r.width, r.height, false});
   for (const ironmire::Resolution& d :
        {ironmire::Resolution{800, 480}, {1280, 720}, {1920, 1080}, {2400, 1080}})
     out.push_back({d.width, d.height, true});

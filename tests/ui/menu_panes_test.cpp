@@ -311,6 +311,20 @@ TEST(MenuPanes, TheScreenMapSendsTheCameraWhereEachButtonSays) {
   EXPECT_TRUE(run.game().ended());
 }
 
+// Escape pauses a battle, but on the menu it keeps its meaning: from any pane, the game ends.
+TEST(MenuPanes, EscapeOnAnyPaneEndsTheGame) {
+  for (const char* pane : {"newGame", "about", "options"}) {
+    MenuRun run;
+    run.menu().press(pane);
+    for (int i = 0; i < 30; ++i) run.game().step();
+    ASSERT_FALSE(run.game().ended()) << pane;
+    run.game().input().keyDown(engine::Key::Escape);
+    run.game().input().keyUp(engine::Key::Escape);
+    run.game().step();
+    EXPECT_TRUE(run.game().ended()) << pane;
+  }
+}
+
 TEST(MenuOptions, TogglesFollowTheirFlagsAndWriteTheirSettingsAtOnce) {
   MenuRun run({"[settings]\naudioLevel=0\n"});
   auto* sfx = run.byPurpose<BtnToggleWithText>("sfx");
