@@ -81,6 +81,7 @@ double balanced_wrap_width(engine::Renderer& r, std::string_view text,
     return engine::layoutLines(text, width, widthOf).size();
   };
   const std::size_t lines = linesAt(style.wrapWidthPx);
+  if (lines <= 1) return style.wrapWidthPx;
   // Narrower than the widest line the style makes, the count can only grow; search between.
   double fits = 0;
   for (const std::string& line : engine::layoutLines(text, style.wrapWidthPx, widthOf))
