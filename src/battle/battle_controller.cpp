@@ -556,6 +556,7 @@ void BattleController::onBeginStep() {
 }
 
 void BattleController::onStep() {
+  pause_keys(scene(), parts_);
   scrollByKeys();
   scrollByWheel();
   if (flow.paused == 1)

@@ -25,12 +25,13 @@ namespace {
 constexpr int kLargePx = 24, kMediumPx = 18, kNormalPx = 15;
 
 void drawAt(engine::Renderer& r, const engine::Sprite* s, double x, double y, int frame = 0,
-            double alpha = 1) {
+            double alpha = 1, double scale = 1) {
   if (!s || alpha <= 0) return;
   engine::SpriteDraw how;
   how.frame = frame;
   how.alpha = alpha;
-  r.drawSprite(*s, x + s->originX, y + s->originY, how);
+  how.xscale = how.yscale = scale;
+  r.drawSprite(*s, x + s->originX * scale, y + s->originY * scale, how);
 }
 
 // Money as the HUD shows it: whole dollars, rounded down. Money so far out of range that it
@@ -49,20 +50,38 @@ constexpr engine::Color kPlayerFill = engine::Color::hex(0xE0C040);
 constexpr engine::Color kComputerFill = engine::Color::hex(0x9A2A1E);
 
 // The computer's plate is the player's mirrored, so its trough fills from the right.
-void draw_bonus_fill(engine::Renderer& r, double plateX, double plateY, double points,
+void draw_bonus_fill(engine::Renderer& r, double plateX, double plateY, double scale, double points,
                      bool powerUpOn, bool fromRight, engine::Color colour) {
   const double share = std::clamp(points / kPowerUpCost, 0.0, 1.0);
   const double alpha = powerUpOn ? 1 : share;
   if (share <= 0 || alpha <= 0) return;
-  const double length = share * (kTroughRightPx - kTroughLeftPx);
-  const double left = fromRight ? plateX + kTroughRightPx - length : plateX + kTroughLeftPx;
-  const double right = left + length;
-  r.drawRect({left, plateY + kTroughTopPx, right, plateY + kTroughBottomPx}, colour, alpha, false);
-  r.drawRect({left, plateY + kTroughTopPx, right, plateY + kTroughTopPx + 1},
-             engine::colors::kWhite, 0.35 * alpha, false);
+  const double length = share * (kTroughRightPx - kTroughLeftPx) * scale;
+  const double left =
+      fromRight ? plateX + kTroughRightPx * scale - length : plateX + kTroughLeftPx * scale;
+  const double right = left + length, top = plateY + kTroughTopPx * scale;
+  r.drawRect({left, top, right, plateY + kTroughBottomPx * scale}, colour, alpha, false);
+  r.drawRect({left, top, right, top + 1}, engine::colors::kWhite, 0.35 * alpha, false);
+}
+
+constexpr double kPanelGapPx = 4;  // kept between a gauge and the pause panel
+
+bool meets(const engine::Rect& a, const engine::Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
 }
 
 }  // namespace
+
+double bonus_gauge_scale(double viewW, double gaugeW, double gaugeTop, double gaugeH,
+                         const engine::Rect& panel, const engine::Rect& header) {
+  const engine::Rect left{0, gaugeTop, gaugeW, gaugeTop + gaugeH};
+  const engine::Rect right{viewW - gaugeW, gaugeTop, viewW, gaugeTop + gaugeH};
+  const bool clear =
+      !meets(left, panel) && !meets(left, header) && !meets(right, panel) && !meets(right, header);
+  if (clear || gaugeW <= 0) return 1;
+  const double roomLeft = std::min(panel.left, header.left) - kPanelGapPx;
+  const double roomRight = viewW - std::max(panel.right, header.right) - kPanelGapPx;
+  return std::clamp(std::min(roomLeft, roomRight) / gaugeW, 0.0, 1.0);
+}
 
 void BattleHud::onCreate() {
   depth = depth::kHud;  // over the field's texts; every control draws over it
@@ -93,11 +112,17 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
     r.drawSprite(*bar, 0, H - kControlBarPx, how);
   }
 
+  const double px = controls.optionsPanelX, py = controls.optionsPanelY;
+  const engine::Sprite* pauseHeader = game.sprite("spr_pause_header");
+  const engine::Rect panelBox{px, py, px + controls.optionsPanelWidth,
+                              py + controls.optionsPanelHeight};
+  const engine::Rect headerBox{px + kPauseHeaderDxPx, py + kPauseHeaderDyPx,
+                               px + kPauseHeaderDxPx + (pauseHeader ? pauseHeader->width : 220),
+                               py + kPauseHeaderDyPx + (pauseHeader ? pauseHeader->height : 44)};
   if (flow.paused == 1) {
-    const double px = controls.optionsPanelX, py = controls.optionsPanelY;
     drawAt(r, game.sprite("spr_pause_panel"), px, py);
     drawAt(r, game.sprite("spr_pause_border"), px, py);
-    drawAt(r, game.sprite("spr_pause_header"), px - 6, py - 30);
+    drawAt(r, pauseHeader, headerBox.left, headerBox.top);
     engine::TextStyle t = hud_text(kLargePx, engine::HAlign::Left, engine::VAlign::Middle);
     r.drawText(px + 15, py, "PAUSED", t);
   }
@@ -125,33 +150,39 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
   line.color = darkSky ? engine::colors::kWhite : engine::colors::kBlack;
   r.drawText(8, level.levelNameY, level.levelName + "  " + game.state().DifName, line);
 
+  // The gauges and what is drawn on them scale together about their top corners.
   const engine::Sprite* gauge = game.sprite("spr_bonus_display");
-  const double gaugeW = gauge ? gauge->width : 184, gaugeY = H / 4 - 28;
-  drawAt(r, gauge, 0, gaugeY, 0, std::clamp(b.PCntBonus / kPowerUpCost, 0.0, 1.0));
-  drawAt(r, gauge, W - gaugeW, gaugeY, 1, std::clamp(b.ECntBonus / kPowerUpCost, 0.0, 1.0));
+  const double gaugeY = H / 4 - 28;
+  const double gs = flow.paused == 1
+                        ? bonus_gauge_scale(W, gauge ? gauge->width : 184, gaugeY,
+                                            gauge ? gauge->height : 56, panelBox, headerBox)
+                        : 1;
+  const double gaugeW = (gauge ? gauge->width : 184) * gs;
+  drawAt(r, gauge, 0, gaugeY, 0, std::clamp(b.PCntBonus / kPowerUpCost, 0.0, 1.0), gs);
+  drawAt(r, gauge, W - gaugeW, gaugeY, 1, std::clamp(b.ECntBonus / kPowerUpCost, 0.0, 1.0), gs);
 
   if (!controls.tooltipText.empty())
     draw_text_shadow(r, W / 2, H - btnH - 5, controls.tooltipText, engine::colors::kWhite, 3,
                      hud_text(kMediumPx, engine::HAlign::Center, engine::VAlign::Bottom));
 
   const engine::Sprite* icon = game.sprite("spr_powerup_icon");
-  const engine::TextStyle word =
-      hud_text(kNormalPx, engine::HAlign::Center, engine::VAlign::Middle);
+  engine::TextStyle word = hud_text(kNormalPx, engine::HAlign::Center, engine::VAlign::Middle);
+  word.xscale = word.yscale = gs;
   if (b.PSpeed == 1 || b.PImmunity == 1) {
-    drawAt(r, gauge, 0, gaugeY, 0);
-    drawAt(r, icon, 8, gaugeY, b.PSpeed == 1 ? 1 : 0);
-    r.drawText(92, H / 4 - 14, b.PSpeed == 1 ? "Speed" : "Immunity", word);
+    drawAt(r, gauge, 0, gaugeY, 0, 1, gs);
+    drawAt(r, icon, 8 * gs, gaugeY, b.PSpeed == 1 ? 1 : 0, 1, gs);
+    r.drawText(92 * gs, gaugeY + 14 * gs, b.PSpeed == 1 ? "Speed" : "Immunity", word);
   }
   if (b.ESpeed == 1 || b.EImmunity == 1) {
-    drawAt(r, gauge, W - gaugeW, gaugeY, 1);
-    drawAt(r, icon, W - 36, gaugeY, b.ESpeed == 1 ? 1 : 0);
-    r.drawText(W - 92, H / 4 - 14, b.ESpeed == 1 ? "Speed" : "Immunity", word);
+    drawAt(r, gauge, W - gaugeW, gaugeY, 1, 1, gs);
+    drawAt(r, icon, W - 36 * gs, gaugeY, b.ESpeed == 1 ? 1 : 0, 1, gs);
+    r.drawText(W - 92 * gs, gaugeY + 14 * gs, b.ESpeed == 1 ? "Speed" : "Immunity", word);
   }
   // The plates' troughs fill toward the next power-up, at the plate's own opacity.
   const bool playerOn = b.PSpeed == 1 || b.PImmunity == 1;
   const bool computerOn = b.ESpeed == 1 || b.EImmunity == 1;
-  draw_bonus_fill(r, 0, gaugeY, b.PCntBonus, playerOn, false, kPlayerFill);
-  draw_bonus_fill(r, W - gaugeW, gaugeY, b.ECntBonus, computerOn, true, kComputerFill);
+  draw_bonus_fill(r, 0, gaugeY, gs, b.PCntBonus, playerOn, false, kPlayerFill);
+  draw_bonus_fill(r, W - gaugeW, gaugeY, gs, b.ECntBonus, computerOn, true, kComputerFill);
 
   if (flow.gameOver != 1) return;
   const engine::Sprite* panel = game.sprite("spr_level_complete_panel");

@@ -4,8 +4,18 @@
 #pragma once
 
 #include "engine/core/instance.hpp"
+#include "engine/geom/rect.hpp"
 
 namespace ironmire {
+
+// The pause panel's header stands this far from the panel's top-left corner.
+inline constexpr double kPauseHeaderDxPx = -6, kPauseHeaderDyPx = -30;
+
+// The scale of both bonus gauges while the pause panel is open: 1 where, at their place in the
+// top corners, neither meets the panel or its header; on a narrower view, small enough for
+// both to stand beside the panel, each keeping its corner.
+double bonus_gauge_scale(double viewW, double gaugeW, double gaugeTop, double gaugeH,
+                         const engine::Rect& panel, const engine::Rect& header);
 
 class BattleHud final : public engine::Instance {
  public:

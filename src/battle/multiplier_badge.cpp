@@ -1,6 +1,8 @@
 // The multiplier badge: its pulse and its drawing.
 #include "battle/multiplier_badge.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "engine/core/scene.hpp"
@@ -19,6 +21,8 @@ constexpr double kFromRightPx = 48;
 constexpr double kMarksRightPx = 32;
 constexpr double kMarkStepPx = 9;
 constexpr double kFirstMarkDyPx = -9;
+constexpr int kShadowPx = 2;
+constexpr double kFitMarginPx = 1.5;  // the text's size is rounded to whole pixels when drawn
 
 }  // namespace
 
@@ -39,6 +43,15 @@ engine::Color Multiplier::colourOf(int multiplier) {
 
 engine::Vec2 Multiplier::placeOn(double viewW, double viewH, double spawnButtonH) {
   return {viewW - kFromRightPx, viewH - spawnButtonH / 2};
+}
+
+double Multiplier::fitScale(engine::Vec2 textBox) {
+  // At the pulse's height the box's far corner, shadow included, stays inside the face: its
+  // distance from the centre is at most the scaled half-diagonal plus the shadow's diagonal.
+  const double halfDiagonal = std::hypot(textBox.x, textBox.y) / 2 * kMaxSize;
+  const double room = kFaceRadiusPx - kFitMarginPx - kShadowPx * std::sqrt(2.0);
+  if (halfDiagonal <= 0) return 1;
+  return std::clamp(room / halfDiagonal, 0.0, 1.0);
 }
 
 void Multiplier::onCreate() {
@@ -82,8 +95,11 @@ void Multiplier::onDrawOverlay(engine::Renderer& r) const {
       draw_text_shadow(r, at.x + kMarksRightPx, at.y + kFirstMarkDyPx + i * kMarkStepPx, "x",
                        colour, 1, mark);
 
-  draw_text_shadow_transformed(r, at.x, at.y, std::to_string(b.PMultiplier) + "x", colour, 2, size,
-                               hud_text(kLargePx, engine::HAlign::Center, engine::VAlign::Middle));
+  const std::string text = std::to_string(b.PMultiplier) + "x";
+  const engine::TextStyle style =
+      hud_text(kLargePx, engine::HAlign::Center, engine::VAlign::Middle);
+  draw_text_shadow_transformed(r, at.x, at.y, text, colour, kShadowPx,
+                               size * fitScale(r.measureText(text, style)), style);
 }
 
 }  // namespace ironmire

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/core/instance.hpp"
+#include "engine/geom/rect.hpp"
 #include "engine/gfx/color.hpp"
 
 namespace ironmire {
@@ -13,6 +14,8 @@ class Multiplier final : public engine::Instance {
   static constexpr engine::ObjectType kType{"Multiplier"};
   static constexpr double kMinSize = 1.5, kMaxSize = 2, kPulsePerStep = 0.05;
   static constexpr int kMarks = 4;  // one mark per point below the step (5 points)
+  // The enamel face inside the badge's brass rim (spr_multiplier_badge), round the badge's point.
+  static constexpr double kFaceRadiusPx = 23;
 
   void onCreate() override;
   void onStep() override;  // the pulse, and its place on the screen
@@ -24,6 +27,9 @@ class Multiplier final : public engine::Instance {
   static engine::Color colourOf(int multiplier);
   // Where the badge stands on a screen this size with spawn buttons this high.
   static engine::Vec2 placeOn(double viewW, double viewH, double spawnButtonH);
+  // What the pulse's size is multiplied by so that a text whose box measures `textBox` at size
+  // 1 stays inside the face, shadow included, even at the pulse's height: 1 when it fits.
+  static double fitScale(engine::Vec2 textBox);
 
   // (x, y) is the badge's point in screen coordinates, kept on placeOn() as the view changes.
   double size = kMinSize;  // the text's scale

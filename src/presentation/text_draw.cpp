@@ -1,7 +1,11 @@
 // Shadowed and outlined text.
 #include "presentation/text_draw.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+
+#include "engine/gfx/text_layout.hpp"
 
 namespace ironmire {
 namespace {
@@ -65,6 +69,29 @@ void draw_text_outline(engine::Renderer& r, double x, double y, std::string_view
 void draw_text_outline_transformed(engine::Renderer& r, double x, double y, std::string_view text,
                                    double scale, const engine::TextStyle& style) {
   outlined(r, x, y, text, style.color, scaled(style, scale));
+}
+
+double balanced_wrap_width(engine::Renderer& r, std::string_view text,
+                           const engine::TextStyle& style) {
+  if (style.wrapWidthPx < 0) return style.wrapWidthPx;
+  engine::TextStyle one = style;
+  one.wrapWidthPx = -1;
+  const auto widthOf = [&](std::string_view line) { return r.measureText(line, one).x; };
+  const auto linesAt = [&](double width) {
+    return engine::layoutLines(text, width, widthOf).size();
+  };
+  const std::size_t lines = linesAt(style.wrapWidthPx);
+  if (lines <= 1) return style.wrapWidthPx;
+  // Narrower than the widest line the style makes, the count can only grow; search between.
+  double fits = 0;
+  for (const std::string& line : engine::layoutLines(text, style.wrapWidthPx, widthOf))
+    fits = std::max(fits, widthOf(line));
+  double tooNarrow = 0;
+  for (int i = 0; i < 16 && fits - tooNarrow > 1; ++i) {
+    const double mid = (fits + tooNarrow) / 2;
+    (linesAt(mid) <= lines ? fits : tooNarrow) = mid;
+  }
+  return std::ceil(fits);
 }
 
 }  // namespace ironmire

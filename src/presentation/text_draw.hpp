@@ -20,6 +20,11 @@ void draw_text_shadow_transformed(engine::Renderer& r, double x, double y, std::
 // Black text with a 1-px halo in `color` (drawn at the four offsets up, down, left, right).
 void draw_text_outline(engine::Renderer& r, double x, double y, std::string_view text,
                        engine::Color color, const engine::TextStyle& style);
+// The narrowest wrap width, at most the style's, that breaks `text` into as few lines as the
+// style's own does: its lines then run about evenly, and no last word stands alone. A text that
+// needs no wrapping, or a style without a wrap width, keeps the style's.
+double balanced_wrap_width(engine::Renderer& r, std::string_view text,
+                           const engine::TextStyle& style);
 // As draw_text_outline, scaled; the halo takes the style's own colour (the current colour).
 void draw_text_outline_transformed(engine::Renderer& r, double x, double y, std::string_view text,
                                    double scale, const engine::TextStyle& style);

@@ -152,6 +152,10 @@ class ScrollPane final : public engine::Instance {
 // four pause controls.
 void set_pause_menu(engine::Scene& scene, BattleParts& parts, bool open);
 
+// Escape and P: the menu button's press while the battle runs, "Resume"'s while the pause menu
+// is open, so a pause by key is the button's (its rule once the battle is over, its sound).
+void pause_keys(engine::Scene& scene, const BattleParts& parts);
+
 // The large, medium and normal interface faces of the battle's texts.
 engine::TextStyle hud_text(int sizePx, engine::HAlign h = engine::HAlign::Left,
                            engine::VAlign v = engine::VAlign::Top);

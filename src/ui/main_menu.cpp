@@ -14,6 +14,7 @@
 #include "engine/core/window.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "presentation/text_draw.hpp"
 #include "shell/display.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
@@ -29,7 +30,8 @@ constexpr double kPanelW = 680, kPanelH = 544, kHeaderH = 40;
 constexpr double kDifficultyW = 128, kDifficultyH = 48;
 constexpr double kTabW = 160, kTabH = 56;
 constexpr double kSquareW = 48;
-constexpr double kPadPx = 20;  // inside a panel, around its contents
+constexpr double kPadPx = 20;            // inside a panel, around its contents
+constexpr double kToggleColumnDx = 0.6;  // the Options toggles' left edges, in button widths
 
 struct DifficultyRow {
   const char* key;
@@ -281,7 +283,9 @@ void MainMenuController::add_menu_buttons() {
   // The Options pane, desktop systems only.
   if (phone) return;
   const double cx = optionsPaneX, oTop = panelTop(optionsPaneY) + kPadPx;
-  const double toggleLeft = cx - 0.65 * W, toggleRight = cx + 0.65 * W;
+  // The columns stand 0.6 button widths either side of the centre: the left labels ("Lighting: "
+  // the widest) end 15 px before their toggles and keep clear of the pane's frame.
+  const double toggleLeft = cx - kToggleColumnDx * W, toggleRight = cx + kToggleColumnDx * W;
   addWidget<BtnToggleWithText>(toggleLeft, oTop, "sfx", "Sound: ");
   addWidget<BtnToggleWithText>(toggleRight, oTop, "music", "Music: ");
   addWidget<BtnToggleWithText>(toggleLeft, oTop + 1.75 * H, "lighting", "Lighting: ");
@@ -520,11 +524,14 @@ void MainMenuController::onDraw(engine::Renderer& r) const {
                  aTop + studioLogo_->originY / 2, how);
     creditsTop += studioLogo_->height / 2.0 + 12;
   }
+  // Wrapped inside the plate, a credit too long for one line breaks into even lines.
   engine::TextStyle credits = hud_text(18, engine::HAlign::Center, engine::VAlign::Top);
-  credits.wrapWidthPx = 640;
+  credits.wrapWidthPx = kPanelW - 2 * (kPanelPlateInsetPx + kPanelTextGapPx);
   for (const char* line : kCredits) {
-    r.drawText(aboutPaneX, creditsTop, line, credits);
-    creditsTop += r.measureText(line, credits).y + 6;
+    engine::TextStyle style = credits;
+    style.wrapWidthPx = balanced_wrap_width(r, line, credits);
+    r.drawText(aboutPaneX, creditsTop, line, style);
+    creditsTop += r.measureText(line, style).y + 6;
   }
 
   // Options: the resolution's label, level with its button.
@@ -536,9 +543,9 @@ void MainMenuController::onDraw(engine::Renderer& r) const {
 
   // Score: the player's record, in as many columns as it needs between the header and "Back".
   {
-    const double top = panelTop(h) + kPadPx;
+    const double top = panelTop(h) + kPanelPlateInsetPx + kPanelTextGapPx;
     const double bottom = panelBottom(h) - 2 * kPadPx - kLargeButtonHeightPx;
-    const double width = kPanelW - 2 * kPadPx;
+    const double width = kPanelW - 2 * (kPanelPlateInsetPx + kPanelTextGapPx);
     auto style = [](int sizePx) {
       return hud_text(sizePx, engine::HAlign::Center, engine::VAlign::Top);
     };

@@ -28,6 +28,10 @@ inline constexpr double kLargeButtonWidthPx = 280;
 // The logo's width at its normal size; views 750 px high or more draw it 1.5 times as large.
 // At 800 x 600 this keeps it 1.5 heights above the button stack and inside the view.
 inline constexpr double kLogoWidthPx = 430;
+// A pane's plate (spr_menu_panel) inside its frame: the steel and brass frame and the shadow it
+// casts on the plate reach this far in from the panel's edges. Texts keep kPanelTextGapPx more.
+inline constexpr double kPanelPlateInsetPx = 24;
+inline constexpr double kPanelTextGapPx = 4;
 // Camera speed between panes, on each axis.
 inline constexpr double kMenuCameraStepPx = 80;
 // The campaigns the menu names, by index; a level file may hold fewer.

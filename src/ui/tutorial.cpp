@@ -24,7 +24,7 @@ constexpr int kSoldiersToBuy = 8;
 constexpr int kTipSeconds = 15;
 constexpr double kBoxHeightPx = 64;
 constexpr double kSignInsetPx = 16;
-constexpr double kTextInsetPx = 32;  // the text wraps at the box's width less this
+constexpr double kSignGapPx = 8;  // kept between the text and each "!"
 constexpr int kSignFontPx = 22;
 constexpr int kTextFontPx = 18;
 constexpr int kSmallestTextFontPx = 12;
@@ -115,10 +115,12 @@ void Tutorial::onDrawOverlay(engine::Renderer& r) const {
   sign.alpha = std::abs(glowMod) / 100.0 + 0.5;
   r.drawText(left + kSignInsetPx, middle, "!", sign);
   r.drawText(left + boxW - kSignInsetPx, middle, "!", sign);
-  // A long text on a narrow view takes three lines or more: a smaller size keeps it in the box.
+  // The text wraps between the two signs; a long text on a narrow view takes three lines or
+  // more: a smaller size keeps it in the box.
   const std::string words = text();
+  const double signHalfW = r.measureText("!", sign).x / 2;
   engine::TextStyle style = hud_text(kTextFontPx, engine::HAlign::Center, engine::VAlign::Middle);
-  style.wrapWidthPx = boxW - kTextInsetPx;
+  style.wrapWidthPx = boxW - 2 * (kSignInsetPx + signHalfW + kSignGapPx);
   while (style.sizePx > kSmallestTextFontPx &&
          r.measureText(words, style).y > kBoxHeightPx - 2 * kTextPadPx)
     --style.sizePx;

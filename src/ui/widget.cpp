@@ -48,11 +48,16 @@ void PressableWidget::onPointerRelease() {
   const std::uint32_t press = press_;
   press_ = 0;  // a release ends the press, accepted or not
   if (press == 0 || press != scene().input().pressSerial(engine::MouseButton::Left)) return;
-  if (!isEnabled()) return;
+  pressByKey();
+}
+
+bool PressableWidget::pressByKey() {
+  if (!isEnabled()) return false;
   frame = 0;
   if (click_ == Click::BeforeAction) click();
   act();
   if (click_ == Click::AfterAction) click();
+  return true;
 }
 
 void PressableWidget::click() const {

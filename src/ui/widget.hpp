@@ -31,6 +31,9 @@ class PressableWidget : public engine::Instance {
   // Counts the pointer's current press as one made over this widget (the options of a group
   // opened by a press take that press, so sliding onto one and letting go chooses it).
   void takePress();
+  // The control's key: what an accepted release does (the enabled rule, the click, the action),
+  // with no pointer. Returns whether it was accepted.
+  bool pressByKey();
 
   int frame = 0;  // 0 normal, 1 hovered, 2 pressed
   // A disabled widget still shows its hover and press frames but refuses every release.

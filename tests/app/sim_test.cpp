@@ -10,6 +10,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -404,6 +405,39 @@ TEST(SimCommand, TheSpriteCacheChangesNeitherTheBattleNorItsScreenshots) {
 
 // From the menu, a script plays as a player: it reads the controls from the dump, clicks its
 // way to the Missions pane, picks "Hard" and the third campaign, and starts the battle.
+// Escape and P in a script pause the battle and resume it, the pause menu's controls shown
+// while paused; the battle clock stands meanwhile.
+TEST(SimCommand, ScriptedEscapeAndPPauseAndResume) {
+  const Scratch tmp;
+  const auto script =
+      tmp.write("pause.txt", "31 key ESCAPE\n121 key P\n151 key P\n181 key ESCAPE\n");
+  const CommandRun r = ironmire("sim --steps 200 --dump - --dump-every 30 --input " +
+                                script.string() + tmp.saveDir());
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::map<long, nlohmann::json> at;
+  std::istringstream lines(r.out);
+  for (std::string line; std::getline(lines, line);) {
+    const auto d = nlohmann::json::parse(line);
+    at[d["step"].get<long>()] = d;
+  }
+  const auto resumeShown = [](const nlohmann::json& d) {
+    for (const auto& b : d["buttons"])
+      if (b["purpose"] == "resume") return b["active"] == 1;
+    return false;
+  };
+  struct Case {
+    long step;
+    int paused;
+  };
+  for (const Case& c : {Case{30, 0}, Case{60, 1}, Case{120, 1}, Case{150, 0}, Case{180, 1}}) {
+    ASSERT_EQ(at.count(c.step), 1u) << c.step;
+    EXPECT_EQ(at[c.step]["paused"], c.paused) << c.step;
+    EXPECT_EQ(resumeShown(at[c.step]), c.paused == 1) << c.step;
+  }
+  EXPECT_EQ(at[60]["clock"], at[120]["clock"]) << "the clock stands while paused";
+  EXPECT_EQ(at[200]["paused"], 0) << "Escape closes the pause menu";
+}
+
 TEST(SimMenu, AScriptPlaysFromTheMenuIntoTheChosenBattle) {
   const Scratch tmp;
   const CommandRun first = ironmire("sim --menu --steps 1 --view 800x600 --dump -" + tmp.saveDir());

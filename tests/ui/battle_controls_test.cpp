@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "battle/battle_hud.hpp"
 #include "battlefield/field_pieces.hpp"
@@ -208,6 +209,54 @@ TEST(PauseMenu, OpeningAndClosingEachRaiseThePauseSignalForOneStep) {
     EXPECT_EQ(ctl.flow.justPaused, 1) << "on the step of the click";
     f.step();
     EXPECT_EQ(ctl.flow.justPaused, 0) << "one step later";
+  }
+}
+
+// Escape and P pause as the menu button does and resume as "Resume" does: the same flag, the
+// same panel, the same pause signal and click; neither opens the panel once the battle is over.
+TEST(PauseMenu, EscapeAndPPauseAndResumeAsTheButtonsDo) {
+  const auto tap = [](BattleFixture& f, engine::Key k) {
+    f.game().input().keyDown(k);
+    f.game().input().keyUp(k);
+    f.step();
+  };
+  struct Case {
+    engine::Key pause, resume;
+  };
+  for (const Case& c :
+       {Case{engine::Key::Escape, engine::Key::Escape}, Case{engine::Key::P, engine::Key::P},
+        Case{engine::Key::P, engine::Key::Escape}, Case{engine::Key::Escape, engine::Key::P}}) {
+    SCOPED_TRACE(std::string(engine::keyName(c.pause)) + " then " +
+                 std::string(engine::keyName(c.resume)));
+    BattleFixture f(opts());
+    f.step(2);
+    BattleController& ctl = f.controller();
+    f.audio().takePlayed();
+    tap(f, c.pause);
+    EXPECT_EQ(ctl.flow.paused, 1);
+    EXPECT_EQ(ctl.flow.justPaused, 1) << "the pause signal, on the step of the key";
+    for (engine::InstanceId id : {ctl.controls.resumeButton, ctl.controls.quitButton,
+                                  ctl.controls.sfxButton, ctl.controls.musicButton})
+      EXPECT_TRUE(f.scene().find(id)) << "the pause panel's controls are open";
+    auto played = f.audio().takePlayed();
+    EXPECT_EQ(std::count(played.begin(), played.end(), "click"), 1);
+    const std::string clock = ctl.flow.clockText();
+    f.step(90);
+    EXPECT_EQ(ctl.flow.clockText(), clock) << "a paused battle's clock stands";
+
+    tap(f, c.resume);
+    EXPECT_EQ(ctl.flow.paused, 0);
+    EXPECT_EQ(ctl.flow.justPaused, 1);
+    EXPECT_FALSE(f.scene().find(ctl.controls.resumeButton)) << "the panel is closed";
+    played = f.audio().takePlayed();
+    EXPECT_EQ(std::count(played.begin(), played.end(), "click"), 1);
+
+    ctl.flow.gameOver = 1;
+    tap(f, c.pause);
+    EXPECT_EQ(ctl.flow.paused, 0) << "no pause once the battle is decided";
+    EXPECT_FALSE(f.scene().find(ctl.controls.resumeButton));
+    played = f.audio().takePlayed();
+    EXPECT_EQ(std::count(played.begin(), played.end(), "click"), 0);
   }
 }
 

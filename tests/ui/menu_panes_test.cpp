@@ -16,6 +16,7 @@
 #include "engine/backend/headless/headless_platform.hpp"
 #include "engine/io/ini.hpp"
 #include "shell/ironmire.hpp"
+#include "support/layout_probe.hpp"
 #include "support/shipped_sprites.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/main_menu.hpp"
@@ -310,6 +311,20 @@ TEST(MenuPanes, TheScreenMapSendsTheCameraWhereEachButtonSays) {
   EXPECT_TRUE(run.game().ended());
 }
 
+// Escape pauses a battle, but on the menu it keeps its meaning: from any pane, the game ends.
+TEST(MenuPanes, EscapeOnAnyPaneEndsTheGame) {
+  for (const char* pane : {"newGame", "about", "options"}) {
+    MenuRun run;
+    run.menu().press(pane);
+    for (int i = 0; i < 30; ++i) run.game().step();
+    ASSERT_FALSE(run.game().ended()) << pane;
+    run.game().input().keyDown(engine::Key::Escape);
+    run.game().input().keyUp(engine::Key::Escape);
+    run.game().step();
+    EXPECT_TRUE(run.game().ended()) << pane;
+  }
+}
+
 TEST(MenuOptions, TogglesFollowTheirFlagsAndWriteTheirSettingsAtOnce) {
   MenuRun run({"[settings]\naudioLevel=0\n"});
   auto* sfx = run.byPurpose<BtnToggleWithText>("sfx");
@@ -369,6 +384,85 @@ TEST(MenuPanes, EveryControlFitsItsPaneWithoutOverlapAtEachViewSize) {
             b.left < o.right && o.left < b.right && b.top < o.bottom && o.top < b.bottom;
         EXPECT_FALSE(overlap) << shown[i].first << " at " << b.left << "," << b.top << " and "
                               << shown[j].first << " at " << o.left << "," << o.top;
+      }
+    }
+  }
+}
+
+// The plate of a pane as drawn: the panel's box less its frame and the shadow the frame casts,
+// which panel.svg draws 24 px deep (the brass line to 18.2 px, the shadow at 22 px); a view
+// shorter than the panel squeezes it, frame and all.
+engine::Rect plateOf(const engine::Rect& panel) {
+  constexpr double kFramePx = 24, kArtW = 680, kArtH = 544;
+  const double xs = (panel.right - panel.left) / kArtW, ys = (panel.bottom - panel.top) / kArtH;
+  return {panel.left + kFramePx * xs, panel.top + kFramePx * ys, panel.right - kFramePx * xs,
+          panel.bottom - kFramePx * ys};
+}
+
+// The panel drawn round a point of the scene.
+std::optional<engine::Rect> panelAround(const testing_support::LayoutProbe& probe, double x,
+                                        double y) {
+  for (const auto& p : probe.spritesNamed("spr_menu_panel"))
+    if (x >= p.box.left && x < p.box.right && y >= p.box.top && y < p.box.bottom) return p.box;
+  return std::nullopt;
+}
+
+// A text a player reads on a pane keeps clear of the pane's frame, on every size a player can
+// choose and on phones: the Options labels, the score lines (the first of them under the
+// frame's top), the About credits; and a credit that wraps never leaves its last word alone.
+TEST(MenuPanes, TextsStayOnTheirPlateClearOfTheFrameAtEverySupportedSize) {
+  constexpr double kGapPx = 4;  // at least this between a text's box and the frame
+  for (const testing_support::ScreenSize& size : testing_support::supportedScreens(false)) {
+    SCOPED_TRACE(size.name());
+    MenuRun run({"", std::nullopt, false, size.w, size.h, size.phone});
+    testing_support::LayoutProbe probe;
+    ASSERT_EQ(probe.error(), "");
+    const auto drawPane = [&](const char* purpose) {
+      run.menu().press(purpose);
+      for (int i = 0; i < 60; ++i) run.game().step();
+      probe.beginFrame(engine::colors::kBlack);
+      run.game().draw(probe);
+    };
+    const auto onPlate = [&](const testing_support::LayoutProbe::TextBox& t) {
+      const double cx = (t.box.left + t.box.right) / 2, cy = (t.box.top + t.box.bottom) / 2;
+      const auto panel = panelAround(probe, cx, cy);
+      ASSERT_TRUE(panel) << "'" << t.text << "' on no pane";
+      const engine::Rect room = testing_support::inset(plateOf(*panel), kGapPx);
+      EXPECT_TRUE(testing_support::inside(t.box, room))
+          << "'" << t.text << "' at " << t.box.left << "," << t.box.top << " to " << t.box.right
+          << "," << t.box.bottom << "; room " << room.left << "," << room.top << " to "
+          << room.right << "," << room.bottom;
+    };
+
+    if (!size.phone) {
+      drawPane("options");
+      int labels = 0;
+      for (const char* label : {"Sound: ", "Music: ", "Lighting: ", "Fullscreen: ", "Resolution"})
+        for (const auto& t : probe.textsSaying(label)) onPlate(t), ++labels;
+      EXPECT_EQ(labels, 5);
+    }
+
+    drawPane("backToNewgame");  // the Missions pane, with the score pane under it in view
+    run.game().input().keyDown(engine::Key::Enter);
+    run.game().input().keyUp(engine::Key::Enter);
+    drawPane("none");
+    int scoreLines = 0;
+    for (const auto& t : probe.texts())
+      if (t.text.find(" won") != std::string::npos) onPlate(t), ++scoreLines;
+    EXPECT_EQ(scoreLines, 5);
+
+    drawPane("about");
+    for (const char* credit :
+         {"Ironmire, by the Ironmire studio", "Produced and programmed by the Ironmire team",
+          "Sound and music synthesised by the game from its own recipes",
+          "Graphics drawn for Ironmire as vector art"}) {
+      const auto drawn = probe.textsSaying(credit);
+      ASSERT_EQ(drawn.size(), 1u) << credit;
+      onPlate(drawn[0]);
+      const auto& lines = drawn[0].lines;
+      if (lines.size() > 1) {
+        EXPECT_NE(lines.back().find(' '), std::string::npos)
+            << "'" << lines.back() << "' stands alone under '" << lines.front() << "'";
       }
     }
   }

@@ -6,6 +6,8 @@
 #include <fstream>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "battlefield/ai_profiles_check.hpp"
 #include "core/spawn_points.hpp"
@@ -65,6 +67,32 @@ TEST(UnitCatalogue, ProfileKeysAreTheOnesTheProfileCheckDemands) {
     without.erase(std::string(row.profileKey));
     EXPECT_FALSE(checkAiProfile(without, "ai_types.json", "p").empty()) << row.profileKey;
   }
+}
+
+// What a player reads says "Artillery" and plain words: the misspelling stays only in code
+// names and data keys ("allowArtillary", "artillary"), and no text says "AOE". The texts are
+// the tooltips and the shipped level file's names, tips and descriptions.
+TEST(UnitCatalogue, TextsAPlayerReadsAreSpelledOutInPlainWords) {
+  std::vector<std::pair<std::string, std::string>> shown;  // where, text
+  for (const UnitRow& row : kUnitCatalogue)
+    shown.emplace_back(std::string("tooltip of ") + std::string(row.unit),
+                       std::string(row.tooltip));
+  const std::filesystem::path maps = std::filesystem::path(IRONMIRE_SOURCE_DIR) / "data/maps.json";
+  const engine::JsonLoad load = engine::loadJsonFile(maps);
+  ASSERT_TRUE(load.value) << maps;
+  for (const auto& campaign : (*load.value)["default"])
+    for (const auto& level : campaign)
+      for (const char* key : {"name", "tip", "description"})
+        if (level.contains(key) && level[key].is_string())
+          shown.emplace_back(std::string("maps.json ") + key, level[key].get<std::string>());
+  ASSERT_FALSE(shown.empty());
+  bool artillerySaid = false;
+  for (const auto& [where, text] : shown) {
+    for (const char* wrong : {"Artillary", "artillary", "AOE", "AoE"})
+      EXPECT_EQ(text.find(wrong), std::string::npos) << where << ": " << text;
+    artillerySaid = artillerySaid || text.find("Artillery") != std::string::npos;
+  }
+  EXPECT_TRUE(artillerySaid) << "the artillery's tooltip names it";
 }
 
 TEST(UnitCatalogue, KillRewardIsTheRowsAndFiveForTheRoostCrews) {

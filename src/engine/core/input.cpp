@@ -13,12 +13,12 @@ struct KeyNameRow {
   std::string_view name;
 };
 constexpr KeyNameRow kKeyNames[] = {
-    {Key::Num0, "0"},      {Key::Num1, "1"},    {Key::Num2, "2"},      {Key::Num3, "3"},
-    {Key::Num4, "4"},      {Key::Num5, "5"},    {Key::Num6, "6"},      {Key::Num7, "7"},
-    {Key::Num8, "8"},      {Key::Num9, "9"},    {Key::A, "A"},         {Key::D, "D"},
-    {Key::S, "S"},         {Key::W, "W"},       {Key::Left, "LEFT"},   {Key::Right, "RIGHT"},
-    {Key::Up, "UP"},       {Key::Down, "DOWN"}, {Key::Shift, "SHIFT"}, {Key::Escape, "ESCAPE"},
-    {Key::Enter, "ENTER"}, {Key::Tab, "TAB"},   {Key::Space, "SPACE"},
+    {Key::Num0, "0"},        {Key::Num1, "1"},      {Key::Num2, "2"},    {Key::Num3, "3"},
+    {Key::Num4, "4"},        {Key::Num5, "5"},      {Key::Num6, "6"},    {Key::Num7, "7"},
+    {Key::Num8, "8"},        {Key::Num9, "9"},      {Key::A, "A"},       {Key::D, "D"},
+    {Key::S, "S"},           {Key::W, "W"},         {Key::P, "P"},       {Key::Left, "LEFT"},
+    {Key::Right, "RIGHT"},   {Key::Up, "UP"},       {Key::Down, "DOWN"}, {Key::Shift, "SHIFT"},
+    {Key::Escape, "ESCAPE"}, {Key::Enter, "ENTER"}, {Key::Tab, "TAB"},   {Key::Space, "SPACE"},
 };
 
 }  // namespace

@@ -24,6 +24,7 @@ enum class Key : std::uint8_t {
   D,
   S,
   W,
+  P,
   Left,
   Right,
   Up,

@@ -59,6 +59,8 @@ Key keyFromSdl(SDL_Keycode k) {
       return Key::S;
     case SDLK_w:
       return Key::W;
+    case SDLK_p:
+      return Key::P;
     case SDLK_LEFT:
       return Key::Left;
     case SDLK_RIGHT:
