@@ -1,7 +1,8 @@
 // Fuzz target: the settings file ironmire.ini as IniFile and the settings read and write it.
 // Any crash, sanitizer report or hang is a fault; so is a value that does not read back after
 // a successful save, or a file that changes when saved a second time with nothing new in it (a
-// malformed line may be kept or dropped, never multiplied).
+// malformed line may be kept or dropped, never multiplied). A file not read whole is kept aside
+// by the first save; those copies are removed after each input.
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -20,6 +21,16 @@ std::string readAll(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The copies saves keep of files they could not read whole: one per input, so they go with it.
+void removeKeptCopies(const std::filesystem::path& save) {
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(save, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.starts_with("ironmire.ini.damaged-") || name.starts_with("ironmire.ini.unreadable-"))
+      std::filesystem::remove_all(it->path(), ec);
+  }
 }
 
 }  // namespace
@@ -47,6 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The game's own reads and writes, on what the input left behind.
+  removeKeptCopies(save);
   fuzz_support::writeScratch("save/ironmire.ini", data, size);
   ironmire::GameState state;
   (void)ironmire::load_settings(save, state, false);
@@ -54,5 +66,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)ironmire::save_progress(save, 1, 2);
   (void)ironmire::save_setting(save, "musicOn", 0);
   (void)ironmire::load_progress(save);
+  removeKeptCopies(save);
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "presentation/messages.hpp"
 #include "presentation/text_draw.hpp"
 #include "shell/ironmire.hpp"
 #include "ui/battle_controls.hpp"
@@ -71,6 +72,9 @@ bool meets(const engine::Rect& a, const engine::Rect& b) {
 
 }  // namespace
 
+// Under the level line of the top-left corner.
+constexpr double kSaveNoticeTopPx = 32;
+
 double bonus_gauge_scale(double viewW, double gaugeW, double gaugeTop, double gaugeH,
                          const engine::Rect& panel, const engine::Rect& header) {
   const engine::Rect left{0, gaugeTop, gaugeW, gaugeTop + gaugeH};
@@ -88,6 +92,7 @@ void BattleHud::onCreate() {
 }
 
 void BattleHud::onStep() {
+  step_save_notice(ironmire(*this), kSceneSpeed);
   const BattleParts* parts = battle_parts(*this);
   if (parts && parts->flow->gameOver == 1) parts->controller->show_end_buttons();
 }
@@ -184,7 +189,10 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
   draw_bonus_fill(r, 0, gaugeY, gs, b.PCntBonus, playerOn, false, kPlayerFill);
   draw_bonus_fill(r, W - gaugeW, gaugeY, gs, b.ECntBonus, computerOn, true, kComputerFill);
 
-  if (flow.gameOver != 1) return;
+  if (flow.gameOver != 1) {
+    draw_save_notice(r, game, W, kSaveNoticeTopPx);
+    return;
+  }
   const engine::Sprite* panel = game.sprite("spr_level_complete_panel");
   const double pw = panel ? panel->width : 560, ph = panel ? panel->height : 400;
   const double panelTop = H / 2 - ph / 2;
@@ -201,6 +209,7 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
   draw_text_shadow(r, W / 2, H / 2, "Deaths: " + std::to_string(b.deaths), engine::colors::kWhite,
                    3, stat);
   draw_text_shadow(r, W / 2, H / 2 + 48, "Time: " + b.Time, engine::colors::kWhite, 3, stat);
+  draw_save_notice(r, game, W, kSaveNoticeTopPx);
 }
 
 }  // namespace ironmire

@@ -14,6 +14,7 @@
 #include "engine/gfx/sprite.hpp"
 #include "presentation/text_draw.hpp"
 #include "shell/ironmire.hpp"
+#include "shell/settings.hpp"
 
 namespace ironmire {
 namespace {
@@ -131,6 +132,35 @@ void pop_money(engine::Scene& scene, double x, double y, double amount, engine::
   else
     std::snprintf(figure, sizeof figure, "%.2f", amount);
   scene.create<TextPop>(x, y, std::string("+$") + figure, colour, true);
+}
+
+void step_save_notice(Ironmire& game, int stepsPerSecond) {
+  SaveNotice& notice = game.saveNotice();
+  if (notice.text.empty()) {
+    const std::string fault = save_fault(game.folders().save);
+    if (fault.empty()) return;
+    notice.text = "Progress cannot be saved: " + fault;
+    notice.secondsLeft = kSaveNoticeSeconds;
+    return;
+  }
+  if (notice.secondsLeft > 0) notice.secondsLeft -= 1.0 / std::max(1, stepsPerSecond);
+}
+
+void draw_save_notice(engine::Renderer& r, const Ironmire& game, double viewWidth, double topPx) {
+  const SaveNotice& notice = game.saveNotice();
+  // (a step's share of a second, added up, may leave a trace of time)
+  if (notice.text.empty() || notice.secondsLeft <= 1e-9) return;
+  constexpr double kMarginPx = 8, kPadPx = 6;
+  engine::TextStyle style = centred(engine::FontFace::InterfaceBold, 18);
+  style.valign = engine::VAlign::Top;
+  style.wrapWidthPx = std::max(100.0, viewWidth - 2 * (kMarginPx + kPadPx));
+  style.color = engine::Color::hex(0xFFD27A);
+  const engine::Vec2 size = r.measureText(notice.text, style);
+  // A dark plate under it, so that it reads over the sky, the menu and the field alike.
+  const double halfW = std::min(size.x, style.wrapWidthPx) / 2 + kPadPx;
+  r.drawRect({viewWidth / 2 - halfW, topPx, viewWidth / 2 + halfW, topPx + size.y + 2 * kPadPx},
+             engine::colors::kBlack, 0.7, false);
+  draw_text_shadow(r, viewWidth / 2, topPx + kPadPx, notice.text, style.color, 1, style);
 }
 
 }  // namespace ironmire

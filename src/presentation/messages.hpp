@@ -10,6 +10,8 @@
 
 namespace ironmire {
 
+class Ironmire;
+
 // Colours the reporting code passes to messages.
 namespace message_colors {
 inline constexpr engine::Color kWhite = engine::Color::hex(0xFFFFFF);
@@ -73,6 +75,15 @@ class TextGrow final : public engine::Instance {
  private:
   int lifeSteps_ = 0;
 };
+
+// "Progress cannot be saved: <why>", the first time a save of the run fails: near the top of
+// the screen, in whichever scene is up, for kSaveNoticeSeconds (carried on into the next scene
+// if it is left sooner), and never again in the run, however many saves fail after it.
+inline constexpr double kSaveNoticeSeconds = 8;
+// Once a step: picks up the first failure and counts the notice's time down.
+void step_save_notice(Ironmire& game, int stepsPerSecond);
+// In the overlay, over everything else, centred on a screen `viewWidth` wide, its top at `topPx`.
+void draw_save_notice(engine::Renderer& r, const Ironmire& game, double viewWidth, double topPx);
 
 // "+$<amount>" floating over (x, y), money icon included: whole amounts without decimals,
 // others with two ("+$2.50").

@@ -50,7 +50,7 @@ void Boot::onCreate() {
     st.window_width = std::min(kFirstRunMaxWidth, window.displayWidth());
     ini.writeReal(kResolutionSection, "set", 1);
   }
-  ini.close();
+  close_save_file(ini);
 
   if (auto forced = game.forcedView()) {
     st.window_width = forced->first;

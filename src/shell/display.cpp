@@ -40,11 +40,11 @@ std::string resolution_text(int width, int height) {
 
 bool set_resolution(GameState& state, const std::filesystem::path& saveDir, int width, int height,
                     int index) {
-  auto ini = engine::IniFile::open(saveDir / kConfigFile);
+  auto ini = open_save_file(saveDir / kConfigFile);
   ini.writeReal(kResolutionSection, "width", width);
   ini.writeReal(kResolutionSection, "height", height);
   ini.writeReal(kResolutionSection, "index", index);
-  const bool saved = ini.close();
+  const bool saved = close_save_file(ini);
   state.resolutionText = resolution_text(width, height);
   return saved;
 }

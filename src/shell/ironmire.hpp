@@ -37,6 +37,13 @@ struct Folders {
 // The default level and profile files inside a data folder.
 Folders defaultFolders(std::filesystem::path data, std::filesystem::path save);
 
+// What the player is told when progress cannot be saved: set by the first failed save of the
+// run, shown for a few seconds in whichever scene is up, then never again.
+struct SaveNotice {
+  std::string text;  // empty until a save failed
+  double secondsLeft = 0;
+};
+
 class Ironmire : public engine::Game {
  public:
   // `startInBattle`: the boot scene goes straight to the battle (direct start, headless runs).
@@ -69,6 +76,10 @@ class Ironmire : public engine::Game {
   // restarted battle does not repeat it.
   void warnOnce(const std::string& message);
 
+  // Kept across restarts of the game, as the fault it tells of stays.
+  SaveNotice& saveNotice() { return saveNotice_; }
+  const SaveNotice& saveNotice() const { return saveNotice_; }
+
  protected:
   void onRestartGame() override;
 
@@ -80,6 +91,7 @@ class Ironmire : public engine::Game {
   std::optional<int> forcedLighting_;
   Folders folders_;
   std::set<std::string> warned_;
+  SaveNotice saveNotice_;
 };
 
 // The game object, from any instance of the game.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -65,6 +66,12 @@ int readProgress(const engine::IniFile& ini, const char* key) {
   return clampProgress(ini.readReal(kUnlockSection, key, 0));
 }
 
+// The save folder a file of it names, in one spelling for "a" and "a/".
+std::filesystem::path folderOf(const std::filesystem::path& file) {
+  std::filesystem::path dir = file.parent_path();
+  return dir.empty() ? std::filesystem::path(".") : dir;
+}
+
 std::string recordKey(int campaign, int map, const char* field) {
   return std::to_string(campaign) + "." + std::to_string(map) + "." + field;
 }
@@ -91,19 +98,64 @@ bool storable(int value) {
 
 }  // namespace
 
+namespace {
+
+// The first save of this run that failed in each save folder, as shown to the player. The game
+// saves from one thread.
+std::map<std::filesystem::path, std::string>& saveFaults() {
+  static std::map<std::filesystem::path, std::string> faults;
+  return faults;
+}
+
+}  // namespace
+
 engine::IniFile open_save_file(const std::filesystem::path& file) {
   auto ini = engine::IniFile::open(file);
   if (!ini.fault().empty()) {
-    // The menu opens ironmire.ini several times at every start; one line is enough. The game
-    // reads its settings from one thread.
+    // The menu opens ironmire.ini several times at every start; one line is enough.
     static std::set<std::pair<std::string, std::string>> reported;
     if (reported.emplace(file.native(), ini.fault()).second) {
-      std::fprintf(stderr,
-                   "ironmire: %s %s; it is left untouched and its settings read as defaults\n",
-                   quotedPath(file).c_str(), ini.fault().c_str());
+      const char* outcome = "";
+      switch (ini.reading()) {
+        case engine::IniFile::Reading::Damaged:
+          outcome = "what can be read of it is used, and the next save keeps it aside first";
+          break;
+        case engine::IniFile::Reading::Unreadable:
+          outcome = "its settings read as defaults, and the next save keeps it aside first";
+          break;
+        default:
+          outcome = "its settings read as defaults and are not saved";
+          break;
+      }
+      std::fprintf(stderr, "ironmire: %s %s; %s\n", quotedPath(file).c_str(), ini.fault().c_str(),
+                   outcome);
     }
   }
   return ini;
+}
+
+bool close_save_file(engine::IniFile& ini) {
+  const bool saved = ini.close();
+  const std::filesystem::path& file = ini.path();
+  if (!ini.keptAs().empty()) {
+    static std::set<std::string> reported;
+    if (reported.insert(ini.keptAs().native()).second) {
+      std::fprintf(stderr, "ironmire: %s could not be read whole and is kept as %s\n",
+                   quotedPath(file).c_str(), quotedPath(ini.keptAs()).c_str());
+    }
+  }
+  if (!saved && !file.empty()) {
+    const std::string why = quotedPath(file) + " " + ini.saveFault();
+    if (saveFaults().emplace(folderOf(file), why).second) {
+      std::fprintf(stderr, "ironmire: progress cannot be saved: %s\n", why.c_str());
+    }
+  }
+  return saved;
+}
+
+std::string save_fault(const std::filesystem::path& saveDir) {
+  const auto found = saveFaults().find(folderOf(saveDir / kSettingsFile));
+  return found == saveFaults().end() ? std::string() : found->second;
 }
 
 void tidy_save_folder(const std::filesystem::path& saveDir) {
@@ -121,9 +173,8 @@ int load_settings(const std::filesystem::path& saveDir, GameState& state, bool p
   readFlag(ini, kFlagsSection, kSkipIntroKey, 0);
   state.LightingOn = readFlag(ini, kSettingsSection, kLightingKey, phone ? 0 : 1);
   ini.writeReal(kFlagsSection, kSkipIntroKey, 0);
-  // A failed write leaves the marker set, which costs nothing; the settings still apply. A file
-  // that could not be read is not replaced by this write the player did not ask for.
-  ini.close();
+  // A failed write leaves the marker set, which costs nothing; the settings still apply.
+  close_save_file(ini);
   state.Sound = audioLevel;
   return audioLevel;
 }
@@ -139,17 +190,15 @@ bool save_setting(const std::filesystem::path& saveDir, std::string_view key, in
   }
   if (name == nullptr) return false;
   auto ini = openSettings(saveDir);
-  ini.replaceUnreadable();
   ini.writeReal(kSettingsSection, name, value != 0 ? 1 : 0);
-  return ini.close();
+  return close_save_file(ini);
 }
 
 bool save_fullscreen_choice(const std::filesystem::path& saveDir, int fullscreen) {
   auto ini = openSettings(saveDir);
-  ini.replaceUnreadable();
   ini.writeReal(kSettingsSection, kFullscreenKey, fullscreen != 0 ? 1 : 0);
   ini.writeReal(kFlagsSection, kSkipIntroKey, 1);
-  return ini.close();
+  return close_save_file(ini);
 }
 
 std::array<int, kProgressSlots> load_progress(const std::filesystem::path& saveDir) {
@@ -170,7 +219,7 @@ bool save_progress(const std::filesystem::path& saveDir, int campaign, int map) 
   // In double, so map + 1 cannot overflow.
   const int won = clampProgress(static_cast<double>(map) + 1);
   ini.writeReal(kUnlockSection, key, std::max(stored, won));
-  return ini.close();
+  return close_save_file(ini);
 }
 
 std::optional<LevelRecord> load_record(const std::filesystem::path& saveDir, int campaign,
@@ -183,14 +232,12 @@ bool save_record(const std::filesystem::path& saveDir, int campaign, int map, Le
   if (campaign < 0 || campaign >= kProgressSlots || map < 0 || map > kMaxProgress) return false;
   if (!storable(win.seconds) || !storable(win.kills) || !storable(win.deaths)) return false;
   auto ini = openSettings(saveDir);
-  // An unreadable file may hold a better record (and the progress): it is left alone.
-  if (!ini.fault().empty()) return false;
   const auto stored = readRecord(ini, campaign, map);
   if (stored && stored->seconds <= win.seconds) return true;
   ini.writeReal(kRecordsSection, recordKey(campaign, map, "seconds"), win.seconds);
   ini.writeReal(kRecordsSection, recordKey(campaign, map, "kills"), win.kills);
   ini.writeReal(kRecordsSection, recordKey(campaign, map, "deaths"), win.deaths);
-  return ini.close();
+  return close_save_file(ini);
 }
 
 std::vector<CampaignScore> load_score(const std::filesystem::path& saveDir,

@@ -1,12 +1,15 @@
 // The player's settings and campaign progress in ironmire.ini in the save folder. Every call
-// opens the file, reads or writes a few keys and closes it; nothing is kept in memory. A file
-// that exists but cannot be read whole reads as defaults and is kept: the writes the game makes
-// on its own (the marker, progress) leave it alone, a setting the player changes replaces it.
+// opens the file, reads or writes a few keys and closes it; nothing is kept in memory. A
+// damaged file gives what can be read of it, and the next write saves that back after moving
+// the damaged file aside; one that cannot be read at all reads as defaults and is moved aside
+// in the same way, so no write loses what a file held. A link to anything but a regular file
+// is never written.
 #pragma once
 
 #include <array>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -27,6 +30,16 @@ inline constexpr int kMaxProgress = 1000;
 // fault in a run.
 engine::IniFile open_save_file(const std::filesystem::path& file);
 
+// Closes a file opened by open_save_file, saving what was written. A file moved aside first is
+// named on standard error; the first save of the run that fails in a folder is said there too
+// and kept for save_fault(). Returns whether it saved.
+bool close_save_file(engine::IniFile& ini);
+
+// Why saving in `saveDir` failed the first time it did in this run: the file's name in double
+// quotes and the fault ("cannot be saved in its folder (Permission denied)"); empty while
+// every save has succeeded.
+std::string save_fault(const std::filesystem::path& saveDir);
+
 // At start: removes what saves killed part-way left beside ironmire.ini and config.ini.
 void tidy_save_folder(const std::filesystem::path& saveDir);
 
@@ -42,11 +55,9 @@ int load_fullscreen_setting(const std::filesystem::path& saveDir);
 
 // Writes one setting: "audioLevel", "musicOn", "lighting" or "fullscreen"; any non-zero value
 // is stored as 1. False for another key (nothing written) or when the file cannot be written.
-// The player's choice: it replaces a file that could not be read.
 bool save_setting(const std::filesystem::path& saveDir, std::string_view key, int value);
 
-// The options screen's confirm, just before the restart: fullscreen and skipIntro = 1. Like a
-// setting, it replaces a file that could not be read.
+// The options screen's confirm, just before the restart: fullscreen and skipIntro = 1.
 bool save_fullscreen_choice(const std::filesystem::path& saveDir, int fullscreen);
 
 // The highest unlocked level per campaign (level n of c is open when entry c >= n). Entry 0
@@ -56,8 +67,7 @@ std::array<int, kProgressSlots> load_progress(const std::filesystem::path& saveD
 
 // After a won level `map` of `campaign`: the stored progress becomes max(stored, map + 1), so
 // an earlier level never lowers it. False for a campaign outside 0..5 (nothing written) or
-// when the file cannot be written; a file that could not be read is not replaced (it may hold
-// more progress than this win).
+// when the file cannot be written.
 bool save_progress(const std::filesystem::path& saveDir, int campaign, int map);
 
 // The record of a won level, from its fastest win: the battle time in whole seconds and that
@@ -80,8 +90,7 @@ std::optional<LevelRecord> load_record(const std::filesystem::path& saveDir, int
 // After a won level: stores `win` when the level has no readable record or `win` is faster
 // than it; a slower or equal win keeps the record. True when the file holds the best record
 // afterwards. False for a campaign outside 0..5, a negative level or values outside the
-// stored range (nothing written), or when the file cannot be written; like progress, a file
-// that could not be read is not replaced.
+// stored range (nothing written), or when the file cannot be written.
 bool save_record(const std::filesystem::path& saveDir, int campaign, int map, LevelRecord win);
 
 // The score pane's view of one campaign.

@@ -14,6 +14,7 @@
 #include "engine/core/window.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "presentation/messages.hpp"
 #include "presentation/text_draw.hpp"
 #include "shell/display.hpp"
 #include "shell/ironmire.hpp"
@@ -481,6 +482,11 @@ void MainMenuController::onStep() {
   }
   // Shift+Tab would open a platform overlay; this build has none, so it does nothing.
   menu_camera();
+  step_save_notice(ironmire(*this), kMenuSpeed);
+}
+
+void MainMenuController::onDrawOverlay(engine::Renderer& r) const {
+  draw_save_notice(r, ironmire(*this), scene().view.width, 8);
 }
 
 void MainMenuController::drawPane(engine::Renderer& r, double centreX, double rowY,

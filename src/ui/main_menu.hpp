@@ -70,6 +70,7 @@ class MainMenuController final : public engine::Instance {
   void onSceneEnd() override;    // stops the menu theme
   void onStep() override;        // keys and the camera
   void onDraw(engine::Renderer& r) const override;
+  void onDrawOverlay(engine::Renderer& r) const override;  // the save notice
 
   // Moves the view 80 px toward (destX, destY) on each axis, landing on it when 80 px or less
   // remain.

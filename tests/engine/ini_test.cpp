@@ -1,11 +1,13 @@
-// IniFile: defaults for missing and malformed files, files that cannot be read and are kept,
-// number parsing and formatting, saves through symbolic links, and the atomic save that leaves
-// the old file whole when writing fails and tidies what killed saves left.
+// IniFile: defaults for missing and malformed files, damaged files read line by line, files
+// not read whole moved aside before a save, number parsing and formatting, saves through links
+// only to regular files, and the atomic save that leaves the old file whole when writing fails
+// and tidies what killed saves left.
 #include "engine/io/ini.hpp"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,12 +17,14 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/temp_dir.hpp"
+#include "support/unprivileged.hpp"
 
 namespace engine {
 namespace {
@@ -254,93 +258,235 @@ std::string utf16(const std::string& mark, const std::string& text, bool bigEndi
   return out;
 }
 
-// A file that exists but cannot be read whole reads as empty, says why, and survives every
-// save until the caller allows replacing it.
-TEST_F(IniFileTest, UnreadableFilesAreKeptUntilReplacingIsAllowed) {
+// A damaged file is read line by line: what parses is kept, the damaged lines are skipped and
+// fault() says which. The first save moves the file aside untouched, under a new name beside
+// it, and writes what was read with the new value in its place.
+TEST_F(IniFileTest, DamagedFilesKeepEveryLineThatParses) {
+  const std::string overlong = "; " + std::string(IniFile::kMaxLineBytes, 'x') + "\n";
   struct Case {
     const char* name;
-    std::string bytes;  // written as the file; empty for the rows that make something else
-    const char* fault;  // a word of fault()
+    std::string bytes;
+    const char* fault;  // a phrase of fault(); "" when the file reads whole
   };
   const Case cases[] = {
-      {"a NUL byte", "[settings]\naudioLevel=0\n\0[unlock]\n0=5\n"s, "NUL byte at offset 24"},
-      {"UTF-16 little-endian", utf16("\xff\xfe", "[s]\nk=5\n", false), "UTF-16"},
-      {"UTF-16 big-endian", utf16("\xfe\xff", "[s]\nk=5\n", true), "UTF-16"},
-      {"UTF-16 without its mark", utf16("", "[s]\nk=5\n", false), "NUL byte at offset 1"},
-      {"UTF-32", "\xff\xfe\0\0[\0\0\0"s, "UTF-32"},
-      {"too large", "[s]\nk=5\n" + std::string(IniFile::kMaxBytes, ';'), "larger"},
-      {"no read permission", "[s]\nk=5\n", "Permission denied"},
-      {"a folder", "", "folder"},
-      {"a FIFO", "", "not a regular file"},
-      {"a loop of links", "", "symbolic links"},
+      {"a NUL byte", "[settings]\naudioLevel=0\n\0[x]\n[unlock]\n0=5\n"s,
+       "line 3 holds a NUL byte"},
+      {"bytes that are not UTF-8", "[settings]\n; caf\xe9\naudioLevel=0\n[unlock]\n0=5\xff\n0=5\n",
+       "2 lines that cannot be read (line 2 holds bytes that are not UTF-8)"},
+      {"an overlong line", "[settings]\naudioLevel=0\n" + overlong + "[unlock]\n0=5\n",
+       "line 3 is longer"},
+      {"a cut-short character", "[settings]\naudioLevel=0\n[unlock]\n0=5\n\xc3", "line 5"},
+      {"UTF-16 little-endian",
+       utf16("\xff\xfe", "[settings]\naudioLevel=0\n[unlock]\n0=5\n", false), "is UTF-16 text"},
+      {"UTF-16 big-endian",
+       utf16("\xfe\xff", "[settings]\r\naudioLevel=0\r\n[unlock]\r\n0=5\r\n", true),
+       "is UTF-16 text"},
+      {"UTF-16 without its mark", utf16("", "[settings]\naudioLevel=0\n[unlock]\n0=5\n", false),
+       "is UTF-16 text"},
+      {"UTF-32",
+       "\xff\xfe\0\0"s +
+           [] {
+             std::string out;
+             for (const char c : "[settings]\naudioLevel=0\n[unlock]\n0=5\n"s) out += c + "\0\0\0"s;
+             return out;
+           }(),
+       "is UTF-32 text"},
+      {"byte-order marks", "\xef\xbb\xbf[settings]\naudioLevel=0\n\xef\xbb\xbf[unlock]\n0=5\n", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path path = file(std::string(c.name) + ".ini");
-    const std::string name = c.name;
-    if (name == "a folder") {
-      fs::create_directory(path);
-    } else if (name == "a FIFO") {
-      ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
-    } else if (name == "a loop of links") {
-      fs::create_symlink(path.filename(), path);
-    } else {
-      writeText(path, c.bytes);
+    writeText(path, c.bytes);
+    ::chmod(path.c_str(), 0640);
+    const bool damaged = *c.fault != '\0';
+    {
+      IniFile ini = IniFile::open(path);
+      EXPECT_EQ(ini.reading(), damaged ? IniFile::Reading::Damaged : IniFile::Reading::Whole);
+      EXPECT_NE(ini.fault().find(c.fault), std::string::npos) << ini.fault();
+      EXPECT_EQ(ini.readReal("settings", "audioLevel", 1), 0);
+      EXPECT_EQ(ini.readReal("unlock", "0", 0), 5);
+      ini.writeReal("unlock", "1", 2);
+      ASSERT_TRUE(ini.close()) << ini.saveFault();
+      EXPECT_EQ(ini.keptAs().empty(), !damaged);
     }
+    fs::path kept = path;
+    kept += ".damaged-1";
+    EXPECT_EQ(fs::exists(kept), damaged);
+    if (damaged) {
+      EXPECT_EQ(readText(kept), c.bytes) << "kept byte for byte";
+    }
+    const IniFile again = IniFile::open(path);
+    EXPECT_EQ(again.reading(), IniFile::Reading::Whole) << again.fault();
+    EXPECT_EQ(again.readReal("settings", "audioLevel", 1), 0);
+    EXPECT_EQ(again.readReal("unlock", "0", 0), 5);
+    EXPECT_EQ(again.readReal("unlock", "1", 0), 2);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u) << "the new file keeps the old one's permissions";
+  }
+}
+
+// A file that cannot be read at all opens as empty and says why; the first save moves it aside
+// to a name of its own (never over an older one kept before) and writes a new file.
+TEST_F(IniFileTest, UnreadableFilesAreMovedAsideNeverReplaced) {
+  struct Case {
+    const char* name;
+    std::string bytes;  // written as the file; empty for the rows that make something else
+    const char* fault;  // a phrase of fault()
+  };
+  const Case cases[] = {
+      {"too large", "[s]\nk=5\n" + std::string(IniFile::kMaxBytes, ';'), "larger"},
+      {"no read permission", "[s]\nk=5\n", "Permission denied"},
+      {"a folder", "", "is a folder"},
+      {"a FIFO", "", "is a FIFO"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path sub = dir_ / c.name;
+    fs::create_directories(sub);
+    const fs::path path = sub / "ironmire.ini";
+    const std::string name = c.name;
+    // An older copy kept aside is never replaced: the new one takes the next name.
+    writeText(sub / "ironmire.ini.unreadable-1", "older");
+    const auto make = [&] {
+      if (name == "a folder") {
+        fs::create_directory(path);
+        writeText(path / "inside", "x");
+      } else if (name == "a FIFO") {
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+      } else {
+        writeText(path, c.bytes);
+      }
+    };
+    make();
+    const auto session = [&] {
+      IniFile ini = IniFile::open(path);
+      bool ok = ini.reading() == IniFile::Reading::Unreadable &&
+                ini.fault().find(c.fault) != std::string::npos && ini.readReal("s", "k", 7) == 7;
+      ini.writeReal("s", "k", 1);
+      ok = ini.close() && ok;
+      ok = ok && ini.keptAs() == sub / "ironmire.ini.unreadable-2";
+      const IniFile again = IniFile::open(path);
+      return ok && again.reading() == IniFile::Reading::Whole && again.readReal("s", "k", 7) == 1;
+    };
     if (name == "no read permission") {
       ::chmod(path.c_str(), 0);
-      if (::access(path.c_str(), R_OK) == 0) {
-        std::printf("row \"%s\" not run: permissions do not bind this user\n", c.name);
-        fs::remove(path);
+      const auto ran = testing_support::runUnableToRead(path, session);
+      if (!ran) {
+        std::printf("row \"%s\" not run: this user cannot be kept from reading a file\n", c.name);
+        continue;
+      }
+      EXPECT_TRUE(*ran);
+    } else {
+      EXPECT_TRUE(session());
+    }
+    const fs::path kept = sub / "ironmire.ini.unreadable-2";
+    EXPECT_EQ(readText(sub / "ironmire.ini.unreadable-1"), "older");
+    if (name == "a folder") {
+      EXPECT_EQ(readText(kept / "inside"), "x");
+    } else if (name == "a FIFO") {
+      struct stat st {};
+      ASSERT_EQ(::lstat(kept.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    } else {
+      ::chmod(kept.c_str(), 0600);
+      EXPECT_EQ(readText(kept), c.bytes);
+    }
+    EXPECT_EQ(IniFile::open(path).readReal("s", "k", 7), 1);
+  }
+}
+
+// A save folder where nothing can be moved aside: the file is left as it was and the save
+// says why.
+TEST_F(IniFileTest, AFileThatCannotBeMovedAsideIsLeftAsItWas) {
+  const std::string bytes = "[s]\nk=5\n\0"s;
+  writeText(file(), bytes);
+  const auto session = [&] {
+    IniFile ini = IniFile::open(file());
+    ini.writeReal("s", "k", 1);
+    return !ini.close() && ini.saveFault().find("moved aside") != std::string::npos;
+  };
+  fs::permissions(dir_, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  std::optional<bool> ran;
+  if (::access(dir_.c_str(), W_OK) != 0) {
+    ran = session();
+  } else {
+    // As root: the folder binds only a user without root.
+    ::chmod(file().c_str(), 0644);
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(::setgid(65534) == 0 && ::setuid(65534) == 0 && session() ? 0 : 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ran = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+  fs::permissions(dir_, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_TRUE(*ran);
+  EXPECT_EQ(readText(file()), bytes);
+  EXPECT_EQ(entries(), (std::set<std::string>{"config.ini"}));
+}
+
+// A link is written through only to a regular file. One to a device, a FIFO, a folder, to
+// nothing or in a loop reads as empty, and no save touches the link or what it names.
+TEST_F(IniFileTest, LinksToAnythingButAFileAreNeverWritten) {
+  const fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  struct Case {
+    const char* name;
+    const char* fault;
+  };
+  const Case cases[] = {
+      {"fifo", "link to a FIFO"},     {"folder", "link to a folder"},
+      {"device", "link to a device"}, {"dangling", "link to nothing"},
+      {"loop", "symbolic links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    const fs::path target = elsewhere / name;
+    const fs::path link = file(name + ".ini");
+    if (name == "fifo") {
+      ASSERT_EQ(::mkfifo(target.c_str(), 0644), 0);
+    } else if (name == "folder") {
+      fs::create_directory(target);
+    } else if (name == "device") {
+      // A null device of our own, so that a fault here could harm only the test's folder.
+      if (::mknod(target.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+        std::printf("row \"device\" not run: this user cannot make a device node\n");
         continue;
       }
     }
-    const auto before = entries();
+    fs::create_symlink(name == "loop" ? fs::path(link.filename()) : target, link);
+    struct stat before {};
+    const bool targetExists = ::lstat(target.c_str(), &before) == 0;
     {
-      IniFile ini = IniFile::open(path);
+      IniFile ini = IniFile::open(link);
+      EXPECT_EQ(ini.reading(), IniFile::Reading::Refused);
       EXPECT_NE(ini.fault().find(c.fault), std::string::npos) << ini.fault();
-      EXPECT_EQ(ini.readReal("s", "k", 7), 7);
       ini.writeReal("s", "k", 1);
       EXPECT_FALSE(ini.close());
+      EXPECT_NE(ini.saveFault().find(c.fault), std::string::npos) << ini.saveFault();
       ini.writeReal("s", "k", 2);
-    }  // nor does the destructor's save replace it
-    EXPECT_EQ(entries(), before);
-    if (!c.bytes.empty()) {
-      ::chmod(path.c_str(), 0600);
-      EXPECT_EQ(readText(path), c.bytes);
-      ::chmod(path.c_str(), 0);
+    }  // nor the destructor's save
+    EXPECT_TRUE(fs::is_symlink(link));
+    struct stat after {};
+    EXPECT_EQ(::lstat(target.c_str(), &after) == 0, targetExists);
+    if (targetExists) {
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(after.st_ino, before.st_ino) << "what the link names was replaced";
+      EXPECT_EQ(after.st_rdev, before.st_rdev);
     }
-
-    IniFile ini = IniFile::open(path);
-    ini.replaceUnreadable();
-    ini.writeReal("s", "k", 3);
-    if (c.bytes.empty()) {
-      // A folder is never replaced by a file; the loop has no end to replace; a FIFO may be.
-      EXPECT_EQ(ini.close(), name == "a FIFO");
-    } else {
-      EXPECT_TRUE(ini.close());
-      EXPECT_EQ(ini.fault(), "");
-      const IniFile again = IniFile::open(path);
-      EXPECT_EQ(again.fault(), "");
-      EXPECT_EQ(again.readReal("s", "k", 7), 3);
+    EXPECT_EQ(IniFile::removeStaleTemporaries(link), 0);
+  }
+  for (const auto& folder : {dir_, elsewhere}) {
+    for (const auto& e : fs::directory_iterator(folder)) {
+      EXPECT_EQ(e.path().filename().string().find(".tmp-"), std::string::npos) << e.path();
     }
   }
 }
 
-// Whoever replaces a file may read it again: the owner's read permission is added.
-TEST_F(IniFileTest, ASaveLeavesTheFileReadableByItsOwner) {
-  writeText(file(), "[s]\nk=1\n");
-  ::chmod(file().c_str(), 0220);
-  IniFile ini = IniFile::open(file());
-  ini.replaceUnreadable();
-  ini.writeReal("s", "k", 2);
-  ASSERT_TRUE(ini.close());
-  struct stat st {};
-  ASSERT_EQ(::stat(file().c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0620u);
-}
-
-// A save replaces the file a link names, however it names it; the link stays as it was.
+// A save replaces the regular file a link names, however it names it; the link stays as it
+// was.
 TEST_F(IniFileTest, SymbolicLinksAreWrittenThrough) {
   struct Case {
     const char* name;
@@ -353,7 +499,6 @@ TEST_F(IniFileTest, SymbolicLinksAreWrittenThrough) {
       {"a relative link", file("rel.ini"), dir_ / "real" / "rel.ini", true},
       {"an absolute link", file("abs.ini"), dir_ / "real" / "abs.ini", true},
       {"a chain of two", file("chain.ini"), dir_ / "real" / "chain.ini", true},
-      {"a dangling link", file("dangling.ini"), dir_ / "real" / "dangling.ini", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -431,7 +576,10 @@ TEST_F(IniFileTest, MalformedLinesAreNeverMultiplied) {
     std::vector<std::string> saved;
     for (int i = 0; i < 3; ++i) {
       IniFile ini = IniFile::open(file());
-      EXPECT_EQ(ini.fault(), "");
+      // (bytes that are not UTF-8 are damage the first save leaves behind)
+      if (i > 0 || body.find('\xfe') == std::string::npos) {
+        EXPECT_EQ(ini.fault(), "");
+      }
       ini.writeReal("flags", "skipIntro", 0);
       ASSERT_TRUE(ini.close());
       saved.push_back(readText(file()));
@@ -488,6 +636,7 @@ TEST_F(IniFileTest, StaleTemporariesOfKilledSavesAreRemoved) {
   const std::string alive = std::to_string(::getpid());
   fs::create_directories(dir_ / "real");
   writeText(file(), "[s]\nk=1\n");
+  writeText(dir_ / "real" / "linked.ini", "[s]\n");
   fs::create_symlink(fs::path("real") / "linked.ini", file("link.ini"));
   const std::string oldTemp = ".config.ini.tmp-" + alive + "-7-0123456789abcdef";
   const std::set<std::string> removed = {".config.ini.tmp-" + dead + "-0",
@@ -520,7 +669,7 @@ TEST_F(IniFileTest, StaleTemporariesOfKilledSavesAreRemoved) {
 
   // Through a link, beside its target.
   EXPECT_EQ(IniFile::removeStaleTemporaries(file("link.ini")), 1);
-  EXPECT_TRUE(fs::is_empty(dir_ / "real"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / "real"), fs::directory_iterator{}), 1);
 }
 
 // A leftover with the very name this process would use next, as a killed process of the same

@@ -4,6 +4,9 @@
 #include "engine/gfx/sprite_bank.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -458,6 +461,76 @@ TEST(RasterCacheFile, NoFolderToWriteInIsNoFault) {
   EXPECT_FALSE(engine::RasterCache(blocked / "cache").read("spr_x", 1, 2, 2, 1));
   EXPECT_FALSE(engine::RasterCache().write("spr_x", 1, frames)) << "no folder at all";
   EXPECT_FALSE(engine::RasterCache().read("spr_x", 1, 2, 2, 1));
+}
+
+// Links planted in the cache, at an entry's name or at any name a write's temporary might take,
+// never lead a write outside the folder: the file a link names is left as it was, and a link
+// at the entry is read as a miss and replaced by a file of the folder.
+TEST(RasterCacheFile, ALinkInTheCacheIsNeverWrittenThrough) {
+  testing_support::TempDir dir("ironmire-raster-cache");
+  engine::RasterCache cache(dir.path() / "cache");
+  fs::create_directories(cache.dir());
+  const fs::path victim = dir.write("victim", "keep me");
+  const fs::path entry = cache.fileFor("spr_x");
+  fs::create_symlink(victim, entry);
+  // The names the writes of this process took before: the entry's, a marker, pid and count.
+  for (int n = 0; n < 100; ++n) {
+    fs::path temp = entry;
+    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+    fs::create_symlink(victim, temp);
+  }
+  const std::vector<Image> frames = {
+      testing_support::makeImage(4, 4, [](int x, int) { return x > 1; })};
+  EXPECT_FALSE(cache.read("spr_x", 5, 4, 4, 1)) << "a link is no entry";
+  ASSERT_TRUE(cache.write("spr_x", 5, frames));
+  EXPECT_EQ(dir.read("victim"), "keep me");
+  EXPECT_FALSE(fs::is_symlink(entry));
+  EXPECT_TRUE(cache.read("spr_x", 5, 4, 4, 1));
+
+  // A link to a cache file elsewhere, good in every way, is still not read.
+  const fs::path other = dir.path() / "other";
+  engine::RasterCache(other).write("spr_y", 6, frames);
+  fs::create_symlink(engine::RasterCache(other).fileFor("spr_y"), cache.fileFor("spr_y"));
+  EXPECT_FALSE(cache.read("spr_y", 6, 4, 4, 1));
+}
+
+// What writes killed part-way left is removed when the bank loads: temporaries of processes
+// gone and any over an hour old; a running write's, other files and links are left.
+TEST(SpriteBankCache, TemporariesOfKilledWritesAreRemovedAtStart) {
+  ArtFolder art;
+  const pid_t gone = [] {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(0);
+    ::waitpid(pid, nullptr, 0);
+    return pid;
+  }();
+  const std::string dead = std::to_string(gone), alive = std::to_string(::getpid());
+  const fs::path dir = art.cache();
+  fs::create_directories(dir);
+  const std::vector<std::string> removed = {
+      "spr_alpha.px.tmp-" + dead + "-0",                      // as writes named them before
+      "spr_alpha.px.tmp-" + dead + "-3-0123456789abcdef",     // as they name them now
+      "sprite-00ff00ff00ff00ff.px.tmp-" + alive + "-9-0a0b",  // made two hours old below
+  };
+  const std::vector<std::string> kept = {
+      "spr_alpha.px.tmp-" + alive + "-4-0123456789abcdef",  // a write running now
+      "spr_alpha.px.tmp-x-0",                               // not a name writes make
+      "notes.txt.tmp-" + dead + "-0",                       // not an entry's
+      "spr_alpha.tmp-" + dead + "-0",
+  };
+  for (const auto& name : removed) spit(dir / name, "half");
+  for (const auto& name : kept) spit(dir / name, "half");
+  const fs::path victim = art.path() / "victim";
+  spit(victim, "keep me");
+  fs::create_symlink(victim, dir / ("spr_beta.px.tmp-" + dead + "-1"));
+  const timeval twoHoursAgo[2] = {{::time(nullptr) - 7200, 0}, {::time(nullptr) - 7200, 0}};
+  ASSERT_EQ(::utimes((dir / removed[2]).c_str(), twoHoursAgo), 0);
+
+  load(art.manifestPath(), cacheAt(dir));
+  for (const auto& name : removed) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(fs::exists(dir / name)) << name;
+  EXPECT_TRUE(fs::is_symlink(dir / ("spr_beta.px.tmp-" + dead + "-1")));
+  EXPECT_TRUE(fs::exists(victim));
 }
 
 TEST(SpriteBankCache, ADamagedFileIsRasterisedAgainAndMendedWithTheSamePixels) {

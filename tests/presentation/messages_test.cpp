@@ -1,5 +1,6 @@
 // The battle's event texts: how long each lives, how it moves and where it is drawn.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -7,6 +8,7 @@
 
 #include "engine/backend/headless/headless_platform.hpp"
 #include "presentation/messages.hpp"
+#include "shell/settings.hpp"
 #include "support/battle_fixture.hpp"
 
 namespace {
@@ -133,6 +135,43 @@ TEST(Announcement, GrowsToFullSizeInHalfASecondAndHoldsIt) {
   EXPECT_TRUE(f.scene().exists(TextGrow::kType));
   f.step(1);
   EXPECT_FALSE(f.scene().exists(TextGrow::kType));
+}
+
+// A save that fails is told on screen once: from the next step for eight seconds, with why,
+// and never again however many saves fail after it (and once on standard error).
+TEST(SaveNotice, AFailedSaveIsShownOnceForEightSeconds) {
+  BattleFixture f({wideField()});
+  const std::filesystem::path save = f.game().folders().save;
+  std::filesystem::remove(save / kSettingsFile);
+  ASSERT_EQ(::mkfifo((save / "a-fifo").c_str(), 0644), 0);
+  std::filesystem::create_symlink("a-fifo", save / kSettingsFile);
+  const auto shown = [&f] {
+    engine::RecordingRenderer r;
+    f.game().draw(r);
+    std::vector<std::string> notices;
+    for (const auto& t : r.texts())
+      if (t.text.starts_with("Progress cannot be saved: ")) notices.push_back(t.text);
+    return notices;
+  };
+  f.step();
+  EXPECT_TRUE(shown().empty());
+
+  testing::internal::CaptureStderr();
+  EXPECT_FALSE(save_progress(save, 0, 0));
+  f.step();
+  ASSERT_FALSE(shown().empty());
+  EXPECT_NE(shown().back().find("link to a FIFO"), std::string::npos) << shown().back();
+  f.step(8 * kSceneSpeed - 1);
+  EXPECT_FALSE(shown().empty()) << "eight seconds";
+  f.step();
+  EXPECT_TRUE(shown().empty());
+  EXPECT_FALSE(save_setting(save, "musicOn", 0));
+  EXPECT_FALSE(save_progress(save, 0, 1));
+  f.step(3);
+  EXPECT_TRUE(shown().empty()) << "told once";
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("progress cannot be saved"), err.rfind("progress cannot be saved")) << err;
+  EXPECT_NE(err.find("progress cannot be saved"), std::string::npos) << err;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The player's records in ironmire.ini: a win writes its level's best time with that battle's
 // kills and deaths, a slower win keeps the best, files from before records still read, a
-// broken record reads as none, and a file that cannot be read is never replaced.
+// broken record reads as none, and a damaged file keeps what could be read of it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -119,18 +119,31 @@ TEST(Records, TheScoreCountsEachCampaignsWinsOfItsLevels) {
   EXPECT_TRUE(load_score(dir.path(), {}).empty());
 }
 
-TEST(Records, OutOfRangeWinsAreRefusedAndAnUnreadableFileIsKept) {
+TEST(Records, OutOfRangeWinsAreRefused) {
   TempDir dir;
   EXPECT_FALSE(save_record(dir.path(), 6, 0, {1, 1, 1}));
   EXPECT_FALSE(save_record(dir.path(), -1, 0, {1, 1, 1}));
   EXPECT_FALSE(save_record(dir.path(), 0, -1, {1, 1, 1}));
   EXPECT_FALSE(save_record(dir.path(), 0, 0, {-1, 1, 1}));
   EXPECT_FALSE(std::filesystem::exists(dir.path() / kSettingsFile));
+}
 
-  const std::string unreadable = std::string("[unlock]\n0=7\n\0garbage", 22);
-  dir.write(kSettingsFile, unreadable);
-  EXPECT_FALSE(save_record(dir.path(), 0, 0, {10, 1, 1}));
-  EXPECT_EQ(dir.read(kSettingsFile), unreadable) << "the progress in it is not lost";
+// A win's record in a damaged file: the progress and the records that can be read stay, the
+// win joins them, and the damaged file is kept aside as it was.
+TEST(Records, AWinInADamagedFileKeepsWhatCouldBeRead) {
+  TempDir dir;
+  const std::string damaged = std::string(
+      "[unlock]\n0=7\n\0garbage\n[records]\n0.1.seconds=50\n0.1.kills=2\n"
+      "0.1.deaths=1\n",
+      72);
+  dir.write(kSettingsFile, damaged);
+  testing::internal::CaptureStderr();
+  EXPECT_TRUE(save_record(dir.path(), 0, 0, {10, 1, 1}));
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(load_record(dir.path(), 0, 0), (LevelRecord{10, 1, 1}));
+  EXPECT_EQ(load_record(dir.path(), 0, 1), (LevelRecord{50, 2, 1}));
+  EXPECT_EQ(load_progress(dir.path())[0], 7);
+  EXPECT_EQ(dir.read(std::string(kSettingsFile) + ".damaged-1"), damaged);
 }
 
 }  // namespace

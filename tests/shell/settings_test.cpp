@@ -5,6 +5,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 
 #include "engine/io/ini.hpp"
 #include "support/temp_dir.hpp"
+#include "support/unprivileged.hpp"
 
 namespace ironmire {
 namespace {
@@ -176,16 +178,20 @@ TEST_F(SettingsTest, MalformedFilesGiveDefaults) {
     EXPECT_EQ(load_progress(dir_), c.progress) << testing::PrintToString(c.text);
   }
 
-  // A folder where the file should be: defaults, and writes fail without harm.
+  // A folder where the file should be: defaults, and the first write (the menu's marker) moves
+  // the folder aside, whole, before it writes the file.
   fs::remove(file());
-  fs::create_directory(file());
+  fs::create_directories(file() / "inside");
   GameState st = offState();
+  testing::internal::CaptureStderr();
   EXPECT_EQ(load_settings(dir_, st, /*phone=*/true), 1);
+  testing::internal::GetCapturedStderr();
   EXPECT_EQ(st.LightingOn, 0);
   EXPECT_EQ(load_progress(dir_), Progress{});
-  EXPECT_FALSE(save_setting(dir_, "musicOn", 0));
-  EXPECT_FALSE(save_progress(dir_, 1, 1));
-  EXPECT_TRUE(fs::is_directory(file()));
+  EXPECT_TRUE(save_setting(dir_, "musicOn", 0));
+  EXPECT_TRUE(save_progress(dir_, 1, 1));
+  EXPECT_TRUE(fs::is_directory(dir_ / (std::string(kSettingsFile) + ".unreadable-1") / "inside"));
+  EXPECT_EQ(load_progress(dir_)[1], 2);
 }
 
 // A write that cannot be made reports false and leaves the old file exactly as it was.
@@ -224,15 +230,17 @@ TEST_F(SettingsFailedWriteTest, SaveFolderThatCannotBeCreated) {
   EXPECT_EQ(st.Music, 1);
 }
 
-// Every start of the game as far as the save folder goes, with a win on the way: Boot tidies
-// the folder, the menu reads the settings and the progress (and clears the restart marker),
-// level 4 of the first campaign is won.
+// Every start of the game as far as the save folder goes, with a toggle and a win on the way:
+// Boot tidies the folder, the menu reads the settings and the progress (and clears the restart
+// marker), the sound is switched off, level 4 of the first campaign is won.
 void playASession(const fs::path& saveDir) {
   tidy_save_folder(saveDir);
   GameState st;
   load_settings(saveDir, st, /*phone=*/false);
   load_progress(saveDir);
+  save_setting(saveDir, "audioLevel", 0);
   save_progress(saveDir, 0, 4);
+  save_record(saveDir, 0, 4, {60, 3, 1});
 }
 
 std::string readBytes(const fs::path& path) {
@@ -260,41 +268,10 @@ std::string asUtf16le(const std::string& text) {
   return out;
 }
 
-// Runs `session` as a user whom the file's missing read permission binds: this process, or when
-// it is root a child process that gives up root. Nothing when neither can be arranged, else
-// what `session` returned.
-std::optional<bool> runUnableToRead(const fs::path& file, const std::function<bool()>& session) {
-  if (::geteuid() != 0) {
-    if (::access(file.c_str(), R_OK) == 0) return std::nullopt;
-    return session();
-  }
-  constexpr uid_t kNobody = 65534;
-  if (::chown(file.parent_path().c_str(), kNobody, kNobody) != 0 ||
-      ::chown(file.c_str(), kNobody, kNobody) != 0) {
-    return std::nullopt;
-  }
-  std::fflush(nullptr);
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0 ||
-        ::access(file.c_str(), R_OK) == 0) {
-      ::_exit(77);
-    }
-    const bool ok = session();
-    std::fflush(nullptr);
-    ::_exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
-      WEXITSTATUS(status) == 77) {
-    return std::nullopt;
-  }
-  return WEXITSTATUS(status) == 0;
-}
-
-// A file with the player's progress in it, damaged or placed in every way seen in the field:
-// what cannot be read is kept byte for byte (and said once), what can be read keeps its
-// progress and takes the win, and no start makes the file grow.
+// A file with the player's progress in it, damaged or placed in every way seen in the field.
+// What can be read keeps its progress and takes the toggle and the win; a file not read whole
+// is first kept aside byte for byte under a new name (said once, with its fault said once);
+// and no later start changes the file again.
 TEST_F(SettingsTest, ProgressSurvivesEveryBadFile) {
   const std::string progress = "[settings]\nmusicOn=0\n[unlock]\n0=4\n2=7\n";
   enum class Placed { Plain, Unreadable, ThroughLink, WithStaleTemporaries };
@@ -302,18 +279,23 @@ TEST_F(SettingsTest, ProgressSurvivesEveryBadFile) {
     const char* name;
     std::string bytes;
     Placed placed;
-    const char* fault;  // the fault the one line on standard error names; nullptr: none, read
+    const char* fault;  // the fault standard error names; nullptr: read whole, nothing said
+    const char* kept;   // the name the file is kept under
   };
+  const std::string overlong = std::string(engine::IniFile::kMaxLineBytes + 1, ';') + "\n";
   const Case cases[] = {
-      {"no read permission", progress, Placed::Unreadable, "Permission denied"},
-      {"a NUL byte", "[settings]\nmusicOn=0\n[unlock]\n0=4\n\0\n2=7\n"s, Placed::Plain, "NUL"},
-      {"UTF-16", asUtf16le(progress), Placed::Plain, "UTF-16"},
+      {"no read permission", progress, Placed::Unreadable, "Permission denied", ".unreadable-1"},
+      {"a NUL byte", "[settings]\nmusicOn=0\n[unlock]\n0=4\n\0\n2=7\n"s, Placed::Plain, "NUL",
+       ".damaged-1"},
+      {"UTF-16", asUtf16le(progress), Placed::Plain, "UTF-16", ".damaged-1"},
+      {"a byte-order mark", "\xef\xbb\xbf" + progress, Placed::Plain, nullptr, nullptr},
+      {"an overlong line", overlong + progress, Placed::Plain, "longer", ".damaged-1"},
       {"text that is not UTF-8", "[settings]\nmusicOn=0\n; caf\xe9 \xff\n[unlock]\n0=4\n2=7\n",
-       Placed::Plain, nullptr},
-      {"a symbolic link", progress, Placed::ThroughLink, nullptr},
+       Placed::Plain, "not UTF-8", ".damaged-1"},
+      {"a symbolic link", progress, Placed::ThroughLink, nullptr, nullptr},
       {"an unterminated section header", "[unlock]\n0=4\n2=7\n[settings\nmusicOn=0\n",
-       Placed::Plain, nullptr},
-      {"temporaries of killed saves", progress, Placed::WithStaleTemporaries, nullptr},
+       Placed::Plain, nullptr, nullptr},
+      {"temporaries of killed saves", progress, Placed::WithStaleTemporaries, nullptr, nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -336,26 +318,34 @@ TEST_F(SettingsTest, ProgressSurvivesEveryBadFile) {
       for (const auto& t : stale) std::ofstream(t, std::ios::binary) << "[unlock]\n0=";
     }
 
-    // Three starts; then the progress must read as the row expects, as the same user.
+    // Three starts; then the progress must read as the row expects, as the same user: the
+    // file's own, with the win, or for a file that could not be read, the win alone.
+    const Progress expected =
+        c.placed == Placed::Unreadable ? Progress{5, 0, 0, 0, 0, 0} : Progress{5, 0, 7, 0, 0, 0};
     std::string afterFirst;
     const auto sessions = [&] {
       for (int i = 0; i < 3; ++i) {
         playASession(saveDir);
         if (i == 0) afterFirst = readBytes(real);
       }
-      return load_progress(saveDir) == (c.fault ? Progress{} : Progress{5, 0, 7, 0, 0, 0});
+      GameState st;
+      load_settings(saveDir, st, /*phone=*/false);
+      // (a header without its "]" is dropped: the line under it falls into "unlock")
+      const bool musicLost =
+          c.placed == Placed::Unreadable || std::string(c.name) == "an unterminated section header";
+      return load_progress(saveDir) == expected && st.Sound == 0 &&
+             st.Music == (musicLost ? 1 : 0) && load_record(saveDir, 0, 4) == LevelRecord{60, 3, 1};
     };
     testing::internal::CaptureStderr();
     if (c.placed == Placed::Unreadable) {
       ::chmod(real.c_str(), 0);
-      const auto ran = runUnableToRead(real, sessions);
-      ::chmod(real.c_str(), 0600);
+      const auto ran = testing_support::runUnableToRead(real, sessions);
       if (!ran) {
         testing::internal::GetCapturedStderr();
         std::printf("row \"%s\" not run: this user cannot be kept from reading a file\n", c.name);
         continue;
       }
-      EXPECT_TRUE(*ran) << "the progress did not read as defaults";
+      EXPECT_TRUE(*ran) << "the settings or the progress did not read as expected";
     } else {
       EXPECT_TRUE(sessions()) << "the progress read "
                               << testing::PrintToString(load_progress(saveDir));
@@ -368,44 +358,139 @@ TEST_F(SettingsTest, ProgressSurvivesEveryBadFile) {
       EXPECT_EQ(now, afterFirst) << "a later start changed it";
     }
     if (c.fault != nullptr) {
-      EXPECT_EQ(now, bytes) << "the file was replaced";
-      EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-      EXPECT_NE(err.find(settings.string()), std::string::npos) << err;
-      EXPECT_NE(err.find(c.fault), std::string::npos) << err;
+      const fs::path kept = settings.string() + c.kept;
+      ::chmod(kept.c_str(), 0600);
+      EXPECT_EQ(readBytes(kept), bytes) << "the file was not kept as it was";
+      std::istringstream lines(err);
+      std::string faultLine, keptLine, more;
+      std::getline(lines, faultLine);
+      std::getline(lines, keptLine);
+      EXPECT_FALSE(std::getline(lines, more)) << err;
+      EXPECT_NE(faultLine.find(settings.string()), std::string::npos) << err;
+      EXPECT_NE(faultLine.find(c.fault), std::string::npos) << err;
+      EXPECT_NE(keptLine.find(kept.string()), std::string::npos) << err;
     } else {
       EXPECT_EQ(err, "");
     }
     if (c.placed == Placed::ThroughLink) {
       EXPECT_TRUE(fs::is_symlink(settings));
     }
-    if (std::string(c.name) == "text that is not UTF-8") {
-      EXPECT_NE(now.find("caf\xe9 \xff"), std::string::npos);
-    }
     for (const auto& t : stale) EXPECT_FALSE(fs::exists(t)) << t;
   }
 }
 
-// The player's own change may replace a file that could not be read; the game's own writes and
-// a win do not.
-TEST_F(SettingsTest, OnlyAChangedSettingReplacesAFileThatCouldNotBeRead) {
-  const std::string bytes = "[unlock]\n0=4\n\0junk"s;
-  writeFile(bytes);
-  testing::internal::CaptureStderr();
-  EXPECT_FALSE(save_progress(dir_, 0, 9));
-  EXPECT_EQ(readFile(), bytes);
-  EXPECT_TRUE(save_setting(dir_, "musicOn", 0));
-  testing::internal::GetCapturedStderr();
-  GameState st;
-  load_settings(dir_, st, /*phone=*/false);
-  EXPECT_EQ(st.Music, 0);
-  EXPECT_TRUE(save_progress(dir_, 0, 9));
-  EXPECT_EQ(load_progress(dir_)[0], 10);
+// Whichever write comes first after a damaged file was read (the menu's marker, a toggle, the
+// options' confirm, a win or its record), the progress read from it is written back and the
+// file itself kept aside.
+TEST_F(SettingsTest, AnyFirstWriteKeepsTheProgressOfADamagedFile) {
+  const std::string bytes =
+      "[unlock]\n0=4\n\0junk\n2=7\n[records]\n2.1.seconds=80\n"
+      "2.1.kills=4\n2.1.deaths=0\n"s;
+  const std::function<bool()> writes[] = {
+      [&] {
+        GameState st;
+        load_settings(dir_, st, false);
+        return true;
+      },
+      [&] { return save_setting(dir_, "musicOn", 0); },
+      [&] { return save_fullscreen_choice(dir_, 0); },
+      [&] { return save_progress(dir_, 0, 1); },
+      [&] {
+        return save_record(dir_, 3, 0, {10, 1, 1});
+      },
+  };
+  int row = 0;
+  for (const auto& write : writes) {
+    SCOPED_TRACE(row++);
+    for (const auto& e : fs::directory_iterator(dir_)) fs::remove_all(e.path());
+    writeFile(bytes);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(write());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(load_progress(dir_), (Progress{4, 0, 7, 0, 0, 0}));
+    EXPECT_EQ(load_record(dir_, 2, 1), (LevelRecord{80, 4, 0}));
+    EXPECT_EQ(temp_.read(std::string(kSettingsFile) + ".damaged-1"), bytes);
+  }
+}
 
-  writeFile(bytes);
-  testing::internal::CaptureStderr();
-  EXPECT_TRUE(save_fullscreen_choice(dir_, 0));
-  testing::internal::GetCapturedStderr();
-  EXPECT_EQ(stored("settings", "fullscreen"), 0);
+// A save that cannot be made says so once on standard error, however many fail, and keeps the
+// reason for the screen; a link to a FIFO, a device or a folder is left as it was.
+TEST_F(SettingsTest, ASaveThatCannotBeMadeIsToldOnce) {
+  struct Case {
+    const char* name;
+    const char* why;  // a phrase of the reason
+  };
+  const Case cases[] = {
+      {"read-only folder", "cannot be saved in its folder (Permission denied)"},
+      {"link to a FIFO", "link to a FIFO"},
+      {"link to a device", "link to a device"},
+      {"link to a folder", "link to a folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    const fs::path saveDir = dir_ / c.name;
+    const fs::path elsewhere = dir_ / (name + " target");
+    fs::create_directories(saveDir);
+    const fs::path settings = saveDir / kSettingsFile;
+    if (name == "read-only folder") {
+      std::ofstream(settings) << "[unlock]\n0=4\n";
+    } else if (name == "link to a FIFO") {
+      ASSERT_EQ(::mkfifo(elsewhere.c_str(), 0644), 0);
+    } else if (name == "link to a device") {
+      if (::mknod(elsewhere.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0) {
+        std::printf("row \"%s\" not run: this user cannot make a device node\n", c.name);
+        continue;
+      }
+    } else {
+      fs::create_directory(elsewhere);
+    }
+    if (name != "read-only folder") fs::create_symlink(elsewhere, settings);
+    struct stat before {};
+    ::lstat(elsewhere.c_str(), &before);
+
+    const auto session = [&] {
+      GameState st;
+      load_settings(saveDir, st, false);
+      bool ok = !save_setting(saveDir, "audioLevel", 0);
+      ok = !save_progress(saveDir, 0, 6) && ok;
+      ok = !save_record(saveDir, 0, 6, {1, 1, 1}) && ok;
+      const std::string fault = save_fault(saveDir);
+      return ok && fault.find(settings.string()) != std::string::npos &&
+             fault.find(c.why) != std::string::npos;
+    };
+    testing::internal::CaptureStderr();
+    std::optional<bool> ran;
+    if (name == "read-only folder") {
+      fs::permissions(saveDir, fs::perms::owner_write, fs::perm_options::remove);
+      ran = testing_support::runUnableToWrite(saveDir, session);
+      fs::permissions(saveDir, fs::perms::owner_write, fs::perm_options::add);
+    } else {
+      ran = session();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (!ran) {
+      std::printf("row \"%s\" not run: this user cannot be kept from writing\n", c.name);
+      continue;
+    }
+    EXPECT_TRUE(*ran) << err;
+    const auto told = [&err](const std::string& what) {
+      std::size_t n = 0;
+      for (auto at = err.find(what); at != std::string::npos; at = err.find(what, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(told("progress cannot be saved"), 1u) << err;
+    if (name == "read-only folder") {
+      EXPECT_EQ(readBytes(settings), "[unlock]\n0=4\n");
+    } else {
+      EXPECT_TRUE(fs::is_symlink(settings));
+      struct stat after {};
+      ASSERT_EQ(::lstat(elsewhere.c_str(), &after), 0);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+  }
+  EXPECT_EQ(save_fault(dir_), "") << "a folder where every save succeeded";
 }
 
 }  // namespace

@@ -6,17 +6,47 @@
 // in the machine's byte order (a file from another order fails its key and is made again).
 #include "engine/gfx/raster_cache.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <system_error>
 
+#include "engine/io/temp_files.hpp"
+
 namespace engine {
 namespace {
+
+// Marks a write's temporary: the entry's file name + this + pid "-" count "-" random hex.
+constexpr char kTempMarker[] = ".tmp-";
+
+bool readAll(int fd, void* data, std::size_t size) {
+  auto* p = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::read(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool writeAll(int fd, const void* data, std::size_t size) {
+  const auto* p = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t n = ::write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 constexpr char kMagic[8] = {'I', 'R', 'M', 'R', 'A', 'S', 'T', '1'};
 
@@ -109,16 +139,22 @@ std::optional<std::vector<Image>> RasterCache::read(std::string_view name, std::
                                                     int width, int height, int frames) const {
   if (!enabled() || width <= 0 || height <= 0 || frames <= 0) return std::nullopt;
   const std::filesystem::path file = fileFor(name);
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
+  // Only a regular file of the folder itself: a link is no entry of the cache.
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return std::nullopt;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
   const std::size_t frameBytes = static_cast<std::size_t>(width) * height * 4;
   const std::uint64_t pixelBytes = static_cast<std::uint64_t>(frameBytes) * frames;
   // The length is checked before anything is read, so a wrong file costs nothing to refuse.
-  if (std::filesystem::file_size(file, ec) != sizeof(Header) + pixelBytes || ec)
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+      static_cast<std::uint64_t>(st.st_size) != sizeof(Header) + pixelBytes)
     return std::nullopt;
-  std::ifstream in(file, std::ios::binary);
   Header h{};
-  if (!in.read(reinterpret_cast<char*>(&h), sizeof h)) return std::nullopt;
+  if (!readAll(fd, &h, sizeof h)) return std::nullopt;
   if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.key != key ||
       h.width != static_cast<std::uint32_t>(width) ||
       h.height != static_cast<std::uint32_t>(height) ||
@@ -129,8 +165,7 @@ std::optional<std::vector<Image>> RasterCache::read(std::string_view name, std::
     f.width = width;
     f.height = height;
     f.rgba.resize(frameBytes);
-    if (!in.read(reinterpret_cast<char*>(f.rgba.data()), static_cast<std::streamsize>(frameBytes)))
-      return std::nullopt;
+    if (!readAll(fd, f.rgba.data(), frameBytes)) return std::nullopt;
   }
   if (hashFrames(out) != h.pixelHash) return std::nullopt;
   return out;
@@ -148,10 +183,11 @@ bool RasterCache::write(std::string_view name, std::uint64_t key,
   std::filesystem::create_directories(dir_, ec);
   if (ec) return false;
   const std::filesystem::path file = fileFor(name);
-  // Unique among the processes and threads that may write the same sprite at once.
-  static std::atomic<unsigned> written{0};
-  std::filesystem::path temp = file;
-  temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(written++);
+  // Made new in the folder, never through a link planted at its name; the rename then replaces
+  // the entry itself, whatever it was, and never writes where a link there points.
+  int error = 0;
+  const auto temp = createTempFile(dir_, file.filename().string() + kTempMarker, error);
+  if (!temp) return false;
   Header head{};
   std::memcpy(head.magic, kMagic, sizeof kMagic);
   head.width = static_cast<std::uint32_t>(w);
@@ -160,27 +196,21 @@ bool RasterCache::write(std::string_view name, std::uint64_t key,
   head.key = key;
   head.pixelBytes = static_cast<std::uint64_t>(frameBytes) * frames.size();
   head.pixelHash = hashFrames(frames);
-  bool ok;
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    ok = static_cast<bool>(out);
-    if (ok) out.write(reinterpret_cast<const char*>(&head), sizeof head);
-    for (const Image& f : frames) {
-      if (!ok) break;
-      ok = static_cast<bool>(out.write(reinterpret_cast<const char*>(f.rgba.data()),
-                                       static_cast<std::streamsize>(frameBytes)));
-    }
-    if (ok) {
-      out.flush();
-      ok = static_cast<bool>(out);
-    }
-  }
-  if (ok) {
-    std::filesystem::rename(temp, file, ec);
-    ok = !ec;
-  }
-  if (!ok) std::filesystem::remove(temp, ec);
+  bool ok = writeAll(temp->fd, &head, sizeof head);
+  for (const Image& f : frames) ok = ok && writeAll(temp->fd, f.rgba.data(), frameBytes);
+  ok = (::close(temp->fd) == 0) && ok;
+  ok = ok && ::rename(temp->path.c_str(), file.c_str()) == 0;
+  if (!ok) ::unlink(temp->path.c_str());
   return ok;
+}
+
+int RasterCache::removeStaleTemporaries() const {
+  if (!enabled()) return 0;
+  return removeStaleTempFiles(dir_, [](std::string_view name) -> std::optional<std::size_t> {
+    const auto at = name.find(kTempMarker);
+    if (at == std::string_view::npos || !name.substr(0, at).ends_with(".px")) return std::nullopt;
+    return at + std::string_view(kTempMarker).size();
+  });
 }
 
 }  // namespace engine

@@ -33,9 +33,15 @@ class RasterCache {
   std::optional<std::vector<Image>> read(std::string_view name, std::uint64_t key, int width,
                                          int height, int frames) const;
   // Stores the frames (all of one size) for `name` under `key`, replacing what was there, as a
-  // temporary file renamed into place, so a reader never sees half a file. Returns false when
-  // nothing could be written (no folder, a full disk); the game goes on without it.
+  // temporary file made new in the folder and renamed into place, so a reader never sees half a
+  // file and nothing is ever written through a link. Returns false when nothing could be
+  // written (no folder, a full disk); the game goes on without it. A link or anything else at
+  // the entry's name is read as a miss and replaced by the file.
   bool write(std::string_view name, std::uint64_t key, const std::vector<Image>& frames) const;
+
+  // Removes the temporaries that writes killed part-way left in the folder (see
+  // removeStaleTempFiles); run at start. Returns how many were removed.
+  int removeStaleTemporaries() const;
 
   // The file that holds `name`: the name itself when it is a plain file name, else its hash,
   // so no sprite name reaches outside the folder.

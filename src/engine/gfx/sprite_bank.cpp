@@ -380,6 +380,8 @@ SpriteBank SpriteBank::load(const std::filesystem::path& manifest,
   SpriteStore& st = *bank.store_;
   st.manifest = manifest;
   st.cache = RasterCache(options.cacheDir);
+  // Writes killed part-way (a crash, a kill) leave their temporaries in the cache.
+  st.cache.removeStaleTemporaries();
   st.onFault = std::move(options.onFault);
   int threads = options.threads;
   if (threads <= 0) threads = static_cast<int>(std::thread::hardware_concurrency());
