@@ -8,10 +8,12 @@
 #include "app/options.hpp"
 #include "app/run_window.hpp"
 #include "app/sim.hpp"
+#include "app/sim_script.hpp"
 #include "app/startup.hpp"
 #include "battlefield/check_data.hpp"
 
 int main(int argc, char** argv) {
+  ironmire::catchStopSignals();
   ironmire::AppOptions options;
   CLI::App app{"Ironmire: a side-view strategy game of the First World War."};
   app.set_version_flag("--version", std::string("ironmire ") + IRONMIRE_VERSION);
@@ -47,7 +49,8 @@ int main(int argc, char** argv) {
   simCmd->add_flag("--phone", sim.phone, "Behave as on a phone");
   simCmd->add_option("--lighting", sim.lighting, "Lighting setting, 0 or 1");
   simCmd->add_option("--seed", sim.seed, "Seed of the random generator");
-  simCmd->add_option("--steps", sim.steps, "Battle steps to run");
+  simCmd->add_option("--steps", sim.steps,
+                     "Battle steps to run (0 to " + std::to_string(ironmire::kScriptMaxStep) + ")");
   simCmd->add_option("--input", sim.input, "Input script (- for standard input)");
   simCmd->add_option("--dump", sim.dump, "Write the state as JSON (- for standard output)");
   simCmd->add_option("--dump-every", sim.dumpEvery, "Dump every N steps (JSON Lines)");
@@ -79,10 +82,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ironmire: %s (see ironmire --help)\n", e.what());
     return 2;
   }
-  if (*simCmd) {
-    ironmire::catchStopSignals();
-    return ironmire::runSim(sim, options);
-  }
+  if (*simCmd) return ironmire::runSim(sim, options);
+  ironmire::releaseStopSignals();
   if (*checkCmd) {
     auto folders = ironmire::resolveFolders(options);
     if (!folders) return 2;

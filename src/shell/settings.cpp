@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "engine/io/ini.hpp"
+#include "engine/io/json.hpp"
 #include "shell/display.hpp"
 
 namespace ironmire {
@@ -29,23 +30,6 @@ constexpr char kLegacyUnlockKey[] = "levelUnlock";
 
 engine::IniFile openSettings(const std::filesystem::path& saveDir) {
   return open_save_file(saveDir / kSettingsFile);
-}
-
-// The path in double quotes, with control characters escaped so that a name cannot forge a
-// line of its own on standard error.
-std::string quotedPath(const std::filesystem::path& path) {
-  std::string out = "\"";
-  for (const char c : path.native()) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f || c == '"' || c == '\\') {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 // A hand-edited 7 or -1 is not a choice the player made; it reads as the default.
@@ -100,7 +84,8 @@ engine::IniFile open_save_file(const std::filesystem::path& file) {
     if (reported.emplace(file.native(), ini.fault()).second) {
       std::fprintf(stderr,
                    "ironmire: %s %s; it is left untouched and its settings read as defaults\n",
-                   quotedPath(file).c_str(), ini.fault().c_str());
+                   engine::quotedForMessage(file.string(), engine::kShownPathChars).c_str(),
+                   ini.fault().c_str());
     }
   }
   return ini;
