@@ -11,6 +11,7 @@
 #include "app/sim_script.hpp"
 #include "app/startup.hpp"
 #include "battlefield/check_data.hpp"
+#include "engine/io/json.hpp"
 
 int main(int argc, char** argv) {
   ironmire::catchStopSignals();
@@ -63,7 +64,8 @@ int main(int argc, char** argv) {
   addFolders(*simCmd);
 
   std::vector<std::string> checkFiles;
-  CLI::App* checkCmd = app.add_subcommand("check-data", "List every fault of the data files");
+  CLI::App* checkCmd = app.add_subcommand(
+      "check-data", "List the faults of the data files: the first 100 and a count of all");
   checkCmd->add_option("files", checkFiles, "maps.json or ai_types.json files (default: shipped)");
   addFolders(*checkCmd);
 
@@ -79,7 +81,9 @@ int main(int argc, char** argv) {
     std::printf("ironmire %s\n", IRONMIRE_VERSION);
     return 0;
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "ironmire: %s (see ironmire --help)\n", e.what());
+    // CLI11's text may echo an argument, a path as often as not: shown as every file name is.
+    std::fprintf(stderr, "ironmire: %s (see ironmire --help)\n",
+                 engine::shownFileName(e.what()).c_str());
     return 2;
   }
   if (*simCmd) return ironmire::runSim(sim, options);

@@ -308,6 +308,12 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
   const CommandRun bad = ironmire("--no-such-option");
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(std::count(bad.out.begin(), bad.out.end(), '\n'), 1) << bad.out;
+  // An argument the parser echoes keeps its control characters off the terminal.
+  const CommandRun echoed = ironmire("sim --maps a.json \"$(printf 'b\\033[2J\\nforged')\"");
+  EXPECT_EQ(echoed.status, 2);
+  EXPECT_NE(echoed.out.find("b\\u001b[2J\\nforged"), std::string::npos) << echoed.out;
+  EXPECT_EQ(std::count(echoed.out.begin(), echoed.out.end(), '\n'), 1) << echoed.out;
+  EXPECT_EQ(echoed.out.find('\x1b'), std::string::npos) << echoed.out;
 }
 
 // The first battle as a new player fights it, against the computer: a soldier a second or so
