@@ -67,7 +67,9 @@ TEST(SimCommand, FaultsExitTwoWithOneLine) {
        {Case{"--maps " + maps.string() + " --level 7", "campaign 0 has 1 level, level 7 asked"},
         Case{"--maps " + bad.string(), "bad.json"},
         Case{"--maps /no/such/maps.json", "file not found"}, Case{"--difficulty 9", "--difficulty"},
-        Case{"--steps 1000000001", "--steps must be a whole number from 0 to 1000000000"},
+        // (a missing level file behind it, so that a run that took the steps ends at once)
+        Case{"--steps 1000000001 --maps /no/such/maps.json",
+             "--steps must be a whole number from 0 to 1000000000"},
         Case{"--steps -1", "--steps must be a whole number from 0 to 1000000000"},
         Case{"--view 12x", "--view"}, Case{"--frobnicate", "frobnicate"}}) {
     const CommandRun r = ironmire("sim " + c.args + tmp.saveDir());
