@@ -8,10 +8,13 @@
 #include "app/options.hpp"
 #include "app/run_window.hpp"
 #include "app/sim.hpp"
+#include "app/sim_script.hpp"
 #include "app/startup.hpp"
 #include "battlefield/check_data.hpp"
+#include "engine/io/json.hpp"
 
 int main(int argc, char** argv) {
+  ironmire::catchStopSignals();
   ironmire::AppOptions options;
   CLI::App app{"Ironmire: a side-view strategy game of the First World War."};
   app.set_version_flag("--version", std::string("ironmire ") + IRONMIRE_VERSION);
@@ -47,7 +50,8 @@ int main(int argc, char** argv) {
   simCmd->add_flag("--phone", sim.phone, "Behave as on a phone");
   simCmd->add_option("--lighting", sim.lighting, "Lighting setting, 0 or 1");
   simCmd->add_option("--seed", sim.seed, "Seed of the random generator");
-  simCmd->add_option("--steps", sim.steps, "Battle steps to run");
+  simCmd->add_option("--steps", sim.steps,
+                     "Battle steps to run (0 to " + std::to_string(ironmire::kScriptMaxStep) + ")");
   simCmd->add_option("--input", sim.input, "Input script (- for standard input)");
   simCmd->add_option("--dump", sim.dump, "Write the state as JSON (- for standard output)");
   simCmd->add_option("--dump-every", sim.dumpEvery, "Dump every N steps (JSON Lines)");
@@ -60,7 +64,8 @@ int main(int argc, char** argv) {
   addFolders(*simCmd);
 
   std::vector<std::string> checkFiles;
-  CLI::App* checkCmd = app.add_subcommand("check-data", "List every fault of the data files");
+  CLI::App* checkCmd = app.add_subcommand(
+      "check-data", "List the faults of the data files: the first 100 and a count of all");
   checkCmd->add_option("files", checkFiles, "maps.json or ai_types.json files (default: shipped)");
   addFolders(*checkCmd);
 
@@ -76,13 +81,13 @@ int main(int argc, char** argv) {
     std::printf("ironmire %s\n", IRONMIRE_VERSION);
     return 0;
   } catch (const CLI::ParseError& e) {
-    std::fprintf(stderr, "ironmire: %s (see ironmire --help)\n", e.what());
+    // CLI11's text may echo an argument, a path as often as not: shown as every file name is.
+    std::fprintf(stderr, "ironmire: %s (see ironmire --help)\n",
+                 engine::shownFileName(e.what()).c_str());
     return 2;
   }
-  if (*simCmd) {
-    ironmire::catchStopSignals();
-    return ironmire::runSim(sim, options);
-  }
+  if (*simCmd) return ironmire::runSim(sim, options);
+  ironmire::releaseStopSignals();
   if (*checkCmd) {
     auto folders = ironmire::resolveFolders(options);
     if (!folders) return 2;

@@ -25,6 +25,7 @@
 #include "engine/backend/sdl/sdl_system.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/gfx/font_finder.hpp"
+#include "engine/io/json.hpp"
 
 namespace ironmire {
 namespace {
@@ -136,6 +137,21 @@ void catchStopSignals() {
   action.sa_flags = 0;  // no SA_RESTART: a read of the script from a pipe gives up at once
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  // A launcher may start the process with them blocked; one sent already is taken now.
+  sigset_t stops;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  sigprocmask(SIG_UNBLOCK, &stops, nullptr);
+}
+
+void releaseStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+  if (stopSignal != 0) std::raise(stopSignal);
 }
 
 int runSim(const SimOptions& sim, const AppOptions& app) {
@@ -144,7 +160,8 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
   if (sim.difficulty < 0 || sim.difficulty > 3) return fail("--difficulty must be 0 to 3");
   if (sim.campaign < 0 || sim.level < 0) return fail("--campaign and --level start at 0");
   if (sim.lighting != 0 && sim.lighting != 1) return fail("--lighting must be 0 or 1");
-  if (sim.steps && *sim.steps < 0) return fail("--steps must be 0 or more");
+  if (sim.steps && (*sim.steps < 0 || *sim.steps > kScriptMaxStep))
+    return fail("--steps must be a whole number from 0 to " + std::to_string(kScriptMaxStep));
   if (sim.dumpEvery < 0 || sim.screenshotEvery < 0) return fail("intervals must be 0 or more");
   if (sim.dumpEvery > 0 && !sim.dump) return fail("--dump-every needs --dump");
   if (sim.screenshotEvery > 0 && !sim.screenshotDir)
@@ -162,7 +179,7 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
   // level is chosen there, and the menu copes with a short or missing file itself.
   if (!folders.noMaps && !sim.menu) {
     if (sim.maps && !std::filesystem::exists(folders.maps))
-      return fail(folders.maps.filename().string() + ": file not found");
+      return fail(engine::shownFileName(*sim.maps) + ": file not found");
     if (std::filesystem::exists(folders.maps)) {
       LevelLoad load = loadLevel(folders.maps, sim.campaign, sim.level);
       if (load.fault) return fail(load.fault->text());
@@ -173,14 +190,15 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
   if (sim.input) {
     std::string error;
     std::optional<std::vector<ScriptEvent>> parsed;
+    const std::string shown = engine::shownFileName(*sim.input);
     if (*sim.input == "-") {
       parsed = parseScript(std::cin, error);
     } else {
       std::ifstream file(*sim.input);
-      if (!file) return fail(*sim.input + ": cannot be read");
+      if (!file) return fail(shown + ": cannot be read");
       parsed = parseScript(file, error);
     }
-    if (!parsed) return fail(*sim.input + ": " + error);
+    if (!parsed) return fail(shown + ": " + error);
     events = std::move(*parsed);
   }
 
@@ -191,14 +209,14 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
       dumpOut = &std::cout;
     } else {
       dumpFile.open(*sim.dump);
-      if (!dumpFile) return fail(*sim.dump + ": cannot be written");
+      if (!dumpFile) return fail(engine::shownFileName(*sim.dump) + ": cannot be written");
       dumpOut = &dumpFile;
     }
   }
   if (sim.screenshotDir) {
     std::error_code ec;
     std::filesystem::create_directories(*sim.screenshotDir, ec);
-    if (ec) return fail(*sim.screenshotDir + ": " + ec.message());
+    if (ec) return fail(engine::shownFileName(*sim.screenshotDir) + ": " + ec.message());
   }
 
   engine::SdlLibrary sdl(false);

@@ -36,9 +36,15 @@ inline constexpr long kSimMaxSteps = 108000;  // one hour of battle
 inline constexpr int kSimStoppedBase = 128;
 
 // Installs the SIGTERM and SIGINT handlers that make a running `sim` stop at the next step
-// (without them SDL's own handlers would turn the signal into a quit event nobody reads).
-// Call before runSim, so that SDL finds them in place and leaves them.
+// (without them SDL's own handlers would turn the signal into a quit event nobody reads), and
+// lets the two through should the process have been started with them blocked. Called first
+// thing in main(), before the command line is read, so that a stop sent while the run starts
+// still ends it with its dump; SDL then finds them in place and leaves them.
 void catchStopSignals();
+
+// For every command but `sim`: the default handling back, and a stop caught while the command
+// line was read taken now, as the default would have taken it.
+void releaseStopSignals();
 
 int runSim(const SimOptions& sim, const AppOptions& app);
 

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "engine/io/json.hpp"
+
 namespace ironmire {
 namespace {
 
@@ -40,24 +42,8 @@ Number readWhole(std::istringstream& in, long low, long high, long& out) {
   return Number::kOk;
 }
 
-// A word of the script as a fault quotes it: at most 32 characters, control bytes as \xNN.
-std::string quoted(const std::string& word) {
-  constexpr std::size_t kShown = 32;
-  std::string out = "'";
-  for (std::size_t i = 0; i < word.size() && i < kShown; ++i) {
-    const auto c = static_cast<unsigned char>(word[i]);
-    if (c < 0x20 || c == 0x7F) {
-      static constexpr char kHex[] = "0123456789abcdef";
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (word.size() > kShown) out += "...";
-  return out + "'";
-}
+// The characters of a word of the script that a fault quotes.
+constexpr std::size_t kShownWordChars = 32;
 
 }  // namespace
 
@@ -90,7 +76,8 @@ std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::strin
       std::string name;
       if (!(line >> name)) return fail("a key name is missing");
       e.key = engine::keyFromName(name);
-      if (e.key == engine::Key::None) return fail("unknown key " + quoted(name));
+      if (e.key == engine::Key::None)
+        return fail("unknown key " + engine::quotedForMessage(name, kShownWordChars));
       e.kind = event == "key" ? ScriptEvent::Kind::Key : ScriptEvent::Kind::Hold;
       if (e.kind == ScriptEvent::Kind::Hold &&
           readWhole(line, 1, kScriptMaxStep, e.holdSteps) != Number::kOk)
@@ -122,10 +109,11 @@ std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::strin
       e.kind = ScriptEvent::Kind::Trench;
       e.trench = static_cast<int>(index);
     } else {
-      return fail("unknown event " + quoted(event));
+      return fail("unknown event " + engine::quotedForMessage(event, kShownWordChars));
     }
     std::string extra;
-    if (line >> extra) return fail("unexpected " + quoted(extra));
+    if (line >> extra)
+      return fail("unexpected " + engine::quotedForMessage(extra, kShownWordChars));
     events.push_back(e);
   }
   std::stable_sort(events.begin(), events.end(),

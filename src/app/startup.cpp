@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "engine/backend/sdl/sdl_system.hpp"
+#include "engine/io/json.hpp"
 #include "engine/io/paths.hpp"
 
 namespace ironmire {
@@ -39,13 +40,14 @@ std::optional<Folders> resolveFolders(const AppOptions& options) {
   auto data = engine::findDataDir(cliData, exeDir, IRONMIRE_SHARE_FROM_BIN);
   if (cliData && (!data || !engine::holdsData(*data))) {
     std::fprintf(stderr, "ironmire: the game's data (assets/sprites.json) was not found in %s\n",
-                 cliData->c_str());
+                 engine::quotedForMessage(cliData->string(), engine::kShownPathChars).c_str());
     return std::nullopt;
   }
   if (!data) {
     std::string tried;
     for (const auto& place : engine::dataDirCandidates(exeDir, IRONMIRE_SHARE_FROM_BIN)) {
-      tried += (tried.empty() ? "" : ", ") + place.string();
+      tried += (tried.empty() ? "" : ", ") +
+               engine::quotedForMessage(place.string(), engine::kShownPathChars);
     }
     std::fprintf(stderr,
                  "ironmire: the game's data (assets/sprites.json) was not found in %s; "
@@ -60,7 +62,8 @@ std::optional<Folders> resolveFolders(const AppOptions& options) {
   std::error_code ec;
   std::filesystem::create_directories(save, ec);
   if (ec) {
-    std::fprintf(stderr, "ironmire: the save folder %s cannot be made: %s\n", save.c_str(),
+    std::fprintf(stderr, "ironmire: the save folder %s cannot be made: %s\n",
+                 engine::quotedForMessage(save.string(), engine::kShownPathChars).c_str(),
                  ec.message().c_str());
     return std::nullopt;
   }

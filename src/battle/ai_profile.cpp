@@ -50,7 +50,7 @@ std::optional<AiProfile> fromJson(const json& doc, const std::string& name, cons
 AiProfile choose_ai_profile(const std::filesystem::path& aiTypesJson, const std::string& name,
                             const BattleState& gates, int campaign,
                             std::vector<std::string>& notes) {
-  const std::string file = aiTypesJson.filename().string();
+  const std::string file = engine::shownFileName(aiTypesJson.filename().string());
   const engine::JsonLoad load = engine::loadJsonFile(aiTypesJson);
   if (load.missing)
     notes.push_back(file + ": no such file");

@@ -137,7 +137,7 @@ std::vector<DataFault> checkAiProfileDocument(
 std::vector<DataFault> checkAiProfileFile(const std::filesystem::path& aiTypesJson,
                                           const std::vector<std::string>& profilesNamedByLevels) {
   const engine::JsonLoad file = engine::loadJsonFile(aiTypesJson);
-  const std::string name = aiTypesJson.filename().string();
+  const std::string name = engine::shownFileName(aiTypesJson.filename().string());
   if (file.missing) return {DataFault{name, -1, -1, "", "no such file"}};
   if (file.error) {
     return {DataFault{file.error->file, -1, -1, "", file.error->message, file.error->line,

@@ -17,7 +17,8 @@ using nlohmann::json;
 enum class FileKind { kLevels, kProfiles, kUnknown };
 
 struct Checked {
-  std::string shownName;  // as the user named it, or the base name of a default file
+  std::string name;       // as the user named it, or the base name of a default file
+  std::string shownName;  // the name as the faults show it
   engine::JsonLoad load;
   FileKind kind = FileKind::kUnknown;
   // Why the file was taken for its kind when its shape alone does not settle it; empty when
@@ -74,17 +75,18 @@ int runCheckData(const std::vector<std::string>& files, const fs::path& dataDir,
   std::vector<Checked> checked;
   if (files.empty()) {
     for (const char* name : {"maps.json", "ai_types.json"}) {
-      checked.push_back({name, engine::loadJsonFile(dataDir / "data" / name)});
+      checked.push_back({name, name, engine::loadJsonFile(dataDir / "data" / name)});
     }
   } else {
-    for (const std::string& name : files) checked.push_back({name, engine::loadJsonFile(name)});
+    for (const std::string& name : files)
+      checked.push_back({name, engine::shownFileName(name), engine::loadJsonFile(name)});
   }
 
   std::vector<std::string> profileNames;
   bool anyLevelFile = false;
   for (Checked& file : checked) {
     if (!file.load.value) continue;
-    Kind kind = kindOf(*file.load.value, file.shownName);
+    Kind kind = kindOf(*file.load.value, file.name);
     file.kind = kind.kind;
     file.guessedBecause = std::move(kind.guessedBecause);
     if (file.kind != FileKind::kLevels) continue;
@@ -101,7 +103,7 @@ int runCheckData(const std::vector<std::string>& files, const fs::path& dataDir,
   }
 
   bool unreadable = false;
-  std::size_t faultCount = 0;
+  std::size_t faultCount = 0;  // listed or not
   for (const Checked& file : checked) {
     std::vector<DataFault> faults;
     if (file.load.missing) {
@@ -125,12 +127,13 @@ int runCheckData(const std::vector<std::string>& files, const fs::path& dataDir,
                                 (file.kind == FileKind::kLevels ? "level file" : "profile file") +
                                 ": " + file.guessedBecause + ")";
     }
-    faultCount += faults.size();
     for (DataFault& fault : faults) {
+      if (faultCount++ >= kListedFaults) continue;
       fault.file = file.shownName;
       out << fault.text() << '\n';
     }
   }
+  if (faultCount > kListedFaults) out << "and " << faultCount - kListedFaults << " more\n";
   if (faultCount == 0) {
     out << "no faults\n";
   } else {

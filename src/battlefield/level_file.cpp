@@ -551,7 +551,8 @@ LevelLoad loadLevel(const std::filesystem::path& mapsJson, int campaign, int lev
     load.fault = faultOf(*file.error);
     return load;
   }
-  return levelFromDocument(*file.value, mapsJson.filename().string(), campaign, level);
+  return levelFromDocument(*file.value, engine::shownFileName(mapsJson.filename().string()),
+                           campaign, level);
 }
 
 std::vector<DataFault> checkLevelDocument(const json& doc, std::string_view fileName) {
@@ -585,7 +586,7 @@ std::vector<DataFault> checkLevelDocument(const json& doc, std::string_view file
 
 std::vector<DataFault> checkLevelFile(const std::filesystem::path& mapsJson) {
   const engine::JsonLoad file = engine::loadJsonFile(mapsJson);
-  const std::string name = mapsJson.filename().string();
+  const std::string name = engine::shownFileName(mapsJson.filename().string());
   if (file.missing) return {DataFault{name, -1, -1, "", "no such file"}};
   if (file.error) return {faultOf(*file.error)};
   return checkLevelDocument(*file.value, name);
@@ -614,7 +615,8 @@ LevelCounts loadCampaignLevelCounts(const std::filesystem::path& mapsJson) {
     return counts;
   }
   std::vector<Finding> findings;
-  if (!findCampaigns(*file.value, Sink{mapsJson.filename().string(), &findings})) {
+  if (!findCampaigns(*file.value,
+                     Sink{engine::shownFileName(mapsJson.filename().string()), &findings})) {
     counts.fault = firstFatal(findings);
     return counts;
   }

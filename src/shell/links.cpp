@@ -53,7 +53,7 @@ bool is_web_address(std::string_view url) {
 
 LinksLoad read_links(const std::filesystem::path& file) {
   LinksLoad out;
-  const std::string name = file.filename().string();
+  const std::string name = engine::shownFileName(file.filename().string());
   auto load = engine::loadJsonFile(file);
   if (load.missing) {
     out.fault = name + ": missing";

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "engine/io/ini.hpp"
+#include "engine/io/json.hpp"
 #include "shell/display.hpp"
 
 namespace ironmire {
@@ -30,23 +31,6 @@ constexpr char kLegacyUnlockKey[] = "levelUnlock";
 
 engine::IniFile openSettings(const std::filesystem::path& saveDir) {
   return open_save_file(saveDir / kSettingsFile);
-}
-
-// The path in double quotes, with control characters escaped so that a name cannot forge a
-// line of its own on standard error.
-std::string quotedPath(const std::filesystem::path& path) {
-  std::string out = "\"";
-  for (const char c : path.native()) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f || c == '"' || c == '\\') {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      out += escaped;
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
 }
 
 // A hand-edited 7 or -1 is not a choice the player made; it reads as the default.
@@ -127,8 +111,9 @@ engine::IniFile open_save_file(const std::filesystem::path& file) {
           outcome = "its settings read as defaults and are not saved";
           break;
       }
-      std::fprintf(stderr, "ironmire: %s %s; %s\n", quotedPath(file).c_str(), ini.fault().c_str(),
-                   outcome);
+      std::fprintf(stderr, "ironmire: %s %s; %s\n",
+                   engine::quotedForMessage(file.string(), engine::kShownPathChars).c_str(),
+                   ini.fault().c_str(), outcome);
     }
   }
   return ini;
@@ -140,12 +125,15 @@ bool close_save_file(engine::IniFile& ini) {
   if (!ini.keptAs().empty()) {
     static std::set<std::string> reported;
     if (reported.insert(ini.keptAs().native()).second) {
-      std::fprintf(stderr, "ironmire: %s could not be read whole and is kept as %s\n",
-                   quotedPath(file).c_str(), quotedPath(ini.keptAs()).c_str());
+      std::fprintf(
+          stderr, "ironmire: %s could not be read whole and is kept as %s\n",
+          engine::quotedForMessage(file.string(), engine::kShownPathChars).c_str(),
+          engine::quotedForMessage(ini.keptAs().string(), engine::kShownPathChars).c_str());
     }
   }
   if (!saved && !file.empty()) {
-    const std::string why = quotedPath(file) + " " + ini.saveFault();
+    const std::string why =
+        engine::quotedForMessage(file.string(), engine::kShownPathChars) + " " + ini.saveFault();
     if (saveFaults().emplace(folderOf(file), why).second) {
       std::fprintf(stderr, "ironmire: progress cannot be saved: %s\n", why.c_str());
     }

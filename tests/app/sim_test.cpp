@@ -1,6 +1,9 @@
 // The headless battle command as tools use it: exit codes, one-line faults, scripted input,
 // and the same dump for the same seed and script.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -65,6 +68,10 @@ TEST(SimCommand, FaultsExitTwoWithOneLine) {
        {Case{"--maps " + maps.string() + " --level 7", "campaign 0 has 1 level, level 7 asked"},
         Case{"--maps " + bad.string(), "bad.json"},
         Case{"--maps /no/such/maps.json", "file not found"}, Case{"--difficulty 9", "--difficulty"},
+        // (a missing level file behind it, so that a run that took the steps ends at once)
+        Case{"--steps 1000000001 --maps /no/such/maps.json",
+             "--steps must be a whole number from 0 to 1000000000"},
+        Case{"--steps -1", "--steps must be a whole number from 0 to 1000000000"},
         Case{"--view 12x", "--view"}, Case{"--frobnicate", "frobnicate"}}) {
     const CommandRun r = ironmire("sim " + c.args + tmp.saveDir());
     EXPECT_EQ(r.status, 2) << c.args;
@@ -158,7 +165,7 @@ TEST(SimCommand, ScriptRefusesNumbersOutOfBoundsInsteadOfWrapping) {
            Case{"-9223372036854775809 key 1", 2, "the step must be a whole number"},
            Case{"10 hold RIGHT 1e19", 2, "hold needs a number of steps"},
            Case{"10 hold RIGHT inf", 2, "hold needs a number of steps"},
-           Case{"10 " + longWord, 2, "unknown event 'zzzz"},
+           Case{"10 " + longWord, 2, "unknown event \"zzzz"},
            Case{"10 click 100000 -100000", 0, ""},
            Case{"10 move +3.5 1e2", 0, ""},
            Case{"10 trench 2147483647", 0, ""},
@@ -178,8 +185,47 @@ TEST(SimCommand, ScriptRefusesNumbersOutOfBoundsInsteadOfWrapping) {
   const auto escape = tmp.write("escape.txt", "10 key \x1b[2J\x07\n");
   const CommandRun r = ironmire("sim --steps 0 --input " + escape.string() + tmp.saveDir());
   EXPECT_EQ(r.status, 2);
-  EXPECT_NE(r.out.find("unknown key '\\x1b[2J\\x07'"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("unknown key \"\\u001b[2J\\u0007\""), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
+// A path from the command line is echoed with its control characters escaped: a name cannot
+// clear the terminal or forge a line of its own. Each fault stays one line of plain text.
+TEST(SimCommand, PathsInFaultsAreShownEscaped) {
+  const Scratch tmp;
+  const auto inTheWay = tmp.write("in-the-way", "a file where a folder would be");
+  // The shell makes the path: "<dir>/<what>" with an escape sequence and a line break in it.
+  const auto hostile = [&](const std::string& dir, const std::string& what) {
+    return "\"$(printf '%s/" + what + "\\033[2J\\nforged' '" + dir + "')\"";
+  };
+  const std::string dir = tmp.dir.path().string();
+  struct Case {
+    std::string args, says;
+  };
+  for (const Case& c : {
+           Case{"--input " + hostile(dir, "script"),
+                "/script\\u001b[2J\\nforged\": cannot be read"},
+           Case{"--maps " + hostile(dir, "maps"), "/maps\\u001b[2J\\nforged\": file not found"},
+           Case{"--dump " + hostile(inTheWay.string(), "dump"),
+                "/dump\\u001b[2J\\nforged\": cannot be written"},
+           Case{"--screenshot-every 1 --screenshot-dir " + hostile(inTheWay.string(), "shots"),
+                "/shots\\u001b[2J\\nforged\": "},
+           Case{"--data-dir " + hostile(dir, "data"),
+                "was not found in \"" + dir + "/data\\u001b[2J\\nforged\""},
+       }) {
+    const CommandRun r = ironmire("sim --steps 0" + tmp.saveDir() + " " + c.args);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_NE(r.out.find(c.says), std::string::npos) << r.out;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
+    EXPECT_EQ(r.out.find('\x1b'), std::string::npos) << r.out;
+  }
+  const CommandRun save =
+      ironmire("sim --steps 0 --save-dir " + hostile(inTheWay.string(), "save"));
+  EXPECT_EQ(save.status, 2);
+  EXPECT_NE(save.out.find("the save folder \"" + inTheWay.string() + "/save\\u001b[2J\\nforged\""),
+            std::string::npos)
+      << save.out;
+  EXPECT_EQ(std::count(save.out.begin(), save.out.end(), '\n'), 1) << save.out;
 }
 
 // `timeout` can stop a run: SIGTERM or SIGINT ends it between two steps, the state of the last
@@ -195,7 +241,7 @@ TEST(SimCommand, StopsOnTermAndIntWithTheDumpWritten) {
     // Far more steps than the run has time for: only the signal ends it (or, should the run
     // ignore it, the KILL that timeout sends 10 s later, failing the test rather than hanging).
     const CommandRun r = shell("timeout --preserve-status -k 10 -s " + c.signal + " 2 " +
-                               std::string(IRONMIRE_BINARY) + " sim --steps 2000000000 --dump " +
+                               std::string(IRONMIRE_BINARY) + " sim --steps 1000000000 --dump " +
                                dump.string() + tmp.saveDir());
     EXPECT_EQ(r.status, c.status) << c.signal << ": " << r.out;
     std::ifstream in(dump);
@@ -203,8 +249,39 @@ TEST(SimCommand, StopsOnTermAndIntWithTheDumpWritten) {
     const auto state = nlohmann::json::parse(in, nullptr, false);
     ASSERT_FALSE(state.is_discarded()) << c.signal << ": the dump is not one JSON object";
     EXPECT_EQ(state["scene"], "battle");
-    EXPECT_LT(state["step"].get<long>(), 2000000000L);
+    EXPECT_LT(state["step"].get<long>(), 1000000000L);
   }
+}
+
+// A stop that comes before the command line is read still ends the run with its dump. The
+// signal is made pending at the start: sent while blocked, and the block kept through exec.
+TEST(SimCommand, AStopSentAsTheRunStartsEndsItWithTheDump) {
+  const Scratch tmp;
+  const std::string dump = (tmp.dir.path() / "early.json").string();
+  const std::string save = (tmp.dir.path() / "save").string();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    sigset_t term;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    sigprocmask(SIG_BLOCK, &term, nullptr);
+    raise(SIGTERM);
+    const char* args[] = {IRONMIRE_BINARY, "sim",        "--steps",    "300",  "--dump",
+                          dump.c_str(),    "--save-dir", save.c_str(), nullptr};
+    execv(IRONMIRE_BINARY, const_cast<char* const*>(args));
+    _exit(127);
+  }
+  int raw = 0;
+  ASSERT_EQ(waitpid(child, &raw, 0), child);
+  ASSERT_TRUE(WIFEXITED(raw)) << "ended by the signal itself, without a dump";
+  EXPECT_EQ(WEXITSTATUS(raw), 143);
+  std::ifstream in(dump);
+  ASSERT_TRUE(in) << "no dump";
+  const auto state = nlohmann::json::parse(in, nullptr, false);
+  ASSERT_FALSE(state.is_discarded());
+  EXPECT_EQ(state["scene"], "battle");
+  EXPECT_EQ(state["step"], 0) << "stopped before its first step";
 }
 
 TEST(SimCommand, ScriptedScrollAndTheSameDumpForTheSameSeed) {
@@ -234,6 +311,12 @@ TEST(CommandLine, HelpVersionAndUnknownOptions) {
   const CommandRun bad = ironmire("--no-such-option");
   EXPECT_EQ(bad.status, 2);
   EXPECT_EQ(std::count(bad.out.begin(), bad.out.end(), '\n'), 1) << bad.out;
+  // An argument the parser echoes keeps its control characters off the terminal.
+  const CommandRun echoed = ironmire("sim --maps a.json \"$(printf 'b\\033[2J\\nforged')\"");
+  EXPECT_EQ(echoed.status, 2);
+  EXPECT_NE(echoed.out.find("b\\u001b[2J\\nforged"), std::string::npos) << echoed.out;
+  EXPECT_EQ(std::count(echoed.out.begin(), echoed.out.end(), '\n'), 1) << echoed.out;
+  EXPECT_EQ(echoed.out.find('\x1b'), std::string::npos) << echoed.out;
 }
 
 // The first battle as a new player fights it, against the computer: a soldier a second or so

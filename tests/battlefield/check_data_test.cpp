@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "battlefield/ai_profiles_check.hpp"
 #include "battlefield/level_file.hpp"
@@ -263,6 +264,46 @@ TEST_F(CheckData, HostileFilesGiveShortPlainLines) {
           << c.what << ": " << line.substr(0, 300);
     }
   }
+}
+
+// A file of many faults lists the first hundred, across the files, and counts the rest.
+TEST_F(CheckData, ListsAHundredFaultsAndCountsTheRest) {
+  json bad = levels();
+  bad["default"][0][0]["farm"] = json::array();
+  for (int i = 0; i < 150; ++i) bad["default"][0][0]["farm"].push_back("x");
+  const std::string many = write("maps.json", bad.dump());
+  const std::string few = write("ai_types.json", json{{"default", 5}, {"armour", 6}}.dump());
+  EXPECT_EQ(run({many, few}), 1);
+  std::vector<std::string> lines;
+  std::istringstream text(output());
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 102u) << output().substr(0, 500);
+  EXPECT_EQ(lines[0], many + ": campaign 0, level 0: \"farm\": entry 0 must be a whole block " +
+                          "index, not \"x\"");
+  EXPECT_EQ(lines[99].find("entry 99 must be"), lines[0].find("entry 0 must be"));
+  EXPECT_EQ(lines[100], "and 52 more");
+  EXPECT_EQ(lines[101], "152 faults");
+
+  // At the limit nothing is left to count.
+  json& farm = bad["default"][0][0]["farm"];
+  farm.erase(farm.begin() + 100, farm.end());
+  write("maps.json", bad.dump());
+  EXPECT_EQ(run({many}), 1);
+  EXPECT_EQ(output().find("more"), std::string::npos);
+  EXPECT_NE(output().find("\n100 faults\n"), std::string::npos);
+}
+
+// A file named with control characters is shown escaped and quoted; a plain name as it is.
+// The name still tells the kind of a broken file.
+TEST_F(CheckData, AFileNameIsShownEscaped) {
+  const std::string name = write("old\x1b[2J\nmaps.json", "{\"default\": 3}");
+  EXPECT_EQ(run({name}), 1);
+  EXPECT_EQ(output(), "\"" + dir_.string() +
+                          "/old\\u001b[2J\\nmaps.json\": \"default\": must be an array of "
+                          "campaigns (checked as a level file: its name holds \"map\")\n1 fault\n");
+  const std::string missing = dir_.string() + "/gone\r.json";
+  EXPECT_EQ(run({missing}), 2);
+  EXPECT_EQ(output(), "\"" + dir_.string() + "/gone\\r.json\": no such file\n1 fault\n");
 }
 
 TEST_F(CheckData, AProfileFileAloneAnswersToTheShippedLevels) {

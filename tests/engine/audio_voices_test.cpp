@@ -3,12 +3,19 @@
 // mixer itself, lightly, on the dummy driver.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/audio/sound_bank.hpp"
@@ -374,6 +381,45 @@ TEST_F(SdlVoices, WithoutADeviceItStaysSilentAndSafe) {
     EXPECT_FALSE(audio.isPlaying("click"));
   }
   setenv("SDL_AUDIODRIVER", saved.empty() ? "dummy" : saved.c_str(), 1);
+}
+
+// A sound card that is not there: ALSA explains its failed open in eight lines on standard
+// error, and none of them may reach the player (the game says it in one line of its own).
+TEST_F(SdlVoices, AFailedOpenOfAlsaWritesNothingToStandardError) {
+  const auto saved = [](const char* name) {
+    const char* v = std::getenv(name);
+    return std::optional<std::string>(v ? std::optional<std::string>(v) : std::nullopt);
+  };
+  const auto driver = saved("SDL_AUDIODRIVER"), device = saved("AUDIODEV");
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("AUDIODEV", "hw:63", 1);  // a card no machine has, so the open fails everywhere
+  std::fflush(stderr);
+  char name[] = "/tmp/ironmire-stderr-XXXXXX";
+  const int capture = mkstemp(name);
+  ASSERT_GE(capture, 0);
+  const int realStderr = dup(2);
+  dup2(capture, 2);
+  bool opened = false;
+  {
+    SdlAudio audio(bank_);
+    opened = audio.ok();
+  }
+  std::fflush(stderr);
+  dup2(realStderr, 2);
+  close(realStderr);
+  std::ifstream in(name);
+  const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  close(capture);
+  std::remove(name);
+  for (const auto& [var, value] : {std::pair{"SDL_AUDIODRIVER", driver}, {"AUDIODEV", device}}) {
+    if (value)
+      setenv(var, value->c_str(), 1);
+    else
+      unsetenv(var);
+  }
+  if (std::getenv("SDL_AUDIODRIVER") == nullptr) setenv("SDL_AUDIODRIVER", "dummy", 1);
+  EXPECT_FALSE(opened);
+  EXPECT_EQ(written, "");
 }
 
 }  // namespace

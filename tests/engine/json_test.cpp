@@ -128,6 +128,29 @@ TEST(Json, MessagesQuoteTextEscapedAndShortened) {
   EXPECT_EQ(quotedForMessage(accents), "\"" + shortened + "\"");
 }
 
+// A file name at the head of a message is left as it is while it is plain, and quoted in the
+// form above as soon as anything in it would be escaped or cut.
+TEST(Json, FileNamesShownPlainOrQuoted) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"plain", "maps.json", "maps.json"},
+      {"a path with spaces and accents", "/home/ana/Verd\xC3\xBAn levels/maps.json",
+       "/home/ana/Verd\xC3\xBAn levels/maps.json"},
+      {"escape codes and a forged line", "a\x1b[2J\nironmire: forged.json",
+       "\"a\\u001b[2J\\nironmire: forged.json\""},
+      {"a quote", "a\"b.json", "\"a\\\"b.json\""},
+      {"not UTF-8", "a\xFF.json", "\"a\xEF\xBF\xBD.json\""},
+      {"empty", "", "\"\""},
+      {"longer than a path is shown", "/" + std::string(300, 'd') + "/maps.json",
+       "\"/" + std::string(176, 'd') + "..." + std::string(50, 'd') + "/maps.json\""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shownFileName(c.name), c.shown) << c.what;
+}
+
 TEST(Json, ValuesShownShortWithoutWalkingTheirDepth) {
   nlohmann::json deep = nlohmann::json::array();
   nlohmann::json* inner = &deep;

@@ -25,6 +25,7 @@ class CountingDecoder final : public engine::ImageDecoder {
     return real_.decode(bytes, file, w, h, error);
   }
   std::string version() const override { return real_.version() + suffix_; }
+  void threadEnds() const override { real_.threadEnds(); }
   mutable std::atomic<int> calls{0};
 
  private:

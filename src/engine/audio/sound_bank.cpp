@@ -9,14 +9,17 @@
 #include <system_error>
 #include <thread>
 
+#include "engine/io/json.hpp"
+
 namespace engine {
 
 SoundBank SoundBank::load(const std::filesystem::path& soundsJson, std::vector<std::string>& errors,
                           Synthesis when) {
-  const std::string label = soundsJson.filename().string();
+  const std::string label = shownFileName(soundsJson.filename().string());
   std::ifstream in(soundsJson, std::ios::binary);
   if (!in) {
-    errors.push_back(label + ": cannot open " + soundsJson.string());
+    errors.push_back(label + ": cannot open " +
+                     quotedForMessage(soundsJson.string(), kShownPathChars));
     return {};
   }
   std::ostringstream text;

@@ -59,6 +59,11 @@ std::optional<FontFiles> findFonts(std::string& error) {
     error = "fontconfig could not be initialised";
     return std::nullopt;
   }
+  // Only the three paths outlive the search: fontconfig is finalised on every way out, so the
+  // process keeps none of its configuration or caches (and a leak check finds none of it).
+  struct Finalise {
+    ~Finalise() { FcFini(); }
+  } finalise;
   FontFiles files;
   auto title = match("Old Standard TT", false);
   if (!title) {

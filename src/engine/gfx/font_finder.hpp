@@ -16,7 +16,8 @@ struct FontFiles {
 };
 
 // Finds all three; on failure returns nothing and sets `error` (naming the font and the
-// Debian package that brings it).
+// Debian package that brings it). Initialises fontconfig and finalises it before returning:
+// nothing else in the process may be using it meanwhile.
 std::optional<FontFiles> findFonts(std::string& error);
 
 }  // namespace engine

@@ -3,6 +3,8 @@
 
 #include <fstream>
 
+#include "engine/io/json.hpp"
+
 namespace engine {
 
 std::optional<std::vector<std::uint8_t>> readFileBytes(const std::filesystem::path& file) {
@@ -24,7 +26,7 @@ std::optional<Image> ImageDecoder::load(const std::filesystem::path& file, int w
                                         std::string& error) const {
   auto bytes = readFileBytes(file);
   if (!bytes) {
-    error = file.filename().string() + ": cannot be read";
+    error = shownFileName(file.filename().string()) + ": cannot be read";
     return std::nullopt;
   }
   return decode(*bytes, file, width, height, error);

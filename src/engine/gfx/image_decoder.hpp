@@ -26,6 +26,9 @@ class ImageDecoder {
   // Names the rasteriser and its version. Pixels kept from an earlier run are reused only
   // under the same name, so a new rasteriser never shows old pictures.
   virtual std::string version() const = 0;
+  // Called on a thread of the caller's own, after its last decode and before it ends: a
+  // decoder on a library that keeps state for each thread it is called from lets it go here.
+  virtual void threadEnds() const {}
 
   // Reads the file and decodes it.
   std::optional<Image> load(const std::filesystem::path& file, int width, int height,

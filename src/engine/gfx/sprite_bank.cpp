@@ -34,7 +34,7 @@ constexpr std::string_view kPipelineVersion = "sprite frames 1";
 
 std::string fault(const std::filesystem::path& manifest, std::string_view sprite,
                   std::string_view what) {
-  std::string s = manifest.filename().string();
+  std::string s = shownFileName(manifest.filename().string());
   if (!sprite.empty()) s += ": sprite '" + std::string(sprite) + "'";
   s += ": ";
   s += what;
@@ -220,7 +220,7 @@ class SpriteStore {
     std::vector<std::vector<std::uint8_t>> bytes;
     for (const auto& file : e.files) {
       auto b = readFileBytes(file);
-      if (!b) return failed(file.filename().string() + ": cannot be read");
+      if (!b) return failed(shownFileName(file.filename().string()) + ": cannot be read");
       key = hashText(file.filename().string(), hashBytes(*b, key));
       bytes.push_back(std::move(*b));
     }
@@ -233,11 +233,11 @@ class SpriteStore {
       auto img = decoder->decode(bytes.front(), e.files.front(), w * n, h, error);
       if (!img) return failed(error);
       if (img->width != w * n || img->height != h) {
-        out.fault =
-            fault(manifest, s.name,
-                  e.files.front().filename().string() + " is " + std::to_string(img->width) +
-                      " x " + std::to_string(img->height) + ", not the " + std::to_string(w * n) +
-                      " x " + std::to_string(h) + " of its frames");
+        out.fault = fault(manifest, s.name,
+                          shownFileName(e.files.front().filename().string()) + " is " +
+                              std::to_string(img->width) + " x " + std::to_string(img->height) +
+                              ", not the " + std::to_string(w * n) + " x " + std::to_string(h) +
+                              " of its frames");
       }
       for (int i = 0; i < n; ++i) out.frames.push_back(cropFrame(*img, i, w, h));
     } else {
@@ -247,9 +247,9 @@ class SpriteStore {
         if (img->width != w || img->height != h) {
           if (out.fault.empty())
             out.fault = fault(manifest, s.name,
-                              e.files[i].filename().string() + " is " + std::to_string(img->width) +
-                                  " x " + std::to_string(img->height) + ", not " +
-                                  std::to_string(w) + " x " + std::to_string(h));
+                              shownFileName(e.files[i].filename().string()) + " is " +
+                                  std::to_string(img->width) + " x " + std::to_string(img->height) +
+                                  ", not " + std::to_string(w) + " x " + std::to_string(h));
           out.frames.push_back(cropFrame(*img, 0, w, h));
         } else {
           out.frames.push_back(std::move(*img));
@@ -345,7 +345,11 @@ class SpriteStore {
     };
     std::vector<std::thread> pool;
     try {
-      for (int i = 1; i < workers; ++i) pool.emplace_back(work);
+      for (int i = 1; i < workers; ++i)
+        pool.emplace_back([&] {
+          work();
+          if (decoder) decoder->threadEnds();
+        });
     } catch (const std::system_error&) {
       // No more threads to be had: those started and this one share the work.
     }
@@ -487,7 +491,7 @@ SpriteBank SpriteBank::load(const std::filesystem::path& manifest,
     for (const auto& file : files) {
       std::error_code ec;
       if (!std::filesystem::is_regular_file(file, ec)) {
-        bad(file.filename().string() + ": cannot be read");
+        bad(shownFileName(file.filename().string()) + ": cannot be read");
         present = false;
         break;
       }

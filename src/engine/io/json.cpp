@@ -286,7 +286,7 @@ JsonLoad parseJson(std::string_view text, std::string_view fileName) {
 }
 
 JsonLoad loadJsonFile(const fs::path& path) {
-  const std::string name = path.filename().string();
+  const std::string name = shownFileName(path.filename().string());
   JsonLoad load;
   std::error_code ec;
   const auto status = fs::status(path, ec);
@@ -322,6 +322,13 @@ JsonLoad loadJsonFile(const fs::path& path) {
 
 std::string quotedForMessage(std::string_view text, std::size_t maxChars) {
   return "\"" + escapedAndShortened(text, maxChars) + "\"";
+}
+
+std::string shownFileName(std::string_view name, std::size_t maxChars) {
+  std::string quoted = quotedForMessage(name, maxChars);
+  const bool plain = !name.empty() && quoted.size() == name.size() + 2 &&
+                     std::string_view(quoted).substr(1, name.size()) == name;
+  return plain ? std::string(name) : quoted;
 }
 
 std::string shownForMessage(const json& value, std::size_t maxChars) {

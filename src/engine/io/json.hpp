@@ -19,6 +19,9 @@ inline constexpr int kMaxJsonDepth = 64;
 
 // About how many characters of a name or value a message shows.
 inline constexpr std::size_t kShownChars = 40;
+// About how many characters of a path a message shows: any path a person types or a folder
+// the system gives is whole, and one made to flood the terminal still is one line.
+inline constexpr std::size_t kShownPathChars = 240;
 
 struct JsonError {
   std::string file;  // as the caller named it, usually a base name such as "maps.json"
@@ -48,6 +51,13 @@ JsonLoad parseJson(std::string_view text, std::string_view fileName);
 // `maxChars` characters cut in the middle with "...", so both ends stay readable. Whatever a
 // file holds, the message stays one short line of plain text.
 std::string quotedForMessage(std::string_view text, std::size_t maxChars = kShownChars);
+
+// A file's name or path at the head of a message ("maps.json: ...", "maps.json:3:14: ..."): as
+// it is when it is plain text quotedForMessage would leave alone, else quotedForMessage's form.
+// Every name or path that reaches a message from outside (command line, environment, save,
+// data and cache folders) goes through this or, within the words of a message, through
+// quotedForMessage with kShownPathChars.
+std::string shownFileName(std::string_view name, std::size_t maxChars = kShownPathChars);
 
 // `value` as compact JSON text, its strings and keys quoted as above, cut after `maxChars`
 // characters with "...". Walks the value with a stack of its own, however deep it is.

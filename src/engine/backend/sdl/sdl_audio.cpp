@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -38,6 +39,36 @@ float limitMix(float x) {
 }
 
 }  // namespace
+
+// SDL reaches ALSA through dlopen, and ALSA writes every step of a failed open to standard
+// error ("ALSA lib conf.c:5180: ..."), eight lines on a machine without a sound card. The same
+// library opened here first is the one SDL then gets, so a handler set on it holds for SDL's
+// use: the game says in one line of its own that it plays silently. The handler type is ALSA's
+// snd_lib_error_handler_t, declared here so that the build needs no ALSA headers.
+struct SdlAudio::QuietAlsa {
+  using Handler = void (*)(const char* file, int line, const char* function, int err,
+                           const char* fmt, ...);
+  using SetHandler = int (*)(Handler);
+
+  static void quiet(const char*, int, const char*, int, const char*, ...) {}
+
+  QuietAlsa() {
+    library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return;
+    set = reinterpret_cast<SetHandler>(dlsym(library, "snd_lib_error_set_handler"));
+    if (set) set(&quiet);
+  }
+  ~QuietAlsa() {
+    if (!library) return;
+    if (set) set(nullptr);  // ALSA's own handler again
+    dlclose(library);
+  }
+  QuietAlsa(const QuietAlsa&) = delete;
+  QuietAlsa& operator=(const QuietAlsa&) = delete;
+
+  void* library = nullptr;  // none where ALSA is not installed: SDL then uses another driver
+  SetHandler set = nullptr;
+};
 
 struct SdlAudio::MixFormat {
   SDL_AudioFormat format = AUDIO_F32SYS;
@@ -116,8 +147,10 @@ SdlAudio::SdlAudio(const SoundBank& bank) : names_(bank.names()) {
 }
 
 void SdlAudio::open(const SoundBank& bank) {
+  quietAlsa_ = std::make_unique<QuietAlsa>();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error_ = std::string("no audio: ") + SDL_GetError();
+    quietAlsa_.reset();
     return;
   }
   subsystem_ = true;
@@ -125,6 +158,7 @@ void SdlAudio::open(const SoundBank& bank) {
     error_ = std::string("no audio device: ") + Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     subsystem_ = false;
+    quietAlsa_.reset();
     return;
   }
   format_ = std::make_unique<MixFormat>();

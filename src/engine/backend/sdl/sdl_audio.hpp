@@ -83,6 +83,8 @@ class SdlAudio final : public Audio {
 
   bool subsystem_ = false;
   bool ok_ = false;
+  struct QuietAlsa;  // ALSA's error lines kept off standard error while the device is ours
+  std::unique_ptr<QuietAlsa> quietAlsa_;
   std::string error_;
   std::vector<std::string> names_;  // the bank's, so hasSound answers even without a device
   std::map<std::string, Sound, std::less<>> sounds_;

@@ -11,6 +11,7 @@
 
 #include "engine/gfx/sprite_bank.hpp"
 #include "engine/gfx/text_layout.hpp"
+#include "engine/io/json.hpp"
 
 namespace engine {
 namespace {
@@ -1116,7 +1117,7 @@ bool SdlRenderer::savePng(const std::filesystem::path& file, std::string& error)
   // drawn; a picture of the screen is opaque everywhere, so the copy saved is made so.
   SDL_Surface* copy = SDL_DuplicateSurface(surface_);
   if (!copy) {
-    error = file.string() + ": " + SDL_GetError();
+    error = shownFileName(file.string()) + ": " + SDL_GetError();
     return false;
   }
   if (SDL_LockSurface(copy) == 0) {
@@ -1128,7 +1129,7 @@ bool SdlRenderer::savePng(const std::filesystem::path& file, std::string& error)
     SDL_UnlockSurface(copy);
   }
   const bool saved = IMG_SavePNG(copy, file.string().c_str()) == 0;
-  if (!saved) error = file.string() + ": " + IMG_GetError();
+  if (!saved) error = shownFileName(file.string()) + ": " + IMG_GetError();
   SDL_FreeSurface(copy);
   return saved;
 }

@@ -8,6 +8,8 @@
 #include <cstring>
 #include <string>
 
+#include "engine/io/json.hpp"
+
 namespace engine {
 namespace {
 
@@ -86,6 +88,14 @@ Key keyFromSdl(SDL_Keycode k) {
   }
 }
 
+// SDL2_image's SVG loader, called through a frame of our own: the loader loses its parsed
+// picture (16 bytes) when an SVG parses to no size, and the leak check's short stacks through
+// the stripped libraries end at the caller of this frame, SdlImageDecoder::decode, which
+// tools/lsan.supp names for it.
+[[gnu::noinline]] SDL_Surface* rasteriseSvg(SDL_RWops* rw, int width, int height) {
+  return IMG_LoadSizedSVG_RW(rw, width, height);
+}
+
 std::optional<Image> fromSurface(SDL_Surface* s) {
   Image img;
   img.width = s->w;
@@ -157,28 +167,33 @@ std::optional<Image> SdlImageDecoder::decode(std::span<const std::uint8_t> bytes
                                              const std::filesystem::path& file, int width,
                                              int height, std::string& error) const {
   if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) {
-    error = file.filename().string() + (bytes.empty() ? ": the file is empty" : ": too large");
+    error = shownFileName(file.filename().string()) +
+            (bytes.empty() ? ": the file is empty" : ": too large");
     return std::nullopt;
   }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) {
-    error = file.filename().string() + ": cannot be read";
+    error = shownFileName(file.filename().string()) + ": cannot be read";
     return std::nullopt;
   }
   SDL_Surface* s = nullptr;
   if (file.extension() == ".svg")
-    s = IMG_LoadSizedSVG_RW(rw, width, height);
+    s = rasteriseSvg(rw, width, height);
   else
     s = IMG_Load_RW(rw, 0);
   SDL_RWclose(rw);
   if (!s) {
-    error = file.filename().string() + ": " + IMG_GetError();
+    error = shownFileName(file.filename().string()) + ": " + IMG_GetError();
     return std::nullopt;
   }
   auto img = fromSurface(s);
   SDL_FreeSurface(s);
-  if (!img) error = file.filename().string() + ": unsupported pixel format";
+  if (!img) error = shownFileName(file.filename().string()) + ": unsupported pixel format";
   return img;
+}
+
+void SdlImageDecoder::threadEnds() const {
+  SDL_TLSCleanup();
 }
 
 std::string SdlImageDecoder::version() const {

@@ -42,6 +42,8 @@ class SdlImageDecoder final : public ImageDecoder {
                               const std::filesystem::path& file, int width, int height,
                               std::string& error) const override;
   std::string version() const override;
+  // SDL keeps its error text for each thread and frees it only for threads SDL made.
+  void threadEnds() const override;
 };
 
 class SdlWindow final : public Window {
