@@ -30,7 +30,7 @@ constexpr std::array<const engine::ObjectType*, 5> kPlayerRallied = {
     &Soldier::kPlayerType, &Engineer::kPlayerType, &Flamethrower::kPlayerType, &Tank::kPlayerType,
     &GunTank::kPlayerType};
 constexpr std::size_t kPlayerArmourFrom = 3;
-// The computer's engineers keep to their work: its rally passes them over, as its snipers.
+// The computer's rally passes over its engineers, snipers, artillery and aircraft.
 constexpr std::array<const engine::ObjectType*, 4> kComputerRallied = {
     &Soldier::kComputerType, &Tank::kComputerType, &GunTank::kComputerType,
     &Flamethrower::kComputerType};
