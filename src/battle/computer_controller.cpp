@@ -12,10 +12,9 @@
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "shell/ironmire.hpp"
-#include "units/infantry.hpp"
 #include "units/orders.hpp"
+#include "units/token.hpp"
 #include "units/unit_catalogue.hpp"
-#include "units/vehicles.hpp"
 
 namespace ironmire {
 namespace {
@@ -155,8 +154,7 @@ void ComputerController::buy(int code) {
 }
 
 void ComputerController::rally() {
-  for (const engine::ObjectType* t : {&Soldier::kComputerType, &Tank::kComputerType,
-                                      &GunTank::kComputerType, &Flamethrower::kComputerType})
+  for (const engine::ObjectType* t : rallied_types(kComputer))
     scene().each(*t, [](engine::Instance& i) { static_cast<Token&>(i).rally = 1; });
 }
 

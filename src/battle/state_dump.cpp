@@ -307,7 +307,7 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
                            : spawn->purpose == BtnSpawnUnit::kHold  ? json("hold")
                                                                     : json(spawn->purpose);
         entry["enabled"] = spawn->enabled ? 1 : 0;
-        entry["label"] = spawn->purpose > 0 ? priceLabel(spawn->cost) : "";  // else a symbol
+        entry["label"] = spawn->purpose > 0 ? priceLabel(spawn->price()) : "";  // else a symbol
       } else if (const auto* bottom = dynamic_cast<const BtnInterfaceBottom*>(inst)) {
         entry["purpose"] = bottom->purpose;
         entry["label"] = bottom->label();

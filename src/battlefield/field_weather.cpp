@@ -5,15 +5,14 @@
 #include "battlefield/scenery.hpp"
 #include "core/battle_state.hpp"
 #include "engine/core/scene.hpp"
-#include "presentation/lighting.hpp"
 
 namespace ironmire {
 namespace {
 
 void weatherChanged(engine::Scene& scene, bool raining, bool snow, double wallDepth) {
-  // By night the clouds keep their dark frames when a shower ends, as the sky keeps the night's.
-  scene.eachOf<Cloud>(Cloud::kType,
-                      [&](Cloud& cloud) { cloud.setDark(raining || is_night(cloud)); });
+  // The end of a shower gives every cloud its own frame, by night too; only the sky keeps the
+  // night's look.
+  scene.eachOf<Cloud>(Cloud::kType, [&](Cloud& cloud) { cloud.setDark(raining); });
   scene.eachOf<River>(River::kType, [&](River& river) {
     if (raining && snow)
       river.freeze(wallDepth);

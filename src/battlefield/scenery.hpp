@@ -105,7 +105,7 @@ class Cloud final : public FieldPiece {
   void onCreate() override;
   void onStep() override;
   void onDraw(engine::Renderer& r) const override;
-  // Rain and night darken every cloud; the end of rain lightens it again.
+  // Rain and night darken every cloud; the end of rain gives it its own frame, by night too.
   void setDark(bool dark);
   // Where the cloud is drawn at the current scroll (parallax by layer).
   double drawX() const;

@@ -56,11 +56,17 @@ void Boot::onCreate() {
     st.window_width = forced->first;
     st.window_height = forced->second;
   }
+  // The mode once, then the size. The player's "fullscreen" setting decides over config.ini's
+  // flag (a phone keeps the flag's). A window sized while still full screen keeps that size
+  // only as a note, and on leaving full screen the window manager may put back the place and
+  // size the window had before: out of full screen first, the new size and the centring are
+  // a window's own.
+  if (window.isPhone())
+    window.setFullscreen(full == 1);
+  else
+    apply_fullscreen_setting(game);
   window.setSize(st.window_width, st.window_height);
   window.setSurfaceSize(st.window_width, st.window_height);
-  window.setFullscreen(full == 1);
-  // config.ini's flag comes first; the player's "fullscreen" setting then decides.
-  apply_fullscreen_setting(game);
   st.resolutionText = resolution_text(st.window_width, st.window_height);
   st.viewWidth = st.window_width;
   st.viewHeight = st.window_height;

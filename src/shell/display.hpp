@@ -60,8 +60,8 @@ bool confirm_settings(Ironmire& game);
 // Returns the new state (true: full screen).
 bool toggle_fullscreen(Ironmire& game);
 
-// The "fullscreen" setting applied to the window, as the game starts and as the menu starts
-// (after config.ini's own flag, which it overrides). Phones are left as they are.
+// The "fullscreen" setting applied to the window as the game starts (over config.ini's own
+// flag), before the window is sized. Phones are left as they are.
 void apply_fullscreen_setting(Ironmire& game);
 
 // "1280x720".

@@ -82,6 +82,14 @@ void BtnSpawnUnit::onTimer(int timer) {
   if (costs.count(purpose)) cost = costs.at(purpose);
 }
 
+double BtnSpawnUnit::price() const {
+  if (purpose <= 0) return cost;
+  const BattleParts* b = parts();
+  if (!b || !b->queues->unitCosts) return cost;
+  const auto at = b->queues->unitCosts->find(purpose);
+  return at != b->queues->unitCosts->end() ? at->second : cost;
+}
+
 int BtnSpawnUnit::glow() const {
   const BattleParts* b = parts();
   if (!b) return 0;
@@ -144,7 +152,8 @@ bool BtnSpawnUnit::kindAllowed() const {
 void BtnSpawnUnit::onDrawOverlay(engine::Renderer& r) const {
   drawPlate(r);
   const double w = widthOf(*this), h = heightOf(*this);
-  const engine::Color ink = ironmire(*this).battle().PGold < cost ? kGrey : engine::colors::kWhite;
+  const double shown = price();
+  const engine::Color ink = ironmire(*this).battle().PGold < shown ? kGrey : engine::colors::kWhite;
   if (purpose > 0) {
     const bool allowed = kindAllowed();
     const double fade = allowed ? 1 : 0.25;
@@ -161,7 +170,7 @@ void BtnSpawnUnit::onDrawOverlay(engine::Renderer& r) const {
         hud_text(kLargeFontPx - 4, engine::HAlign::Center, engine::VAlign::Middle);
     price.alpha = fade;
     std::string text = "$";
-    text += std::to_string(static_cast<long long>(cost));
+    text += std::to_string(static_cast<long long>(shown));
     draw_text_outline(r, x + w / 2, y + h * 3 / 4, text, allowed ? ink : engine::colors::kBlack,
                       price);
   } else if (const engine::Sprite* sym =

@@ -52,7 +52,11 @@ class BtnSpawnUnit final : public BattleButton {
   void onDrawOverlay(engine::Renderer& r) const override;
 
   int purpose;
-  double cost = 0;
+  double cost = 0;  // read from unitCosts one step after creation; 0 for advance and hold
+  // The price the button shows and the dump reports: unitCosts' entry, which exists from the
+  // battle's start, so it is right on the first frame and before the first step; `cost` before
+  // there is a table (outside a battle).
+  double price() const;
   std::string tooltipText, hotkeyText;
   // 1 while it pulses as a hint: the soldier and advance buttons', from the controls' hints.
   int glow() const;

@@ -3,7 +3,6 @@
 #include "units/capture.hpp"
 
 #include <algorithm>
-#include <initializer_list>
 #include <vector>
 
 #include "battlefield/barbwire.hpp"
@@ -20,7 +19,6 @@
 #include "presentation/messages.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
-#include "units/infantry.hpp"
 #include "units/orders.hpp"
 #include "units/token.hpp"
 #include "units/vehicles.hpp"
@@ -43,9 +41,9 @@ bool shapesTouch(const engine::Instance& a, const engine::Instance& b) {
   return ma && mb && engine::masksOverlap(*ma, a.placement(), *mb, b.placement());
 }
 
-// Clears rally, silently, of every unit of the given types.
-void clearRally(engine::Scene& s, std::initializer_list<const engine::ObjectType*> types) {
-  for (const engine::ObjectType* t : types)
+// Clears rally, silently, of every unit of a side that an advance order reaches.
+void clearRally(engine::Scene& s, int side) {
+  for (const engine::ObjectType* t : rallied_types(side))
     s.each(*t, [](engine::Instance& i) { static_cast<Token&>(i).rally = 0; });
 }
 
@@ -80,14 +78,13 @@ void trench_step(Trench& trench, const BattleParts& parts) {
     trench.owner = kPlayer;
     const auto* ahead =
         static_cast<const Trench*>(s.nearest(trench.x + kLookAheadPx, gy, Trench::kType));
-    if (ahead && ahead->owner == kComputer)
-      clearRally(s, {&Soldier::kPlayerType, &Flamethrower::kPlayerType});
+    if (ahead && ahead->owner == kComputer) clearRally(s, kPlayer);
   }
   if (computers && !players && trench.owner != kComputer) {
     trench.owner = kComputer;
     const auto* ahead =
         static_cast<const Trench*>(s.nearest(trench.x - kLookAheadPx, gy, Trench::kType));
-    if (ahead && ahead->owner == kPlayer) clearRally(s, {&Soldier::kComputerType});
+    if (ahead && ahead->owner == kPlayer) clearRally(s, kComputer);
   }
   // The capture area reaches past the pit's lips; the bite only those touching the trench.
   if (trench.level >= 2)

@@ -2,6 +2,7 @@
 #include "units/orders.hpp"
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "core/control_ids.hpp"
@@ -23,6 +24,16 @@ namespace {
 constexpr int kAdvanceInfantry = 3;
 // The point the tanks are counted from: the computer's end, just above the ground line.
 constexpr double kAdvanceFromBottomPx = 96;
+
+// Infantry first (every family that joins PSoldierList), then from kPlayerArmourFrom the armour.
+constexpr std::array<const engine::ObjectType*, 5> kPlayerRallied = {
+    &Soldier::kPlayerType, &Engineer::kPlayerType, &Flamethrower::kPlayerType, &Tank::kPlayerType,
+    &GunTank::kPlayerType};
+constexpr std::size_t kPlayerArmourFrom = 3;
+// The computer's rally passes over its engineers, snipers, artillery and aircraft.
+constexpr std::array<const engine::ObjectType*, 4> kComputerRallied = {
+    &Soldier::kComputerType, &Tank::kComputerType, &GunTank::kComputerType,
+    &Flamethrower::kComputerType};
 
 constexpr double kSkyInsetPx = 96;         // how far beyond its edge an aircraft starts
 constexpr double kFlyingAltitudePx = 200;  // above the ground line
@@ -106,7 +117,7 @@ void advanceInfantry(engine::Scene& scene) {
 void advanceArmour(engine::Scene& scene) {
   const engine::Sprite* tankArt = scene.game().sprite("spr_p_tank");
   const double tankRise = tankArt ? tankArt->height : 64;
-  for (const engine::ObjectType* type : {&Tank::kPlayerType, &GunTank::kPlayerType}) {
+  for (const engine::ObjectType* type : std::span(kPlayerRallied).subspan(kPlayerArmourFrom)) {
     const int count = static_cast<int>(scene.count(*type));
     for (int n = 1; n <= count; ++n) {
       auto* tank = static_cast<Token*>(
@@ -119,6 +130,11 @@ void advanceArmour(engine::Scene& scene) {
 }
 
 }  // namespace
+
+std::span<const engine::ObjectType* const> rallied_types(int side) {
+  if (side == kPlayer) return kPlayerRallied;
+  return kComputerRallied;
+}
 
 void advance_troops(engine::Scene& scene) {
   advanceInfantry(scene);

@@ -2,6 +2,8 @@
 // tank forward, and halt every advancing unit; plus the n-th nearest lookup they use.
 #pragma once
 
+#include <span>
+
 #include "engine/core/instance.hpp"
 #include "engine/geom/rect.hpp"
 
@@ -16,6 +18,10 @@ bool spawn_unit(engine::Scene& scene, int code);
 void advance_troops(engine::Scene& scene);
 // Clears every player unit's rally, with a "Holding!" pop for each.
 void hold_troops(engine::Scene& scene);
+// The unit types that carry an advance order (rally) on a side (kPlayer or kComputer): the
+// player's advance reaches them (the infantry through PSoldierList, the armour all at once),
+// the computer's rally raises every one, and a capture that halts a side clears the same list.
+std::span<const engine::ObjectType* const> rallied_types(int side);
 // The instance of `type` n-th nearest (from 1; n clamped) to the point by its box, or null.
 engine::Instance* instance_nth_nearest(const engine::Scene& scene, double x, double y,
                                        const engine::ObjectType& type, int n);

@@ -71,11 +71,16 @@ void Vehicle::throwDirt(bool moving, double x0, double x1) {
   fx->P_System_Back.stream(dirt_, &fx->Part_dirt, kDirtPerStep);
 }
 
-void Vehicle::muzzleFlash(double aheadPx, double upPx, double glow) const {
-  const double mx = x + aheadPx * ahead(), my = y - upPx;
+engine::Vec2 Vehicle::muzzle() const {
+  const MuzzleOffset m = kind() ? statsOf(*kind()).muzzle : MuzzleOffset{0, 0};
+  return {x + m.aheadPx * ahead(), y - m.upPx};
+}
+
+void Vehicle::muzzleFlash(double glow) const {
+  const engine::Vec2 m = muzzle();
   if (BattleEffects* fx = battle_effects(scene()))
-    fx->P_System.emit(mx, my, fx->Part_muzzle, kParticlesPerShot);
-  muzzle_flash_light(*this, mx, my, glow);
+    fx->P_System.emit(m.x, m.y, fx->Part_muzzle, kParticlesPerShot);
+  muzzle_flash_light(*this, m.x, m.y, glow);
 }
 
 void Vehicle::advanceUnlessBlocked() {
@@ -144,8 +149,9 @@ void Tank::fire() {
   if (canFire != 1 || enemyBlockingQueueEmpty()) return;
   const Token* front = enemyFrontGroundUnit();
   if (!front || aheadOf(front->x) >= range) return;
-  TankShell::fire(scene(), player() ? kPlayer : kComputer, x + 47 * ahead(), y - 43);
-  muzzleFlash(48, 24);
+  const engine::Vec2 m = muzzle();
+  TankShell::fire(scene(), player() ? kPlayer : kComputer, m.x, m.y);
+  muzzleFlash();
   play_sfx(ironmire(*this), "snd_tank_fire", sound_priority::kShot);
   canFire = 0;
   setTimer(kReload, fireRate);
@@ -182,7 +188,7 @@ void GunTank::machineGun() {
     target->bleed();
   }
   audio_play_if_not_playing(game, "snd_machine_gun", sound_priority::kShot);
-  muzzleFlash(48, 44, kSmallArmsFlash);
+  muzzleFlash(kSmallArmsFlash);
   canFire = 0;
   setTimer(kReload, fireRate);
 }
@@ -208,8 +214,9 @@ bool Artillery::targetInRange() const {
 }
 
 void Artillery::fire() {
-  ArtillaryShell::fire(scene(), player() ? kPlayer : kComputer, x + 32 * ahead(), y - 37);
-  muzzleFlash(32, 36);
+  const engine::Vec2 m = muzzle();
+  ArtillaryShell::fire(scene(), player() ? kPlayer : kComputer, m.x, m.y);
+  muzzleFlash();
   play_sfx(ironmire(*this), "snd_artillery_fire", sound_priority::kShot);
   canFire = 0;
   setTimer(kReload, fireRate);

@@ -24,7 +24,9 @@ class Vehicle : public Token {
   bool beginOwnStep();
   // Streams dirt from the strip [x0, x1] at the vehicle's feet, or stops it.
   void throwDirt(bool moving, double x0, double x1);
-  void muzzleFlash(double aheadPx, double upPx, double glow = 1) const;
+  // The muzzle of the family's statistics row, where the vehicle stands and the way it faces.
+  engine::Vec2 muzzle() const;
+  void muzzleFlash(double glow = 1) const;  // at the muzzle
   // Moves by moveSpeed toward the enemy unless touching an enemy unit.
   void advanceUnlessBlocked();
   double imageWidth() const;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "support/temp_dir.hpp"
+#include "units/unit_catalogue.hpp"
 
 namespace {
 
@@ -93,14 +94,20 @@ TEST(SimCommand, StepsZeroDumpsTheStartedBattle) {
   // The level's title is the first message, shown as the battle opens.
   ASSERT_EQ(state["messages"].size(), 1u) << state["messages"];
   EXPECT_EQ(state["messages"][0], state["levelName"]);
-  // Labels as the buttons draw them, once the prices are read (one step after creation).
-  const CommandRun one = ironmire("sim --steps 1 --dump -" + tmp.saveDir());
-  ASSERT_EQ(one.status, 0) << one.out;
-  const auto stepOne = nlohmann::json::parse(one.out);
+  // Labels as the buttons draw them, the prices the catalogue's from the battle's start on,
+  // before any step has run and any frame been drawn.
   std::map<std::string, std::string> labels;
-  for (const auto& b : stepOne["buttons"])
+  for (const auto& b : state["buttons"])
     labels[b["purpose"].is_string() ? b["purpose"].get<std::string>() : b["purpose"].dump()] =
         b["label"].get<std::string>();
+  int priced = 0;
+  for (const ironmire::UnitRow& row : ironmire::kUnitCatalogue) {
+    const auto at = labels.find(std::to_string(row.code));
+    if (at == labels.end()) continue;
+    ++priced;
+    EXPECT_EQ(at->second, "$" + std::to_string(static_cast<long long>(row.price))) << row.unit;
+  }
+  EXPECT_GE(priced, 2) << "the first level's wide row has its unit buttons";
   EXPECT_EQ(labels["1"], "$50");
   EXPECT_EQ(labels["advance"], "");
   EXPECT_EQ(labels["resume"], "Resume");

@@ -10,6 +10,7 @@
 #include "support/battle_fixture.hpp"
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
+#include "units/unit_catalogue.hpp"
 
 namespace {
 
@@ -76,8 +77,10 @@ TEST(TrenchCapture, ALonePlayerSoldierTakesATrenchPaysAndHoldsTheAdvance) {
 
 TEST(TrenchCapture, TheComputerHoldsOnlyWhenThePlayersTrenchLies446PxBehind) {
   // The computer takes the trench at block 40; the trench nearest 446 px left of it is the one
-  // at block 20, whose owner decides.
+  // at block 20, whose owner decides. One computer unit of every code, rallied by the
+  // commander's own rally: whatever it sends forward, that capture stops.
   for (int behind : {kComputer, kPlayer}) {
+    SCOPED_TRACE(behind == kPlayer ? "the player's trench behind" : "its own trench behind");
     BattleFixture f(opts("[20, 40]"));
     f.step();
     f.controller().flow.paused = 1;
@@ -85,17 +88,32 @@ TEST(TrenchCapture, TheComputerHoldsOnlyWhenThePlayersTrenchLies446PxBehind) {
     Trench& target = trenchAt(f, 2);
     rear.owner = rear.lastOwner = behind;
     target.owner = target.lastOwner = kPlayer;
-    Token& soldier = unit(f, kComputer, 2800);
-    soldier.rally = 1;
-    Token& flamer = *create_unit(f.scene(), 6, kComputer, 2900, 448);
-    flamer.rally = 1;
+    std::vector<engine::InstanceId> units;
+    for (const UnitRow& row : kUnitCatalogue)
+      if (Token* u = create_unit(f.scene(), row.code, kComputer, 2000 + 100.0 * row.code, 448))
+        units.push_back(u->id());
+    auto* cc = static_cast<ComputerController*>(f.scene().first(ComputerController::kType));
+    ASSERT_NE(cc, nullptr);
+    cc->onTimer(ComputerController::kRally);
+    std::vector<std::string> rallied;
+    for (const auto& id : units)
+      if (const Token* u = token_at(f.scene(), id); u && u->rally == 1)
+        rallied.push_back(std::string(u->type().name()));
+    for (const char* kind : {"ESoldier", "ETank", "EGunTank", "EFlamethrower"})
+      EXPECT_NE(std::find(rallied.begin(), rallied.end(), kind), rallied.end()) << kind;
     const double gold = f.battle().EGold;
     unit(f, kComputer, target.x + 30);
     f.step();
     EXPECT_EQ(target.owner, kComputer);
     EXPECT_EQ(f.battle().EGold, gold + 200);
-    EXPECT_EQ(soldier.rally == 0, behind == kPlayer);
-    EXPECT_EQ(flamer.rally, 1) << "flamethrowers never stop on a capture";
+    for (const auto& id : units) {
+      const Token* u = token_at(f.scene(), id);
+      ASSERT_NE(u, nullptr);
+      const bool wasRallied =
+          std::find(rallied.begin(), rallied.end(), std::string(u->type().name())) != rallied.end();
+      EXPECT_EQ(u->rally, wasRallied && behind == kComputer ? 1 : 0)
+          << std::string(u->type().name());
+    }
     const auto texts = pops(f);
     EXPECT_NE(std::find(texts.begin(), texts.end(), "Trench lost!"), texts.end());
   }

@@ -302,4 +302,31 @@ TEST_F(SceneTest, PointerEventsEnterPressReleaseLeave) {
   EXPECT_EQ(btn->events, (std::vector<std::string>{"enter", "press", "release", "leave"}));
 }
 
+// A scene begun under a pointer that rests where the last scene left it: nothing under it is
+// entered until the pointer moves; a press there reports the pointer, and counts at once.
+TEST_F(SceneTest, APointerRestingFromTheLastSceneIsOverNothingUntilItMovesOrPresses) {
+  struct Button : Instance {
+    std::vector<std::string> events;
+    void onCreate() override { wantsPointer = true, pointerSpace = engine::PointerSpace::Screen; }
+    void onPointerEnter() override { events.push_back("enter"); }
+    void onPointerPress() override { events.push_back("press"); }
+  };
+  const auto& box = platform.sprites.add(
+      "box", {testing_support::makeImage(20, 20, [](int, int) { return true; })}, 0, 0,
+      engine::MaskKind::Box);
+  auto& in = game->input();
+  in.pointerMove(110, 110);
+  Button* btn = nullptr;
+  start([&](Scene& sc) {
+    btn = &sc.create<Button>(kProbe, 100, 100);
+    btn->sprite = &box;
+  });
+  for (int i = 0; i < 3; ++i) game->step();
+  EXPECT_TRUE(btn->events.empty()) << "entered under a resting pointer";
+  in.pointerMove(110, 110);  // reported again where it is, as with a press
+  in.buttonDown(engine::MouseButton::Left);
+  game->step();
+  EXPECT_EQ(btn->events, (std::vector<std::string>{"enter", "press"}));
+}
+
 }  // namespace

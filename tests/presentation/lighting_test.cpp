@@ -105,21 +105,24 @@ TEST(Lighting, DayOrNightOnAnEvenCoinWithItsLookFixedForTheBattle) {
   EXPECT_LT(nights, kBattles * 3 / 4);
 }
 
-// The weather darkens the clouds for a shower and gives them back after it; by night they stay
-// dark when the shower ends, as the sky stays the night's. By day they come back light.
-TEST(Lighting, ByNightTheCloudsStayDarkWhenTheRainStops) {
+// Night darkens the clouds from the start and a shower darkens them; the end of a shower gives
+// every cloud its own frame again, by night too (the sky alone keeps the night's).
+TEST(Lighting, TheEndOfRainGivesTheCloudsTheirOwnFramesByNightToo) {
   for (const bool night : {false, true}) {
+    SCOPED_TRACE(night ? "night" : "day");
     BattleFixture f(opts(1, seedFor(night)));
     f.step();
     ASSERT_EQ(f.parts().presentation->night, night ? 1 : 0);
     auto* w = f.scene().get<WeatherController>(f.parts().field->weather);
     ASSERT_NE(w, nullptr);
-    for (const bool rain : {true, false}) {
-      w->toggle_rain(rain);
-      const bool dark = rain || night;
+    struct Step {
+      bool rain, dark;
+    };
+    for (const Step step : {Step{false, night}, Step{true, true}, Step{false, false}}) {
+      if (step.rain || w->raining()) w->toggle_rain(step.rain);
       f.scene().eachOf<Cloud>(Cloud::kType, [&](Cloud& c) {
-        EXPECT_EQ(static_cast<int>(c.imageIndex), c.img + (dark ? Cloud::kDarkOffset : 0))
-            << (night ? "night" : "day") << ", rain " << rain;
+        EXPECT_EQ(static_cast<int>(c.imageIndex), c.img + (step.dark ? Cloud::kDarkOffset : 0))
+            << "rain " << step.rain;
       });
     }
   }

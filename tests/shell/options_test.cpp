@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/ironmire_game.hpp"
 #include "engine/backend/headless/headless_audio.hpp"
@@ -73,6 +74,34 @@ TEST(Options, BackSavesTheChoiceAndRestartsIntoTheNewSizeAndMode) {
   EXPECT_FALSE(s.window.fullscreen());
   EXPECT_EQ(s.stored(kSettingsFile, "settings", "fullscreen"), 0);
   EXPECT_EQ(s.game.state().resolutionText, "1366x768");
+}
+
+// Leaving full screen for a new size: the window leaves full screen once, and only then is
+// sized (and centred) as a window; sized while still full screen, the window manager would put
+// back the old window's place and size. Entering asks for full screen once as well.
+TEST(Options, TheRestartLeavesOrEntersFullScreenOnceBeforeTheWindowIsSized) {
+  struct Case {
+    const char* settings;
+    int choice;
+    const char* mode;
+  };
+  for (const Case c :
+       {Case{"fullscreen=1", 0, "fullscreen 0"}, Case{"fullscreen=0", 1, "fullscreen 1"}}) {
+    SCOPED_TRACE(c.settings);
+    TempDir dir;
+    dir.write(kConfigFile, "[resolution]\nset=1\nwidth=1280\nheight=720\n");
+    dir.write(kSettingsFile, std::string("[settings]\n") + c.settings + "\n");
+    Started s(dir.path());
+    GameState& st = s.game.state();
+    st.resolutionIndex = 2;
+    ASSERT_TRUE(step_resolution(st, dir.path()));  // 1366 x 768
+    st.Fullscreen = c.choice;
+    s.window.takeRequests();
+    ASSERT_TRUE(confirm_settings(s.game));
+    s.game.step();
+    EXPECT_EQ(s.window.takeRequests(), (std::vector<std::string>{c.mode, "size 1366x768"}));
+    EXPECT_EQ(s.window.fullscreen(), c.choice == 1);
+  }
 }
 
 TEST(Options, F11SwitchesTheWindowAndWritesTheSetting) {

@@ -49,6 +49,35 @@ TEST(SpawnRow, ThirteenButtonWidthsGetTheWideLayoutOnePixelLessTheCompactOne) {
   }
 }
 
+// A battle that begins under a resting pointer (where the menu's Start Game or the end panel's
+// Restart was) shows no tooltip and plays no hover until the pointer moves over a control.
+TEST(SpawnRow, ATooltipWaitsForThePointerToMoveOverTheButton) {
+  BattleFixture f(opts());
+  f.step(2);
+  const BtnSpawnUnit* eng = button(f, f.controller().controls.engSpawn);
+  ASSERT_NE(eng, nullptr);
+  auto& in = f.game().input();
+  const double px = eng->x + 10, py = eng->y + 10;
+  in.pointerMove(px, py);
+  f.step();
+  ASSERT_EQ(f.controller().controls.tooltipText, "Locked");
+  f.game().restartScene();
+  f.step();  // the restart at the end of this step: a new battle, the pointer resting
+  f.audio().takePlayed();
+  f.step(5);
+  eng = button(f, f.controller().controls.engSpawn);
+  ASSERT_NE(eng, nullptr);
+  ASSERT_TRUE(eng->bounds().left <= px && px <= eng->bounds().right) << "the same spot";
+  EXPECT_EQ(f.controller().controls.tooltipText, "");
+  EXPECT_EQ(eng->frame, 0);
+  const auto quiet = f.audio().takePlayed();
+  EXPECT_EQ(std::count(quiet.begin(), quiet.end(), "hover"), 0);
+  in.pointerMove(px + 1, py);
+  f.step();
+  EXPECT_EQ(f.controller().controls.tooltipText, "Locked");
+  EXPECT_EQ(eng->frame, 1);
+}
+
 TEST(SpawnRow, WideRowLocksTheEngineerBeforeTheFourthCampaignWithALockedTooltip) {
   BattleFixture f(opts());
   f.step(2);

@@ -5,7 +5,9 @@
 // damaged one too, since a damaged vehicle still fires).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,25 +16,28 @@
 #include "engine/backend/sdl/sdl_system.hpp"
 #include "engine/gfx/image.hpp"
 #include "support/shipped_sprites.hpp"
+#include "units/unit_stats.hpp"
 
 namespace {
 
 struct UnitArt {
   const char* name;  // without the side: "tank" stands for spr_p_tank and spr_e_tank
   int width, height, originX, originY, frames;
-  bool standsOnOrigin;        // a ground vehicle: its lowest drawn row is the origin's
-  int muzzleAhead, muzzleUp;  // 0, 0: no gun fired from the art
+  bool standsOnOrigin;  // a ground vehicle: its lowest drawn row is the origin's
+  // The family whose statistics row names the muzzle the code fires from, or none.
+  std::optional<ironmire::UnitKind> gun;
 };
 
+using ironmire::UnitKind;
 // clang-format off
 const UnitArt kUnitArt[] = {
-    {"tank",        128, 64, 64, 64, 2, true,  47, 43},
-    {"guntank",     128, 64, 64, 64, 2, true,  48, 44},
-    {"artillery",    72, 48,  0, 48, 4, true,  32, 37},
-    {"biplane",      96, 48, 48, 24, 3, false,  0,  0},
-    {"biplane_die",  96, 48, 48, 24, 6, false,  0,  0},
-    {"bomber",      128, 56, 64, 28, 3, false,  0,  0},
-    {"bomber_die",  128, 56, 64, 28, 6, false,  0,  0},
+    {"tank",        128, 64, 64, 64, 2, true,  UnitKind::Tank},
+    {"guntank",     128, 64, 64, 64, 2, true,  UnitKind::GunTank},
+    {"artillery",    72, 48,  0, 48, 4, true,  UnitKind::Artillery},
+    {"biplane",      96, 48, 48, 24, 3, false, std::nullopt},
+    {"biplane_die",  96, 48, 48, 24, 6, false, std::nullopt},
+    {"bomber",      128, 56, 64, 28, 3, false, std::nullopt},
+    {"bomber_die",  128, 56, 64, 28, 6, false, std::nullopt},
 };
 // clang-format on
 
@@ -140,14 +145,26 @@ TEST_F(UnitArtPixels, VehiclesStandOnTheirOriginAndFireFromTheirMuzzle) {
             if (img.alphaAt(x, y) >= 128) lowest = y;
         // the origin's y names the ground: the last drawn row is the one just above it
         EXPECT_GE(lowest, a.originY - 2) << "floats above the ground";
-        // the muzzle, within a pixel: the shell leaves from the end of the drawn barrel
-        const int mx = a.originX + a.muzzleAhead, my = a.originY - a.muzzleUp;
+        // the muzzle of the statistics row, within a pixel: the shot and the flash leave from
+        // the end of the drawn barrel
+        ASSERT_TRUE(a.gun);
+        const ironmire::MuzzleOffset muzzle = ironmire::statsOf(*a.gun).muzzle;
+        ASSERT_GT(muzzle.aheadPx, 0) << "the row names no muzzle";
+        const int mx = a.originX + static_cast<int>(muzzle.aheadPx);
+        const int my = a.originY - static_cast<int>(muzzle.upPx);
         int near = 0;
         for (int y = my - 1; y <= my + 1; ++y)
           for (int x = mx - 1; x <= mx + 1; ++x) near += img.alphaAt(x, y) >= 128;
         EXPECT_GE(near, 3) << "no barrel at the muzzle (" << mx << ", " << my << ")";
       }
     }
+  }
+  // and every muzzle the statistics name is held to its art here
+  for (const ironmire::UnitStats& row : ironmire::kUnitStats) {
+    if (row.muzzle.aheadPx == 0 && row.muzzle.upPx == 0) continue;
+    EXPECT_TRUE(std::any_of(std::begin(kUnitArt), std::end(kUnitArt),
+                            [&](const UnitArt& a) { return a.gun == row.kind; }))
+        << "family " << static_cast<int>(row.kind) << ": a muzzle no art is checked against";
   }
 }
 

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "battle/computer_controller.hpp"
 #include "battlefield/barbwire.hpp"
 #include "battlefield/field_pieces.hpp"
+#include "engine/gfx/light_map.hpp"
 #include "presentation/battle_effects.hpp"
 #include "presentation/messages.hpp"
 #include "support/battle_fixture.hpp"
@@ -18,6 +20,7 @@
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
 #include "units/shells.hpp"
+#include "units/unit_stats.hpp"
 #include "units/vehicles.hpp"
 
 namespace {
@@ -85,6 +88,51 @@ TEST(Vehicles, ArtilleryStandsWhileAnEnemyIsInRangeAheadATankDoesNot) {
     f.step(99);
     EXPECT_EQ(mine.x > 1000, c.moves) << c.code << " enemy at " << c.enemyDx;
   }
+}
+
+// A gun's flash lights its muzzle, the point its shell leaves from: the muzzle its statistics
+// row names, on either side.
+TEST(Vehicles, TheFlashAndTheShellLeaveTheSameMuzzle) {
+  struct Case {
+    int code;
+    UnitKind kind;
+    const engine::ObjectType* shell;  // none: the gun tank's shots leave no shell
+  };
+  const Case cases[] = {{kTank, UnitKind::Tank, &TankShell::kPlayerType},
+                        {kArtillery, UnitKind::Artillery, &ArtillaryShell::kPlayerType},
+                        {kGunTank, UnitKind::GunTank, nullptr}};
+  for (const Case& c : cases)
+    for (const int side : {kPlayer, kComputer}) {
+      SCOPED_TRACE("code " + std::to_string(c.code) + (side == kPlayer ? " player" : " computer"));
+      BattleFixture::Options o = opts();
+      o.lighting = 1;
+      BattleFixture f(o);
+      quietStart(f);
+      const double at = side == kPlayer ? 1000 : 2000, ahead = side == kPlayer ? 1 : -1;
+      Token& gun = vehicle(f, c.code, side, at, 0);
+      // A little above the ground, so the computer's gun tank (which aims at the feet) has a
+      // clear line to it.
+      marker(f.scene(), side == kPlayer ? kComputer : kPlayer, at + 200 * ahead, kGround - 10);
+      const MuzzleOffset m = statsOf(c.kind).muzzle;
+      const double mx = at + m.aheadPx * ahead, my = gun.y - m.upPx;
+      f.step();
+      if (c.shell) {
+        const engine::ObjectType& shellType = side == kPlayer ? *c.shell
+                                              : c.shell == &TankShell::kPlayerType
+                                                  ? TankShell::kComputerType
+                                                  : ArtillaryShell::kComputerType;
+        const engine::Instance* shell = f.scene().first(shellType);
+        ASSERT_NE(shell, nullptr) << "it fires at once";
+        EXPECT_DOUBLE_EQ(shell->xprevious, mx) << "the shell leaves the muzzle";
+        EXPECT_DOUBLE_EQ(shell->yprevious, my);
+      }
+      int flashes = 0;
+      ASSERT_NE(f.parts().lights, nullptr);
+      f.parts().lights->each([&](const engine::Light& l) {
+        flashes += std::abs(l.x - mx) < 1e-9 && std::abs(l.y - my) < 1e-9;
+      });
+      EXPECT_EQ(flashes, 1) << "one flash at the muzzle (" << mx << ", " << my << ")";
+    }
 }
 
 TEST(Vehicles, ComputerArtilleryStandsForThePlayersFrontUnitInRange) {

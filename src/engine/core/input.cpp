@@ -71,6 +71,7 @@ void Input::pointerMove(double screenX, double screenY) {
   pointerX_ = screenX;
   pointerY_ = screenY;
   pointerKnown_ = true;
+  ++pointerSerial_;
 }
 
 void Input::endStep() {

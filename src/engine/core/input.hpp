@@ -73,6 +73,8 @@ class Input {
   double pointerX() const { return pointerX_; }
   double pointerY() const { return pointerY_; }
   bool pointerKnown() const { return pointerKnown_; }
+  // Rises by one at each pointer event: a move, or a press or release reported where it was.
+  std::uint32_t pointerSerial() const { return pointerSerial_; }
 
  private:
   static constexpr std::size_t index(Key k) { return static_cast<std::size_t>(k); }
@@ -86,6 +88,7 @@ class Input {
   int wheel_ = 0;
   double pointerX_ = -1, pointerY_ = -1;
   bool pointerKnown_ = false;
+  std::uint32_t pointerSerial_ = 0;
 };
 
 }  // namespace engine

@@ -23,7 +23,11 @@ const Input& noInput() {
 }  // namespace
 
 Scene::Scene(Game& game, std::string name, int stepsPerSecond)
-    : game_(game), name_(std::move(name)), stepsPerSecond_(stepsPerSecond), input_(&noInput()) {}
+    : game_(game),
+      name_(std::move(name)),
+      stepsPerSecond_(stepsPerSecond),
+      pointerSerialAtEntry_(game.input().pointerSerial()),
+      input_(&noInput()) {}
 
 Scene::~Scene() = default;
 
@@ -194,6 +198,7 @@ void Scene::start() {
 void Scene::step(const Input& input) {
   input_ = &input;
   ++stepCount_;
+  pointerLive_ = pointerLive_ || input.pointerSerial() != pointerSerialAtEntry_;
 
   eachInPhase([](Instance* i) {
     if (!(i->absent_ & Instance::kNoBeginStep) && i->active()) i->onBeginStep();
@@ -256,7 +261,7 @@ void Scene::step(const Input& input) {
 
 void Scene::runPointer(Instance& inst, const Input& input) {
   bool inside = false;
-  if (input.pointerKnown()) {
+  if (input.pointerKnown() && pointerLive_) {
     double px = input.pointerX(), py = input.pointerY();
     if (inst.pointerSpace == PointerSpace::World) {
       px += view.x;

@@ -256,6 +256,10 @@ class Scene {
   int stepsPerSecond_;
   std::uint64_t stepCount_ = 0;
   bool inEndStep_ = false;  // the end-step phase is running (its own index slack)
+  // The pointer as the scene found it: until it moves or presses, it rests where the last scene
+  // left it and is over nothing here, so no control under it is entered at the scene's start.
+  std::uint32_t pointerSerialAtEntry_;
+  bool pointerLive_ = false;
   std::uint64_t nextSeq_ = 1;
   const Input* input_;
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/window.hpp"
@@ -21,18 +22,26 @@ class HeadlessWindow final : public Window {
   int width() const override { return w_; }
   int height() const override { return h_; }
   void setSize(int width, int height) override {
+    requests_.push_back("size " + std::to_string(width) + "x" + std::to_string(height));
     if (width > 0 && height > 0) w_ = width, h_ = height;
   }
   bool fullscreen() const override { return fullscreen_; }
-  void setFullscreen(bool on) override { fullscreen_ = on; }
+  void setFullscreen(bool on) override {
+    requests_.push_back(on ? "fullscreen 1" : "fullscreen 0");
+    fullscreen_ = on;
+  }
   int surfaceWidth() const override { return surfaceW_; }
   int surfaceHeight() const override { return surfaceH_; }
   void setSurfaceSize(int width, int height) override {
     if (width > 0 && height > 0) surfaceW_ = width, surfaceH_ = height;
   }
   bool isPhone() const override { return phone_; }
+  // The sizes and modes asked for since the last take, in order ("size 1366x768",
+  // "fullscreen 0"): a real window manager acts on their order.
+  std::vector<std::string> takeRequests() { return std::exchange(requests_, {}); }
 
  private:
+  std::vector<std::string> requests_;
   int displayW_, displayH_;
   bool phone_;
   int w_ = 1280, h_ = 720;
