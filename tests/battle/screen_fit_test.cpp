@@ -15,6 +15,7 @@
 #include "engine/io/json.hpp"
 #include "support/battle_fixture.hpp"
 #include "support/layout_probe.hpp"
+#include "support/shipped_banners.hpp"
 #include "ui/tutorial.hpp"
 
 namespace {
@@ -127,23 +128,12 @@ TEST(ScreenFit, TheMultiplierStaysInsideTheBadgesFace) {
 // Every banner the game ships, guided steps (desktop and phone texts) and the levels' tips,
 // keeps its text inside the box and clear of both "!" signs.
 TEST(ScreenFit, TheTutorialsTextKeepsClearOfItsSignsAtEverySupportedSize) {
-  const auto load =
-      engine::loadJsonFile(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "data/maps.json");
-  ASSERT_TRUE(load.value);
-  std::vector<std::string> tips;
-  for (const auto& campaign : (*load.value)["default"])
-    for (const auto& lvl : campaign)
-      if (lvl.contains("tip")) tips.push_back(lvl["tip"].get<std::string>());
-  ASSERT_FALSE(tips.empty());
+  const auto banners = testing_support::shippedBanners();
   constexpr double kGapPx = 4;
   for (const ScreenSize& size : testing_support::supportedScreens(true)) {
     SCOPED_TRACE(size.name());
     BattleFixture f(on(size));
     f.step();
-    std::vector<std::pair<int, std::string>> banners;
-    for (int kind : {Tutorial::kGuided, Tutorial::kAdvance, Tutorial::kHold, Tutorial::kWin})
-      banners.emplace_back(kind, std::string());
-    for (const std::string& tip : tips) banners.emplace_back(Tutorial::kTipBanner, tip);
     for (const auto& [kind, tip] : banners) {
       if (engine::Instance* old = f.scene().first(Tutorial::kType)) f.scene().destroy(*old);
       const std::string text = f.scene().create<Tutorial>(0, 0, kind, tip).text();

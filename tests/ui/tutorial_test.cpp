@@ -2,16 +2,13 @@
 // banner a level gets, and the texts for desktop and phone.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <nlohmann/json.hpp>
-
 #include "battle/commander_rules.hpp"
 #include "core/battle_flow.hpp"
 #include "core/control_ids.hpp"
 #include "engine/backend/headless/headless_platform.hpp"
 #include "presentation/messages.hpp"
 #include "support/battle_fixture.hpp"
+#include "support/shipped_banners.hpp"
 #include "ui/battle_controls.hpp"
 #include "ui/tutorial.hpp"
 #include "units/infantry.hpp"
@@ -143,23 +140,13 @@ TEST(Tutorial, BannerIsNotDrawnOverThePauseOrEndPanel) {
 // Every banner the game ships, the guided steps and the levels' tips, stays inside its 64-px box
 // on the small, middle and large views: a text that would take three lines is drawn smaller.
 TEST(Tutorial, ShippedTextsFitTheBoxOnEveryView) {
-  std::ifstream file(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "data" / "maps.json");
-  const nlohmann::json maps = nlohmann::json::parse(file);
-  std::vector<std::string> tips;
-  for (const auto& campaign : maps["default"])
-    for (const auto& lvl : campaign)
-      if (lvl.contains("tip")) tips.push_back(lvl["tip"]);
-  ASSERT_FALSE(tips.empty());
+  const auto banners = testing_support::shippedBanners();
   const std::pair<int, int> views[] = {{800, 600}, {1280, 720}, {1920, 1080}};
   for (const auto& [w, h] : views) {
     BattleFixture::Options o = level("");
     o.viewW = w, o.viewH = h;
     BattleFixture f(o);
     f.step();
-    std::vector<std::pair<int, std::string>> banners;
-    for (int kind : {Tutorial::kGuided, Tutorial::kAdvance, Tutorial::kHold, Tutorial::kWin})
-      banners.emplace_back(kind, std::string());
-    for (const std::string& tip : tips) banners.emplace_back(Tutorial::kTipBanner, tip);
     for (const auto& [kind, tip] : banners) {
       if (engine::Instance* old = f.scene().first(Tutorial::kType)) f.scene().destroy(*old);
       const std::string text = f.scene().create<Tutorial>(0, 0, kind, tip).text();
