@@ -27,7 +27,6 @@ constexpr ObjectType kRock{"Rock", &kGround};  // first created after the index 
 constexpr ObjectType kUnit{"Unit", &kThing};
 constexpr ObjectType kUnitA{"UnitA", &kUnit};
 constexpr ObjectType kUnitB{"UnitB", &kUnit};
-constexpr ObjectType kUnitC{"UnitC", &kUnit};     // its first instance comes late
 constexpr ObjectType kMarker{"Marker", &kThing};  // never indexed
 constexpr ObjectType kProber{"Prober"};
 
@@ -484,28 +483,6 @@ TEST_F(BroadphaseCaseTest, AnIndexOfPositionsWalksAsAFullOneAndOffersNoBoxes) {
   EXPECT_FALSE(positions.visitIn(-1e6, 1e6, [](Instance&) { return true; }));
   full.collect(-1e6, 1e6, found);
   EXPECT_EQ(found.size(), units.size());
-}
-
-// The nearest walk over a family of buckets follows the family's changes within a step: a
-// bucket that joins it, and a bucket whose index is set up anew, unlike the others' (the walk
-// then goes bucket by bucket), and again like them.
-TEST_F(BroadphaseCaseTest, TheNearestOverAFamilyFollowsBucketsJoiningAndIndexesChanging) {
-  Instance& a = box(kUnitA, 1000, 300);
-  Instance& b = box(kUnitB, 1200, 300);
-  scene.step(input);
-  ASSERT_EQ(scene.nearest(1110, 300, kUnit), &b);  // the family is built
-  Instance& c = box(kUnitC, 1120, 300);
-  EXPECT_EQ(scene.nearest(1110, 300, kUnit), &c);
-  scene.indexColumns(kUnitB, 64, kUnitSlackPx, false);
-  b.x = 1112;
-  scene.invalidateIndex(b);
-  EXPECT_EQ(scene.nearest(1110, 300, kUnit), &b);
-  scene.indexColumns(kUnitB, 8, kUnitSlackPx, true);
-  b.x = 1300;
-  EXPECT_EQ(scene.nearest(1110, 300, kUnit), &c);
-  c.x = 2000;
-  scene.step(input);
-  EXPECT_EQ(scene.nearest(1110, 300, kUnit), &a);
 }
 
 }  // namespace

@@ -554,27 +554,19 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
   const ColumnIndex* first = buckets.front()->index.get();
   if (!first || !first->config().mobile) return nullptr;
   const ColumnConfig& config = first->config();
+  for (const Bucket* b : buckets) {
+    const ColumnIndex* i = b->index.get();
+    if (!i || i->config().cellPx != config.cellPx || i->config().slackPx != config.slackPx ||
+        i->config().endStepSlackPx != config.endStepSlackPx ||
+        i->config().slackYPx != config.slackYPx || !i->config().mobile)
+      return nullptr;
+  }
   Family& f = families_[&type];
   const auto [epoch, slack] = indexEpoch(config);
-  // A bucket that joins the family or has its index replaced changes the counts or its
-  // changes, so a family found whole at its build stays so until it is stale.
-  const bool changed =
-      !f.built || f.counts.size() != buckets.size() ||
-      !std::equal(f.changes.begin(), f.changes.end(), buckets.begin(),
-                  [](std::uint64_t c, const Bucket* b) { return c == b->changes; });
-  if (changed) {
-    for (const Bucket* b : buckets) {
-      const ColumnIndex* i = b->index.get();
-      if (!i || i->config().cellPx != config.cellPx || i->config().slackPx != config.slackPx ||
-          i->config().endStepSlackPx != config.endStepSlackPx ||
-          i->config().slackYPx != config.slackYPx || !i->config().mobile)
-        return nullptr;
-    }
-  }
-  bool stale = changed || f.epoch != epoch;
+  bool stale = !f.built || f.epoch != epoch || f.counts.size() != buckets.size();
   std::size_t indexed = 0, fresh = 0;
   for (std::size_t b = 0; !stale && b < buckets.size(); ++b) {
-    stale = buckets[b]->items.size() < f.counts[b];
+    stale = f.changes[b] != buckets[b]->changes || buckets[b]->items.size() < f.counts[b];
     indexed += f.counts[b];
     if (!stale) fresh += buckets[b]->items.size() - f.counts[b];
   }
