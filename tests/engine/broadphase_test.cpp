@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/column_index.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "support/test_game.hpp"
@@ -446,43 +445,6 @@ TEST_F(BroadphaseCaseTest, MobileInstanceMovingUpToTheSlackIsStillFound) {
     scene.step(input);
     ASSERT_EQ(scene.collisionPoint(b.x, 300, kUnitB, false), &b) << "step " << step;
   }
-}
-
-// An index of positions alone walks the same instances as a full one, nearest in x first,
-// and offers nothing to box queries.
-TEST_F(BroadphaseCaseTest, AnIndexOfPositionsWalksAsAFullOneAndOffersNoBoxes) {
-  std::vector<Instance*> units;
-  for (int i = 0; i < 12; ++i)
-    units.push_back(&box(kUnitA, 90.0 * i + 7 * (i % 3), 300 - 40 * (i % 4)));
-  engine::ColumnConfig config;
-  config.cellPx = 8;
-  config.slackPx = kUnitSlackPx;
-  config.mobile = true;
-  engine::ColumnIndex full(config), positions(config);
-  full.build(units, 1, kUnitSlackPx);
-  positions.buildPositions(units, 1, kUnitSlackPx);
-  for (double px : {-50.0, 0.0, 333.0, 512.5, 1200.0}) {
-    for (double bound : {40.0, 200.0, 1e9}) {
-      auto walk = [&](const engine::ColumnIndex& index) {
-        std::vector<Instance*> seen;
-        double best = bound * bound;
-        index.visitNear(px, 290, best, [&](Instance& i) {
-          seen.push_back(&i);
-          const double dx = i.x - px, dy = i.y - 290;
-          best = std::min(best, dx * dx + dy * dy);
-          return best;
-        });
-        return seen;
-      };
-      EXPECT_EQ(walk(positions), walk(full)) << px << " within " << bound;
-    }
-  }
-  std::vector<Instance*> found;
-  positions.collect(-1e6, 1e6, found);
-  EXPECT_TRUE(found.empty());
-  EXPECT_FALSE(positions.visitIn(-1e6, 1e6, [](Instance&) { return true; }));
-  full.collect(-1e6, 1e6, found);
-  EXPECT_EQ(found.size(), units.size());
 }
 
 }  // namespace

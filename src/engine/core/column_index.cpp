@@ -73,37 +73,25 @@ int ColumnIndex::columnOf(double x) const {
 }
 
 void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx) {
-  buildImpl(items, epoch, slackPx, true);
-}
-
-void ColumnIndex::buildPositions(std::span<Instance* const> items, std::uint64_t epoch,
-                                 double slackPx) {
-  buildImpl(items, epoch, slackPx, false);
-}
-
-void ColumnIndex::buildImpl(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,
-                            bool withBoxes) {
   invalidate();
   built_ = true;
   builtEpoch_ = epoch;
   builtSlackPx_ = slackPx;
   builtCount_ = items.size();
 
-  std::vector<Rect>& boxes = buildBoxes_;
-  boxes.clear();
+  std::vector<Rect> boxes;
+  boxes.reserve(items.size());
   double minLeft = std::numeric_limits<double>::infinity();
   double maxRight = -std::numeric_limits<double>::infinity();
   for (Instance* inst : items) {
     if (!inst->alive()) continue;
     const auto e = static_cast<std::uint32_t>(entries_.size());
     entries_.push_back(inst);
-    if (withBoxes) {
-      const Rect box = inst->bounds();
-      boxes.push_back(box);
-      if (std::isfinite(box.left) && std::isfinite(box.right) && box.left <= box.right) {
-        minLeft = std::min(minLeft, box.left);
-        maxRight = std::max(maxRight, box.right);
-      }
+    const Rect box = inst->bounds();
+    boxes.push_back(box);
+    if (std::isfinite(box.left) && std::isfinite(box.right) && box.left <= box.right) {
+      minLeft = std::min(minLeft, box.left);
+      maxRight = std::max(maxRight, box.right);
     }
     if (std::isfinite(inst->x) && std::isfinite(inst->y)) {
       near_.push_back({inst->x, inst->y, e});
@@ -112,7 +100,6 @@ void ColumnIndex::buildImpl(std::span<Instance* const> items, std::uint64_t epoc
     }
   }
   bandNear();
-  if (!withBoxes) return;  // no columns: entries are in neither them nor wide_
 
   firstColumn_.assign(entries_.size(), -1);
   if (minLeft <= maxRight) {
@@ -126,8 +113,7 @@ void ColumnIndex::buildImpl(std::span<Instance* const> items, std::uint64_t epoc
     columnCount_ = static_cast<int>(std::min(maxColumns, std::floor(spanPx / columnPx_))) + 1;
   }
 
-  std::vector<std::uint32_t>& counts = buildCounts_;
-  counts.assign(static_cast<std::size_t>(columnCount_), 0);
+  std::vector<std::uint32_t> counts(static_cast<std::size_t>(columnCount_), 0);
   for (std::uint32_t e = 0; e < entries_.size(); ++e) {
     const Rect& box = boxes[e];
     const int c0 = columnOf(box.left), c1 = columnOf(box.right);
@@ -144,8 +130,7 @@ void ColumnIndex::buildImpl(std::span<Instance* const> items, std::uint64_t epoc
     columnStart_[i + 1] = columnStart_[i] + counts[i];
   }
   columnEntries_.resize(columnStart_.back());
-  std::vector<std::uint32_t>& fill = buildCounts_;  // the counts are spent: each column's cursor
-  fill.assign(columnStart_.begin(), columnStart_.end() - 1);
+  std::vector<std::uint32_t> fill(columnStart_.begin(), columnStart_.end() - 1);
   for (std::uint32_t e = 0; e < entries_.size(); ++e) {
     if (firstColumn_[e] < 0) continue;
     const int c1 = columnOf(boxes[e].right);

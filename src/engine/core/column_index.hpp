@@ -46,9 +46,6 @@ class ColumnIndex {
   // queries until the next build allow for `slackPx` of movement. Destroyed instances are
   // left out; inactive ones stay in, queries check active().
   void build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx);
-  // The same for visitNear alone: only the positions are indexed, no box is asked for, and
-  // collect and visitIn find nothing until a full build.
-  void buildPositions(std::span<Instance* const> items, std::uint64_t epoch, double slackPx);
   // Frees the contents; the next query rebuilds. Required whenever the bucket is compacted
   // (the index holds raw pointers) or an instance moved farther than the slack.
   void invalidate();
@@ -114,10 +111,6 @@ class ColumnIndex {
   std::vector<Band> bands_;
   std::vector<std::uint32_t> oddNear_;  // entries at a non-finite position
   mutable std::vector<std::uint32_t> scratch_, merged_;
-  // build()'s working lists, kept so that the builds of every step allocate nothing once grown.
-  void buildImpl(std::span<Instance* const> items, std::uint64_t epoch, double slackPx, bool boxes);
-  std::vector<Rect> buildBoxes_;
-  std::vector<std::uint32_t> buildCounts_;
 };
 
 template <class F>

@@ -582,7 +582,7 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
       f.counts[b] = buckets[b]->items.size();
       f.changes[b] = buckets[b]->changes;
     }
-    f.index->buildPositions(f.scratch, epoch, slack);  // only nearest walks use it
+    f.index->build(f.scratch, epoch, slack);
     f.epoch = epoch;
     f.built = true;
   }
