@@ -240,6 +240,7 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
   GameState& st = game.state();
   choose_level(st, sim.campaign, sim.level, sim.difficulty);
   game.forceLighting(sim.lighting);  // over ironmire.ini, which the boot and the menu read
+  game.stepParticles(sim.screenshotEvery > 0);  // only pictures show them
 
   // Screenshots are the drawing surface, which a battle on a narrow field makes smaller than
   // the window (the window scales it up); the renderer follows the surface's size.

@@ -80,8 +80,11 @@ Assets loadAssets(const std::filesystem::path& dataDir,
   options.onFault = [](const std::string& e) { std::fprintf(stderr, "ironmire: %s\n", e.c_str()); };
   a.sprites = engine::SpriteBank::load(dataDir / "assets" / "sprites.json", std::move(decoder),
                                        errors, std::move(options));
-  a.sounds = engine::SoundBank::load(dataDir / "assets" / "sounds.json", errors);
-  // Music is synthesised when a piece first plays: rendering it here would hold up the start.
+  // Nothing is synthesised here: an effect is rendered when it first plays and kept (the
+  // headless backend takes only the lengths, from the recipes), a piece of music whenever it
+  // plays. Rendering them here would hold up every start.
+  a.sounds = engine::SoundBank::load(dataDir / "assets" / "sounds.json", errors,
+                                     engine::SoundBank::Synthesis::kOnFirstPlay);
   a.sounds.merge(engine::SoundBank::load(dataDir / "assets" / "music.json", errors,
                                          engine::SoundBank::Synthesis::kOnDemand));
   for (const auto& e : errors) std::fprintf(stderr, "ironmire: %s\n", e.c_str());

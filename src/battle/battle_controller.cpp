@@ -163,6 +163,8 @@ void BattleController::onCreate() {
   }
 
   effects = std::make_unique<BattleEffects>(game.sprites(), game.random().nextBits());
+  effects->P_System.setActive(game.particlesStepped());
+  effects->P_System_Back.setActive(game.particlesStepped());
   parts_.effects = effects.get();
   s.create<ParticleLayer>(0, 0, false);
   s.create<ParticleLayer>(0, 0, true);

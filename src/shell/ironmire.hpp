@@ -65,6 +65,10 @@ class Ironmire : public engine::Game {
   // (headless runs choose it on the command line).
   void forceLighting(int on) { forcedLighting_ = on; }
   std::optional<int> forcedLighting() const { return forcedLighting_; }
+  // Whether battles step and emit their particles (on unless a headless run that draws nothing
+  // turns them off: particles are seen and decide nothing).
+  void stepParticles(bool on) { particlesStepped_ = on; }
+  bool particlesStepped() const { return particlesStepped_; }
   // Where the boot scene goes: the main menu, or the battle for a direct start.
   const char* firstSceneAfterBoot() const;
 
@@ -89,6 +93,7 @@ class Ironmire : public engine::Game {
   bool startInBattle_;
   std::optional<std::pair<int, int>> forcedView_;
   std::optional<int> forcedLighting_;
+  bool particlesStepped_ = true;
   Folders folders_;
   std::set<std::string> warned_;
   SaveNotice saveNotice_;

@@ -493,6 +493,24 @@ TEST(SimCommand, TheSpriteCacheChangesNeitherTheBattleNorItsScreenshots) {
   }
 }
 
+// Particles decide nothing: a run that steps them (as one taking pictures does, here with a
+// picture interval longer than the battle) fights the widest level to the same final state as
+// a run that steps none.
+TEST(SimCommand, ParticlesSteppedOrNotFightTheSameBattle) {
+  const Scratch tmp;
+  for (const char* seed : {"1", "2"}) {
+    const std::string args = std::string("sim --campaign 4 --level 4 --autoplay --seed ") + seed +
+                             " --dump -" + tmp.saveDir();
+    const CommandRun none = ironmire(args);
+    const CommandRun stepped = ironmire(args + " --screenshot-every 1000000 --screenshot-dir " +
+                                        (tmp.dir.path() / "shots").string());
+    ASSERT_EQ(none.status, 0) << none.out;
+    ASSERT_EQ(stepped.status, 0) << stepped.out;
+    EXPECT_EQ(nlohmann::json::parse(none.out)["gameOver"], 1) << "seed " << seed;
+    EXPECT_TRUE(stepped.out == none.out) << "seed " << seed;
+  }
+}
+
 // From the menu, a script plays as a player: it reads the controls from the dump, clicks its
 // way to the Missions pane, picks "Hard" and the third campaign, and starts the battle.
 // Escape and P in a script pause the battle and resume it, the pause menu's controls shown

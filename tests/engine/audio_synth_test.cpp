@@ -358,6 +358,29 @@ TEST(ShippedSounds, InterfaceSoundsLoadCleanlyAndStayQuietAndShort) {
   EXPECT_LT(peak(*bank.find("hover")), peak(*bank.find("click")) / 2);  // hover is the softest
 }
 
+// Loaded to be rendered on first play, the shipped effects hold no PCM and are kept once made;
+// each one's length, taken from its recipe, is exactly the length of its rendering, so a
+// battle that asks whether a sound still plays ends the same without rendering any.
+TEST(ShippedSounds, EffectsRenderedOnFirstPlayAreTimedExactlyFromTheirRecipes) {
+  std::vector<std::string> errors;
+  const SoundBank bank =
+      SoundBank::load(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "assets/sounds.json", errors,
+                      SoundBank::Synthesis::kOnFirstPlay);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  ASSERT_GT(bank.size(), 20u);
+  for (const std::string& name : bank.names()) {
+    EXPECT_EQ(bank.find(name), nullptr) << name;
+    const synth::Recipe* recipe = bank.onDemand(name);
+    ASSERT_NE(recipe, nullptr) << name;
+    EXPECT_FALSE(bank.releasedWhenSilent(name)) << name;
+    EXPECT_EQ(bank.durationMs(name), synthesise(*recipe).durationMs()) << name;
+  }
+  const SoundBank music =
+      SoundBank::load(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "assets/music.json", errors,
+                      SoundBank::Synthesis::kOnDemand);
+  EXPECT_TRUE(music.releasedWhenSilent("mus_menu_theme"));
+}
+
 // The sounds the vehicles and aircraft play are all there, and none is louder than the rifle
 // shot, the loudest sound of the battle, nor so faint that the din would swallow it.
 TEST(ShippedSounds, BattleSoundsOfTheMachinesAreThereAndNoneOutshoutsTheRifle) {

@@ -291,6 +291,44 @@ TEST_F(SdlVoices, APieceLoadedOnDemandPlaysFromItsFirstPlayAndIsMadeAgainAfterIt
   EXPECT_FALSE(audio.isPlaying("drone"));
 }
 
+// An effect rendered on first play is made by its first play, sounds, and stays made after its
+// voice ends, where a piece of music is released; the next play of the effect starts on the
+// call itself.
+TEST_F(SdlVoices, AnEffectRenderedOnFirstPlayIsKeptOnceMadeAndMusicIsNot) {
+  std::vector<std::string> errors;
+  const auto recipe = nlohmann::json::parse(R"({"sounds": {
+      "NAME": {"lengthMs": 120, "layers": [{"osc": "sine", "hz": 440, "decayMs": 100}]}}})");
+  auto named = [&](const char* name) {
+    nlohmann::json doc = recipe;
+    doc["sounds"] = {{name, recipe["sounds"]["NAME"]}};
+    return doc;
+  };
+  bank_.merge(SoundBank::fromJson(named("shot"), "sounds.json", errors,
+                                  SoundBank::Synthesis::kOnFirstPlay));
+  bank_.merge(
+      SoundBank::fromJson(named("phrase"), "music.json", errors, SoundBank::Synthesis::kOnDemand));
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  SdlAudio audio(bank_);
+  ASSERT_TRUE(audio.ok()) << audio.error();
+  for (const char* name : {"shot", "phrase"}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(audio.isReady(name)) << "nothing made before it plays";
+    const VoiceId v = audio.play(name, false, 0);
+    ASSERT_NE(v, 0u);
+    for (int i = 0; i < 300 && audio.isPlaying(v); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      audio.update(10);
+    }
+    EXPECT_FALSE(audio.isPlaying(v));
+    audio.update(10);
+  }
+  EXPECT_TRUE(audio.isReady("shot"));
+  EXPECT_FALSE(audio.isReady("phrase"));
+  const VoiceId again = audio.play("shot", false, 0);
+  ASSERT_NE(again, 0u);
+  EXPECT_TRUE(audio.isPlaying(again));
+}
+
 // A piece held ready is made ahead of its first play, on a worker, and stays made after its
 // voices end until the last hold is let go; an unheld piece is released when it ends.
 TEST_F(SdlVoices, APieceHeldReadyIsMadeAheadAndKeptUntilTheHoldEnds) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <set>
 #include <vector>
 
@@ -121,6 +122,28 @@ TEST(ParticleMotion, DirectionZeroIsRightAndNinetyIsUp) {
   }
 }
 
+// A direction wiggle turns each step's move by wiggle * wave (the wave being the particle's
+// phase sine after its step), as the library's sine and cosine would, for the narrow wiggles
+// the game uses and for wide ones.
+TEST(ParticleMotion, DirectionWiggleTurnsEachStepsMoveByTheWave) {
+  for (double wiggleDeg : {5.0, 20.0, -20.0, 45.0, 60.0, 170.0}) {
+    SCOPED_TRACE(wiggleDeg);
+    ParticleType t = longLived();
+    t.speed = {3, 3};
+    t.directionDeg = {30, 30, 0, wiggleDeg};
+    ParticleSystem ps(6);
+    ps.emit(0, 0, t, 1);
+    for (int i = 0; i < 2 * kParticleWigglePeriodSteps; ++i) {
+      const Particle before = ps.particles()[0];
+      ps.update();
+      const Particle& p = ps.particles()[0];
+      const double rad = (30 + wiggleDeg * p.wave) * std::numbers::pi / 180;
+      ASSERT_NEAR(p.x - before.x, 3 * std::cos(rad), 1e-13) << "step " << i;
+      ASSERT_NEAR(before.y - p.y, 3 * std::sin(rad), 1e-13) << "step " << i;
+    }
+  }
+}
+
 TEST(ParticleMotion, GravityAcceleratesAlongItsDirectionAndTurnsTheMotion) {
   struct Case {
     double gravityDirDeg, sign;  // sign of the y movement on screen
@@ -216,6 +239,35 @@ TEST(ParticleStream, EmitsEveryUpdateOrWithOddsForNegativeCounts) {
     for (int i = 0; i < c.updates; ++i) ps.update();
     EXPECT_GE(ps.size(), c.lo);
     EXPECT_LE(ps.size(), c.hi);
+  }
+}
+
+// Switched off, a system takes and steps no particle and draws no number from its source,
+// yet keeps its emitters: switched on again, a stream set meanwhile emits, and the particles
+// are those of a system that was never off.
+TEST(ParticleStream, ASystemSwitchedOffTakesNothingAndKeepsItsEmitters) {
+  const ParticleType t = longLived();
+  ParticleSystem off(9), never(9);
+  off.setActive(false);
+  const EmitterId e = off.createEmitter();
+  off.setRegion(e, 0, 10, 0, 10, EmitShape::Rectangle, EmitSpread::Linear);
+  off.stream(e, &t, 2);
+  off.burst(e, t, 5);
+  off.emit(1, 1, t, 5);
+  for (int i = 0; i < 3; ++i) off.update();
+  EXPECT_EQ(off.size(), 0u);
+
+  off.setActive(true);
+  off.update();
+  const EmitterId n = never.createEmitter();
+  never.setRegion(n, 0, 10, 0, 10, EmitShape::Rectangle, EmitSpread::Linear);
+  never.stream(n, &t, 2);
+  never.update();
+  ASSERT_EQ(off.size(), 2u);
+  ASSERT_EQ(never.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(off.particles()[i].x, never.particles()[i].x);
+    EXPECT_EQ(off.particles()[i].y, never.particles()[i].y);
   }
 }
 

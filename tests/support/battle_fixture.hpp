@@ -119,6 +119,7 @@ class BattleFixture {
     int displayW = 0, displayH = 0;  // 0: the display is the view's size
     bool forceView = true;  // false: the window and view come from config.ini, as in the game
     int lighting = -1;      // 0 or 1 over the settings file; below 0 the settings decide (on)
+    bool particles = true;  // false: battles step no particle, as a sim run without pictures
   };
   static constexpr const char* kSoldiersProfile =
       R"({"default": {"rallyWait": 30, "timeout": 10, "soldier": 1, "sniper": 0, "tank": 0,
@@ -143,6 +144,7 @@ class BattleFixture {
                                                      folders, true);
     if (o.forceView) game_->forceView(o.viewW, o.viewH);
     if (o.lighting >= 0) game_->forceLighting(o.lighting);
+    game_->stepParticles(o.particles);
     game_->random().seed(o.seed);
     game_->state().Campaign = o.campaign;
     game_->state().Map = o.level;

@@ -8,6 +8,7 @@
 #include "battlefield/field_pieces.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
+#include "presentation/battle_effects.hpp"
 #include "support/battle_fixture.hpp"
 #include "units/blast.hpp"
 #include "units/infantry.hpp"
@@ -49,6 +50,33 @@ TEST(Blast, HurtsTheOtherSideInOneStepOnlyAndLeavesSmoke) {
   EXPECT_EQ(late.tokenHealth, 1e6);
   f.step(10);
   EXPECT_FALSE(f.scene().exists(BlastRadius::kType));
+}
+
+// A game that steps no particle fights a blast as one that does: the same hurt, the same smoke
+// source, with not one particle taken.
+TEST(Blast, AGameThatStepsNoParticlesFightsItTheSameWithNone) {
+  std::vector<double> hurt;
+  for (bool particles : {true, false}) {
+    SCOPED_TRACE(particles);
+    BattleFixture::Options o = opts();
+    o.particles = particles;
+    BattleFixture f(o);
+    f.step();
+    f.controller().flow.paused = 1;
+    Token& foe = *create_unit(f.scene(), 1, kComputer, 980, 448);
+    foe.startHealth = foe.tokenHealth = 1e6;
+    f.step();
+    f.scene().create<BlastRadius>(1005, 580, 1);
+    f.step(30);
+    hurt.push_back(1e6 - foe.tokenHealth);
+    EXPECT_EQ(f.scene().count(SmokeSource::kType), 1u);
+    const BattleEffects& fx = *f.parts().effects;
+    EXPECT_EQ(fx.liveParticles() > 0, particles);
+    EXPECT_EQ(fx.P_System.active() && fx.P_System_Back.active(), particles);
+  }
+  ASSERT_EQ(hurt.size(), 2u);
+  EXPECT_GT(hurt[0], 0);
+  EXPECT_EQ(hurt[0], hurt[1]);
 }
 
 TEST(Blast, DamageRollsAndTheTrenchThird) {

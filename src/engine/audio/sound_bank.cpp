@@ -1,5 +1,5 @@
-// SoundBank: loads a recipe file and synthesises it, in parallel, or keeps the recipes of the
-// pieces loaded on demand (see sound_bank.hpp).
+// SoundBank: loads a recipe file and synthesises it, in parallel, or keeps its recipes for the
+// backend to render when they play (see sound_bank.hpp).
 #include "engine/audio/sound_bank.hpp"
 
 #include <algorithm>
@@ -60,8 +60,8 @@ SoundBank SoundBank::fromJson(const nlohmann::json& doc, std::string_view fileLa
       errors.push_back(label + ": sound '" + name + "': " + parsed.error);
       continue;
     }
-    if (when == Synthesis::kOnDemand)
-      bank.addOnDemand(name, std::move(parsed.recipe));
+    if (when != Synthesis::kAtLoad)
+      bank.addOnDemand(name, std::move(parsed.recipe), when);
     else
       jobs.push_back({name, std::move(parsed.recipe), {}});
   }
@@ -98,6 +98,11 @@ const synth::Recipe* SoundBank::onDemand(std::string_view name) const {
   return it == sounds_.end() || !it->second.recipe ? nullptr : &*it->second.recipe;
 }
 
+bool SoundBank::releasedWhenSilent(std::string_view name) const {
+  auto it = sounds_.find(name);
+  return it != sounds_.end() && it->second.recipe && it->second.releasedWhenSilent;
+}
+
 bool SoundBank::contains(std::string_view name) const {
   return sounds_.find(name) != sounds_.end();
 }
@@ -117,11 +122,12 @@ std::vector<std::string> SoundBank::names() const {
 }
 
 void SoundBank::add(std::string name, Pcm pcm) {
-  sounds_.insert_or_assign(std::move(name), Entry{std::move(pcm), std::nullopt});
+  sounds_.insert_or_assign(std::move(name), Entry{std::move(pcm), std::nullopt, false});
 }
 
-void SoundBank::addOnDemand(std::string name, synth::Recipe recipe) {
-  sounds_.insert_or_assign(std::move(name), Entry{{}, std::move(recipe)});
+void SoundBank::addOnDemand(std::string name, synth::Recipe recipe, Synthesis when) {
+  sounds_.insert_or_assign(std::move(name),
+                           Entry{{}, std::move(recipe), when != Synthesis::kOnFirstPlay});
 }
 
 void SoundBank::merge(SoundBank other) {

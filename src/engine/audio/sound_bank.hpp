@@ -1,6 +1,7 @@
 // SoundBank: every named sound of the game, from recipe files (assets/sounds.json and
-// assets/music.json: { "sounds": { "click": RECIPE, ... } }). A sound is synthesised at load;
-// a piece loaded on demand keeps its recipe, for the backend to synthesise when it first plays.
+// assets/music.json: { "sounds": { "click": RECIPE, ... } }). A sound is synthesised at load, or
+// keeps its recipe for the backend to synthesise when it first plays (a backend that only
+// counts time, like the headless one, never renders it: lengths come from the recipes).
 // Owns the PCM and the recipes; plays nothing.
 #pragma once
 
@@ -19,8 +20,10 @@ namespace engine {
 
 class SoundBank {
  public:
-  // kOnDemand is for long pieces (music): rendering them at load would hold up the start.
-  enum class Synthesis { kAtLoad, kOnDemand };
+  // kOnFirstPlay (effects): the recipe is kept, rendered when the sound first plays and kept
+  // rendered from then on; nothing is rendered at load, so nothing holds up the start.
+  // kOnDemand (music, long): rendered when a piece plays, released once no voice plays it.
+  enum class Synthesis { kAtLoad, kOnFirstPlay, kOnDemand };
 
   // Reads every recipe of the file. A bad recipe is left out with one error line naming the
   // file and the sound; a missing or malformed file gives an empty bank and an error line.
@@ -30,11 +33,14 @@ class SoundBank {
   static SoundBank fromJson(const nlohmann::json& doc, std::string_view fileLabel,
                             std::vector<std::string>& errors, Synthesis when = Synthesis::kAtLoad);
 
-  // The PCM of a sound synthesised at load; null when there is no such sound, and for a piece
-  // loaded on demand (its recipe is onDemand()).
+  // The PCM of a sound synthesised at load; null when there is no such sound, and for one the
+  // bank keeps as a recipe (onDemand()).
   const Pcm* find(std::string_view name) const;
-  // The recipe of a piece loaded on demand; null for any other name.
+  // The recipe of a sound rendered when it plays (kOnFirstPlay or kOnDemand); null for any
+  // other name.
   const synth::Recipe* onDemand(std::string_view name) const;
+  // Whether a sound rendered when it plays is released again once silent (kOnDemand).
+  bool releasedWhenSilent(std::string_view name) const;
   bool contains(std::string_view name) const;
   // A sound's length, known for both kinds without rendering; -1 when there is no such sound.
   int durationMs(std::string_view name) const;
@@ -42,14 +48,16 @@ class SoundBank {
   std::size_t size() const { return sounds_.size(); }
   bool empty() const { return sounds_.empty(); }
 
-  void add(std::string name, Pcm pcm);                       // replaces a sound of that name
-  void addOnDemand(std::string name, synth::Recipe recipe);  // likewise
+  void add(std::string name, Pcm pcm);  // replaces a sound of that name
+  void addOnDemand(std::string name, synth::Recipe recipe,
+                   Synthesis when = Synthesis::kOnDemand);  // likewise
   void merge(SoundBank other);  // e.g. the music bank into the sound bank; `other` wins
 
  private:
   struct Entry {
     Pcm pcm;                              // empty while `recipe` is set
-    std::optional<synth::Recipe> recipe;  // set: synthesised on demand
+    std::optional<synth::Recipe> recipe;  // set: synthesised when it plays
+    bool releasedWhenSilent = false;      // with a recipe: kOnDemand
   };
   std::map<std::string, Entry, std::less<>> sounds_;
 };

@@ -17,6 +17,23 @@ const double kWaveStepCos = std::cos(kWaveStepRad), kWaveStepSin = std::sin(kWav
 constexpr double kFlatHalfPx = 2;  // a shapeless particle is a 4x4 px square
 constexpr std::uint32_t kHidden = 0xFFFFFFFF;
 
+// The widest wiggle whose turn smallTurn works out to within an ulp or two of std::sin and
+// std::cos; a wider one takes the library's.
+constexpr double kSmallTurnRad = std::numbers::pi / 4;
+
+// The cosine and sine of an angle within kSmallTurnRad, from their series up to the 16th power
+// (the first term left out is below 5e-17 there), in Horner's form: each level divides by the
+// next two factors of the factorial. A wiggling particle turns by one of these every step.
+void smallTurn(double rad, double& c, double& s) {
+  const double x2 = rad * rad;
+  double sinPoly = 1;
+  for (int n = 14; n >= 2; n -= 2) sinPoly = 1 - x2 * (1.0 / (n * (n + 1))) * sinPoly;
+  double cosPoly = 1;
+  for (int n = 15; n >= 1; n -= 2) cosPoly = 1 - x2 * (1.0 / (n * (n + 1))) * cosPoly;
+  s = rad * sinPoly;
+  c = cosPoly;
+}
+
 // Values spaced evenly over life: the first at fraction 0, the last at 1.
 double valueAt(const std::vector<double>& values, double lifeFraction) {
   if (values.empty()) return 1;
@@ -82,6 +99,7 @@ void ParticleSystem::setRegion(EmitterId id, double xmin, double xmax, double ym
 }
 
 void ParticleSystem::burst(EmitterId id, const ParticleType& type, int count) {
+  if (!active_) return;
   if (const Emitter* e = find(id)) emitInRegion(*e, type, count);
 }
 
@@ -93,6 +111,7 @@ void ParticleSystem::stream(EmitterId id, const ParticleType* type, int count) {
 }
 
 void ParticleSystem::emit(double x, double y, const ParticleType& type, int count) {
+  if (!active_) return;
   for (int i = 0; i < count; ++i) spawn(x, y, type);
 }
 
@@ -196,6 +215,7 @@ void ParticleSystem::spawn(double x, double y, const ParticleType& type) {
 }
 
 void ParticleSystem::update() {
+  if (!active_) return;
   for (const Emitter& e : emitters_) {
     if (!e.inUse || !e.streamType) continue;
     if (e.streamCount > 0) {
@@ -244,9 +264,15 @@ void ParticleSystem::update() {
       p.wave = s * kWaveStepCos + c * kWaveStepSin;
       p.waveCos = c * kWaveStepCos - s * kWaveStepSin;
       speedNow = std::max(0.0, p.speed + t.speed.wiggle * p.wave);
-      if (t.directionDeg.wiggle != 0) {
-        const double wRad = t.directionDeg.wiggle * p.wave * kDegToRad;
-        const double wc = std::cos(wRad), ws = std::sin(wRad);
+      if (m->wiggleRad != 0) {
+        const double wRad = m->wiggleRad * p.wave;
+        double wc, ws;
+        if (std::abs(m->wiggleRad) <= kSmallTurnRad) {
+          smallTurn(wRad, wc, ws);
+        } else {
+          wc = std::cos(wRad);
+          ws = std::sin(wRad);
+        }
         dx = p.dirX * wc - p.dirY * ws;
         dy = p.dirX * ws + p.dirY * wc;
       }
@@ -264,7 +290,8 @@ const ParticleSystem::Motion& ParticleSystem::motionOf(const ParticleType& type)
   const double gravityRad = type.gravityDirDeg * kDegToRad;
   return motions_.emplace_back(
       Motion{&type, std::cos(turnRad), std::sin(turnRad), type.gravity * std::cos(gravityRad),
-             type.gravity * std::sin(gravityRad), type.directionDeg.incr != 0,
+             type.gravity * std::sin(gravityRad), type.directionDeg.wiggle * kDegToRad,
+             type.directionDeg.incr != 0,
              type.size.wiggle != 0 || type.speed.wiggle != 0 || type.directionDeg.wiggle != 0});
 }
 

@@ -103,6 +103,11 @@ class ParticleSystem {
   // One step: streams emit, then every particle (the new ones too) ages, dies when its age
   // reaches its life, or else changes by its increments and moves.
   void update();
+  // A system switched off takes no particle and steps none: burst, emit and update do nothing,
+  // while emitters, their regions and streams are kept as asked. For runs that never draw: the
+  // random source is the system's own, so what uses the particles comes out the same.
+  void setActive(bool on) { active_ = on; }
+  bool active() const { return active_; }
   // Every visible particle, batched: one drawTriangles per (shape, blend) group, normal groups
   // before additive ones. Leaves the renderer's blend Normal.
   void draw(Renderer& renderer) const;
@@ -138,6 +143,7 @@ class ParticleSystem {
     const ParticleType* type;
     double turnCos, turnSin;  // the rotation by directionDeg.incr
     double gravityX, gravityY;
+    double wiggleRad;  // directionDeg.wiggle
     bool turns, wiggles;
   };
   struct DrawSlot {
@@ -153,6 +159,7 @@ class ParticleSystem {
   double spreadSample(EmitSpread spread);
 
   Random random_;
+  bool active_ = true;
   std::vector<Particle> particles_;
   std::vector<Emitter> emitters_;
   std::vector<std::uint32_t> freeSlots_;

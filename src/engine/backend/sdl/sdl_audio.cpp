@@ -185,6 +185,7 @@ void SdlAudio::open(const SoundBank& bank) {
   for (const std::string& name : names_) {
     if (const synth::Recipe* recipe = bank.onDemand(name)) {
       recipes_.emplace(name, *recipe);
+      if (bank.releasedWhenSilent(name)) releasable_.insert(name);
       continue;
     }
     const Pcm* pcm = bank.find(name);
@@ -292,9 +293,9 @@ void SdlAudio::startMade() {
 }
 
 void SdlAudio::releaseSilentPieces() {
-  if (recipes_.empty() || !falling_.empty()) return;  // freeing a chunk halts its channel
+  if (releasable_.empty() || !falling_.empty()) return;  // freeing a chunk halts its channel
   for (auto it = sounds_.begin(); it != sounds_.end();) {
-    if (recipes_.find(it->first) != recipes_.end() && held_.find(it->first) == held_.end() &&
+    if (releasable_.find(it->first) != releasable_.end() && held_.find(it->first) == held_.end() &&
         !voices_.isPlaying(it->first)) {
       Mix_FreeChunk(it->second.chunk);  // the buffer goes with the entry
       it = sounds_.erase(it);

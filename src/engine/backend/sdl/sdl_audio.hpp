@@ -1,9 +1,10 @@
 // SdlAudio: the Audio the player hears, on SDL2_mixer. Opens the device itself, converts the
 // bank's PCM to the device's format once and owns those buffers; a VoiceTable decides channels.
-// A piece the bank loaded on demand is synthesised on a worker thread when it is first played:
-// its voice counts as playing at once and sounds from the first update() after it is ready;
-// once no voice plays it, update() releases it (music is large), to be made again if played,
-// unless keepReady holds it: then it is made ahead and kept until the hold ends. A voice stopped
+// A sound the bank keeps as a recipe is synthesised on a worker thread when it is first played:
+// its voice counts as playing at once and sounds from the first update() after it is ready.
+// An effect (kOnFirstPlay) is kept from then on. A piece loaded on demand (music, large) is
+// released by update() once no voice plays it, to be made again if played, unless keepReady
+// holds it: then it is made ahead and kept until the hold ends. A voice stopped
 // while it sounds falls to silence over a few ms (no click) before its channel is halted.
 // Without a device it stays silent (ok() is false). Only one may exist at a time.
 #pragma once
@@ -12,6 +13,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,7 +90,8 @@ class SdlAudio final : public Audio {
   std::string error_;
   std::vector<std::string> names_;  // the bank's, so hasSound answers even without a device
   std::map<std::string, Sound, std::less<>> sounds_;
-  std::map<std::string, synth::Recipe, std::less<>> recipes_;  // the pieces made on demand
+  std::map<std::string, synth::Recipe, std::less<>> recipes_;  // the sounds made when played
+  std::set<std::string, std::less<>> releasable_;  // of those, the ones freed when silent
   // Pieces being synthesised, in the device's format; an empty result is a piece that failed.
   std::map<std::string, std::future<std::vector<std::uint8_t>>, std::less<>> making_;
   std::vector<Waiting> waiting_;
