@@ -240,7 +240,8 @@ void BattleController::indexField() {
   // The ground line and the scenery never move; units move a few px a step at most (the
   // fastest aircraft 6, a boosted infantryman under 6, a fall 3), well inside the slack. In
   // their end step units only follow the ground and settle (y alone; their images keep their
-  // size), so there the slack is a pixel and a nearest-enemy walk in a crowd stops at once.
+  // size), so there the slack is a pixel, and none for positions: no unit moves in x there, so
+  // a nearest-enemy walk in a crowd stops at the nearest few.
   // Heights change more at once: a tank climbing out of a river bed is set back on the ground
   // line in one step (about 22 px).
   constexpr double kStaticSlackPx = 4, kUnitSlackPx = 16, kUnitEndStepSlackPx = 1;
@@ -256,6 +257,7 @@ void BattleController::indexField() {
   units.slackPx = kUnitSlackPx;
   units.mobile = true;
   units.endStepSlackPx = kUnitEndStepSlackPx;
+  units.endStepMoveSlackPx = 0;
   units.slackYPx = kUnitHeightSlackPx;
   s.indexColumns(kTokenType, units);
 }

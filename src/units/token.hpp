@@ -89,6 +89,10 @@ class Token : public engine::Instance {
   Token* enemyFrontGroundUnit() const;
   bool enemyBlockingQueueEmpty() const;
   Token* nearestEnemy() const;
+  // Whether there is an enemy and the nearest one lies less than `aheadPx` ahead of this unit
+  // (behind counts too): nearestEnemy() && aheadOf(nearestEnemy()->x) < aheadPx, answered in
+  // a crowd without finding which enemy is the nearest.
+  bool nearestEnemyShortOf(double aheadPx) const;
   bool overlapsEnemy() const;
   double groundY() const;
   // Whether a ground piece of this kind covers the point (precise, memoised by pixel).

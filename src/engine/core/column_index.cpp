@@ -72,11 +72,13 @@ int ColumnIndex::columnOf(double x) const {
   return static_cast<int>(c);
 }
 
-void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx) {
+void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,
+                        double moveSlackPx) {
   invalidate();
   built_ = true;
   builtEpoch_ = epoch;
   builtSlackPx_ = slackPx;
+  builtMoveSlackPx_ = moveSlackPx >= 0 ? std::min(moveSlackPx, slackPx) : slackPx;
   builtCount_ = items.size();
 
   std::vector<Rect> boxes;

@@ -24,6 +24,12 @@ struct ColumnConfig {
   // Units move in their step handlers and only settle in the end step, so there a slack of
   // almost nothing lets a nearest-unit walk stop at once in a crowd.
   double endStepSlackPx = -1;
+  // With endStepSlackPx only: when >= 0, the most an instance's position moves in x within the
+  // end-step phase, for nearest walks, where that is less than its box may widen there (units
+  // settle in y alone, though a dying one may change its picture). Below endStepSlackPx, it
+  // lets a walk through a packed crowd stop at the nearest few instead of every one within
+  // the box slack. Negative: endStepSlackPx bounds positions too.
+  double endStepMoveSlackPx = -1;
   // The most an instance moves up or down between a build and a query, in any phase; a
   // nearest-instance walk skips a bucket whose heights lie farther than the best found.
   // Infinite (the default): heights are not used.
@@ -43,9 +49,11 @@ class ColumnIndex {
   // creation stays cheap.
   bool needsBuild(std::size_t itemCount, std::uint64_t epoch) const;
   // Indexes `items` (one bucket, in creation order) at their current boxes and positions;
-  // queries until the next build allow for `slackPx` of movement. Destroyed instances are
-  // left out; inactive ones stay in, queries check active().
-  void build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx);
+  // queries until the next build allow for `slackPx` of movement, and nearest walks for
+  // `moveSlackPx` of their positions' (the same when negative or larger). Destroyed instances
+  // are left out; inactive ones stay in, queries check active().
+  void build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,
+             double moveSlackPx = -1);
   // Frees the contents; the next query rebuilds. Required whenever the bucket is compacted
   // (the index holds raw pointers) or an instance moved farther than the slack.
   void invalidate();
@@ -88,6 +96,7 @@ class ColumnIndex {
   bool built_ = false;
   std::uint64_t builtEpoch_ = 0;
   double builtSlackPx_ = 0;
+  double builtMoveSlackPx_ = 0;  // no more than builtSlackPx_
   std::size_t builtCount_ = 0;
 
   std::vector<Instance*> entries_;         // creation order; an entry's number is its order
@@ -137,7 +146,7 @@ bool ColumnIndex::visitIn(double x0, double x1, F&& f) const {
 template <class Visit>
 void ColumnIndex::visitNear(double px, double py, double bestD2, Visit&& visit) const {
   for (std::uint32_t e : oddNear_) bestD2 = visit(*entries_[e]);
-  const double reach = builtSlackPx_ + kMarginPx;
+  const double reach = builtMoveSlackPx_ + kMarginPx;
   const double reachY = config_.slackYPx + kMarginPx;
   // Each band's least height difference from the point now, nearest band first.
   std::array<std::pair<double, std::uint32_t>, kMostBands> order;

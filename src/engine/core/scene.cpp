@@ -138,6 +138,13 @@ std::size_t Scene::count(const ObjectType& type) const {
   return n;
 }
 
+bool Scene::exists(const ObjectType& type) const {
+  for (const Bucket* bucket : bucketsFor(type))
+    for (const Instance* i : bucket->items)
+      if (i->active()) return true;
+  return false;
+}
+
 Instance* Scene::first(const ObjectType& type) const {
   Instance* best = nullptr;
   each(type, [&](Instance& i) {
@@ -297,6 +304,9 @@ void Scene::runCollisions(Instance& inst) {
     }
     return own ? &*own : nullptr;
   };
+  // Once its own handler destroys or deactivates it, nothing can wake it within this pass
+  // (only its handlers would run), so the rest of its pairs are not even gathered: a shell
+  // that bursts on the first unit of a crowd leaves the hundreds behind it untested.
   for (const ObjectType* type : inst.collisions_) {
     const std::vector<Bucket*>& buckets = bucketsFor(*type);
     const std::size_t bucketCount = buckets.size();  // a handler may append new types
@@ -304,12 +314,13 @@ void Scene::runCollisions(Instance& inst) {
       Bucket* bucket = buckets[b];
       if (bucket->index && !box) box = inst.bounds();
       const double left = box ? box->left : 0, right = box ? box->right : 0;
-      scanBucket(*bucket, left, right, scratch, [&](Instance& other) {
-        if (&other == &inst || !inst.active()) return false;
+      const bool ended = scanBucket(*bucket, left, right, scratch, [&](Instance& other) {
+        if (&other == &inst) return false;
         const PreparedMask* mine = ownShape();
         if (mine && shapeMeets(*mine, other)) inst.onCollision(*type, other);
-        return false;
+        return !inst.active();
       });
+      if (ended || !inst.active()) return;
     }
   }
 }
@@ -495,6 +506,8 @@ void Scene::indexColumns(const ObjectType& type, const ColumnConfig& given) {
     return;
   ColumnConfig config = given;
   if (!config.mobile || !(config.endStepSlackPx >= 0)) config.endStepSlackPx = -1;
+  if (config.endStepSlackPx < 0 || !(config.endStepMoveSlackPx >= 0))
+    config.endStepMoveSlackPx = -1;
   indexConfigs_[&type] = config;
   for (auto& [t, bucket] : buckets_) {
     if (!t->isA(type)) continue;
@@ -534,17 +547,19 @@ const ColumnConfig* Scene::indexConfigFor(const ObjectType& exactType) const {
   return nullptr;
 }
 
-std::pair<std::uint64_t, double> Scene::indexEpoch(const ColumnConfig& config) const {
+Scene::IndexEpoch Scene::indexEpoch(const ColumnConfig& config) const {
   const bool ownEndStep = inEndStep_ && config.mobile && config.endStepSlackPx >= 0;
-  return {stepCount_ * 2 + (ownEndStep ? 1 : 0),
-          ownEndStep ? config.endStepSlackPx : config.slackPx};
+  if (!ownEndStep) return {stepCount_ * 2, config.slackPx, config.slackPx};
+  return {stepCount_ * 2 + 1, config.endStepSlackPx,
+          config.endStepMoveSlackPx >= 0 ? config.endStepMoveSlackPx : config.endStepSlackPx};
 }
 
 ColumnIndex* Scene::readyIndex(Bucket& bucket) const {
   ColumnIndex* index = bucket.index.get();
   if (!index) return index;
-  const auto [epoch, slack] = indexEpoch(index->config());
-  if (index->needsBuild(bucket.items.size(), epoch)) index->build(bucket.items, epoch, slack);
+  const IndexEpoch now = indexEpoch(index->config());
+  if (index->needsBuild(bucket.items.size(), now.epoch))
+    index->build(bucket.items, now.epoch, now.slackPx, now.moveSlackPx);
   return index;
 }
 
@@ -558,11 +573,13 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
     const ColumnIndex* i = b->index.get();
     if (!i || i->config().cellPx != config.cellPx || i->config().slackPx != config.slackPx ||
         i->config().endStepSlackPx != config.endStepSlackPx ||
+        i->config().endStepMoveSlackPx != config.endStepMoveSlackPx ||
         i->config().slackYPx != config.slackYPx || !i->config().mobile)
       return nullptr;
   }
   Family& f = families_[&type];
-  const auto [epoch, slack] = indexEpoch(config);
+  const IndexEpoch now = indexEpoch(config);
+  const std::uint64_t epoch = now.epoch;
   bool stale = !f.built || f.epoch != epoch || f.counts.size() != buckets.size();
   std::size_t indexed = 0, fresh = 0;
   for (std::size_t b = 0; !stale && b < buckets.size(); ++b) {
@@ -582,7 +599,7 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
       f.counts[b] = buckets[b]->items.size();
       f.changes[b] = buckets[b]->changes;
     }
-    f.index->build(f.scratch, epoch, slack);
+    f.index->build(f.scratch, epoch, now.slackPx, now.moveSlackPx);
     f.epoch = epoch;
     f.built = true;
   }
@@ -744,6 +761,46 @@ Instance* Scene::nearestWithin(double px, double py, const ObjectType& type, dou
     for (std::size_t i = from; i < bucket->items.size(); ++i) consider(*bucket->items[i]);
   }
   return best;
+}
+
+bool Scene::anyWithin(double px, double py, const ObjectType& type, double distance,
+                      const Instance* notMe) const {
+  const double reachD2 = distance * distance;
+  if (!(reachD2 > 0)) return false;  // NaN too
+  bool found = false;
+  // A walk's visitor returns the best squared distance so far; below every distance, it ends
+  // the walk at once.
+  constexpr double kStop = -1;
+  auto meets = [&](Instance& i) {
+    if (found) return kStop;
+    if (&i == notMe || !i.active()) return reachD2;
+    const double dx = i.x - px, dy = i.y - py;
+    found = dx * dx + dy * dy < reachD2;
+    return found ? kStop : reachD2;
+  };
+  const bool finite = std::isfinite(px) && std::isfinite(py);
+  const std::vector<Bucket*>& buckets = bucketsFor(type);
+  if (finite) {
+    if (const Family* family = readyFamily(type, buckets)) {
+      family->index->visitNear(px, py, reachD2, meets);
+      for (std::size_t b = 0; !found && b < buckets.size(); ++b) {
+        const std::vector<Instance*>& items = buckets[b]->items;
+        for (std::size_t i = family->counts[b]; !found && i < items.size(); ++i) meets(*items[i]);
+      }
+      return found;
+    }
+  }
+  for (Bucket* bucket : buckets) {
+    std::size_t from = 0;
+    if (bucket->index && finite) {
+      const ColumnIndex& index = *readyIndex(*bucket);
+      index.visitNear(px, py, reachD2, meets);
+      from = index.builtCount();
+    }
+    for (std::size_t i = from; !found && i < bucket->items.size(); ++i) meets(*bucket->items[i]);
+    if (found) return true;
+  }
+  return false;
 }
 
 Instance* Scene::placeMeeting(const Instance& self, double atX, double atY,

@@ -112,7 +112,7 @@ class Scene {
     });
   }
   std::size_t count(const ObjectType& type) const;
-  bool exists(const ObjectType& type) const { return first(type) != nullptr; }
+  bool exists(const ObjectType& type) const;  // stops at the first active one
   Instance* first(const ObjectType& type) const;
   std::vector<Instance*> all(const ObjectType& type) const;
   // Names and counts of every exact type with live instances (for state dumps).
@@ -140,6 +140,11 @@ class Scene {
   // question that only matters close by lets the walk stop there.
   Instance* nearestWithin(double px, double py, const ObjectType& type, double maxDistance,
                           const Instance* notMe = nullptr) const;
+  // Whether an instance of `type` lies nearer than `distance` to (px, py): its squared distance
+  // below distance squared, as nearestWithin measures. The walk stops at the first one it meets,
+  // so in a crowd the answer costs a look or two where the nearest would cost hundreds.
+  bool anyWithin(double px, double py, const ObjectType& type, double distance,
+                 const Instance* notMe = nullptr) const;
   // Whether the two instances' shapes meet where they stand, exactly as a collision event
   // between them would be raised.
   static bool shapesMeet(const Instance& a, const Instance& b);
@@ -227,8 +232,12 @@ class Scene {
   const ColumnConfig* indexConfigFor(const ObjectType& exactType) const;
   // The bucket's index, built for the current step; null when the bucket is not indexed.
   ColumnIndex* readyIndex(Bucket& bucket) const;
-  // The index epoch and slack of a bucket configured so, in the phase now running.
-  std::pair<std::uint64_t, double> indexEpoch(const ColumnConfig& config) const;
+  // The index epoch and slacks of a bucket configured so, in the phase now running.
+  struct IndexEpoch {
+    std::uint64_t epoch;
+    double slackPx, moveSlackPx;
+  };
+  IndexEpoch indexEpoch(const ColumnConfig& config) const;
   // The family index of `type`, built for now, or null where there is none.
   Family* readyFamily(const ObjectType& type, const std::vector<Bucket*>& buckets) const;
   // Calls f(inst) for the active instances of `bucket` that may reach x in [x0, x1], in bucket
