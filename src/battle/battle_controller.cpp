@@ -242,8 +242,9 @@ void BattleController::indexField() {
   // their end step units only follow the ground and settle (y alone; their images keep their
   // size), so there the slack is a pixel, and none for positions: no unit moves in x there, so
   // a nearest-enemy walk in a crowd stops at the nearest few.
-  // Heights change more at once: a tank climbing out of a river bed is set back on the ground
-  // line in one step (about 22 px).
+  // Heights change only there, and more at once: a tank climbing out of a river bed is set
+  // back on the ground line in one step (about 22 px). Before the end step they hold, so the
+  // nearest enemy of a shell fired over a crowd is looked for no wider than the step's slack.
   constexpr double kStaticSlackPx = 4, kUnitSlackPx = 16, kUnitEndStepSlackPx = 1;
   constexpr double kUnitHeightSlackPx = 32;
   // Ground pieces sit exactly on their blocks and never move (a trench that changes its frame
@@ -258,7 +259,8 @@ void BattleController::indexField() {
   units.mobile = true;
   units.endStepSlackPx = kUnitEndStepSlackPx;
   units.endStepMoveSlackPx = 0;
-  units.slackYPx = kUnitHeightSlackPx;
+  units.slackYPx = 0;
+  units.endStepSlackYPx = kUnitHeightSlackPx;
   s.indexColumns(kTokenType, units);
 }
 

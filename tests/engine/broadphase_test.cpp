@@ -88,14 +88,28 @@ struct World {
   std::vector<InstanceId> asleep;
 };
 
+// kEndStepMovePx: with one index over both kinds, the most a soldier moves in x in its end
+// step; kEndStepRisePx, up or down.
+constexpr double kEndStepMovePx = 0, kEndStepRisePx = 2;
+
 class Soldier : public Instance {
  public:
-  explicit Soldier(World& w) : world_(w) {}
+  // fragile: destroyed or put to sleep by its own first collision, so the pairs after it are
+  // never raised.
+  Soldier(World& w, bool fragile) : world_(w), fragile_(fragile) {}
   void onBeginStep() override {
     hspeed = world_.rng.range(-1.5, 1.5);
     vspeed = world_.rng.range(-0.5, 0.5);
   }
   void onStep() override { x += world_.rng.range(-0.5, 0.5); }
+  // With one index over both kinds: a question between the end steps' moves, which the index
+  // rebuilt at the first of them must answer allowing for the moves in height alone.
+  void onEndStep() override {
+    if (!world_.family_) return;
+    world_.log.push_back("end " + idOf(this) + " " + idOf(scene().nearest(x, y, kUnit, this)));
+    x += world_.rng.range(-kEndStepMovePx, kEndStepMovePx);
+    y += world_.rng.range(-kEndStepRisePx, kEndStepRisePx);
+  }
   void onCollision(const ObjectType& with, Instance& other) override {
     std::string& entry = world_.log.emplace_back("hit ");
     entry += idOf(this);
@@ -103,10 +117,18 @@ class Soldier : public Instance {
     entry += with.name();
     entry += ' ';
     entry += idOf(&other);
+    if (!fragile_) return;
+    if (world_.rng.wholeUpTo(1) == 0) {
+      scene().destroy(*this);
+    } else {
+      scene().deactivate(*this);
+      world_.asleep.push_back(id());
+    }
   }
 
  private:
   World& world_;
+  bool fragile_;
 };
 
 // Queries at the start of the step (building the mobile index before anything moved) and at
@@ -133,7 +155,7 @@ Instance& World::addGround(const ObjectType& type, double x, double y) {
 }
 
 void World::addUnit(const ObjectType& type, double x, double y) {
-  Soldier& u = scene.create<Soldier>(type, x, y, *this);
+  Soldier& u = scene.create<Soldier>(type, x, y, *this, rng.wholeUpTo(3) == 0);
   u.sprite = art.soldier;
   if (rng.wholeUpTo(3) == 0) u.imageAngle = 20;
   // A few register collisions, so the scanned scene stays quick.
@@ -164,6 +186,12 @@ void World::build(bool indexed) {
     units.slackPx = kUnitSlackPx;
     units.mobile = true;
     units.slackYPx = kUnitSlackPx;
+    if (family_) {
+      // Only heights change in the end step: no slack there for positions in x.
+      units.endStepSlackPx = kUnitSlackPx;
+      units.endStepMoveSlackPx = kEndStepMovePx;
+      units.endStepSlackYPx = kEndStepRisePx;
+    }
     scene.indexColumns(kUnit, units);
     if (!family_) scene.indexColumns(kUnitB, 16, kUnitSlackPx, true);  // the most derived wins
   }
@@ -228,10 +256,13 @@ void World::probe(int queries) {
     return rng.wholeUpTo(3) == 0 ? std::floor(v) : v;
   };
   const std::vector<Instance*> things = scene.all(kThing), units = scene.all(kUnit);
-  // With one index over both kinds: nearest units from the sky to the ground.
+  // With one index over both kinds: nearest units from the sky to the ground, and whether any
+  // lies within a few pixels.
   for (int q = 0; family_ && q < queries / 2; ++q) {
     const double px = rng.range(-100, 8100), py = rng.range(250, 720);
     log.push_back("nearest unit " + idOf(scene.nearest(px, py, kUnit)));
+    const double within = rng.range(0, 40);
+    log.push_back(scene.anyWithin(px, py, kUnit, within) ? "a unit within" : "no unit within");
   }
   for (int q = 0; q < queries; ++q) {
     const ObjectType& type = *rng.choose(std::span(kTypes));
@@ -243,7 +274,7 @@ void World::probe(int queries) {
       entry += kind;
       entry += idOf(hit);
     };
-    switch (rng.wholeUpTo(6)) {
+    switch (rng.wholeUpTo(7)) {
       case 0:
         answer(" point ", scene.collisionPoint(px, py, type, precise, notMe));
         answer(" scanned ", scene.collisionPointScanned(px, py, type, precise, notMe));
@@ -267,6 +298,22 @@ void World::probe(int queries) {
       case 4:
         answer(" nearest ", scene.nearest(px, py, type, notMe));
         break;
+      case 5: {
+        // Now and then exactly as far as the nearest: strictly nearer is asked.
+        const Instance* nearest = scene.nearest(px, py, type, notMe);
+        const double within = nearest && rng.wholeUpTo(2) == 0
+                                  ? std::hypot(nearest->x - px, nearest->y - py)
+                                  : coord(0, 150);
+        const bool any = scene.anyWithin(px, py, type, within, notMe);
+        entry += any ? " any within" : " none within";
+        bool nearer = false;  // by its definition
+        for (const Instance* i : scene.all(type)) {
+          const double dx = i->x - px, dy = i->y - py;
+          nearer = nearer || (i != notMe && dx * dx + dy * dy < within * within);
+        }
+        EXPECT_EQ(any, nearer) << entry << " within " << within;
+        break;
+      }
       default:
         if (Instance* self = pick(units)) {
           const double atX = self->x + rng.range(-40, 40), atY = self->y + rng.range(-40, 40);

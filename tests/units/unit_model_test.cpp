@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "battle/computer_controller.hpp"
 #include "battlefield/field_pieces.hpp"
@@ -101,6 +103,46 @@ TEST(Contact, EnemiesTouchingWearEachOtherDownEvenWhilePaused) {
   constexpr int kSteps = 3000;
   f.step(kSteps);
   for (const Token* t : {&mine, &theirs}) EXPECT_NEAR((1e6 - t->tokenHealth) / kSteps, 1.2, 0.12);
+}
+
+// The rifle, gun tank and artillery checks: whether the nearest enemy lies less than the range
+// ahead (or anywhere behind), told without finding it where an enemy nearer than the range
+// settles it, and exactly as the nearest one itself tells.
+TEST(Range, TheNearestEnemyAheadAsTheNearestOneTellsIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> enemies;  // offsets from the player's unit
+    double rangePx;
+    bool shortOf;
+  };
+  const Case cases[] = {
+      {"no enemy", {}, 200, false},
+      {"ahead within range", {{150, 0}}, 200, true},
+      {"ahead beyond range", {{250, 0}}, 200, false},
+      {"exactly at the range", {{200, 0}}, 200, false},
+      {"far behind", {{-900, 0}}, 200, true},
+      {"high above, farther than the range but not in x", {{100, -300}}, 200, true},
+      {"the nearest behind, beyond the range", {{-250, 0}, {260, 0}}, 200, true},
+      {"the nearest ahead, beyond the range", {{210, 0}, {-600, 0}}, 200, false},
+      {"no range", {{0.5, 0}}, 0, false},
+      {"a range below zero, the enemy behind it", {{-50, 0}}, -10, true},
+      {"a range below zero, the enemy just ahead", {{5, 0}}, -10, false},
+  };
+  for (const Case& c : cases) {
+    BattleFixture f(opts(field()));
+    f.step();
+    f.controller().flow.paused = 1;
+    Token& mine = unit(f, 1, kPlayer, 1500);
+    for (const auto& [dx, dy] : c.enemies) {
+      Token& theirs = unit(f, 1, kComputer, mine.x + dx);
+      theirs.y = mine.y + dy;
+    }
+    const engine::Instance* nearest = f.scene().nearest(mine.x, mine.y, kETokenType);
+    EXPECT_EQ(nearest && mine.aheadOf(nearest->x) < c.rangePx, c.shortOf) << c.name;
+    EXPECT_EQ(mine.nearestEnemyShortOf(c.rangePx), c.shortOf) << c.name;
+    f.step();  // the same through the indexes built for a step
+    EXPECT_EQ(mine.nearestEnemyShortOf(c.rangePx), c.shortOf) << c.name << ", a step on";
+  }
 }
 
 TEST(Immunity, HealthIsBackAtFullEveryStepAndNoBarShows) {

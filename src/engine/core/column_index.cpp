@@ -73,12 +73,13 @@ int ColumnIndex::columnOf(double x) const {
 }
 
 void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,
-                        double moveSlackPx) {
+                        double moveSlackPx, double slackYPx) {
   invalidate();
   built_ = true;
   builtEpoch_ = epoch;
   builtSlackPx_ = slackPx;
   builtMoveSlackPx_ = moveSlackPx >= 0 ? std::min(moveSlackPx, slackPx) : slackPx;
+  builtSlackYPx_ = slackYPx >= 0 ? slackYPx : config_.slackYPx;
   builtCount_ = items.size();
 
   std::vector<Rect> boxes;

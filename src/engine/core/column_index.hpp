@@ -30,10 +30,13 @@ struct ColumnConfig {
   // lets a walk through a packed crowd stop at the nearest few instead of every one within
   // the box slack. Negative: endStepSlackPx bounds positions too.
   double endStepMoveSlackPx = -1;
-  // The most an instance moves up or down between a build and a query, in any phase; a
-  // nearest-instance walk skips a bucket whose heights lie farther than the best found.
-  // Infinite (the default): heights are not used.
+  // The most an instance moves up or down between a build and a query, in any phase (before
+  // the end step where endStepSlackYPx is set); a nearest-instance walk skips a bucket whose
+  // heights lie farther than the best found. Infinite (the default): heights are not used.
   double slackYPx = std::numeric_limits<double>::infinity();
+  // With endStepSlackPx only: when >= 0, the same within the end-step phase, for instances that
+  // change their height only there (units follow the ground in their end step).
+  double endStepSlackYPx = -1;
 };
 
 class ColumnIndex {
@@ -50,10 +53,11 @@ class ColumnIndex {
   bool needsBuild(std::size_t itemCount, std::uint64_t epoch) const;
   // Indexes `items` (one bucket, in creation order) at their current boxes and positions;
   // queries until the next build allow for `slackPx` of movement, and nearest walks for
-  // `moveSlackPx` of their positions' (the same when negative or larger). Destroyed instances
-  // are left out; inactive ones stay in, queries check active().
+  // `moveSlackPx` of their positions' (the same when negative or larger) and `slackYPx` in
+  // height (the config's slackYPx when negative). Destroyed instances are left out; inactive
+  // ones stay in, queries check active().
   void build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,
-             double moveSlackPx = -1);
+             double moveSlackPx = -1, double slackYPx = -1);
   // Frees the contents; the next query rebuilds. Required whenever the bucket is compacted
   // (the index holds raw pointers) or an instance moved farther than the slack.
   void invalidate();
@@ -97,6 +101,7 @@ class ColumnIndex {
   std::uint64_t builtEpoch_ = 0;
   double builtSlackPx_ = 0;
   double builtMoveSlackPx_ = 0;  // no more than builtSlackPx_
+  double builtSlackYPx_ = 0;
   std::size_t builtCount_ = 0;
 
   std::vector<Instance*> entries_;         // creation order; an entry's number is its order
@@ -116,6 +121,7 @@ class ColumnIndex {
     double minY, maxY;         // the heights they stood at
   };
   static constexpr std::size_t kMostBands = 32;
+  static constexpr std::size_t kPrefetchAhead = 4;  // per side, in a nearest walk
   std::vector<Near> near_;
   std::vector<Band> bands_;
   std::vector<std::uint32_t> oddNear_;  // entries at a non-finite position
@@ -147,7 +153,7 @@ template <class Visit>
 void ColumnIndex::visitNear(double px, double py, double bestD2, Visit&& visit) const {
   for (std::uint32_t e : oddNear_) bestD2 = visit(*entries_[e]);
   const double reach = builtMoveSlackPx_ + kMarginPx;
-  const double reachY = config_.slackYPx + kMarginPx;
+  const double reachY = builtSlackYPx_ + kMarginPx;
   // Each band's least height difference from the point now, nearest band first.
   std::array<std::pair<double, std::uint32_t>, kMostBands> order;
   std::size_t n = 0;
@@ -172,14 +178,24 @@ void ColumnIndex::visitNear(double px, double py, double bestD2, Visit&& visit) 
         std::lower_bound(first, last, px, [](const Near& e, double x) { return e.x < x; }) -
         near_.begin());
     std::size_t left = right;  // next on the left is left - 1
+    // In a crowd the walk visits dozens of instances scattered in memory: each side's next few
+    // are asked for ahead of their turn, so their loads overlap.
+    auto prefetch = [&](std::size_t at) { __builtin_prefetch(entries_[near_[at].entry]); };
+    for (std::size_t ahead = 1; ahead <= kPrefetchAhead; ++ahead) {
+      if (right + ahead - 1 < band.end) prefetch(right + ahead - 1);
+      if (left >= band.begin + ahead) prefetch(left - ahead);
+    }
     while (left > band.begin || right < band.end) {
       const double gapLeft = left > band.begin ? px - near_[left - 1].x : kNever;
       const double gapRight = right < band.end ? near_[right].x - px : kNever;
       if (gapLeft <= gapRight) {
         if (beyond(gapLeft)) break;  // the right side is no nearer
-        bestD2 = visit(*entries_[near_[--left].entry]);
+        --left;
+        if (left >= band.begin + kPrefetchAhead) prefetch(left - kPrefetchAhead);
+        bestD2 = visit(*entries_[near_[left].entry]);
       } else {
         if (beyond(gapRight)) break;
+        if (right + kPrefetchAhead < band.end) prefetch(right + kPrefetchAhead);
         bestD2 = visit(*entries_[near_[right++].entry]);
       }
     }

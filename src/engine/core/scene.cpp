@@ -508,6 +508,7 @@ void Scene::indexColumns(const ObjectType& type, const ColumnConfig& given) {
   if (!config.mobile || !(config.endStepSlackPx >= 0)) config.endStepSlackPx = -1;
   if (config.endStepSlackPx < 0 || !(config.endStepMoveSlackPx >= 0))
     config.endStepMoveSlackPx = -1;
+  if (config.endStepSlackPx < 0 || !(config.endStepSlackYPx >= 0)) config.endStepSlackYPx = -1;
   indexConfigs_[&type] = config;
   for (auto& [t, bucket] : buckets_) {
     if (!t->isA(type)) continue;
@@ -549,9 +550,10 @@ const ColumnConfig* Scene::indexConfigFor(const ObjectType& exactType) const {
 
 Scene::IndexEpoch Scene::indexEpoch(const ColumnConfig& config) const {
   const bool ownEndStep = inEndStep_ && config.mobile && config.endStepSlackPx >= 0;
-  if (!ownEndStep) return {stepCount_ * 2, config.slackPx, config.slackPx};
+  if (!ownEndStep) return {stepCount_ * 2, config.slackPx, config.slackPx, config.slackYPx};
   return {stepCount_ * 2 + 1, config.endStepSlackPx,
-          config.endStepMoveSlackPx >= 0 ? config.endStepMoveSlackPx : config.endStepSlackPx};
+          config.endStepMoveSlackPx >= 0 ? config.endStepMoveSlackPx : config.endStepSlackPx,
+          config.endStepSlackYPx >= 0 ? config.endStepSlackYPx : config.slackYPx};
 }
 
 ColumnIndex* Scene::readyIndex(Bucket& bucket) const {
@@ -559,7 +561,7 @@ ColumnIndex* Scene::readyIndex(Bucket& bucket) const {
   if (!index) return index;
   const IndexEpoch now = indexEpoch(index->config());
   if (index->needsBuild(bucket.items.size(), now.epoch))
-    index->build(bucket.items, now.epoch, now.slackPx, now.moveSlackPx);
+    index->build(bucket.items, now.epoch, now.slackPx, now.moveSlackPx, now.slackYPx);
   return index;
 }
 
@@ -574,6 +576,7 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
     if (!i || i->config().cellPx != config.cellPx || i->config().slackPx != config.slackPx ||
         i->config().endStepSlackPx != config.endStepSlackPx ||
         i->config().endStepMoveSlackPx != config.endStepMoveSlackPx ||
+        i->config().endStepSlackYPx != config.endStepSlackYPx ||
         i->config().slackYPx != config.slackYPx || !i->config().mobile)
       return nullptr;
   }
@@ -599,7 +602,7 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
       f.counts[b] = buckets[b]->items.size();
       f.changes[b] = buckets[b]->changes;
     }
-    f.index->build(f.scratch, epoch, now.slackPx, now.moveSlackPx);
+    f.index->build(f.scratch, epoch, now.slackPx, now.moveSlackPx, now.slackYPx);
     f.epoch = epoch;
     f.built = true;
   }

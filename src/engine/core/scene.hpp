@@ -235,7 +235,7 @@ class Scene {
   // The index epoch and slacks of a bucket configured so, in the phase now running.
   struct IndexEpoch {
     std::uint64_t epoch;
-    double slackPx, moveSlackPx;
+    double slackPx, moveSlackPx, slackYPx;
   };
   IndexEpoch indexEpoch(const ColumnConfig& config) const;
   // The family index of `type`, built for now, or null where there is none.
