@@ -34,7 +34,7 @@ constexpr double kUnitSlackPx = 3;  // per step: 1.5 by speed, 0.5 nudged, 1 of 
 struct Art {
   const Sprite* box;
   const Sprite* hill;
-  const Sprite* soldier;  // two frames, the second one pixel wider
+  const Sprite* soldier;  // two frames, the second one pixel wider and one taller
 };
 
 Art makeArt(engine::SpriteBank& bank) {
@@ -48,7 +48,7 @@ Art makeArt(engine::SpriteBank& bank) {
   art.soldier =
       &bank.add("bp_soldier",
                 {makeImage(14, 20, [](int x, int y) { return x >= 1 && x < 13 && y > 2; }),
-                 makeImage(14, 20, [](int x, int y) { return x >= 1 && y > 2; })},
+                 makeImage(14, 20, [](int x, int y) { return x >= 1 && y > 1; })},
                 7, 20, engine::MaskKind::Alpha);
   return art;
 }
@@ -492,6 +492,30 @@ TEST_F(BroadphaseCaseTest, MobileInstanceMovingUpToTheSlackIsStillFound) {
     scene.step(input);
     ASSERT_EQ(scene.collisionPoint(b.x, 300, kUnitB, false), &b) << "step " << step;
   }
+}
+
+TEST_F(BroadphaseCaseTest, ABoxGrowingWithinTheSlackIsFoundAtItsNewEdgesWhereHeightsHold) {
+  // Heights held: the index keeps away questions above and below a unit's box as it stood,
+  // but a box may still grow by the slack through its picture, in height as in width.
+  engine::ColumnConfig held;
+  held.cellPx = 8;
+  held.slackPx = kUnitSlackPx;
+  held.mobile = true;
+  held.slackYPx = 0;
+  scene.indexColumns(kUnitB, held);
+  Instance& b = box(kUnitB, 1000, 300);  // [984, 1016) x [284, 316)
+  Instance& high = box(kUnitB, 1000, 200);
+  scene.step(input);
+  ASSERT_EQ(scene.collisionPoint(1000, 300, kUnitB, false), &b);  // builds the index
+  EXPECT_EQ(scene.collisionPoint(1000, 200, kUnitB, false), &high);
+  EXPECT_EQ(scene.collisionPoint(1000, 250, kUnitB, false), nullptr);
+  b.imageXScale = b.imageYScale = 1.15;  // 2.4 px more on every side
+  for (const Vec2 p : {Vec2{1000, 282}, Vec2{1000, 317.5}, Vec2{982, 300}, Vec2{1017.5, 300}}) {
+    EXPECT_EQ(scene.collisionPoint(p.x, p.y, kUnitB, true), &b) << p.x << ", " << p.y;
+    EXPECT_TRUE(scene.collisionRectangleAny({p.x, p.y, p.x + 0.25, p.y + 0.25}, kUnitB, false))
+        << p.x << ", " << p.y;
+  }
+  EXPECT_EQ(scene.collisionLine({1000, 250}, {1000, 283}, kUnitB, true), &b);
 }
 
 }  // namespace

@@ -65,13 +65,15 @@ class ColumnIndex {
   std::size_t builtCount() const { return builtCount_; }
 
   // Appends to `out`, in creation order and each once, the indexed instances whose box at the
-  // build, widened by the slack, may reach the x range [x0, x1] (finite, x0 <= x1).
-  void collect(double x0, double x1, std::vector<Instance*>& out) const;
+  // build, widened by the slack, may reach `area` (left <= right, both finite; top <= bottom
+  // where they are numbers). Where the height slack is finite the box is taken as growing by
+  // the slack in height as in width, and moving by the height slack; else heights are not used.
+  void collect(const Rect& area, std::vector<Instance*>& out) const;
 
-  // Calls f(inst) on the indexed instances collect() would give for [x0, x1], in no set order,
+  // Calls f(inst) on the indexed instances collect() would give for `area`, in no set order,
   // until f returns true; returns whether it did. For questions any one instance answers.
   template <class F>
-  bool visitIn(double x0, double x1, F&& f) const;
+  bool visitIn(const Rect& area, F&& f) const;
 
   // Calls visit(inst) for every indexed instance whose position could lie within the best
   // distance of (px, py) (finite), nearest in x first. bestD2 is the best squared distance so
@@ -92,6 +94,15 @@ class ColumnIndex {
   static constexpr double kNever = std::numeric_limits<double>::infinity();
 
   int columnOf(double x) const;  // clamped to [-1, columnCount_]
+  // Whether entry e's box at the build, widened by the slacks, stays clear of `area`: the
+  // columns only bound it to a column's width. NaN edges keep it in.
+  bool clearOf(std::uint32_t e, const Rect& area) const {
+    const Rect& b = boxes_[e];
+    const double reach = builtSlackPx_ + kMarginPx,
+                 reachY = builtSlackPx_ + builtSlackYPx_ + kMarginPx;
+    return b.left - reach > area.right || b.right + reach < area.left ||
+           b.top - reachY > area.bottom || b.bottom + reachY < area.top;
+  }
   // Sorts near_ into its bands and records them.
   void bandNear();
   static constexpr double kBandPx = 64;
@@ -105,6 +116,7 @@ class ColumnIndex {
   std::size_t builtCount_ = 0;
 
   std::vector<Instance*> entries_;         // creation order; an entry's number is its order
+  std::vector<Rect> boxes_;                // per entry, at the build
   std::vector<std::int32_t> firstColumn_;  // per entry; -1 for the wide ones
   std::vector<std::uint32_t> wide_;        // entries in no column: non-finite or huge boxes
   double originPx_ = 0;                    // left edge of column 0
@@ -129,18 +141,18 @@ class ColumnIndex {
 };
 
 template <class F>
-bool ColumnIndex::visitIn(double x0, double x1, F&& f) const {
+bool ColumnIndex::visitIn(const Rect& area, F&& f) const {
   if (entries_.empty()) return false;
   const double reach = builtSlackPx_ + kMarginPx;
   if (columnCount_ > 0) {
-    const int c0 = std::max(0, columnOf(x0 - reach));
-    const int c1 = std::min(columnCount_ - 1, columnOf(x1 + reach));
+    const int c0 = std::max(0, columnOf(area.left - reach));
+    const int c1 = std::min(columnCount_ - 1, columnOf(area.right + reach));
     for (int c = c0; c <= c1; ++c) {
       const auto i = static_cast<std::size_t>(c);
       for (std::uint32_t k = columnStart_[i]; k < columnStart_[i + 1]; ++k) {
         const std::uint32_t e = columnEntries_[k];
         // An entry spanning several columns is taken in the first of them the query covers.
-        if (std::max(firstColumn_[e], c0) == c && f(*entries_[e])) return true;
+        if (std::max(firstColumn_[e], c0) == c && !clearOf(e, area) && f(*entries_[e])) return true;
       }
     }
   }

@@ -313,8 +313,7 @@ void Scene::runCollisions(Instance& inst) {
     for (std::size_t b = 0; b < bucketCount; ++b) {
       Bucket* bucket = buckets[b];
       if (bucket->index && !box) box = inst.bounds();
-      const double left = box ? box->left : 0, right = box ? box->right : 0;
-      const bool ended = scanBucket(*bucket, left, right, scratch, [&](Instance& other) {
+      const bool ended = scanBucket(*bucket, box ? *box : Rect{}, scratch, [&](Instance& other) {
         if (&other == &inst) return false;
         const PreparedMask* mine = ownShape();
         if (mine && shapeMeets(*mine, other)) inst.onCollision(*type, other);
@@ -609,17 +608,27 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
   return &f;
 }
 
+Rect Scene::indexArea(const Rect& r) {
+  Rect area{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+            std::max(r.top, r.bottom)};
+  if (!std::isfinite(area.top) || !std::isfinite(area.bottom)) {
+    area.top = -kInfinity;  // a NaN height must not be taken for a number
+    area.bottom = kInfinity;
+  }
+  return area;
+}
+
 template <class F>
-bool Scene::scanBucket(Bucket& bucket, double x0, double x1, std::vector<Instance*>& scratch,
+bool Scene::scanBucket(Bucket& bucket, const Rect& reach, std::vector<Instance*>& scratch,
                        F&& f) const {
   const std::size_t n = bucket.items.size();
   std::size_t from = 0;  // the scan covers items [from, n)
-  const double lo = std::min(x0, x1), hi = std::max(x0, x1);
-  if (bucket.index && std::isfinite(lo) && std::isfinite(hi)) {
+  const Rect area = indexArea(reach);
+  if (bucket.index && std::isfinite(area.left) && std::isfinite(area.right)) {
     ColumnIndex& index = *readyIndex(bucket);
     from = index.builtCount();  // before f, which may have the index rebuilt
     scratch.clear();
-    index.collect(lo, hi, scratch);
+    index.collect(area, scratch);
     for (Instance* inst : scratch)
       if (inst->active() && f(*inst)) return true;
   }
@@ -637,7 +646,7 @@ Instance* Scene::collisionPoint(double px, double py, const ObjectType& type, bo
                                 const Instance* notMe) const {
   Instance* hit = nullptr;
   for (Bucket* bucket : bucketsFor(type)) {
-    if (scanBucket(*bucket, px, px, candidates_, [&](Instance& i) {
+    if (scanBucket(*bucket, {px, py, px, py}, candidates_, [&](Instance& i) {
           if (&i == notMe || !shapeHitsPoint(i, px, py, precise)) return false;
           hit = &i;
           return true;
@@ -659,7 +668,7 @@ Instance* Scene::collisionRectangle(const Rect& rect, const ObjectType& type, bo
                                     const Instance* notMe) const {
   Instance* hit = nullptr;
   for (Bucket* bucket : bucketsFor(type)) {
-    if (scanBucket(*bucket, rect.left, rect.right, candidates_, [&](Instance& i) {
+    if (scanBucket(*bucket, rect, candidates_, [&](Instance& i) {
           if (&i == notMe || !shapeHitsRect(i, rect, precise)) return false;
           hit = &i;
           return true;
@@ -674,14 +683,14 @@ bool Scene::collisionRectangleAny(const Rect& rect, const ObjectType& type, bool
   auto hits = [&](Instance& i) {
     return i.active() && &i != notMe && shapeHitsRect(i, rect, precise);
   };
-  const double lo = std::min(rect.left, rect.right), hi = std::max(rect.left, rect.right);
-  const bool finite = std::isfinite(lo) && std::isfinite(hi);
+  const Rect area = indexArea(rect);
+  const bool finite = std::isfinite(area.left) && std::isfinite(area.right);
   for (Bucket* bucket : bucketsFor(type)) {
     std::size_t from = 0;
     if (bucket->index && finite) {
       const ColumnIndex& index = *readyIndex(*bucket);
       from = index.builtCount();
-      if (index.visitIn(lo, hi, hits)) return true;
+      if (index.visitIn(area, hits)) return true;
     }
     for (std::size_t i = from; i < bucket->items.size(); ++i)
       if (hits(*bucket->items[i])) return true;
@@ -693,7 +702,7 @@ std::vector<Instance*> Scene::collisionRectangleAll(const Rect& rect, const Obje
                                                     bool precise, const Instance* notMe) const {
   std::vector<Instance*> hits;
   for (Bucket* bucket : bucketsFor(type)) {
-    scanBucket(*bucket, rect.left, rect.right, candidates_, [&](Instance& i) {
+    scanBucket(*bucket, rect, candidates_, [&](Instance& i) {
       if (&i != notMe && shapeHitsRect(i, rect, precise)) hits.push_back(&i);
       return false;
     });
@@ -705,7 +714,7 @@ Instance* Scene::collisionLine(Vec2 a, Vec2 b, const ObjectType& type, bool prec
                                const Instance* notMe) const {
   Instance* hit = nullptr;
   for (Bucket* bucket : bucketsFor(type)) {
-    if (scanBucket(*bucket, a.x, b.x, candidates_, [&](Instance& i) {
+    if (scanBucket(*bucket, {a.x, a.y, b.x, b.y}, candidates_, [&](Instance& i) {
           if (&i == notMe || !shapeHitsLine(i, a, b, precise)) return false;
           hit = &i;
           return true;
@@ -813,8 +822,7 @@ Instance* Scene::placeMeeting(const Instance& self, double atX, double atY,
   Instance* hit = nullptr;
   for (Bucket* bucket : bucketsFor(type)) {
     if (bucket->index && !box) box = self.boundsAt(atX, atY);
-    const double left = box ? box->left : 0, right = box ? box->right : 0;
-    if (scanBucket(*bucket, left, right, candidates_, [&](Instance& other) {
+    if (scanBucket(*bucket, box ? *box : Rect{}, candidates_, [&](Instance& other) {
           if (&other == &self || !shapesOverlap(self, at, other)) return false;
           hit = &other;
           return true;

@@ -170,7 +170,9 @@ class Scene {
   // and that is the most such an instance moves in x, or its box widens, within that phase.
   void indexColumns(const ObjectType& type, double cellPx, double slackPx, bool mobile,
                     double endStepSlackPx = -1);
-  // The same with every setting of the index, the slack in height among them.
+  // The same with every setting of the index, the slack in height among them. Where that is
+  // finite, the index prunes by height too: a box is then also taken to grow by no more than
+  // slackPx (endStepSlackPx within the end step) in height through its picture.
   void indexColumns(const ObjectType& type, const ColumnConfig& config);
   // Marks the static index of `type` stale (call after moving a non-mobile instance, or
   // changing its sprite, mask, frame, scale or angle).
@@ -240,11 +242,13 @@ class Scene {
   IndexEpoch indexEpoch(const ColumnConfig& config) const;
   // The family index of `type`, built for now, or null where there is none.
   Family* readyFamily(const ObjectType& type, const std::vector<Bucket*>& buckets) const;
-  // Calls f(inst) for the active instances of `bucket` that may reach x in [x0, x1], in bucket
-  // order, until f returns true; `scratch` is the caller's, so f may run queries itself.
+  // Calls f(inst) for the active instances of `bucket` that may reach the area `reach` (its
+  // edges in either order), in bucket order, until f returns true; `scratch` is the caller's,
+  // so f may run queries itself.
   template <class F>
-  bool scanBucket(Bucket& bucket, double x0, double x1, std::vector<Instance*>& scratch,
-                  F&& f) const;
+  bool scanBucket(Bucket& bucket, const Rect& reach, std::vector<Instance*>& scratch, F&& f) const;
+  // `r` with its edges in order, as an index takes it; a height not a number is no bound.
+  static Rect indexArea(const Rect& r);
   std::vector<Instance*> snapshot() const;
   // Calls f on every instance there was at the start of a step phase, in creation order;
   // inactive and destroyed ones too: every phase checks.
