@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "ui/battle_controls.hpp"
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
+#include "units/unit_catalogue.hpp"
 
 namespace {
 
@@ -143,6 +145,67 @@ TEST(Range, TheNearestEnemyAheadAsTheNearestOneTellsIt) {
     f.step();  // the same through the indexes built for a step
     EXPECT_EQ(mine.nearestEnemyShortOf(c.rangePx), c.shortOf) << c.name << ", a step on";
   }
+}
+
+// What the units' index takes on trust, held to a battle of every kind over a river and
+// trenches: no unit changes its height before its end step, nor moves sideways within it.
+// One watcher runs before the units in each phase, the other after them.
+class HeightWatch : public engine::Instance {
+ public:
+  static constexpr engine::ObjectType kType{"HeightWatch"};
+  void onBeginStep() override {
+    heights.clear();
+    scene().each(kTokenType, [&](engine::Instance& u) { heights[u.id().number()] = u.y; });
+  }
+  void onEndStep() override {
+    sides.clear();
+    scene().each(kTokenType, [&](engine::Instance& u) {
+      const auto held = heights.find(u.id().number());
+      if (held == heights.end()) return;
+      ++checked;
+      EXPECT_EQ(u.y, held->second) << u.type().name() << " at step " << scene().stepCount();
+      sides[u.id().number()] = u.x;
+    });
+  }
+  std::map<std::uint64_t, double> heights, sides;
+  int checked = 0;
+};
+
+class SideWatch : public engine::Instance {
+ public:
+  static constexpr engine::ObjectType kType{"SideWatch"};
+  explicit SideWatch(const HeightWatch& before) : before_(before) {}
+  void onEndStep() override {
+    scene().each(kTokenType, [&](engine::Instance& u) {
+      const auto held = before_.sides.find(u.id().number());
+      if (held == before_.sides.end()) return;
+      ++checked;
+      EXPECT_EQ(u.x, held->second) << u.type().name() << " at step " << scene().stepCount();
+    });
+  }
+  int checked = 0;
+
+ private:
+  const HeightWatch& before_;
+};
+
+TEST(UnitIndex, NoUnitChangesHeightBeforeItsEndStepNorMovesSidewaysInIt) {
+  BattleFixture f(opts(field(R"(, "water": [44, 45, 46], "trenches": [30, 60])")));
+  f.step();
+  auto& before = f.scene().create<HeightWatch>(0, 0);
+  std::vector<int> codes;
+  for (const UnitRow& row : kUnitCatalogue)
+    if (row.factory) codes.push_back(row.code);
+  for (int i = 0; i < 4; ++i) {
+    for (const int code : codes) {
+      unit(f, code, kPlayer, 900 + 40 * i + code);
+      unit(f, code, kComputer, 2100 - 40 * i - code);
+    }
+  }
+  auto& after = f.scene().create<SideWatch>(0, 0, before);
+  f.step(900);
+  EXPECT_GT(before.checked, 10000);
+  EXPECT_GT(after.checked, 10000);
 }
 
 TEST(Immunity, HealthIsBackAtFullEveryStepAndNoBarShows) {
