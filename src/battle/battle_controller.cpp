@@ -242,9 +242,11 @@ void BattleController::indexField() {
   // The ground line and the scenery never move; units move a few px a step at most (the
   // fastest aircraft 6, a boosted infantryman under 6, a fall 3), well inside the slack. In
   // their end step units only follow the ground and settle (y alone; their images keep their
-  // size), so there the slack is a pixel and a nearest-enemy walk in a crowd stops at once.
-  // Heights change more at once: a tank climbing out of a river bed is set back on the ground
-  // line in one step (about 22 px).
+  // size), so there the slack is a pixel, and none for positions: no unit moves in x there, so
+  // a nearest-enemy walk in a crowd stops at the nearest few.
+  // Heights change only there, and more at once: a tank climbing out of a river bed is set
+  // back on the ground line in one step (about 22 px). Before the end step they hold, so the
+  // nearest enemy of a shell fired over a crowd is looked for no wider than the step's slack.
   constexpr double kStaticSlackPx = 4, kUnitSlackPx = 16, kUnitEndStepSlackPx = 1;
   constexpr double kUnitHeightSlackPx = 32;
   // Ground pieces sit exactly on their blocks and never move (a trench that changes its frame
@@ -258,7 +260,9 @@ void BattleController::indexField() {
   units.slackPx = kUnitSlackPx;
   units.mobile = true;
   units.endStepSlackPx = kUnitEndStepSlackPx;
-  units.slackYPx = kUnitHeightSlackPx;
+  units.endStepMoveSlackPx = 0;
+  units.slackYPx = 0;
+  units.endStepSlackYPx = kUnitHeightSlackPx;
   s.indexColumns(kTokenType, units);
 }
 

@@ -144,8 +144,7 @@ void Infantry::muzzleFlash() const {
 
 void Infantry::rifleShot() {
   if (dying == 1 || canFire != 1) return;
-  const Token* nearest = nearestEnemy();
-  if (!nearest || aheadOf(nearest->x) >= range) return;
+  if (!nearestEnemyShortOf(range)) return;
   Token* target = enemyFrontUnit();
   if (!target || target->tokenHealth <= 0) return;
   if (cornfield_blocks_shot(scene(), x, target->x, groundY())) return;

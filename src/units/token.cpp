@@ -266,6 +266,15 @@ Token* Token::nearestEnemy() const {
   return static_cast<Token*>(scene().nearest(x, y, enemyType()));
 }
 
+bool Token::nearestEnemyShortOf(double aheadPx) const {
+  // An enemy nearer than aheadPx settles it: the nearest one is no farther, and its distance in
+  // x no more than its distance (rounding keeps both orders), so it lies less than aheadPx
+  // ahead or behind.
+  if (aheadPx > 0 && scene().anyWithin(x, y, enemyType(), aheadPx)) return true;
+  const Token* nearest = nearestEnemy();
+  return nearest && aheadOf(nearest->x) < aheadPx;
+}
+
 bool Token::overlapsEnemy() const {
   return scene().collisionRectangleAny(bounds(), enemyType(), false);
 }

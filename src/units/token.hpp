@@ -48,6 +48,10 @@ class Token : public engine::Instance {
   const engine::ObjectType& enemyType() const { return player() ? kETokenType : kPTokenType; }
   // How far a point lies ahead of the unit (negative behind it).
   double aheadOf(double px) const { return (px - x) * ahead(); }
+  // Whether there is an enemy and the nearest one lies less than `aheadPx` ahead of this unit
+  // (behind counts too): nearestEnemy() && aheadOf(nearestEnemy()->x) < aheadPx, answered in
+  // a crowd without finding which enemy is the nearest.
+  bool nearestEnemyShortOf(double aheadPx) const;
 
   // --- fields -----------------------------------------------------------------------------
   int owner = kNobody;

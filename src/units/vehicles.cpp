@@ -169,8 +169,7 @@ void GunTank::onCreate() {
 
 void GunTank::machineGun() {
   if (canFire != 1) return;
-  const Token* nearest = nearestEnemy();
-  if (!nearest || aheadOf(nearest->x) >= range) return;
+  if (!nearestEnemyShortOf(range)) return;
   Token* target = enemyFrontUnit();
   if (!target || target->tokenHealth <= 0) return;
   if (cornfield_blocks_shot(scene(), x, target->x, groundY())) return;
@@ -206,8 +205,7 @@ void Artillery::onCreate() {
 
 bool Artillery::targetInRange() const {
   if (player()) {
-    const Token* nearest = nearestEnemy();
-    return nearest && aheadOf(nearest->x) < range;
+    return nearestEnemyShortOf(range);
   }
   const Token* front = enemyFrontUnit();
   return front && aheadOf(front->x) < range;

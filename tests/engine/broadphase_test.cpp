@@ -34,7 +34,7 @@ constexpr double kUnitSlackPx = 3;  // per step: 1.5 by speed, 0.5 nudged, 1 of 
 struct Art {
   const Sprite* box;
   const Sprite* hill;
-  const Sprite* soldier;  // two frames, the second one pixel wider
+  const Sprite* soldier;  // two frames, the second one pixel wider and one taller
 };
 
 Art makeArt(engine::SpriteBank& bank) {
@@ -48,7 +48,7 @@ Art makeArt(engine::SpriteBank& bank) {
   art.soldier =
       &bank.add("bp_soldier",
                 {makeImage(14, 20, [](int x, int y) { return x >= 1 && x < 13 && y > 2; }),
-                 makeImage(14, 20, [](int x, int y) { return x >= 1 && y > 2; })},
+                 makeImage(14, 20, [](int x, int y) { return x >= 1 && y > 1; })},
                 7, 20, engine::MaskKind::Alpha);
   return art;
 }
@@ -88,14 +88,28 @@ struct World {
   std::vector<InstanceId> asleep;
 };
 
+// kEndStepMovePx: with one index over both kinds, the most a soldier moves in x in its end
+// step; kEndStepRisePx, up or down.
+constexpr double kEndStepMovePx = 0, kEndStepRisePx = 2;
+
 class Soldier : public Instance {
  public:
-  explicit Soldier(World& w) : world_(w) {}
+  // fragile: destroyed or put to sleep by its own first collision, so the pairs after it are
+  // never raised.
+  Soldier(World& w, bool fragile) : world_(w), fragile_(fragile) {}
   void onBeginStep() override {
     hspeed = world_.rng.range(-1.5, 1.5);
     vspeed = world_.rng.range(-0.5, 0.5);
   }
   void onStep() override { x += world_.rng.range(-0.5, 0.5); }
+  // With one index over both kinds: a question between the end steps' moves, which the index
+  // rebuilt at the first of them must answer allowing for the moves in height alone.
+  void onEndStep() override {
+    if (!world_.family_) return;
+    world_.log.push_back("end " + idOf(this) + " " + idOf(scene().nearest(x, y, kUnit, this)));
+    x += world_.rng.range(-kEndStepMovePx, kEndStepMovePx);
+    y += world_.rng.range(-kEndStepRisePx, kEndStepRisePx);
+  }
   void onCollision(const ObjectType& with, Instance& other) override {
     std::string& entry = world_.log.emplace_back("hit ");
     entry += idOf(this);
@@ -103,10 +117,18 @@ class Soldier : public Instance {
     entry += with.name();
     entry += ' ';
     entry += idOf(&other);
+    if (!fragile_) return;
+    if (world_.rng.wholeUpTo(1) == 0) {
+      scene().destroy(*this);
+    } else {
+      scene().deactivate(*this);
+      world_.asleep.push_back(id());
+    }
   }
 
  private:
   World& world_;
+  bool fragile_;
 };
 
 // Queries at the start of the step (building the mobile index before anything moved) and at
@@ -133,7 +155,7 @@ Instance& World::addGround(const ObjectType& type, double x, double y) {
 }
 
 void World::addUnit(const ObjectType& type, double x, double y) {
-  Soldier& u = scene.create<Soldier>(type, x, y, *this);
+  Soldier& u = scene.create<Soldier>(type, x, y, *this, rng.wholeUpTo(3) == 0);
   u.sprite = art.soldier;
   if (rng.wholeUpTo(3) == 0) u.imageAngle = 20;
   // A few register collisions, so the scanned scene stays quick.
@@ -164,6 +186,12 @@ void World::build(bool indexed) {
     units.slackPx = kUnitSlackPx;
     units.mobile = true;
     units.slackYPx = kUnitSlackPx;
+    if (family_) {
+      // Only heights change in the end step: no slack there for positions in x.
+      units.endStepSlackPx = kUnitSlackPx;
+      units.endStepMoveSlackPx = kEndStepMovePx;
+      units.endStepSlackYPx = kEndStepRisePx;
+    }
     scene.indexColumns(kUnit, units);
     if (!family_) scene.indexColumns(kUnitB, 16, kUnitSlackPx, true);  // the most derived wins
   }
@@ -228,10 +256,13 @@ void World::probe(int queries) {
     return rng.wholeUpTo(3) == 0 ? std::floor(v) : v;
   };
   const std::vector<Instance*> things = scene.all(kThing), units = scene.all(kUnit);
-  // With one index over both kinds: nearest units from the sky to the ground.
+  // With one index over both kinds: nearest units from the sky to the ground, and whether any
+  // lies within a few pixels.
   for (int q = 0; family_ && q < queries / 2; ++q) {
     const double px = rng.range(-100, 8100), py = rng.range(250, 720);
     log.push_back("nearest unit " + idOf(scene.nearest(px, py, kUnit)));
+    const double within = rng.range(0, 40);
+    log.push_back(scene.anyWithin(px, py, kUnit, within) ? "a unit within" : "no unit within");
   }
   for (int q = 0; q < queries; ++q) {
     const ObjectType& type = *rng.choose(std::span(kTypes));
@@ -243,7 +274,7 @@ void World::probe(int queries) {
       entry += kind;
       entry += idOf(hit);
     };
-    switch (rng.wholeUpTo(6)) {
+    switch (rng.wholeUpTo(7)) {
       case 0:
         answer(" point ", scene.collisionPoint(px, py, type, precise, notMe));
         answer(" scanned ", scene.collisionPointScanned(px, py, type, precise, notMe));
@@ -267,6 +298,22 @@ void World::probe(int queries) {
       case 4:
         answer(" nearest ", scene.nearest(px, py, type, notMe));
         break;
+      case 5: {
+        // Now and then exactly as far as the nearest: strictly nearer is asked.
+        const Instance* nearest = scene.nearest(px, py, type, notMe);
+        const double within = nearest && rng.wholeUpTo(2) == 0
+                                  ? std::hypot(nearest->x - px, nearest->y - py)
+                                  : coord(0, 150);
+        const bool any = scene.anyWithin(px, py, type, within, notMe);
+        entry += any ? " any within" : " none within";
+        bool nearer = false;  // by its definition
+        for (const Instance* i : scene.all(type)) {
+          const double dx = i->x - px, dy = i->y - py;
+          nearer = nearer || (i != notMe && dx * dx + dy * dy < within * within);
+        }
+        EXPECT_EQ(any, nearer) << entry << " within " << within;
+        break;
+      }
       default:
         if (Instance* self = pick(units)) {
           const double atX = self->x + rng.range(-40, 40), atY = self->y + rng.range(-40, 40);
@@ -445,6 +492,30 @@ TEST_F(BroadphaseCaseTest, MobileInstanceMovingUpToTheSlackIsStillFound) {
     scene.step(input);
     ASSERT_EQ(scene.collisionPoint(b.x, 300, kUnitB, false), &b) << "step " << step;
   }
+}
+
+TEST_F(BroadphaseCaseTest, ABoxGrowingWithinTheSlackIsFoundAtItsNewEdgesWhereHeightsHold) {
+  // Heights held: the index keeps away questions above and below a unit's box as it stood,
+  // but a box may still grow by the slack through its picture, in height as in width.
+  engine::ColumnConfig held;
+  held.cellPx = 8;
+  held.slackPx = kUnitSlackPx;
+  held.mobile = true;
+  held.slackYPx = 0;
+  scene.indexColumns(kUnitB, held);
+  Instance& b = box(kUnitB, 1000, 300);  // [984, 1016) x [284, 316)
+  Instance& high = box(kUnitB, 1000, 200);
+  scene.step(input);
+  ASSERT_EQ(scene.collisionPoint(1000, 300, kUnitB, false), &b);  // builds the index
+  EXPECT_EQ(scene.collisionPoint(1000, 200, kUnitB, false), &high);
+  EXPECT_EQ(scene.collisionPoint(1000, 250, kUnitB, false), nullptr);
+  b.imageXScale = b.imageYScale = 1.15;  // 2.4 px more on every side
+  for (const Vec2 p : {Vec2{1000, 282}, Vec2{1000, 317.5}, Vec2{982, 300}, Vec2{1017.5, 300}}) {
+    EXPECT_EQ(scene.collisionPoint(p.x, p.y, kUnitB, true), &b) << p.x << ", " << p.y;
+    EXPECT_TRUE(scene.collisionRectangleAny({p.x, p.y, p.x + 0.25, p.y + 0.25}, kUnitB, false))
+        << p.x << ", " << p.y;
+  }
+  EXPECT_EQ(scene.collisionLine({1000, 250}, {1000, 283}, kUnitB, true), &b);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <utility>
+#include <vector>
 
 #include "battle/computer_controller.hpp"
 #include "battlefield/field_pieces.hpp"
@@ -14,6 +17,7 @@
 #include "ui/battle_controls.hpp"
 #include "units/infantry.hpp"
 #include "units/orders.hpp"
+#include "units/unit_catalogue.hpp"
 
 namespace {
 
@@ -101,6 +105,107 @@ TEST(Contact, EnemiesTouchingWearEachOtherDownEvenWhilePaused) {
   constexpr int kSteps = 3000;
   f.step(kSteps);
   for (const Token* t : {&mine, &theirs}) EXPECT_NEAR((1e6 - t->tokenHealth) / kSteps, 1.2, 0.12);
+}
+
+// The rifle, gun tank and artillery checks: whether the nearest enemy lies less than the range
+// ahead (or anywhere behind), told without finding it where an enemy nearer than the range
+// settles it, and exactly as the nearest one itself tells.
+TEST(Range, TheNearestEnemyAheadAsTheNearestOneTellsIt) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<double, double>> enemies;  // offsets from the player's unit
+    double rangePx;
+    bool shortOf;
+  };
+  const Case cases[] = {
+      {"no enemy", {}, 200, false},
+      {"ahead within range", {{150, 0}}, 200, true},
+      {"ahead beyond range", {{250, 0}}, 200, false},
+      {"exactly at the range", {{200, 0}}, 200, false},
+      {"far behind", {{-900, 0}}, 200, true},
+      {"high above, farther than the range but not in x", {{100, -300}}, 200, true},
+      {"the nearest behind, beyond the range", {{-250, 0}, {260, 0}}, 200, true},
+      {"the nearest ahead, beyond the range", {{210, 0}, {-600, 0}}, 200, false},
+      {"no range", {{0.5, 0}}, 0, false},
+      {"a range below zero, the enemy behind it", {{-50, 0}}, -10, true},
+      {"a range below zero, the enemy just ahead", {{5, 0}}, -10, false},
+  };
+  for (const Case& c : cases) {
+    BattleFixture f(opts(field()));
+    f.step();
+    f.controller().flow.paused = 1;
+    Token& mine = unit(f, 1, kPlayer, 1500);
+    for (const auto& [dx, dy] : c.enemies) {
+      Token& theirs = unit(f, 1, kComputer, mine.x + dx);
+      theirs.y = mine.y + dy;
+    }
+    const engine::Instance* nearest = f.scene().nearest(mine.x, mine.y, kETokenType);
+    EXPECT_EQ(nearest && mine.aheadOf(nearest->x) < c.rangePx, c.shortOf) << c.name;
+    EXPECT_EQ(mine.nearestEnemyShortOf(c.rangePx), c.shortOf) << c.name;
+    f.step();  // the same through the indexes built for a step
+    EXPECT_EQ(mine.nearestEnemyShortOf(c.rangePx), c.shortOf) << c.name << ", a step on";
+  }
+}
+
+// What the units' index takes on trust, held to a battle of every kind over a river and
+// trenches: no unit changes its height before its end step, nor moves sideways within it.
+// One watcher runs before the units in each phase, the other after them.
+class HeightWatch : public engine::Instance {
+ public:
+  static constexpr engine::ObjectType kType{"HeightWatch"};
+  void onBeginStep() override {
+    heights.clear();
+    scene().each(kTokenType, [&](engine::Instance& u) { heights[u.id().number()] = u.y; });
+  }
+  void onEndStep() override {
+    sides.clear();
+    scene().each(kTokenType, [&](engine::Instance& u) {
+      const auto held = heights.find(u.id().number());
+      if (held == heights.end()) return;
+      ++checked;
+      EXPECT_EQ(u.y, held->second) << u.type().name() << " at step " << scene().stepCount();
+      sides[u.id().number()] = u.x;
+    });
+  }
+  std::map<std::uint64_t, double> heights, sides;
+  int checked = 0;
+};
+
+class SideWatch : public engine::Instance {
+ public:
+  static constexpr engine::ObjectType kType{"SideWatch"};
+  explicit SideWatch(const HeightWatch& before) : before_(before) {}
+  void onEndStep() override {
+    scene().each(kTokenType, [&](engine::Instance& u) {
+      const auto held = before_.sides.find(u.id().number());
+      if (held == before_.sides.end()) return;
+      ++checked;
+      EXPECT_EQ(u.x, held->second) << u.type().name() << " at step " << scene().stepCount();
+    });
+  }
+  int checked = 0;
+
+ private:
+  const HeightWatch& before_;
+};
+
+TEST(UnitIndex, NoUnitChangesHeightBeforeItsEndStepNorMovesSidewaysInIt) {
+  BattleFixture f(opts(field(R"(, "water": [44, 45, 46], "trenches": [30, 60])")));
+  f.step();
+  auto& before = f.scene().create<HeightWatch>(0, 0);
+  std::vector<int> codes;
+  for (const UnitRow& row : kUnitCatalogue)
+    if (row.factory) codes.push_back(row.code);
+  for (int i = 0; i < 4; ++i) {
+    for (const int code : codes) {
+      unit(f, code, kPlayer, 900 + 40 * i + code);
+      unit(f, code, kComputer, 2100 - 40 * i - code);
+    }
+  }
+  auto& after = f.scene().create<SideWatch>(0, 0, before);
+  f.step(900);
+  EXPECT_GT(before.checked, 10000);
+  EXPECT_GT(after.checked, 10000);
 }
 
 TEST(Immunity, HealthIsBackAtFullEveryStepAndNoBarShows) {

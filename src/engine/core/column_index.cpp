@@ -26,6 +26,7 @@ void ColumnIndex::invalidate() {
   built_ = false;
   builtCount_ = 0;
   entries_.clear();
+  boxes_.clear();
   firstColumn_.clear();
   wide_.clear();
   columnStart_.clear();
@@ -72,14 +73,17 @@ int ColumnIndex::columnOf(double x) const {
   return static_cast<int>(c);
 }
 
-void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx) {
+void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,
+                        double moveSlackPx, double slackYPx) {
   invalidate();
   built_ = true;
   builtEpoch_ = epoch;
   builtSlackPx_ = slackPx;
+  builtMoveSlackPx_ = moveSlackPx >= 0 ? std::min(moveSlackPx, slackPx) : slackPx;
+  builtSlackYPx_ = slackYPx >= 0 ? slackYPx : config_.slackYPx;
   builtCount_ = items.size();
 
-  std::vector<Rect> boxes;
+  std::vector<Rect>& boxes = boxes_;
   boxes.reserve(items.size());
   double minLeft = std::numeric_limits<double>::infinity();
   double maxRight = -std::numeric_limits<double>::infinity();
@@ -139,13 +143,13 @@ void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t epoch, d
   }
 }
 
-void ColumnIndex::collect(double x0, double x1, std::vector<Instance*>& out) const {
+void ColumnIndex::collect(const Rect& area, std::vector<Instance*>& out) const {
   if (entries_.empty()) return;
   const double reach = builtSlackPx_ + kMarginPx;
   int c0 = 0, c1 = -1;
   if (columnCount_ > 0) {
-    c0 = std::max(0, columnOf(x0 - reach));
-    c1 = std::min(columnCount_ - 1, columnOf(x1 + reach));
+    c0 = std::max(0, columnOf(area.left - reach));
+    c1 = std::min(columnCount_ - 1, columnOf(area.right + reach));
   }
   auto column = [&](int c) {
     const auto i = static_cast<std::size_t>(c);
@@ -153,7 +157,8 @@ void ColumnIndex::collect(double x0, double x1, std::vector<Instance*>& out) con
                                           columnStart_[i + 1] - columnStart_[i]);
   };
   if (c0 == c1 && wide_.empty()) {
-    for (std::uint32_t e : column(c0)) out.push_back(entries_[e]);
+    for (std::uint32_t e : column(c0))
+      if (!clearOf(e, area)) out.push_back(entries_[e]);
     return;
   }
   // An entry spanning several columns is taken in the first of them the query covers. Each
@@ -169,7 +174,7 @@ void ColumnIndex::collect(double x0, double x1, std::vector<Instance*>& out) con
   for (int c = c0; c <= c1; ++c) {
     const std::size_t runStart = scratch_.size();
     for (std::uint32_t e : column(c))
-      if (std::max(firstColumn_[e], c0) == c) scratch_.push_back(e);
+      if (std::max(firstColumn_[e], c0) == c && !clearOf(e, area)) scratch_.push_back(e);
     if (runStart > 0) mergeRun(runStart);
   }
   const std::size_t wideStart = scratch_.size();

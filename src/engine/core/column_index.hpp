@@ -24,10 +24,19 @@ struct ColumnConfig {
   // Units move in their step handlers and only settle in the end step, so there a slack of
   // almost nothing lets a nearest-unit walk stop at once in a crowd.
   double endStepSlackPx = -1;
-  // The most an instance moves up or down between a build and a query, in any phase; a
-  // nearest-instance walk skips a bucket whose heights lie farther than the best found.
-  // Infinite (the default): heights are not used.
+  // With endStepSlackPx only: when >= 0, the most an instance's position moves in x within the
+  // end-step phase, for nearest walks, where that is less than its box may widen there (units
+  // settle in y alone, though a dying one may change its picture). Below endStepSlackPx, it
+  // lets a walk through a packed crowd stop at the nearest few instead of every one within
+  // the box slack. Negative: endStepSlackPx bounds positions too.
+  double endStepMoveSlackPx = -1;
+  // The most an instance moves up or down between a build and a query, in any phase (before
+  // the end step where endStepSlackYPx is set); a nearest-instance walk skips a bucket whose
+  // heights lie farther than the best found. Infinite (the default): heights are not used.
   double slackYPx = std::numeric_limits<double>::infinity();
+  // With endStepSlackPx only: when >= 0, the same within the end-step phase, for instances that
+  // change their height only there (units follow the ground in their end step).
+  double endStepSlackYPx = -1;
 };
 
 class ColumnIndex {
@@ -43,9 +52,12 @@ class ColumnIndex {
   // creation stays cheap.
   bool needsBuild(std::size_t itemCount, std::uint64_t epoch) const;
   // Indexes `items` (one bucket, in creation order) at their current boxes and positions;
-  // queries until the next build allow for `slackPx` of movement. Destroyed instances are
-  // left out; inactive ones stay in, queries check active().
-  void build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx);
+  // queries until the next build allow for `slackPx` of movement, and nearest walks for
+  // `moveSlackPx` of their positions' (the same when negative or larger) and `slackYPx` in
+  // height (the config's slackYPx when negative). Destroyed instances are left out; inactive
+  // ones stay in, queries check active().
+  void build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,
+             double moveSlackPx = -1, double slackYPx = -1);
   // Frees the contents; the next query rebuilds. Required whenever the bucket is compacted
   // (the index holds raw pointers) or an instance moved farther than the slack.
   void invalidate();
@@ -53,13 +65,15 @@ class ColumnIndex {
   std::size_t builtCount() const { return builtCount_; }
 
   // Appends to `out`, in creation order and each once, the indexed instances whose box at the
-  // build, widened by the slack, may reach the x range [x0, x1] (finite, x0 <= x1).
-  void collect(double x0, double x1, std::vector<Instance*>& out) const;
+  // build, widened by the slack, may reach `area` (left <= right, both finite; top <= bottom
+  // where they are numbers). Where the height slack is finite the box is taken as growing by
+  // the slack in height as in width, and moving by the height slack; else heights are not used.
+  void collect(const Rect& area, std::vector<Instance*>& out) const;
 
-  // Calls f(inst) on the indexed instances collect() would give for [x0, x1], in no set order,
+  // Calls f(inst) on the indexed instances collect() would give for `area`, in no set order,
   // until f returns true; returns whether it did. For questions any one instance answers.
   template <class F>
-  bool visitIn(double x0, double x1, F&& f) const;
+  bool visitIn(const Rect& area, F&& f) const;
 
   // Calls visit(inst) for every indexed instance whose position could lie within the best
   // distance of (px, py) (finite), nearest in x first. bestD2 is the best squared distance so
@@ -80,6 +94,15 @@ class ColumnIndex {
   static constexpr double kNever = std::numeric_limits<double>::infinity();
 
   int columnOf(double x) const;  // clamped to [-1, columnCount_]
+  // Whether entry e's box at the build, widened by the slacks, stays clear of `area`: the
+  // columns only bound it to a column's width. NaN edges keep it in.
+  bool clearOf(std::uint32_t e, const Rect& area) const {
+    const Rect& b = boxes_[e];
+    const double reach = builtSlackPx_ + kMarginPx,
+                 reachY = builtSlackPx_ + builtSlackYPx_ + kMarginPx;
+    return b.left - reach > area.right || b.right + reach < area.left ||
+           b.top - reachY > area.bottom || b.bottom + reachY < area.top;
+  }
   // Sorts near_ into its bands and records them.
   void bandNear();
   static constexpr double kBandPx = 64;
@@ -88,9 +111,12 @@ class ColumnIndex {
   bool built_ = false;
   std::uint64_t builtEpoch_ = 0;
   double builtSlackPx_ = 0;
+  double builtMoveSlackPx_ = 0;  // no more than builtSlackPx_
+  double builtSlackYPx_ = 0;
   std::size_t builtCount_ = 0;
 
   std::vector<Instance*> entries_;         // creation order; an entry's number is its order
+  std::vector<Rect> boxes_;                // per entry, at the build
   std::vector<std::int32_t> firstColumn_;  // per entry; -1 for the wide ones
   std::vector<std::uint32_t> wide_;        // entries in no column: non-finite or huge boxes
   double originPx_ = 0;                    // left edge of column 0
@@ -107,6 +133,7 @@ class ColumnIndex {
     double minY, maxY;         // the heights they stood at
   };
   static constexpr std::size_t kMostBands = 32;
+  static constexpr std::size_t kPrefetchAhead = 4;  // per side, in a nearest walk
   std::vector<Near> near_;
   std::vector<Band> bands_;
   std::vector<std::uint32_t> oddNear_;  // entries at a non-finite position
@@ -114,18 +141,18 @@ class ColumnIndex {
 };
 
 template <class F>
-bool ColumnIndex::visitIn(double x0, double x1, F&& f) const {
+bool ColumnIndex::visitIn(const Rect& area, F&& f) const {
   if (entries_.empty()) return false;
   const double reach = builtSlackPx_ + kMarginPx;
   if (columnCount_ > 0) {
-    const int c0 = std::max(0, columnOf(x0 - reach));
-    const int c1 = std::min(columnCount_ - 1, columnOf(x1 + reach));
+    const int c0 = std::max(0, columnOf(area.left - reach));
+    const int c1 = std::min(columnCount_ - 1, columnOf(area.right + reach));
     for (int c = c0; c <= c1; ++c) {
       const auto i = static_cast<std::size_t>(c);
       for (std::uint32_t k = columnStart_[i]; k < columnStart_[i + 1]; ++k) {
         const std::uint32_t e = columnEntries_[k];
         // An entry spanning several columns is taken in the first of them the query covers.
-        if (std::max(firstColumn_[e], c0) == c && f(*entries_[e])) return true;
+        if (std::max(firstColumn_[e], c0) == c && !clearOf(e, area) && f(*entries_[e])) return true;
       }
     }
   }
@@ -137,8 +164,8 @@ bool ColumnIndex::visitIn(double x0, double x1, F&& f) const {
 template <class Visit>
 void ColumnIndex::visitNear(double px, double py, double bestD2, Visit&& visit) const {
   for (std::uint32_t e : oddNear_) bestD2 = visit(*entries_[e]);
-  const double reach = builtSlackPx_ + kMarginPx;
-  const double reachY = config_.slackYPx + kMarginPx;
+  const double reach = builtMoveSlackPx_ + kMarginPx;
+  const double reachY = builtSlackYPx_ + kMarginPx;
   // Each band's least height difference from the point now, nearest band first.
   std::array<std::pair<double, std::uint32_t>, kMostBands> order;
   std::size_t n = 0;
@@ -163,14 +190,24 @@ void ColumnIndex::visitNear(double px, double py, double bestD2, Visit&& visit) 
         std::lower_bound(first, last, px, [](const Near& e, double x) { return e.x < x; }) -
         near_.begin());
     std::size_t left = right;  // next on the left is left - 1
+    // In a crowd the walk visits dozens of instances scattered in memory: each side's next few
+    // are asked for ahead of their turn, so their loads overlap.
+    auto prefetch = [&](std::size_t at) { __builtin_prefetch(entries_[near_[at].entry]); };
+    for (std::size_t ahead = 1; ahead <= kPrefetchAhead; ++ahead) {
+      if (right + ahead - 1 < band.end) prefetch(right + ahead - 1);
+      if (left >= band.begin + ahead) prefetch(left - ahead);
+    }
     while (left > band.begin || right < band.end) {
       const double gapLeft = left > band.begin ? px - near_[left - 1].x : kNever;
       const double gapRight = right < band.end ? near_[right].x - px : kNever;
       if (gapLeft <= gapRight) {
         if (beyond(gapLeft)) break;  // the right side is no nearer
-        bestD2 = visit(*entries_[near_[--left].entry]);
+        --left;
+        if (left >= band.begin + kPrefetchAhead) prefetch(left - kPrefetchAhead);
+        bestD2 = visit(*entries_[near_[left].entry]);
       } else {
         if (beyond(gapRight)) break;
+        if (right + kPrefetchAhead < band.end) prefetch(right + kPrefetchAhead);
         bestD2 = visit(*entries_[near_[right++].entry]);
       }
     }

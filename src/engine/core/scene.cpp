@@ -142,6 +142,13 @@ std::size_t Scene::count(const ObjectType& type) const {
   return n;
 }
 
+bool Scene::exists(const ObjectType& type) const {
+  for (const Bucket* bucket : bucketsFor(type))
+    for (const Instance* i : bucket->items)
+      if (i->active()) return true;
+  return false;
+}
+
 Instance* Scene::first(const ObjectType& type) const {
   Instance* best = nullptr;
   each(type, [&](Instance& i) {
@@ -302,19 +309,22 @@ void Scene::runCollisions(Instance& inst) {
     }
     return own ? &*own : nullptr;
   };
+  // Once its own handler destroys or deactivates it, nothing can wake it within this pass
+  // (only its handlers would run), so the rest of its pairs are not even gathered: a shell
+  // that bursts on the first unit of a crowd leaves the hundreds behind it untested.
   for (const ObjectType* type : inst.collisions_) {
     const std::vector<Bucket*>& buckets = bucketsFor(*type);
     const std::size_t bucketCount = buckets.size();  // a handler may append new types
     for (std::size_t b = 0; b < bucketCount; ++b) {
       Bucket* bucket = buckets[b];
       if (bucket->index && !box) box = inst.bounds();
-      const double left = box ? box->left : 0, right = box ? box->right : 0;
-      scanBucket(*bucket, left, right, scratch, [&](Instance& other) {
-        if (&other == &inst || !inst.active()) return false;
+      const bool ended = scanBucket(*bucket, box ? *box : Rect{}, scratch, [&](Instance& other) {
+        if (&other == &inst) return false;
         const PreparedMask* mine = ownShape();
         if (mine && shapeMeets(*mine, other)) inst.onCollision(*type, other);
-        return false;
+        return !inst.active();
       });
+      if (ended || !inst.active()) return;
     }
   }
 }
@@ -500,6 +510,9 @@ void Scene::indexColumns(const ObjectType& type, const ColumnConfig& given) {
     return;
   ColumnConfig config = given;
   if (!config.mobile || !(config.endStepSlackPx >= 0)) config.endStepSlackPx = -1;
+  if (config.endStepSlackPx < 0 || !(config.endStepMoveSlackPx >= 0))
+    config.endStepMoveSlackPx = -1;
+  if (config.endStepSlackPx < 0 || !(config.endStepSlackYPx >= 0)) config.endStepSlackYPx = -1;
   indexConfigs_[&type] = config;
   for (auto& [t, bucket] : buckets_) {
     if (!t->isA(type)) continue;
@@ -539,17 +552,20 @@ const ColumnConfig* Scene::indexConfigFor(const ObjectType& exactType) const {
   return nullptr;
 }
 
-std::pair<std::uint64_t, double> Scene::indexEpoch(const ColumnConfig& config) const {
+Scene::IndexEpoch Scene::indexEpoch(const ColumnConfig& config) const {
   const bool ownEndStep = inEndStep_ && config.mobile && config.endStepSlackPx >= 0;
-  return {stepCount_ * 2 + (ownEndStep ? 1 : 0),
-          ownEndStep ? config.endStepSlackPx : config.slackPx};
+  if (!ownEndStep) return {stepCount_ * 2, config.slackPx, config.slackPx, config.slackYPx};
+  return {stepCount_ * 2 + 1, config.endStepSlackPx,
+          config.endStepMoveSlackPx >= 0 ? config.endStepMoveSlackPx : config.endStepSlackPx,
+          config.endStepSlackYPx >= 0 ? config.endStepSlackYPx : config.slackYPx};
 }
 
 ColumnIndex* Scene::readyIndex(Bucket& bucket) const {
   ColumnIndex* index = bucket.index.get();
   if (!index) return index;
-  const auto [epoch, slack] = indexEpoch(index->config());
-  if (index->needsBuild(bucket.items.size(), epoch)) index->build(bucket.items, epoch, slack);
+  const IndexEpoch now = indexEpoch(index->config());
+  if (index->needsBuild(bucket.items.size(), now.epoch))
+    index->build(bucket.items, now.epoch, now.slackPx, now.moveSlackPx, now.slackYPx);
   return index;
 }
 
@@ -563,11 +579,14 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
     const ColumnIndex* i = b->index.get();
     if (!i || i->config().cellPx != config.cellPx || i->config().slackPx != config.slackPx ||
         i->config().endStepSlackPx != config.endStepSlackPx ||
+        i->config().endStepMoveSlackPx != config.endStepMoveSlackPx ||
+        i->config().endStepSlackYPx != config.endStepSlackYPx ||
         i->config().slackYPx != config.slackYPx || !i->config().mobile)
       return nullptr;
   }
   Family& f = families_[&type];
-  const auto [epoch, slack] = indexEpoch(config);
+  const IndexEpoch now = indexEpoch(config);
+  const std::uint64_t epoch = now.epoch;
   bool stale = !f.built || f.epoch != epoch || f.counts.size() != buckets.size();
   std::size_t indexed = 0, fresh = 0;
   for (std::size_t b = 0; !stale && b < buckets.size(); ++b) {
@@ -587,24 +606,34 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
       f.counts[b] = buckets[b]->items.size();
       f.changes[b] = buckets[b]->changes;
     }
-    f.index->build(f.scratch, epoch, slack);
+    f.index->build(f.scratch, epoch, now.slackPx, now.moveSlackPx, now.slackYPx);
     f.epoch = epoch;
     f.built = true;
   }
   return &f;
 }
 
+Rect Scene::indexArea(const Rect& r) {
+  Rect area{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
+            std::max(r.top, r.bottom)};
+  if (!std::isfinite(area.top) || !std::isfinite(area.bottom)) {
+    area.top = -kInfinity;  // a NaN height must not be taken for a number
+    area.bottom = kInfinity;
+  }
+  return area;
+}
+
 template <class F>
-bool Scene::scanBucket(Bucket& bucket, double x0, double x1, std::vector<Instance*>& scratch,
+bool Scene::scanBucket(Bucket& bucket, const Rect& reach, std::vector<Instance*>& scratch,
                        F&& f) const {
   const std::size_t n = bucket.items.size();
   std::size_t from = 0;  // the scan covers items [from, n)
-  const double lo = std::min(x0, x1), hi = std::max(x0, x1);
-  if (bucket.index && std::isfinite(lo) && std::isfinite(hi)) {
+  const Rect area = indexArea(reach);
+  if (bucket.index && std::isfinite(area.left) && std::isfinite(area.right)) {
     ColumnIndex& index = *readyIndex(bucket);
     from = index.builtCount();  // before f, which may have the index rebuilt
     scratch.clear();
-    index.collect(lo, hi, scratch);
+    index.collect(area, scratch);
     for (Instance* inst : scratch)
       if (inst->active() && f(*inst)) return true;
   }
@@ -622,7 +651,7 @@ Instance* Scene::collisionPoint(double px, double py, const ObjectType& type, bo
                                 const Instance* notMe) const {
   Instance* hit = nullptr;
   for (Bucket* bucket : bucketsFor(type)) {
-    if (scanBucket(*bucket, px, px, candidates_, [&](Instance& i) {
+    if (scanBucket(*bucket, {px, py, px, py}, candidates_, [&](Instance& i) {
           if (&i == notMe || !shapeHitsPoint(i, px, py, precise)) return false;
           hit = &i;
           return true;
@@ -644,7 +673,7 @@ Instance* Scene::collisionRectangle(const Rect& rect, const ObjectType& type, bo
                                     const Instance* notMe) const {
   Instance* hit = nullptr;
   for (Bucket* bucket : bucketsFor(type)) {
-    if (scanBucket(*bucket, rect.left, rect.right, candidates_, [&](Instance& i) {
+    if (scanBucket(*bucket, rect, candidates_, [&](Instance& i) {
           if (&i == notMe || !shapeHitsRect(i, rect, precise)) return false;
           hit = &i;
           return true;
@@ -659,14 +688,14 @@ bool Scene::collisionRectangleAny(const Rect& rect, const ObjectType& type, bool
   auto hits = [&](Instance& i) {
     return i.active() && &i != notMe && shapeHitsRect(i, rect, precise);
   };
-  const double lo = std::min(rect.left, rect.right), hi = std::max(rect.left, rect.right);
-  const bool finite = std::isfinite(lo) && std::isfinite(hi);
+  const Rect area = indexArea(rect);
+  const bool finite = std::isfinite(area.left) && std::isfinite(area.right);
   for (Bucket* bucket : bucketsFor(type)) {
     std::size_t from = 0;
     if (bucket->index && finite) {
       const ColumnIndex& index = *readyIndex(*bucket);
       from = index.builtCount();
-      if (index.visitIn(lo, hi, hits)) return true;
+      if (index.visitIn(area, hits)) return true;
     }
     for (std::size_t i = from; i < bucket->items.size(); ++i)
       if (hits(*bucket->items[i])) return true;
@@ -678,7 +707,7 @@ std::vector<Instance*> Scene::collisionRectangleAll(const Rect& rect, const Obje
                                                     bool precise, const Instance* notMe) const {
   std::vector<Instance*> hits;
   for (Bucket* bucket : bucketsFor(type)) {
-    scanBucket(*bucket, rect.left, rect.right, candidates_, [&](Instance& i) {
+    scanBucket(*bucket, rect, candidates_, [&](Instance& i) {
       if (&i != notMe && shapeHitsRect(i, rect, precise)) hits.push_back(&i);
       return false;
     });
@@ -690,7 +719,7 @@ Instance* Scene::collisionLine(Vec2 a, Vec2 b, const ObjectType& type, bool prec
                                const Instance* notMe) const {
   Instance* hit = nullptr;
   for (Bucket* bucket : bucketsFor(type)) {
-    if (scanBucket(*bucket, a.x, b.x, candidates_, [&](Instance& i) {
+    if (scanBucket(*bucket, {a.x, a.y, b.x, b.y}, candidates_, [&](Instance& i) {
           if (&i == notMe || !shapeHitsLine(i, a, b, precise)) return false;
           hit = &i;
           return true;
@@ -751,6 +780,46 @@ Instance* Scene::nearestWithin(double px, double py, const ObjectType& type, dou
   return best;
 }
 
+bool Scene::anyWithin(double px, double py, const ObjectType& type, double distance,
+                      const Instance* notMe) const {
+  const double reachD2 = distance * distance;
+  if (!(reachD2 > 0)) return false;  // NaN too
+  bool found = false;
+  // A walk's visitor returns the best squared distance so far; below every distance, it ends
+  // the walk at once.
+  constexpr double kStop = -1;
+  auto meets = [&](Instance& i) {
+    if (found) return kStop;
+    if (&i == notMe || !i.active()) return reachD2;
+    const double dx = i.x - px, dy = i.y - py;
+    found = dx * dx + dy * dy < reachD2;
+    return found ? kStop : reachD2;
+  };
+  const bool finite = std::isfinite(px) && std::isfinite(py);
+  const std::vector<Bucket*>& buckets = bucketsFor(type);
+  if (finite) {
+    if (const Family* family = readyFamily(type, buckets)) {
+      family->index->visitNear(px, py, reachD2, meets);
+      for (std::size_t b = 0; !found && b < buckets.size(); ++b) {
+        const std::vector<Instance*>& items = buckets[b]->items;
+        for (std::size_t i = family->counts[b]; !found && i < items.size(); ++i) meets(*items[i]);
+      }
+      return found;
+    }
+  }
+  for (Bucket* bucket : buckets) {
+    std::size_t from = 0;
+    if (bucket->index && finite) {
+      const ColumnIndex& index = *readyIndex(*bucket);
+      index.visitNear(px, py, reachD2, meets);
+      from = index.builtCount();
+    }
+    for (std::size_t i = from; !found && i < bucket->items.size(); ++i) meets(*bucket->items[i]);
+    if (found) return true;
+  }
+  return false;
+}
+
 Instance* Scene::placeMeeting(const Instance& self, double atX, double atY,
                               const ObjectType& type) const {
   const Placement at = self.placementAt(atX, atY);
@@ -758,8 +827,7 @@ Instance* Scene::placeMeeting(const Instance& self, double atX, double atY,
   Instance* hit = nullptr;
   for (Bucket* bucket : bucketsFor(type)) {
     if (bucket->index && !box) box = self.boundsAt(atX, atY);
-    const double left = box ? box->left : 0, right = box ? box->right : 0;
-    if (scanBucket(*bucket, left, right, candidates_, [&](Instance& other) {
+    if (scanBucket(*bucket, box ? *box : Rect{}, candidates_, [&](Instance& other) {
           if (&other == &self || !shapesOverlap(self, at, other)) return false;
           hit = &other;
           return true;

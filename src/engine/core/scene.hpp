@@ -112,7 +112,7 @@ class Scene {
     });
   }
   std::size_t count(const ObjectType& type) const;
-  bool exists(const ObjectType& type) const { return first(type) != nullptr; }
+  bool exists(const ObjectType& type) const;  // stops at the first active one
   Instance* first(const ObjectType& type) const;
   std::vector<Instance*> all(const ObjectType& type) const;
   // Names and counts of every exact type with live instances (for state dumps).
@@ -140,6 +140,11 @@ class Scene {
   // question that only matters close by lets the walk stop there.
   Instance* nearestWithin(double px, double py, const ObjectType& type, double maxDistance,
                           const Instance* notMe = nullptr) const;
+  // Whether an instance of `type` lies nearer than `distance` to (px, py): its squared distance
+  // below distance squared, as nearestWithin measures. The walk stops at the first one it meets,
+  // so in a crowd the answer costs a look or two where the nearest would cost hundreds.
+  bool anyWithin(double px, double py, const ObjectType& type, double distance,
+                 const Instance* notMe = nullptr) const;
   // Whether the two instances' shapes meet where they stand, exactly as a collision event
   // between them would be raised.
   static bool shapesMeet(const Instance& a, const Instance& b);
@@ -165,7 +170,9 @@ class Scene {
   // and that is the most such an instance moves in x, or its box widens, within that phase.
   void indexColumns(const ObjectType& type, double cellPx, double slackPx, bool mobile,
                     double endStepSlackPx = -1);
-  // The same with every setting of the index, the slack in height among them.
+  // The same with every setting of the index, the slack in height among them. Where that is
+  // finite, the index prunes by height too: a box is then also taken to grow by no more than
+  // slackPx (endStepSlackPx within the end step) in height through its picture.
   void indexColumns(const ObjectType& type, const ColumnConfig& config);
   // Marks the static index of `type` stale (call after moving a non-mobile instance, or
   // changing its sprite, mask, frame, scale or angle).
@@ -227,15 +234,21 @@ class Scene {
   const ColumnConfig* indexConfigFor(const ObjectType& exactType) const;
   // The bucket's index, built for the current step; null when the bucket is not indexed.
   ColumnIndex* readyIndex(Bucket& bucket) const;
-  // The index epoch and slack of a bucket configured so, in the phase now running.
-  std::pair<std::uint64_t, double> indexEpoch(const ColumnConfig& config) const;
+  // The index epoch and slacks of a bucket configured so, in the phase now running.
+  struct IndexEpoch {
+    std::uint64_t epoch;
+    double slackPx, moveSlackPx, slackYPx;
+  };
+  IndexEpoch indexEpoch(const ColumnConfig& config) const;
   // The family index of `type`, built for now, or null where there is none.
   Family* readyFamily(const ObjectType& type, const std::vector<Bucket*>& buckets) const;
-  // Calls f(inst) for the active instances of `bucket` that may reach x in [x0, x1], in bucket
-  // order, until f returns true; `scratch` is the caller's, so f may run queries itself.
+  // Calls f(inst) for the active instances of `bucket` that may reach the area `reach` (its
+  // edges in either order), in bucket order, until f returns true; `scratch` is the caller's,
+  // so f may run queries itself.
   template <class F>
-  bool scanBucket(Bucket& bucket, double x0, double x1, std::vector<Instance*>& scratch,
-                  F&& f) const;
+  bool scanBucket(Bucket& bucket, const Rect& reach, std::vector<Instance*>& scratch, F&& f) const;
+  // `r` with its edges in order, as an index takes it; a height not a number is no bound.
+  static Rect indexArea(const Rect& r);
   std::vector<Instance*> snapshot() const;
   // Calls f on every instance there was at the start of a step phase, in creation order;
   // inactive and destroyed ones too: every phase checks.
