@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/io/temp_files.hpp"
+#include "engine/io/utf8.hpp"
 
 namespace engine {
 namespace fs = std::filesystem;
@@ -216,37 +217,6 @@ Wide wideEncoding(std::string_view text) {
   return {};
 }
 
-// Whether `line` is UTF-8 in its shortest form, without surrogates.
-bool validUtf8(std::string_view line) {
-  std::size_t i = 0;
-  while (i < line.size()) {
-    const auto b = static_cast<unsigned char>(line[i]);
-    std::size_t n = 0;
-    std::uint32_t cp = 0, min = 0;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if ((b & 0xE0) == 0xC0) {
-      n = 1, cp = b & 0x1F, min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-      n = 2, cp = b & 0x0F, min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-      n = 3, cp = b & 0x07, min = 0x10000;
-    } else {
-      return false;
-    }
-    if (i + n >= line.size()) return false;  // cut short
-    for (std::size_t k = 1; k <= n; ++k) {
-      const auto c = static_cast<unsigned char>(line[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return false;
-    i += n + 1;
-  }
-  return true;
-}
-
 // What of a file's bytes SimpleIni is given, and what was left out.
 struct Salvage {
   std::string text;
@@ -290,7 +260,7 @@ Salvage salvage(std::string_view bytes) {
       why = "is longer than any setting";
     } else if (line.find('\0') != std::string_view::npos) {
       why = "holds a NUL byte";
-    } else if (!validUtf8(line)) {
+    } else if (!isWellFormedUtf8(line)) {
       why = "holds bytes that are not UTF-8";
     }
     if (why != nullptr) {

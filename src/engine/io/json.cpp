@@ -10,6 +10,8 @@
 #include <system_error>
 #include <vector>
 
+#include "engine/io/utf8.hpp"
+
 namespace engine {
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -34,39 +36,6 @@ JsonError errorAt(std::string_view text, std::size_t index, std::string_view fil
     if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) ++column;
   }
   return JsonError{std::string(fileName), line, column, std::move(message)};
-}
-
-struct CodePoint {
-  char32_t value;
-  std::size_t bytes;
-  bool wellFormed;
-};
-
-// The character starting at text[i]; a byte that does not start a well-formed UTF-8 sequence
-// is one ill-formed character.
-CodePoint decodeAt(std::string_view text, std::size_t i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  if (lead < 0x80) return {lead, 1, true};
-  std::size_t length = 0;
-  char32_t value = 0, least = 0;
-  if ((lead & 0xE0) == 0xC0) {
-    length = 2, value = lead & 0x1F, least = 0x80;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3, value = lead & 0x0F, least = 0x800;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4, value = lead & 0x07, least = 0x10000;
-  } else {
-    return {0xFFFD, 1, false};
-  }
-  if (i + length > text.size()) return {0xFFFD, 1, false};
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return {0xFFFD, 1, false};
-    value = (value << 6) | (byte(i + k) & 0x3F);
-  }
-  if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-    return {0xFFFD, 1, false};
-  return {value, length, true};
 }
 
 // Characters a terminal may act on or that would break or reorder a line: C0 and C1 controls,
@@ -112,14 +81,14 @@ std::string escapedAndShortened(std::string_view text, std::size_t maxChars) {
   constexpr std::string_view kCut = "...";
   if (maxChars < 8) maxChars = 8;
   std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); i += decodeAt(text, i).bytes) ++count;
+  for (std::size_t i = 0; i < text.size(); i += decodeUtf8At(text, i).bytes) ++count;
   const bool cut = count > maxChars;
   const std::size_t tail = cut ? maxChars / 4 : 0;
   const std::size_t head = cut ? maxChars - kCut.size() - tail : count;
   std::string out;
   std::size_t index = 0;
   for (std::size_t i = 0; i < text.size(); ++index) {
-    const CodePoint c = decodeAt(text, i);
+    const CodePoint c = decodeUtf8At(text, i);
     if (index < head || index >= count - tail) {
       appendEscaped(out, c, text.substr(i, c.bytes));
     } else if (index == head) {
