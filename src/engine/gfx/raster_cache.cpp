@@ -36,18 +36,6 @@ bool readAll(int fd, void* data, std::size_t size) {
   return true;
 }
 
-bool writeAll(int fd, const void* data, std::size_t size) {
-  const auto* p = static_cast<const char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::write(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 constexpr char kMagic[8] = {'I', 'R', 'M', 'R', 'A', 'S', 'T', '1'};
 
 struct Header {

@@ -356,19 +356,6 @@ std::string formatReal(double value) {
   return std::string(buffer, result.ptr);
 }
 
-bool writeAll(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Makes the rename itself durable; a failure here does not undo the save.
 void syncDirectory(const fs::path& dir) {
   const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -398,7 +385,7 @@ std::string saveAtomically(const fs::path& target, const std::string& text, mode
   // The owner may read what is written, even over a file that could not be read.
   if (mode != 0) ::fchmod(fd, (mode & 07777) | S_IRUSR);
   std::string fault;
-  if (!writeAll(fd, text) || ::fsync(fd) != 0) {
+  if (!writeAll(fd, text.data(), text.size()) || ::fsync(fd) != 0) {
     fault = "cannot be saved (" + errnoText(errno) + ")";
   }
   if (::close(fd) != 0 && fault.empty()) fault = "cannot be saved (" + errnoText(errno) + ")";

@@ -3,6 +3,7 @@
 // now and removed.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -29,5 +30,9 @@ std::optional<TempFile> createTempFile(const std::filesystem::path& dir, const s
 // that no longer runs, and any older than an hour. Returns how many were removed.
 int removeStaleTempFiles(const std::filesystem::path& dir,
                          const std::function<std::optional<std::size_t>(std::string_view)>& pidAt);
+
+// Writes all `size` bytes to `fd`, again after an interrupted call; false once a write fails or
+// writes nothing.
+bool writeAll(int fd, const void* data, std::size_t size);
 
 }  // namespace engine
