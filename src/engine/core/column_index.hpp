@@ -58,6 +58,10 @@ class ColumnIndex {
   // ones stay in, queries check active().
   void build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,
              double moveSlackPx = -1, double slackYPx = -1);
+  // The same for visitNear alone: only the positions are indexed, no box is asked for, and
+  // collect and visitIn find nothing until a full build.
+  void buildPositions(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,
+                      double moveSlackPx = -1, double slackYPx = -1);
   // Frees the contents; the next query rebuilds. Required whenever the bucket is compacted
   // (the index holds raw pointers) or an instance moved farther than the slack.
   void invalidate();
@@ -138,6 +142,10 @@ class ColumnIndex {
   std::vector<Band> bands_;
   std::vector<std::uint32_t> oddNear_;  // entries at a non-finite position
   mutable std::vector<std::uint32_t> scratch_, merged_;
+  // build()'s working list, kept so that the builds of every step allocate nothing once grown.
+  std::vector<std::uint32_t> buildCounts_;
+  void buildImpl(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,
+                 double moveSlackPx, double slackYPx, bool withBoxes);
 };
 
 template <class F>

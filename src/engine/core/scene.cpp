@@ -575,22 +575,30 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
   const ColumnIndex* first = buckets.front()->index.get();
   if (!first || !first->config().mobile) return nullptr;
   const ColumnConfig& config = first->config();
-  for (const Bucket* b : buckets) {
-    const ColumnIndex* i = b->index.get();
-    if (!i || i->config().cellPx != config.cellPx || i->config().slackPx != config.slackPx ||
-        i->config().endStepSlackPx != config.endStepSlackPx ||
-        i->config().endStepMoveSlackPx != config.endStepMoveSlackPx ||
-        i->config().endStepSlackYPx != config.endStepSlackYPx ||
-        i->config().slackYPx != config.slackYPx || !i->config().mobile)
-      return nullptr;
-  }
   Family& f = families_[&type];
+  // A bucket that joins the family or has its index replaced changes the counts or its
+  // changes, so a family found whole at its build stays so until then.
+  const bool changed =
+      !f.built || f.counts.size() != buckets.size() ||
+      !std::equal(f.changes.begin(), f.changes.end(), buckets.begin(),
+                  [](std::uint64_t c, const Bucket* b) { return c == b->changes; });
+  if (changed) {
+    for (const Bucket* b : buckets) {
+      const ColumnIndex* i = b->index.get();
+      if (!i || i->config().cellPx != config.cellPx || i->config().slackPx != config.slackPx ||
+          i->config().endStepSlackPx != config.endStepSlackPx ||
+          i->config().endStepMoveSlackPx != config.endStepMoveSlackPx ||
+          i->config().endStepSlackYPx != config.endStepSlackYPx ||
+          i->config().slackYPx != config.slackYPx || !i->config().mobile)
+        return nullptr;
+    }
+  }
   const IndexEpoch now = indexEpoch(config);
   const std::uint64_t epoch = now.epoch;
-  bool stale = !f.built || f.epoch != epoch || f.counts.size() != buckets.size();
+  bool stale = changed || f.epoch != epoch;
   std::size_t indexed = 0, fresh = 0;
   for (std::size_t b = 0; !stale && b < buckets.size(); ++b) {
-    stale = f.changes[b] != buckets[b]->changes || buckets[b]->items.size() < f.counts[b];
+    stale = buckets[b]->items.size() < f.counts[b];
     indexed += f.counts[b];
     if (!stale) fresh += buckets[b]->items.size() - f.counts[b];
   }
@@ -606,7 +614,8 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
       f.counts[b] = buckets[b]->items.size();
       f.changes[b] = buckets[b]->changes;
     }
-    f.index->build(f.scratch, epoch, now.slackPx, now.moveSlackPx, now.slackYPx);
+    // Only nearest walks use it.
+    f.index->buildPositions(f.scratch, epoch, now.slackPx, now.moveSlackPx, now.slackYPx);
     f.epoch = epoch;
     f.built = true;
   }
