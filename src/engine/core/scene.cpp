@@ -55,6 +55,9 @@ void Scene::adopt(std::unique_ptr<Instance> owned, const ObjectType& type, doubl
   inst.y = inst.ystart = inst.yprevious = y;
   s.inst = std::move(owned);
   order_.push_back(&inst);
+  withBeginStep_.push_back(&inst);
+  withStep_.push_back(&inst);
+  withEndStep_.push_back(&inst);
   bucketOf(type).items.push_back(&inst);
 }
 
@@ -195,6 +198,22 @@ void Scene::eachInPhase(F&& f) {
   for (std::size_t k = 0, n = order_.size(); k < n; ++k) f(order_[k]);
 }
 
+template <class F>
+void Scene::eachWithHandler(std::uint8_t absentBit, std::vector<Instance*>& list, F&& f) {
+  // As eachInPhase: handlers only append, so the phase's instances are the first n. Those
+  // kept close up as the walk goes; what the handlers appended follows them after.
+  const std::size_t n = list.size();
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    Instance* i = list[k];
+    if (i->absent_ & absentBit) continue;
+    list[kept++] = i;
+    if (i->active()) f(i);
+  }
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept),
+             list.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
 void Scene::start() {
   started_ = true;
   for (Instance* i : snapshot())
@@ -207,9 +226,7 @@ void Scene::step(const Input& input) {
   ++stepCount_;
   pointerLive_ = pointerLive_ || input.pointerSerial() != pointerSerialAtEntry_;
 
-  eachInPhase([](Instance* i) {
-    if (!(i->absent_ & Instance::kNoBeginStep) && i->active()) i->onBeginStep();
-  });
+  eachWithHandler(Instance::kNoBeginStep, withBeginStep_, [](Instance* i) { i->onBeginStep(); });
 
   eachInPhase([](Instance* i) {
     if (i->timerMask_ == 0) return;  // active() is asked below, for each timer
@@ -227,9 +244,7 @@ void Scene::step(const Input& input) {
     if (i->active() && i->wantsPointer) runPointer(*i, input);
   });
 
-  eachInPhase([](Instance* i) {
-    if (!(i->absent_ & Instance::kNoStep) && i->active()) i->onStep();
-  });
+  eachWithHandler(Instance::kNoStep, withStep_, [](Instance* i) { i->onStep(); });
 
   eachInPhase([](Instance* i) {
     if (!i->active()) return;
@@ -250,9 +265,7 @@ void Scene::step(const Input& input) {
   });
 
   inEndStep_ = true;
-  eachInPhase([](Instance* i) {
-    if (!(i->absent_ & Instance::kNoEndStep) && i->active()) i->onEndStep();
-  });
+  eachWithHandler(Instance::kNoEndStep, withEndStep_, [](Instance* i) { i->onEndStep(); });
   inEndStep_ = false;
 
   eachInPhase([](Instance* i) {
@@ -332,7 +345,9 @@ void Scene::runCollisions(Instance& inst) {
 void Scene::reclaim() {
   if (!anyDestroyed_) return;
   anyDestroyed_ = false;
-  std::erase_if(order_, [](Instance* i) { return i->destroyed_; });
+  const auto gone = [](Instance* i) { return i->destroyed_; };
+  std::erase_if(order_, gone);
+  for (auto* list : {&withBeginStep_, &withStep_, &withEndStep_}) std::erase_if(*list, gone);
   for (auto& [type, bucket] : buckets_) {
     // The index holds pointers to the instances about to be freed, and their order.
     if (std::erase_if(bucket->items, [](Instance* i) { return i->destroyed_; })) {
