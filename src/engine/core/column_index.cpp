@@ -46,9 +46,9 @@ void ColumnIndex::bandNear() {
   }
   // Bands of 64 px, or wider where the heights spread too far for kMostBands of them.
   const double bandPx = std::max(kBandPx, (maxY - minY) / (kMostBands - 1));
+  // Heights at or above minY: the truncation is the floor.
   for (Near& n : near_)
-    n.band = static_cast<std::uint32_t>(
-        std::min<double>(kMostBands - 1, std::floor((n.y - minY) / bandPx)));
+    n.band = static_cast<std::uint32_t>(std::min<double>(kMostBands - 1, (n.y - minY) / bandPx));
   std::sort(near_.begin(), near_.end(), [](const Near& a, const Near& b) {
     if (a.band != b.band) return a.band < b.band;
     return a.x != b.x ? a.x < b.x : a.entry < b.entry;
@@ -64,13 +64,6 @@ void ColumnIndex::bandNear() {
       band.maxY = std::max(band.maxY, n.y);
     }
   }
-}
-
-int ColumnIndex::columnOf(double x) const {
-  const double c = std::floor((x - originPx_) * perColumn_);
-  if (!(c >= 0)) return -1;  // NaN too
-  if (c >= columnCount_) return columnCount_;
-  return static_cast<int>(c);
 }
 
 void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,

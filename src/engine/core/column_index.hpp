@@ -97,7 +97,15 @@ class ColumnIndex {
   static constexpr double kMarginPx = 1.0 / 64;
   static constexpr double kNever = std::numeric_limits<double>::infinity();
 
-  int columnOf(double x) const;  // clamped to [-1, columnCount_]
+  // Clamped to [-1, columnCount_]. Compared before it is floored, which then is a truncation:
+  // floor is a library call on the processors the game is built for, and every build and
+  // query takes this twice a box.
+  int columnOf(double x) const {
+    const double c = (x - originPx_) * perColumn_;
+    if (!(c >= 0)) return -1;  // NaN too
+    if (c >= columnCount_) return columnCount_;
+    return static_cast<int>(c);
+  }
   // Whether entry e's box at the build, widened by the slacks, stays clear of `area`: the
   // columns only bound it to a column's width. NaN edges keep it in.
   bool clearOf(std::uint32_t e, const Rect& area) const {
