@@ -66,18 +66,26 @@ bool reaches(const engine::Rect& box, std::int64_t px) {
   const auto py = static_cast<std::int64_t>(std::floor(y));
   Column* c = columnAt(px);
   if (!c) return ask();
-  if (!c->placed) {
-    c->top = py - kRowsAboveFirst;
-    c->placed = true;
+  Window* w = nullptr;
+  std::int64_t row = 0;
+  for (Window& window : c->windows) {
+    if (!window.placed) {
+      window.top = py - kRowsAboveFirst;
+      window.placed = true;
+    }
+    row = py - window.top;
+    if (row >= 0 && row < kWindowRows) {
+      w = &window;
+      break;
+    }
   }
-  const std::int64_t row = py - c->top;
-  if (row < 0 || row >= kWindowRows) return ask();
+  if (!w) return ask();
   const std::uint64_t bit = std::uint64_t{1} << row;
   const auto k = static_cast<std::size_t>(kind);
-  if (c->known[k] & bit) return (c->solid[k] & bit) != 0;
+  if (w->known[k] & bit) return (w->solid[k] & bit) != 0;
   const bool answer = ask();
-  c->known[k] |= bit;
-  if (answer) c->solid[k] |= bit;
+  w->known[k] |= bit;
+  if (answer) w->solid[k] |= bit;
   return answer;
 }
 

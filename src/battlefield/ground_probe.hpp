@@ -1,11 +1,10 @@
 // GroundProbe: a memo of the precise point tests that units make against the ground pieces
 // several times a step (footing, trench and bank probes). Every ground piece stands on whole
 // pixels at its art's own size, so a point's answer is the answer for the pixel it falls in.
-// The memo keeps, for each pixel column of the field, the answers it has learnt in a 64-row
-// window around the first row asked there; a change to a piece forgets the columns it covers
-// and covered.
-// A piece off the pixel grid would break the pixel rule, so from such a piece on, every test
-// goes straight to the scene.
+// The memo keeps, for each pixel column of the field, the answers it has learnt in two 64-row
+// windows, around the first row asked there and the first outside that; a change to a piece forgets
+// the columns it covers and covered. A piece off the pixel grid would break the pixel rule, so from
+// such a piece on, every test goes straight to the scene.
 #pragma once
 
 #include <array>
@@ -57,10 +56,16 @@ class GroundProbe {
   bool memoising() const { return onGrid_; }
 
  private:
-  struct Column {
-    std::int64_t top = 0;                                // first row of the window
+  struct Window {
+    std::int64_t top = 0;                                // its first row
     bool placed = false;                                 // top is set
-    std::array<std::uint64_t, kKinds> known{}, solid{};  // a bit per row of the window
+    std::array<std::uint64_t, kKinds> known{}, solid{};  // a bit per row
+  };
+  // Two windows: the first around the first row asked, the second around the first row asked
+  // outside it (units probe at their feet and again well above or below them, at a trench's
+  // floor or a bank's top).
+  struct Column {
+    std::array<Window, 2> windows;
   };
   // A live piece as last announced: its box (a moved piece leaves those columns too) and, in
   // checked builds, its shape, so a fault can name a piece that changed without a word.

@@ -76,6 +76,35 @@ TEST(GroundProbe, ForgetsWhatAChangedPieceCovered) {
   EXPECT_EQ(disagreements(f, 3 * kBlockPx, 8 * kBlockPx), 0);
 }
 
+// A column first asked far above the ground (an aircraft's probe) keeps its second window for
+// the ground line: answers there come from the memo as in the first, and a changed piece is
+// forgotten in both.
+TEST(GroundProbe, TheSecondWindowAnswersAndForgetsAsTheFirst) {
+  BattleFixture f(field());
+  f.step();
+  const double groundY = ground_line_y(f.scene().height);
+  Barrier* block = nullptr;
+  f.scene().eachOf<Barrier>(Barrier::kType, [&](Barrier& b) {
+    if (!block && b.x == 5 * kBlockPx) block = &b;
+  });
+  ASSERT_NE(block, nullptr);
+  GroundProbe& probe = *f.parts().groundProbe;
+  const double x0 = 3 * kBlockPx, x1 = 8 * kBlockPx;
+  for (double x = x0; x < x1; x += 0.37)
+    for (Kind kind : {Kind::Ground, Kind::Barrier, Kind::Trench})
+      EXPECT_FALSE(probe.solid(f.scene(), kind, x, groundY - 150)) << x;
+  EXPECT_EQ(disagreements(f, x0, x1), 0);
+  const double x = block->x + 10, y = groundY + 5;
+  ASSERT_TRUE(probe.solid(f.scene(), Kind::Barrier, x, y));
+  f.scene().destroy(*block);
+  EXPECT_FALSE(probe.solid(f.scene(), Kind::Barrier, x, y)) << "the memo still had the block";
+  EXPECT_EQ(disagreements(f, x0, x1), 0);
+  // Beyond both windows the scene answers.
+  for (double far : {groundY - 300, groundY + 300})
+    EXPECT_EQ(probe.solid(f.scene(), Kind::Ground, x, far),
+              f.scene().collisionPoint(x, far, Ground::kType, true) != nullptr);
+}
+
 TEST(GroundProbe, APieceOffThePixelGridSendsEveryTestToTheScene) {
   BattleFixture f(field());
   f.step();

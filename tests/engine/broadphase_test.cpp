@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/column_index.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "support/test_game.hpp"
@@ -26,6 +27,7 @@ constexpr ObjectType kRock{"Rock", &kGround};  // first created after the index 
 constexpr ObjectType kUnit{"Unit", &kThing};
 constexpr ObjectType kUnitA{"UnitA", &kUnit};
 constexpr ObjectType kUnitB{"UnitB", &kUnit};
+constexpr ObjectType kUnitC{"UnitC", &kUnit};     // its first instance comes late
 constexpr ObjectType kMarker{"Marker", &kThing};  // never indexed
 constexpr ObjectType kProber{"Prober"};
 
@@ -516,6 +518,68 @@ TEST_F(BroadphaseCaseTest, ABoxGrowingWithinTheSlackIsFoundAtItsNewEdgesWhereHei
         << p.x << ", " << p.y;
   }
   EXPECT_EQ(scene.collisionLine({1000, 250}, {1000, 283}, kUnitB, true), &b);
+}
+
+// An index of positions alone walks the same instances as a full one, nearest in x first,
+// and offers nothing to box queries.
+TEST_F(BroadphaseCaseTest, AnIndexOfPositionsWalksAsAFullOneAndOffersNoBoxes) {
+  std::vector<Instance*> units;
+  for (int i = 0; i < 12; ++i)
+    units.push_back(&box(kUnitA, 90.0 * i + 7 * (i % 3), 300 - 40 * (i % 4)));
+  engine::ColumnConfig config;
+  config.cellPx = 8;
+  config.slackPx = kUnitSlackPx;
+  config.mobile = true;
+  config.slackYPx = 1;
+  engine::ColumnIndex full(config), positions(config);
+  full.build(units, 1, kUnitSlackPx, 0.5);
+  positions.buildPositions(units, 1, kUnitSlackPx, 0.5);
+  for (double py : {290.0, 100.0}) {
+    for (double px : {-50.0, 0.0, 333.0, 512.5, 1200.0}) {
+      for (double bound : {40.0, 200.0, 1e9}) {
+        auto walk = [&](const engine::ColumnIndex& index) {
+          std::vector<Instance*> seen;
+          double best = bound * bound;
+          index.visitNear(px, py, best, [&](Instance& i) {
+            seen.push_back(&i);
+            const double dx = i.x - px, dy = i.y - py;
+            best = std::min(best, dx * dx + dy * dy);
+            return best;
+          });
+          return seen;
+        };
+        EXPECT_EQ(walk(positions), walk(full)) << px << ", " << py << " within " << bound;
+      }
+    }
+  }
+  std::vector<Instance*> found;
+  positions.collect({-1e6, -1e6, 1e6, 1e6}, found);
+  EXPECT_TRUE(found.empty());
+  EXPECT_FALSE(positions.visitIn({-1e6, -1e6, 1e6, 1e6}, [](Instance&) { return true; }));
+  full.collect({-1e6, -1e6, 1e6, 1e6}, found);
+  EXPECT_EQ(found.size(), units.size());
+}
+
+// The nearest walk over a family of buckets follows the family's changes within a step: a
+// bucket that joins it, and a bucket whose index is set up anew, unlike the others' (the walk
+// then goes bucket by bucket), and again like them.
+TEST_F(BroadphaseCaseTest, TheNearestOverAFamilyFollowsBucketsJoiningAndIndexesChanging) {
+  Instance& a = box(kUnitA, 1000, 300);
+  Instance& b = box(kUnitB, 1200, 300);
+  scene.step(input);
+  ASSERT_EQ(scene.nearest(1110, 300, kUnit), &b);  // the family is built
+  Instance& c = box(kUnitC, 1120, 300);
+  EXPECT_EQ(scene.nearest(1110, 300, kUnit), &c);
+  scene.indexColumns(kUnitB, 64, kUnitSlackPx, false);
+  b.x = 1112;
+  scene.invalidateIndex(b);
+  EXPECT_EQ(scene.nearest(1110, 300, kUnit), &b);
+  scene.indexColumns(kUnitB, 8, kUnitSlackPx, true);
+  b.x = 1300;
+  EXPECT_EQ(scene.nearest(1110, 300, kUnit), &c);
+  c.x = 2000;
+  scene.step(input);
+  EXPECT_EQ(scene.nearest(1110, 300, kUnit), &a);
 }
 
 }  // namespace

@@ -79,6 +79,47 @@ TEST_F(SceneTest, StepRunsHandlersInTheFixedOrder) {
   (void)s;
 }
 
+// Instances without a step handler, among others with it, some made within a phase and some
+// destroyed: every step runs the handlers there are, in creation order, the new ones from the
+// next phase of theirs on (a handler-less instance is dropped from its phase's walk).
+class Spawner : public Tracer {
+ public:
+  using Tracer::Tracer;
+  void onStep() override {
+    Tracer::onStep();
+    if (spawn-- > 0) scene().create<Tracer>(kProbe, 0, 0, "new" + std::to_string(spawn));
+  }
+  int spawn = 0;
+};
+
+TEST_F(SceneTest, PhasesRunTheHandlersThereAreInCreationOrderAsInstancesComeAndGo) {
+  Scene& s = start([](Scene&) {});
+  s.create<Instance>(kProbe, 0, 0);  // no handler at all
+  auto& a = s.create<Tracer>(kProbe, 0, 0, "a");
+  s.create<Instance>(kProbe, 0, 0);
+  auto& b = s.create<Spawner>(kProbe, 0, 0, "b");
+  b.spawn = 1;
+  log.clear();
+  game->step();
+  EXPECT_EQ(log, (std::vector<std::string>{"a:begin", "b:begin", "a:step", "b:step", "new0:create",
+                                           "a:end", "b:end", "new0:end"}));
+  log.clear();
+  s.destroy(a);
+  s.create<Instance>(kProbe, 0, 0);
+  game->step();
+  EXPECT_EQ(log, (std::vector<std::string>{"a:destroy", "b:begin", "new0:begin", "b:step",
+                                           "new0:step", "b:end", "new0:end"}));
+  log.clear();
+  s.deactivate(b);
+  game->step();
+  EXPECT_EQ(log, (std::vector<std::string>{"new0:begin", "new0:step", "new0:end"}));
+  log.clear();
+  s.activate(b.id());
+  game->step();
+  EXPECT_EQ(log, (std::vector<std::string>{"b:begin", "new0:begin", "b:step", "new0:step", "b:end",
+                                           "new0:end"}));
+}
+
 TEST_F(SceneTest, CreationRunsCreateAtOnceAndSceneStartAfterAllCreations) {
   start([](Scene& sc) {
     sc.create<Tracer>(kProbe, 0, 0, "a");

@@ -46,9 +46,9 @@ void ColumnIndex::bandNear() {
   }
   // Bands of 64 px, or wider where the heights spread too far for kMostBands of them.
   const double bandPx = std::max(kBandPx, (maxY - minY) / (kMostBands - 1));
+  // Heights at or above minY: the truncation is the floor.
   for (Near& n : near_)
-    n.band = static_cast<std::uint32_t>(
-        std::min<double>(kMostBands - 1, std::floor((n.y - minY) / bandPx)));
+    n.band = static_cast<std::uint32_t>(std::min<double>(kMostBands - 1, (n.y - minY) / bandPx));
   std::sort(near_.begin(), near_.end(), [](const Near& a, const Near& b) {
     if (a.band != b.band) return a.band < b.band;
     return a.x != b.x ? a.x < b.x : a.entry < b.entry;
@@ -66,15 +66,18 @@ void ColumnIndex::bandNear() {
   }
 }
 
-int ColumnIndex::columnOf(double x) const {
-  const double c = std::floor((x - originPx_) * perColumn_);
-  if (!(c >= 0)) return -1;  // NaN too
-  if (c >= columnCount_) return columnCount_;
-  return static_cast<int>(c);
-}
-
 void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,
                         double moveSlackPx, double slackYPx) {
+  buildImpl(items, epoch, slackPx, moveSlackPx, slackYPx, true);
+}
+
+void ColumnIndex::buildPositions(std::span<Instance* const> items, std::uint64_t epoch,
+                                 double slackPx, double moveSlackPx, double slackYPx) {
+  buildImpl(items, epoch, slackPx, moveSlackPx, slackYPx, false);
+}
+
+void ColumnIndex::buildImpl(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,
+                            double moveSlackPx, double slackYPx, bool withBoxes) {
   invalidate();
   built_ = true;
   builtEpoch_ = epoch;
@@ -91,11 +94,13 @@ void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t epoch, d
     if (!inst->alive()) continue;
     const auto e = static_cast<std::uint32_t>(entries_.size());
     entries_.push_back(inst);
-    const Rect box = inst->bounds();
-    boxes.push_back(box);
-    if (std::isfinite(box.left) && std::isfinite(box.right) && box.left <= box.right) {
-      minLeft = std::min(minLeft, box.left);
-      maxRight = std::max(maxRight, box.right);
+    if (withBoxes) {
+      const Rect box = inst->bounds();
+      boxes.push_back(box);
+      if (std::isfinite(box.left) && std::isfinite(box.right) && box.left <= box.right) {
+        minLeft = std::min(minLeft, box.left);
+        maxRight = std::max(maxRight, box.right);
+      }
     }
     if (std::isfinite(inst->x) && std::isfinite(inst->y)) {
       near_.push_back({inst->x, inst->y, e});
@@ -104,6 +109,7 @@ void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t epoch, d
     }
   }
   bandNear();
+  if (!withBoxes) return;  // no columns: entries are in neither them nor wide_
 
   firstColumn_.assign(entries_.size(), -1);
   if (minLeft <= maxRight) {
@@ -117,7 +123,8 @@ void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t epoch, d
     columnCount_ = static_cast<int>(std::min(maxColumns, std::floor(spanPx / columnPx_))) + 1;
   }
 
-  std::vector<std::uint32_t> counts(static_cast<std::size_t>(columnCount_), 0);
+  std::vector<std::uint32_t>& counts = buildCounts_;
+  counts.assign(static_cast<std::size_t>(columnCount_), 0);
   for (std::uint32_t e = 0; e < entries_.size(); ++e) {
     const Rect& box = boxes[e];
     const int c0 = columnOf(box.left), c1 = columnOf(box.right);
@@ -134,7 +141,8 @@ void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t epoch, d
     columnStart_[i + 1] = columnStart_[i] + counts[i];
   }
   columnEntries_.resize(columnStart_.back());
-  std::vector<std::uint32_t> fill(columnStart_.begin(), columnStart_.end() - 1);
+  std::vector<std::uint32_t>& fill = buildCounts_;  // the counts are spent: each column's cursor
+  fill.assign(columnStart_.begin(), columnStart_.end() - 1);
   for (std::uint32_t e = 0; e < entries_.size(); ++e) {
     if (firstColumn_[e] < 0) continue;
     const int c1 = columnOf(boxes[e].right);

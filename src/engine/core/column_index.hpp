@@ -58,6 +58,10 @@ class ColumnIndex {
   // ones stay in, queries check active().
   void build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,
              double moveSlackPx = -1, double slackYPx = -1);
+  // The same for visitNear alone: only the positions are indexed, no box is asked for, and
+  // collect and visitIn find nothing until a full build.
+  void buildPositions(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,
+                      double moveSlackPx = -1, double slackYPx = -1);
   // Frees the contents; the next query rebuilds. Required whenever the bucket is compacted
   // (the index holds raw pointers) or an instance moved farther than the slack.
   void invalidate();
@@ -93,7 +97,15 @@ class ColumnIndex {
   static constexpr double kMarginPx = 1.0 / 64;
   static constexpr double kNever = std::numeric_limits<double>::infinity();
 
-  int columnOf(double x) const;  // clamped to [-1, columnCount_]
+  // Clamped to [-1, columnCount_]. Compared before it is floored, which then is a truncation:
+  // floor is a library call on the processors the game is built for, and every build and
+  // query takes this twice a box.
+  int columnOf(double x) const {
+    const double c = (x - originPx_) * perColumn_;
+    if (!(c >= 0)) return -1;  // NaN too
+    if (c >= columnCount_) return columnCount_;
+    return static_cast<int>(c);
+  }
   // Whether entry e's box at the build, widened by the slacks, stays clear of `area`: the
   // columns only bound it to a column's width. NaN edges keep it in.
   bool clearOf(std::uint32_t e, const Rect& area) const {
@@ -138,6 +150,10 @@ class ColumnIndex {
   std::vector<Band> bands_;
   std::vector<std::uint32_t> oddNear_;  // entries at a non-finite position
   mutable std::vector<std::uint32_t> scratch_, merged_;
+  // build()'s working list, kept so that the builds of every step allocate nothing once grown.
+  std::vector<std::uint32_t> buildCounts_;
+  void buildImpl(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,
+                 double moveSlackPx, double slackYPx, bool withBoxes);
 };
 
 template <class F>

@@ -55,6 +55,9 @@ void Scene::adopt(std::unique_ptr<Instance> owned, const ObjectType& type, doubl
   inst.y = inst.ystart = inst.yprevious = y;
   s.inst = std::move(owned);
   order_.push_back(&inst);
+  withBeginStep_.push_back(&inst);
+  withStep_.push_back(&inst);
+  withEndStep_.push_back(&inst);
   bucketOf(type).items.push_back(&inst);
 }
 
@@ -195,6 +198,22 @@ void Scene::eachInPhase(F&& f) {
   for (std::size_t k = 0, n = order_.size(); k < n; ++k) f(order_[k]);
 }
 
+template <class F>
+void Scene::eachWithHandler(std::uint8_t absentBit, std::vector<Instance*>& list, F&& f) {
+  // As eachInPhase: handlers only append, so the phase's instances are the first n. Those
+  // kept close up as the walk goes; what the handlers appended follows them after.
+  const std::size_t n = list.size();
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    Instance* i = list[k];
+    if (i->absent_ & absentBit) continue;
+    list[kept++] = i;
+    if (i->active()) f(i);
+  }
+  list.erase(list.begin() + static_cast<std::ptrdiff_t>(kept),
+             list.begin() + static_cast<std::ptrdiff_t>(n));
+}
+
 void Scene::start() {
   started_ = true;
   for (Instance* i : snapshot())
@@ -207,9 +226,7 @@ void Scene::step(const Input& input) {
   ++stepCount_;
   pointerLive_ = pointerLive_ || input.pointerSerial() != pointerSerialAtEntry_;
 
-  eachInPhase([](Instance* i) {
-    if (!(i->absent_ & Instance::kNoBeginStep) && i->active()) i->onBeginStep();
-  });
+  eachWithHandler(Instance::kNoBeginStep, withBeginStep_, [](Instance* i) { i->onBeginStep(); });
 
   eachInPhase([](Instance* i) {
     if (i->timerMask_ == 0) return;  // active() is asked below, for each timer
@@ -227,9 +244,7 @@ void Scene::step(const Input& input) {
     if (i->active() && i->wantsPointer) runPointer(*i, input);
   });
 
-  eachInPhase([](Instance* i) {
-    if (!(i->absent_ & Instance::kNoStep) && i->active()) i->onStep();
-  });
+  eachWithHandler(Instance::kNoStep, withStep_, [](Instance* i) { i->onStep(); });
 
   eachInPhase([](Instance* i) {
     if (!i->active()) return;
@@ -250,9 +265,7 @@ void Scene::step(const Input& input) {
   });
 
   inEndStep_ = true;
-  eachInPhase([](Instance* i) {
-    if (!(i->absent_ & Instance::kNoEndStep) && i->active()) i->onEndStep();
-  });
+  eachWithHandler(Instance::kNoEndStep, withEndStep_, [](Instance* i) { i->onEndStep(); });
   inEndStep_ = false;
 
   eachInPhase([](Instance* i) {
@@ -332,7 +345,9 @@ void Scene::runCollisions(Instance& inst) {
 void Scene::reclaim() {
   if (!anyDestroyed_) return;
   anyDestroyed_ = false;
-  std::erase_if(order_, [](Instance* i) { return i->destroyed_; });
+  const auto gone = [](Instance* i) { return i->destroyed_; };
+  std::erase_if(order_, gone);
+  for (auto* list : {&withBeginStep_, &withStep_, &withEndStep_}) std::erase_if(*list, gone);
   for (auto& [type, bucket] : buckets_) {
     // The index holds pointers to the instances about to be freed, and their order.
     if (std::erase_if(bucket->items, [](Instance* i) { return i->destroyed_; })) {
@@ -575,22 +590,30 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
   const ColumnIndex* first = buckets.front()->index.get();
   if (!first || !first->config().mobile) return nullptr;
   const ColumnConfig& config = first->config();
-  for (const Bucket* b : buckets) {
-    const ColumnIndex* i = b->index.get();
-    if (!i || i->config().cellPx != config.cellPx || i->config().slackPx != config.slackPx ||
-        i->config().endStepSlackPx != config.endStepSlackPx ||
-        i->config().endStepMoveSlackPx != config.endStepMoveSlackPx ||
-        i->config().endStepSlackYPx != config.endStepSlackYPx ||
-        i->config().slackYPx != config.slackYPx || !i->config().mobile)
-      return nullptr;
-  }
   Family& f = families_[&type];
+  // A bucket that joins the family or has its index replaced changes the counts or its
+  // changes, so a family found whole at its build stays so until then.
+  const bool changed =
+      !f.built || f.counts.size() != buckets.size() ||
+      !std::equal(f.changes.begin(), f.changes.end(), buckets.begin(),
+                  [](std::uint64_t c, const Bucket* b) { return c == b->changes; });
+  if (changed) {
+    for (const Bucket* b : buckets) {
+      const ColumnIndex* i = b->index.get();
+      if (!i || i->config().cellPx != config.cellPx || i->config().slackPx != config.slackPx ||
+          i->config().endStepSlackPx != config.endStepSlackPx ||
+          i->config().endStepMoveSlackPx != config.endStepMoveSlackPx ||
+          i->config().endStepSlackYPx != config.endStepSlackYPx ||
+          i->config().slackYPx != config.slackYPx || !i->config().mobile)
+        return nullptr;
+    }
+  }
   const IndexEpoch now = indexEpoch(config);
   const std::uint64_t epoch = now.epoch;
-  bool stale = !f.built || f.epoch != epoch || f.counts.size() != buckets.size();
+  bool stale = changed || f.epoch != epoch;
   std::size_t indexed = 0, fresh = 0;
   for (std::size_t b = 0; !stale && b < buckets.size(); ++b) {
-    stale = f.changes[b] != buckets[b]->changes || buckets[b]->items.size() < f.counts[b];
+    stale = buckets[b]->items.size() < f.counts[b];
     indexed += f.counts[b];
     if (!stale) fresh += buckets[b]->items.size() - f.counts[b];
   }
@@ -606,7 +629,8 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
       f.counts[b] = buckets[b]->items.size();
       f.changes[b] = buckets[b]->changes;
     }
-    f.index->build(f.scratch, epoch, now.slackPx, now.moveSlackPx, now.slackYPx);
+    // Only nearest walks use it.
+    f.index->buildPositions(f.scratch, epoch, now.slackPx, now.moveSlackPx, now.slackYPx);
     f.epoch = epoch;
     f.built = true;
   }

@@ -254,6 +254,10 @@ class Scene {
   // inactive and destroyed ones too: every phase checks.
   template <class F>
   void eachInPhase(F&& f);
+  // The same for the phase of one step handler (Instance::kNoBeginStep and the like): only the
+  // active instances that may have it, from `list`, which drops those found to lack it.
+  template <class F>
+  void eachWithHandler(std::uint8_t absentBit, std::vector<Instance*>& list, F&& f);
   void runPointer(Instance& inst, const Input& input);
   void runCollisions(Instance& inst);
   void reclaim();
@@ -279,6 +283,10 @@ class Scene {
   std::vector<Slot> slots_;
   std::vector<std::uint32_t> freeSlots_;
   std::vector<Instance*> order_;  // creation order, destroyed ones until reclaimed
+  // order_ less the instances found to lack the begin-step, step and end-step handler: a type
+  // learns it lacks one at its first call, and never gains it again, so a field of scenery
+  // costs those phases nothing after the first step.
+  std::vector<Instance*> withBeginStep_, withStep_, withEndStep_;
   std::unordered_map<const ObjectType*, std::unique_ptr<Bucket>> buckets_;
   // Query cache: for each asked-for type, the buckets of it and its derived types.
   mutable std::unordered_map<const ObjectType*, std::vector<Bucket*>> queryCache_;
