@@ -331,6 +331,7 @@ TEST_F(SdlVoices, AnEffectRenderedOnFirstPlayIsKeptOnceMadeAndMusicIsNot) {
 
 // A piece held ready is made ahead of its first play, on a worker, and stays made after its
 // voices end until the last hold is let go; an unheld piece is released when it ends.
+// Held, a piece waits mono at the bank's rate, and is in the device's format only while it plays.
 TEST_F(SdlVoices, APieceHeldReadyIsMadeAheadAndKeptUntilTheHoldEnds) {
   std::vector<std::string> errors;
   bank_.merge(SoundBank::fromJson(nlohmann::json::parse(R"({"sounds": {
@@ -345,18 +346,24 @@ TEST_F(SdlVoices, APieceHeldReadyIsMadeAheadAndKeptUntilTheHoldEnds) {
       audio.update(10);
     }
   };
+  const std::size_t effects = audio.heldBytes();
+  const std::size_t mono = engine::synthesise(*bank_.onDemand("phrase")).samples.size() * 4;
   EXPECT_FALSE(audio.isReady("phrase"));
   audio.keepReady("phrase", true);
   audio.keepReady("phrase", true);  // two holders
   settle([&] { return audio.isReady("phrase"); });
   ASSERT_TRUE(audio.isReady("phrase")) << "made without being played";
+  EXPECT_EQ(audio.heldBytes(), effects + mono) << "held mono, not yet in the device's format";
 
   const VoiceId v = audio.play("phrase", false, 0);
   ASSERT_NE(v, 0u);
+  EXPECT_TRUE(audio.isPlaying(v)) << "a piece held ready starts at its play";
+  EXPECT_GT(audio.heldBytes(), effects + mono);
   settle([&] { return !audio.isPlaying(v); });
   EXPECT_FALSE(audio.isPlaying(v));
   audio.update(10);
   EXPECT_TRUE(audio.isReady("phrase")) << "held: kept after its voice ended";
+  EXPECT_EQ(audio.heldBytes(), effects + mono) << "its device buffer went with its voice";
 
   audio.keepReady("phrase", false);
   audio.update(10);
@@ -364,6 +371,7 @@ TEST_F(SdlVoices, APieceHeldReadyIsMadeAheadAndKeptUntilTheHoldEnds) {
   audio.keepReady("phrase", false);
   audio.update(10);
   EXPECT_FALSE(audio.isReady("phrase")) << "released once nobody holds it";
+  EXPECT_EQ(audio.heldBytes(), effects);
   audio.keepReady("click", true);  // made at load: nothing to hold, and no harm
   EXPECT_TRUE(audio.isReady("click"));
 }

@@ -293,6 +293,32 @@ TEST(SpriteBankOnDemand, AFrameOfAnotherSizeIsNamedAndFitted) {
 
 // ---- Several at once ------------------------------------------------------------------------
 
+// A page's texture is as large as the page: a page is no taller than its lowest frame and the
+// padding under it, every frame lies on its page, and a sprite added after load still does.
+TEST(SpriteBankPages, EachPageIsOnlyAsTallAsTheFramesItHolds) {
+  ArtFolder art;
+  for (const fs::path& manifest : {art.manifestPath(), testing_support::shippedManifest()}) {
+    auto l = load(manifest);
+    ASSERT_TRUE(l->errors.empty()) << l->errors.front();
+    const int atLoad = l->bank.pageCount();
+    const std::vector<Image> added(3, Image{6, 5, std::vector<std::uint8_t>(6 * 5 * 4, 255)});
+    l->bank.add("spr_added_after_load", added, 0, 0, MaskKind::Box);
+    std::vector<int> lowest(static_cast<std::size_t>(l->bank.pageCount()), 0);
+    for (const Sprite* s : l->bank.sprites()) {
+      for (const engine::SpriteFrame& f : s->frames) {
+        ASSERT_LT(f.page, l->bank.pageCount()) << s->name;
+        EXPECT_LE(f.x + s->width, l->bank.pageWidth(f.page)) << s->name;
+        EXPECT_LE(f.y + s->height, l->bank.pageHeight(f.page)) << s->name;
+        int& low = lowest[static_cast<std::size_t>(f.page)];
+        low = std::max(low, f.y + s->height);
+      }
+    }
+    for (int p = 0; p < atLoad; ++p)  // a page opened after load is whole: more may come
+      EXPECT_LE(l->bank.pageHeight(p), lowest[static_cast<std::size_t>(p)] + 2)
+          << manifest << " page " << p;
+  }
+}
+
 TEST(SpriteBankParallel, TheShippedArtMadeTogetherEqualsItMadeOneByOne) {
   engine::SpriteBankOptions one, many;
   one.threads = 1;

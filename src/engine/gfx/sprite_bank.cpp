@@ -23,8 +23,11 @@
 namespace engine {
 namespace {
 
-constexpr int kPageSize = 2048;
-constexpr int kLargeSide = 1024;  // a frame this big in either side gets a page of its own
+// A page's texture is made whole when the first of its frames is drawn, so a scene holds every
+// page it draws from: pages of 1024 (4 MB) let a scene hold about what it draws, where pages
+// of 2048 held 16 MB for a single frame. A frame above kLargeSide gets a page of its own size.
+constexpr int kPageSize = 1024;
+constexpr int kLargeSide = 512;
 constexpr int kPadPx = 2;
 constexpr long long kMaxSidePx = 8192;    // a frame's side; keeps every picture's bytes in range
 constexpr long long kMaxStripPx = 65536;  // the width of a strip of frames
@@ -159,7 +162,7 @@ class SpriteStore {
           return;
         }
       }
-      if (sp.nextY + ph <= kPageSize) {
+      if (sp.nextY + ph <= sp.height) {
         sp.shelves.push_back({sp.nextY, ph, pw});
         page = static_cast<int>(i);
         px = 0;
@@ -171,6 +174,14 @@ class SpriteStore {
     pages.push_back({kPageSize, kPageSize, {{0, ph, pw}}, ph});
     page = static_cast<int>(pages.size()) - 1;
     px = py = 0;
+  }
+
+  // Cuts every shelf page down to the shelves it holds: a page's texture is as large as the page,
+  // and the last page of a manifest is seldom full. A trimmed page takes no new shelf (its
+  // texture may already exist at that size); later sprites fill its shelves' ends or a new page.
+  void trimPages() {
+    for (PageSpace& sp : pages)
+      if (sp.nextY > 0) sp.height = sp.nextY;
   }
 
   // A new sprite with its frames placed; `frames` frames of w x h.
@@ -501,6 +512,7 @@ SpriteBank SpriteBank::load(const std::filesystem::path& manifest,
     e.files = std::move(files);
     e.strip = strip;
   }
+  st.trimPages();
   return bank;
 }
 

@@ -264,14 +264,12 @@ void SdlAudio::startMade() {
       ++it;
       continue;
     }
-    Sound s;
-    s.data = it->second.get();
-    if (!s.data.empty())
-      s.chunk = Mix_QuickLoad_RAW(s.data.data(), static_cast<Uint32>(s.data.size()));
-    if (s.chunk)
-      sounds_.emplace(it->first, std::move(s));
-    else
+    Made made = it->second.get();
+    if (!made.pcm.samples.empty()) {
+      ready_.insert_or_assign(it->first, std::move(made.pcm));
+    } else if (!load(it->first, std::move(made.data))) {
       recipes_.erase(it->first);  // it cannot be made: later plays play nothing
+    }
     it = making_.erase(it);
   }
   for (auto w = waiting_.begin(); w != waiting_.end();) {
@@ -281,6 +279,7 @@ void SdlAudio::startMade() {
       continue;
     }
     if (c >= 0) {  // else it was stopped or displaced while it waited
+      loadReady(w->sound);
       auto made = sounds_.find(w->sound);
       if (made != sounds_.end() && Mix_PlayChannel(c, made->second.chunk, w->loop ? -1 : 0) >= 0) {
         armFall(c);
@@ -290,14 +289,33 @@ void SdlAudio::startMade() {
     }
     w = waiting_.erase(w);
   }
+  // A piece made ahead whose hold ended while it was being made is not kept.
+  for (auto r = ready_.begin(); r != ready_.end();)
+    r = held_.find(r->first) == held_.end() ? ready_.erase(r) : std::next(r);
+}
+
+bool SdlAudio::load(const std::string& name, std::vector<std::uint8_t> data) {
+  Sound s;
+  s.data = std::move(data);
+  if (!s.data.empty())
+    s.chunk = Mix_QuickLoad_RAW(s.data.data(), static_cast<Uint32>(s.data.size()));
+  if (!s.chunk) return false;
+  sounds_.insert_or_assign(name, std::move(s));
+  return true;
+}
+
+bool SdlAudio::loadReady(std::string_view sound) {
+  if (sounds_.find(sound) != sounds_.end()) return true;
+  auto r = ready_.find(sound);
+  return r != ready_.end() && load(r->first, convert(r->second, *format_));
 }
 
 void SdlAudio::releaseSilentPieces() {
   if (releasable_.empty() || !falling_.empty()) return;  // freeing a chunk halts its channel
   for (auto it = sounds_.begin(); it != sounds_.end();) {
-    if (releasable_.find(it->first) != releasable_.end() && held_.find(it->first) == held_.end() &&
-        !voices_.isPlaying(it->first)) {
-      Mix_FreeChunk(it->second.chunk);  // the buffer goes with the entry
+    if (releasable_.find(it->first) != releasable_.end() && !voices_.isPlaying(it->first)) {
+      // The buffer goes with the entry; a piece held ready keeps its PCM in `ready_`.
+      Mix_FreeChunk(it->second.chunk);
       it = sounds_.erase(it);
     } else {
       ++it;
@@ -311,6 +329,7 @@ void SdlAudio::applyGain(int channel) {
 
 VoiceId SdlAudio::play(std::string_view sound, bool loop, int priority) {
   if (!ok_) return 0;
+  loadReady(sound);  // a piece held ready is put in the device's format as it starts
   auto it = sounds_.find(sound);
   if (it == sounds_.end()) return playOnDemand(sound, loop, priority);
   releaseFinished();
@@ -335,18 +354,25 @@ void SdlAudio::make(const std::string& name, const synth::Recipe& recipe, bool a
     done = std::make_shared<std::promise<void>>();
     aheadQueue_ = done->get_future().share();
   }
-  auto work = [recipe, format = *format_, before, done] {
+  // One made ahead stays mono at the bank's rate, a quarter to a half of the device's format,
+  // until it plays; one played now is converted here, off the game thread.
+  auto work = [recipe, format = *format_, before, done, ahead] {
     if (before.valid()) before.wait();
-    std::vector<std::uint8_t> out = convert(synthesise(recipe), format);
+    Made out;
+    out.pcm = synthesise(recipe);
+    if (!ahead) {
+      out.data = convert(out.pcm, format);
+      out.pcm = {};
+    }
     if (done) done->set_value();
     return out;
   };
-  std::future<std::vector<std::uint8_t>> made;
+  std::future<Made> made;
   try {
     made = std::async(std::launch::async, work);
   } catch (const std::system_error&) {
     // No thread to be had: make it here, at the cost of a pause.
-    std::promise<std::vector<std::uint8_t>> now;
+    std::promise<Made> now;
     now.set_value(work());
     made = now.get_future();
   }
@@ -358,14 +384,18 @@ void SdlAudio::keepReady(std::string_view sound, bool keep) {
   if (!ok_ || recipe == recipes_.end()) return;  // made at load, or unknown: nothing to keep
   auto held = held_.find(sound);
   if (!keep) {
-    if (held != held_.end() && --held->second <= 0) held_.erase(held);
+    if (held != held_.end() && --held->second <= 0) {
+      held_.erase(held);
+      ready_.erase(recipe->first);
+    }
     return;
   }
   if (held == held_.end())
     held_.emplace(recipe->first, 1);
   else
     ++held->second;
-  if (sounds_.find(sound) == sounds_.end() && making_.find(sound) == making_.end())
+  if (sounds_.find(sound) == sounds_.end() && ready_.find(sound) == ready_.end() &&
+      making_.find(sound) == making_.end())
     make(recipe->first, recipe->second, true);
 }
 
@@ -437,6 +467,13 @@ void SdlAudio::update(int elapsedMs) {
   for (int c : a.ended) Mix_HaltChannel(c);
   for (int c : a.gainChanged) applyGain(c);
   releaseSilentPieces();
+}
+
+std::size_t SdlAudio::heldBytes() const {
+  std::size_t bytes = 0;
+  for (const auto& [name, s] : sounds_) bytes += s.data.size();
+  for (const auto& [name, pcm] : ready_) bytes += pcm.samples.size() * sizeof(float);
+  return bytes;
 }
 
 bool SdlAudio::hasSound(std::string_view sound) const {

@@ -4,9 +4,9 @@
 // its voice counts as playing at once and sounds from the first update() after it is ready.
 // An effect (kOnFirstPlay) is kept from then on. A piece loaded on demand (music, large) is
 // released by update() once no voice plays it, to be made again if played, unless keepReady
-// holds it: then it is made ahead and kept until the hold ends. A voice stopped
-// while it sounds falls to silence over a few ms (no click) before its channel is halted.
-// Without a device it stays silent (ok() is false). Only one may exist at a time.
+// holds it: then it is made ahead and kept, mono, until the hold ends, and converted as it plays. A
+// voice stopped while it sounds falls to silence over a few ms (no click) before its channel is
+// halted. Without a device it stays silent (ok() is false). Only one may exist at a time.
 #pragma once
 
 #include <cstdint>
@@ -51,7 +51,12 @@ class SdlAudio final : public Audio {
   bool hasSound(std::string_view sound) const override;
   void keepReady(std::string_view sound, bool keep) override;
   // The sound is made and loaded, so a play starts it on this call's update.
-  bool isReady(std::string_view sound) const { return sounds_.find(sound) != sounds_.end(); }
+  bool isReady(std::string_view sound) const {
+    return sounds_.find(sound) != sounds_.end() || ready_.find(sound) != ready_.end();
+  }
+
+  // The bytes of sound it holds: every buffer in the device's format and every piece held ready.
+  std::size_t heldBytes() const;
 
   struct MixFormat;  // the device's format, read by the mixing thread
   struct Fall;       // one play's fall to silence, run by the mixing thread
@@ -61,6 +66,12 @@ class SdlAudio final : public Audio {
     std::vector<std::uint8_t> data;  // in the device's format; the chunk points into it
     Mix_Chunk* chunk = nullptr;
   };
+  // What a worker made: `pcm` for a piece made ahead, else `data` in the device's format; both
+  // empty for a piece that failed.
+  struct Made {
+    Pcm pcm;
+    std::vector<std::uint8_t> data;
+  };
   // A voice of a piece still being synthesised: it holds its channel, silent, until then.
   struct Waiting {
     VoiceId id = 0;
@@ -68,7 +79,9 @@ class SdlAudio final : public Audio {
     bool loop = false;
   };
   void open(const SoundBank& bank);
-  void releaseFinished();  // frees the channels the mixer has played to their end
+  bool load(const std::string& name, std::vector<std::uint8_t> data);  // false: no chunk
+  bool loadReady(std::string_view sound);  // a piece held ready into `sounds_`; false: none
+  void releaseFinished();                  // frees the channels the mixer has played to their end
   void applyGain(int channel);
   VoiceId playOnDemand(std::string_view sound, bool loop, int priority);
   bool waitingOn(int channel) const;
@@ -92,8 +105,10 @@ class SdlAudio final : public Audio {
   std::map<std::string, Sound, std::less<>> sounds_;
   std::map<std::string, synth::Recipe, std::less<>> recipes_;  // the sounds made when played
   std::set<std::string, std::less<>> releasable_;  // of those, the ones freed when silent
-  // Pieces being synthesised, in the device's format; an empty result is a piece that failed.
-  std::map<std::string, std::future<std::vector<std::uint8_t>>, std::less<>> making_;
+  // Pieces held ready, mono at the bank's rate: a piece is in the device's format (in
+  // `sounds_`) only while it plays, since a converted piece is two to four times the size.
+  std::map<std::string, Pcm, std::less<>> ready_;
+  std::map<std::string, std::future<Made>, std::less<>> making_;  // pieces being synthesised
   std::vector<Waiting> waiting_;
   std::map<std::string, int, std::less<>> held_;  // keepReady counts, by piece
   std::shared_future<void> aheadQueue_;           // done when the last piece made ahead is
