@@ -88,6 +88,8 @@ int runWindowed(const AppOptions& options) {
   auto secondStart = last;
   int framesThisSecond = 0, stepsThisSecond = 0;
   long picturesThisSecond = 0, culledThisSecond = 0;
+  long backdropThisSecond = 0;
+  double pixelsThisSecond = 0, backdropPixelsThisSecond = 0;
   while (!game.ended()) {
     bool targetsReset = false;
     if (!window->pumpEvents(game.input(), targetsReset)) break;
@@ -119,6 +121,9 @@ int runWindowed(const AppOptions& options) {
     ++framesThisSecond;
     picturesThisSecond += renderer.counts().pictures;
     culledThisSecond += renderer.counts().culled;
+    pixelsThisSecond += renderer.counts().pixels;
+    backdropThisSecond += renderer.counts().backdrop;
+    backdropPixelsThisSecond += renderer.counts().backdropPixels;
     if (options.printStartup && !presented) {
       const auto at = Clock::now();
       std::fprintf(
@@ -129,12 +134,20 @@ int runWindowed(const AppOptions& options) {
     }
     presented = true;
     if (options.printFrames && Clock::now() - secondStart >= std::chrono::seconds(1)) {
-      // Pictures a frame on average: all the game asked for, and those culled off the view.
+      // A frame on average: the pictures the game asked for, those culled off the view, the
+      // pixels those drawn cover, and how many of them and their pixels were the backdrop's
+      // (tools/frame-figures draws as much beside it in tools/frame_limit).
       const long frames = std::max(1, framesThisSecond);
-      std::fprintf(stderr, "frames: fps=%d steps=%d pictures=%ld culled=%ld\n", framesThisSecond,
-                   stepsThisSecond, picturesThisSecond / frames, culledThisSecond / frames);
+      const double perFrame = 1.0 / frames;
+      std::fprintf(stderr,
+                   "frames: fps=%d steps=%d pictures=%ld culled=%ld pixels=%.0f backdrop=%ld "
+                   "backdrop_pixels=%.0f\n",
+                   framesThisSecond, stepsThisSecond, picturesThisSecond / frames,
+                   culledThisSecond / frames, pixelsThisSecond * perFrame,
+                   backdropThisSecond / frames, backdropPixelsThisSecond * perFrame);
       framesThisSecond = stepsThisSecond = 0;
-      picturesThisSecond = culledThisSecond = 0;
+      picturesThisSecond = culledThisSecond = backdropThisSecond = 0;
+      pixelsThisSecond = backdropPixelsThisSecond = 0;
       secondStart += std::chrono::seconds(1);
     }
   }

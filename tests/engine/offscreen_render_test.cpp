@@ -5,6 +5,7 @@
 // pixels back once they are on their page.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -359,6 +360,18 @@ TEST(WindowRenderer, TheKeptBackdropShowsWhatDrawingItLayerByLayerShows) {
       EXPECT_LT(pictures, drawing.counts().pictures - 10) << c.what;
     else
       EXPECT_GE(pictures, drawing.counts().pictures - 1) << c.what;
+    // The kept picture is the backdrop's, covering the whole window; made again, its layers
+    // are counted as the backdrop's too.
+    const engine::DrawCounts& counts = keeping.counts();
+    const double screen = static_cast<double>(got.width) * got.height;
+    if (c.shownAgain) {
+      EXPECT_EQ(counts.backdrop, 1) << c.what;
+      EXPECT_EQ(counts.backdropPixels, screen) << c.what;
+    } else {
+      EXPECT_GT(counts.backdrop, 1) << c.what;
+      EXPECT_GT(counts.backdropPixels, screen) << c.what;
+    }
+    EXPECT_LT(counts.backdropPixels, counts.pixels) << c.what << ": the battle beyond it";
   }
 }
 
@@ -436,6 +449,95 @@ TEST(RendererCulling, APictureIsLeftOutOnlyWhenNoPixelOfItCouldReachTheTarget) {
   r->endFrame();
   r->beginFrame(engine::colors::kBlack);
   EXPECT_EQ(r->counts().pictures, 0) << "a new frame counts afresh";
+}
+
+// The pixels a frame's pictures cover are what a reference frame is made to fill
+// (tools/frame-figures): each picture's inked box as it lies on the target, clipped to it.
+TEST(RendererCounts, PixelsAreWhatEachPictureCoversOfTheTarget) {
+  engine::SdlLibrary sdl(false);
+  ASSERT_TRUE(sdl.ok()) << sdl.error();
+  engine::SpriteBank bank;
+  // 10 x 10, solid, its origin at its centre; and 20 x 10 inked over its left half only.
+  const auto& box =
+      bank.add("box", {testing_support::makeImage(10, 10, [](int, int) { return true; })}, 5, 5,
+               engine::MaskKind::None);
+  const auto& half =
+      bank.add("half", {testing_support::makeImage(20, 10, [](int x, int) { return x < 10; })}, 0,
+               0, engine::MaskKind::None);
+  struct Case {
+    const char* what;
+    const engine::Sprite* sprite;
+    double x, y;
+    engine::SpriteDraw how;
+    double pixels;
+  };
+  engine::SpriteDraw plain, doubled, turned;
+  doubled.xscale = doubled.yscale = 2;
+  turned.angleDeg = 45;  // its box is 14.14 px a side; it covers its own 100
+  const double reach = std::sqrt(50.0);
+  const Case cases[] = {
+      {"inside", &box, 50, 30, plain, 100},
+      {"one column over the left edge", &box, -4, 30, plain, 10},
+      {"three rows over the bottom", &box, 50, 62, plain, 30},
+      {"doubled", &box, 50, 30, doubled, 400},
+      {"doubled, one column over the left edge", &box, -9, 30, doubled, 20},
+      {"wholly off", &box, -5, 30, plain, 0},
+      {"turned, inside: its own size, not its box's", &box, 50, 30, turned, 100},
+      {"turned, its box reaching in", &box, -6.5, 30, turned, (reach - 6.5) * 2 * reach},
+      {"inked on its left half: the ink and a texel round it", &half, 10, 10, plain, 11 * 10},
+  };
+  auto r = engine::SdlRenderer::offscreen(100, 60, bank, nullptr);
+  ASSERT_TRUE(r);
+  for (const Case& c : cases) {
+    r->beginFrame(engine::colors::kBlack);
+    r->drawSprite(*c.sprite, c.x, c.y, c.how);
+    EXPECT_NEAR(r->counts().pixels, c.pixels, 0.01) << c.what;
+    r->endFrame();
+  }
+
+  r->beginFrame(engine::colors::kBlack);
+  r->drawSpritePart(box, 0, {0, 0, 5, 5}, 98, 10, 1, 1, engine::colors::kWhite, 1);
+  EXPECT_NEAR(r->counts().pixels, 2 * 5, 0.01) << "a part, two columns of it on the target";
+  r->endFrame();
+
+  // Triangles: their own area, no more than their box on the target.
+  r->beginFrame(engine::colors::kBlack);
+  const engine::Vertex inside[] = {{10, 10, 0, 0}, {30, 10, 0, 0}, {10, 30, 0, 0}};
+  r->drawTriangles(&box, 0, inside);
+  EXPECT_NEAR(r->counts().pixels, 200, 0.01) << "a right triangle inside";
+  const engine::Vertex reaching[] = {{-30, 10, 0, 0}, {2, 10, 0, 0}, {-30, 20, 0, 0}};
+  r->drawTriangles(&box, 0, reaching);
+  EXPECT_NEAR(r->counts().pixels, 200 + 2 * 10, 0.01) << "its box on the target, 2 x 10";
+  r->endFrame();
+}
+
+// What tools/frame-figures leaves to the references' full-screen pictures: the backdrop's
+// pictures and pixels, apart from the rest.
+TEST(RendererCounts, TheBackdropsPicturesAreCountedApart) {
+  engine::SdlLibrary sdl(false);
+  ASSERT_TRUE(sdl.ok()) << sdl.error();
+  engine::SpriteBank bank;
+  const auto& box =
+      bank.add("box", {testing_support::makeImage(10, 10, [](int, int) { return true; })}, 0, 0,
+               engine::MaskKind::None);
+  auto r = engine::SdlRenderer::offscreen(100, 60, bank, nullptr);
+  ASSERT_TRUE(r);
+  for (int frame = 0; frame < 2; ++frame) {
+    r->beginFrame(engine::colors::kBlack);
+    r->drawSprite(box, 0, 0, {});  // drawn before the backdrop began: not of it
+    r->beginBackdrop();
+    r->drawSprite(box, 10, 0, {});
+    r->drawSprite(box, 95, 0, {});   // half of it on the target
+    r->drawSprite(box, 200, 0, {});  // culled
+    r->endBackdrop();
+    r->drawSprite(box, 20, 20, {});
+    r->endFrame();
+    EXPECT_EQ(r->counts().pictures, 5) << "frame " << frame;
+    EXPECT_EQ(r->counts().culled, 1) << "frame " << frame;
+    EXPECT_EQ(r->counts().backdrop, 2) << "frame " << frame;
+    EXPECT_NEAR(r->counts().backdropPixels, 150, 0.01) << "frame " << frame;
+    EXPECT_NEAR(r->counts().pixels, 350, 0.01) << "frame " << frame;
+  }
 }
 
 }  // namespace

@@ -443,15 +443,27 @@ void SdlRenderer::applyBlend(SDL_Texture* tex) const {
   SDL_SetTextureBlendMode(tex, sdlBlend(blend_));
 }
 
-bool SdlRenderer::cull(float left, float top, float right, float bottom) {
+bool SdlRenderer::cull(float left, float top, float right, float bottom, double covers) {
   ++counts_.pictures;
   // The viewport in render coordinates: the logical size in a window, the light picture's
   // size while drawing into it.
   SDL_Rect port;
   SDL_RenderGetViewport(renderer_, &port);
-  if (right > 0 && bottom > 0 && left < port.w && top < port.h) return false;
+  if (right > 0 && bottom > 0 && left < port.w && top < port.h) {
+    const double w = std::min<double>(right, port.w) - std::max<double>(left, 0);
+    const double h = std::min<double>(bottom, port.h) - std::max<double>(top, 0);
+    countDrawn(std::min(w * h, covers));
+    return false;
+  }
   ++counts_.culled;
   return true;
+}
+
+void SdlRenderer::countDrawn(double pixels) {
+  counts_.pixels += pixels;
+  if (!inBackdrop_) return;
+  ++counts_.backdrop;
+  counts_.backdropPixels += pixels;
 }
 
 void SdlRenderer::filterFor(SDL_Texture* tex, float x, float y, double xscale, double yscale,
@@ -484,6 +496,7 @@ void SdlRenderer::beginFrame(Color clear) {
   preLit_ = lightAhead_ && lightW_ > 0 && preLits(a) ? a : colors::kWhite;
   lightAhead_ = false;
   recordingBackdrop_ = false;
+  inBackdrop_ = false;
   frameClear_ = clear = lit(clear);
   SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
   SDL_RenderClear(renderer_);
@@ -491,6 +504,7 @@ void SdlRenderer::beginFrame(Color clear) {
 
 void SdlRenderer::endFrame() {
   if (recordingBackdrop_) endBackdrop();
+  inBackdrop_ = false;
   inFrame_ = false;
   preLit_ = colors::kWhite;
 }
@@ -511,6 +525,7 @@ bool SdlRenderer::canKeepBackdrop() const {
 }
 
 void SdlRenderer::beginBackdrop() {
+  inBackdrop_ = inFrame_;
   backdropDraws_.clear();
   recordingBackdrop_ = canKeepBackdrop();
 }
@@ -574,6 +589,7 @@ bool SdlRenderer::paintBackdrop(int width, int height) {
 
 void SdlRenderer::endBackdrop() {
   if (!recordingBackdrop_) {
+    inBackdrop_ = false;
     // The backdrop fills the most pixels of a frame: sent on at once, it is rasterised while
     // the rest of the frame is drawn (on Mesa's llvmpipe, about a tenth more frames).
     if (glFlush_ && inFrame_) {
@@ -591,9 +607,12 @@ void SdlRenderer::endBackdrop() {
                     kept.draws == backdropDraws_;
   if (!same && !paintBackdrop(w, h)) {
     drawRecorded();
+    inBackdrop_ = false;
     return;
   }
   ++counts_.pictures;
+  countDrawn(static_cast<double>(w) * h);
+  inBackdrop_ = false;
   filterFor(kept.texture, 0, 0, 1, 1, 0);
   SDL_SetTextureBlendMode(kept.texture, SDL_BLENDMODE_NONE);
   SDL_SetTextureColorMod(kept.texture, 255, 255, 255);
@@ -655,7 +674,7 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
     const float rx = std::max(centre.x, dst.w - centre.x),
                 ry = std::max(centre.y, dst.h - centre.y);
     const float reach = std::sqrt(rx * rx + ry * ry);
-    if (cull(cx - reach, cy - reach, cx + reach, cy + reach)) return;
+    if (cull(cx - reach, cy - reach, cx + reach, cy + reach, double(dst.w) * dst.h)) return;
   }
   filterFor(tex, dst.x, dst.y, xs, ys, how.angleDeg);
   int flip = SDL_FLIP_NONE;
@@ -933,6 +952,14 @@ void SdlRenderer::drawTriangles(const Sprite* sprite, int frame, std::span<const
     const double bottom = std::max({sy(v[0].y), sy(v[1].y), sy(v[2].y)});
     keep_[t] = right > 0 && bottom > 0 && left < port.w && top < port.h;
     kept += keep_[t];
+    if (keep_[t]) {
+      const double area = std::abs((sx(v[1].x) - sx(v[0].x)) * (sy(v[2].y) - sy(v[0].y)) -
+                                   (sy(v[1].y) - sy(v[0].y)) * (sx(v[2].x) - sx(v[0].x))) /
+                          2;
+      const double seen = (std::min<double>(right, port.w) - std::max(left, 0.0)) *
+                          (std::min<double>(bottom, port.h) - std::max(top, 0.0));
+      countDrawn(std::min(area, seen));
+    }
   }
   counts_.pictures += static_cast<int>((triangles + 1) / 2);
   counts_.culled += static_cast<int>((triangles - kept) / 2);
@@ -1081,7 +1108,8 @@ void SdlRenderer::drawText(double x, double y, std::string_view text, const Text
       if (cull(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h)) continue;
     } else {
       const float reach = std::sqrt(dst.w * dst.w + dst.h * dst.h);  // turned about its corner
-      if (cull(dst.x - reach, dst.y - reach, dst.x + reach, dst.y + reach)) continue;
+      if (cull(dst.x - reach, dst.y - reach, dst.x + reach, dst.y + reach, double(dst.w) * dst.h))
+        continue;
     }
     filterFor(t->texture, dst.x, dst.y, style.xscale * layer_.scaleX, style.yscale * layer_.scaleY,
               style.angleDeg);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <list>
 #include <memory>
 #include <string>
@@ -30,10 +31,18 @@ class Sprite;
 class SpriteBank;
 
 // What one frame put before SDL: every picture asked for (a sprite, a part of one, a line of
-// text, two triangles of a batch) and those of them left out for lying wholly off the target.
+// text, two triangles of a batch) and those of them left out for lying wholly off the target,
+// with the pixels of the target those drawn cover (each picture's box clipped to the target; a
+// turned one's as large as its own size at most; a triangle its own area): what filling the
+// frame asks of the renderer, the light map's composite left out. Of those drawn, the
+// backdrop's (between beginBackdrop and endBackdrop, its kept picture included) are counted
+// apart too.
 struct DrawCounts {
   int pictures = 0;
   int culled = 0;
+  double pixels = 0;
+  int backdrop = 0;
+  double backdropPixels = 0;
 };
 
 class SdlRenderer final : public Renderer {
@@ -107,7 +116,12 @@ class SdlRenderer final : public Renderer {
   void applyBlend(SDL_Texture* tex) const;
   // Counts a picture whose box on the target (render coordinates) runs from (left, top) to
   // (right, bottom); true, and counted as culled, when the box lies wholly off the target.
-  bool cull(float left, float top, float right, float bottom);
+  // Otherwise counts the pixels the box covers on the target, or `covers` where fewer (a turned
+  // picture's box holds more than the picture).
+  bool cull(float left, float top, float right, float bottom,
+            double covers = std::numeric_limits<double>::infinity());
+  // Counts `pixels` covered by a picture drawn (already counted among the pictures).
+  void countDrawn(double pixels);
   // Nearest texels where the texture is drawn at one texel a pixel (no scale, no turn, the
   // target itself unscaled, its top-left (x, y) on the pixel grid), where nearest and smooth
   // filtering give the same pixels; the renderer's own filtering (smooth in a window) elsewhere.
@@ -222,6 +236,7 @@ class SdlRenderer final : public Renderer {
   // The backdrop being recorded (between beginBackdrop and endBackdrop), and the picture of
   // the one drawn last with what went into it.
   bool recordingBackdrop_ = false;
+  bool inBackdrop_ = false;  // between beginBackdrop and endBackdrop, for the counts
   std::vector<BackdropDraw> backdropDraws_;
   struct KeptBackdrop {
     SDL_Texture* texture = nullptr;
