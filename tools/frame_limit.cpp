@@ -109,9 +109,9 @@ int main(int argc, char** argv) {
   SDL_Window* window = SDL_CreateWindow("frame_limit", SDL_WINDOWPOS_CENTERED,
                                         SDL_WINDOWPOS_CENTERED, w, h, SDL_WINDOW_ALLOW_HIGHDPI);
   // The game's renderer flags: vsync unless SDL_RENDER_VSYNC=0 says otherwise.
-  SDL_Renderer* r = window ? SDL_CreateRenderer(window, -1,
-                                                SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)
-                           : nullptr;
+  SDL_Renderer* r =
+      window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)
+             : nullptr;
   if (window && !r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
   if (!r) {
     std::fprintf(stderr, "frame_limit: %s\n", SDL_GetError());
@@ -126,13 +126,12 @@ int main(int argc, char** argv) {
   // pixel costs on a renderer that spares wholly clear or wholly opaque ones.
   SDL_Texture* sky = makePicture(
       r, w, h, [w](int x, int y) { return 0xFF000000u | hashColour(std::size_t(y) * w + x); });
-  SDL_Texture* hills = makePicture(r, w, h, [w](int x, int y) {
-    return 0x80000000u | hashColour(std::size_t(y) * w + x + 7);
-  });
+  SDL_Texture* hills = makePicture(
+      r, w, h, [w](int x, int y) { return 0x80000000u | hashColour(std::size_t(y) * w + x + 7); });
   // A sprite as the game's art is: an opaque body with a soft edge in a box whose corners are
   // clear.
-  const int side = std::clamp(static_cast<int>(std::lround(std::sqrt(o.spritePixels))), 1,
-                              std::min(w, h));
+  const int side =
+      std::clamp(static_cast<int>(std::lround(std::sqrt(o.spritePixels))), 1, std::min(w, h));
   SDL_Texture* sprite = makePicture(r, side, side, [side](int x, int y) {
     const double c = side / 2.0, dx = (x + 0.5 - c) / c, dy = (y + 0.5 - c) / c;
     const double edge = (1 - std::sqrt(dx * dx + dy * dy)) * c;  // pixels inside the edge
