@@ -57,14 +57,20 @@ TEST(GroundProbe, AnswersAsTheSceneDoesOverTrenchesRiversAndBrokenGround) {
   EXPECT_EQ(disagreements(f, -140, 41 * kBlockPx), 0);
 }
 
+// The ground block whose left edge is at `x`; null where there is none.
+Barrier* blockAt(BattleFixture& f, double x) {
+  Barrier* block = nullptr;
+  f.scene().eachOf<Barrier>(Barrier::kType, [&](Barrier& b) {
+    if (!block && b.x == x) block = &b;
+  });
+  return block;
+}
+
 TEST(GroundProbe, ForgetsWhatAChangedPieceCovered) {
   BattleFixture f(field());
   f.step();
   const double groundY = ground_line_y(f.scene().height);
-  Barrier* block = nullptr;
-  f.scene().eachOf<Barrier>(Barrier::kType, [&](Barrier& b) {
-    if (!block && b.x == 5 * kBlockPx) block = &b;
-  });
+  Barrier* block = blockAt(f, 5 * kBlockPx);
   ASSERT_NE(block, nullptr);
   GroundProbe& probe = *f.parts().groundProbe;
   const double x = block->x + 10, y = groundY + 5;
@@ -83,10 +89,7 @@ TEST(GroundProbe, TheSecondWindowAnswersAndForgetsAsTheFirst) {
   BattleFixture f(field());
   f.step();
   const double groundY = ground_line_y(f.scene().height);
-  Barrier* block = nullptr;
-  f.scene().eachOf<Barrier>(Barrier::kType, [&](Barrier& b) {
-    if (!block && b.x == 5 * kBlockPx) block = &b;
-  });
+  Barrier* block = blockAt(f, 5 * kBlockPx);
   ASSERT_NE(block, nullptr);
   GroundProbe& probe = *f.parts().groundProbe;
   const double x0 = 3 * kBlockPx, x1 = 8 * kBlockPx;

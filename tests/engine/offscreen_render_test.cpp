@@ -379,6 +379,12 @@ TEST(WindowRenderer, TheKeptBackdropShowsWhatDrawingItLayerByLayerShows) {
 
 namespace {
 
+// A solid 10 x 10 sprite named "box" with its origin at (originX, originY).
+const engine::Sprite& solidBox(engine::SpriteBank& bank, int originX, int originY) {
+  return bank.add("box", {testing_support::makeImage(10, 10, [](int, int) { return true; })},
+                  originX, originY, engine::MaskKind::None);
+}
+
 // Whether any pixel of the picture differs from the clear black.
 bool anythingDrawn(const engine::Image& img) {
   for (std::size_t i = 0; i < img.rgba.size(); i += 4)
@@ -391,9 +397,7 @@ TEST(RendererCulling, APictureIsLeftOutOnlyWhenNoPixelOfItCouldReachTheTarget) {
   ASSERT_TRUE(sdl.ok()) << sdl.error();
   engine::SpriteBank bank;
   // 10 x 10, solid, its origin at its centre.
-  const auto& box =
-      bank.add("box", {testing_support::makeImage(10, 10, [](int, int) { return true; })}, 5, 5,
-               engine::MaskKind::None);
+  const auto& box = solidBox(bank, 5, 5);
   struct Case {
     const char* what;
     double x, y;
@@ -458,9 +462,7 @@ TEST(RendererCounts, PixelsAreWhatEachPictureCoversOfTheTarget) {
   ASSERT_TRUE(sdl.ok()) << sdl.error();
   engine::SpriteBank bank;
   // 10 x 10, solid, its origin at its centre; and 20 x 10 inked over its left half only.
-  const auto& box =
-      bank.add("box", {testing_support::makeImage(10, 10, [](int, int) { return true; })}, 5, 5,
-               engine::MaskKind::None);
+  const auto& box = solidBox(bank, 5, 5);
   const auto& half =
       bank.add("half", {testing_support::makeImage(20, 10, [](int x, int) { return x < 10; })}, 0,
                0, engine::MaskKind::None);
@@ -517,9 +519,7 @@ TEST(RendererCounts, TheBackdropsPicturesAreCountedApart) {
   engine::SdlLibrary sdl(false);
   ASSERT_TRUE(sdl.ok()) << sdl.error();
   engine::SpriteBank bank;
-  const auto& box =
-      bank.add("box", {testing_support::makeImage(10, 10, [](int, int) { return true; })}, 0, 0,
-               engine::MaskKind::None);
+  const auto& box = solidBox(bank, 0, 0);
   auto r = engine::SdlRenderer::offscreen(100, 60, bank, nullptr);
   ASSERT_TRUE(r);
   for (int frame = 0; frame < 2; ++frame) {
