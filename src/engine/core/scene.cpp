@@ -578,6 +578,9 @@ Scene::IndexEpoch Scene::indexEpoch(const ColumnConfig& config) const {
 ColumnIndex* Scene::readyIndex(Bucket& bucket) const {
   ColumnIndex* index = bucket.index.get();
   if (!index) return index;
+  // A mobile index is built again every step: over a handful of instances the build costs
+  // more than the scans it spares.
+  if (index->config().mobile && bucket.items.size() < kScanMobileBelow) return nullptr;
   const IndexEpoch now = indexEpoch(index->config());
   if (index->needsBuild(bucket.items.size(), now.epoch))
     index->build(bucket.items, now.epoch, now.slackPx, now.moveSlackPx, now.slackYPx);
@@ -590,6 +593,10 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
   const ColumnIndex* first = buckets.front()->index.get();
   if (!first || !first->config().mobile) return nullptr;
   const ColumnConfig& config = first->config();
+  // As a bucket's own: over a handful of instances the walks of every bucket cost less.
+  std::size_t total = 0;
+  for (const Bucket* b : buckets) total += b->items.size();
+  if (total < kScanMobileBelow) return nullptr;
   Family& f = families_[&type];
   // A bucket that joins the family or has its index replaced changes the counts or its
   // changes, so a family found whole at its build stays so until then.
@@ -653,11 +660,12 @@ bool Scene::scanBucket(Bucket& bucket, const Rect& reach, std::vector<Instance*>
   const std::size_t n = bucket.items.size();
   std::size_t from = 0;  // the scan covers items [from, n)
   const Rect area = indexArea(reach);
-  if (bucket.index && std::isfinite(area.left) && std::isfinite(area.right)) {
-    ColumnIndex& index = *readyIndex(bucket);
-    from = index.builtCount();  // before f, which may have the index rebuilt
+  ColumnIndex* index =
+      std::isfinite(area.left) && std::isfinite(area.right) ? readyIndex(bucket) : nullptr;
+  if (index) {
+    from = index->builtCount();  // before f, which may have the index rebuilt
     scratch.clear();
-    index.collect(area, scratch);
+    index->collect(area, scratch);
     for (Instance* inst : scratch)
       if (inst->active() && f(*inst)) return true;
   }
@@ -716,10 +724,9 @@ bool Scene::collisionRectangleAny(const Rect& rect, const ObjectType& type, bool
   const bool finite = std::isfinite(area.left) && std::isfinite(area.right);
   for (Bucket* bucket : bucketsFor(type)) {
     std::size_t from = 0;
-    if (bucket->index && finite) {
-      const ColumnIndex& index = *readyIndex(*bucket);
-      from = index.builtCount();
-      if (index.visitIn(area, hits)) return true;
+    if (const ColumnIndex* index = finite ? readyIndex(*bucket) : nullptr) {
+      from = index->builtCount();
+      if (index->visitIn(area, hits)) return true;
     }
     for (std::size_t i = from; i < bucket->items.size(); ++i)
       if (hits(*bucket->items[i])) return true;
@@ -794,10 +801,9 @@ Instance* Scene::nearestWithin(double px, double py, const ObjectType& type, dou
   }
   for (Bucket* bucket : buckets) {
     std::size_t from = 0;
-    if (bucket->index && finite) {
-      const ColumnIndex& index = *readyIndex(*bucket);
-      index.visitNear(px, py, bestD2, consider);
-      from = index.builtCount();
+    if (const ColumnIndex* index = finite ? readyIndex(*bucket) : nullptr) {
+      index->visitNear(px, py, bestD2, consider);
+      from = index->builtCount();
     }
     for (std::size_t i = from; i < bucket->items.size(); ++i) consider(*bucket->items[i]);
   }
@@ -833,10 +839,9 @@ bool Scene::anyWithin(double px, double py, const ObjectType& type, double dista
   }
   for (Bucket* bucket : buckets) {
     std::size_t from = 0;
-    if (bucket->index && finite) {
-      const ColumnIndex& index = *readyIndex(*bucket);
-      index.visitNear(px, py, reachD2, meets);
-      from = index.builtCount();
+    if (const ColumnIndex* index = finite ? readyIndex(*bucket) : nullptr) {
+      index->visitNear(px, py, reachD2, meets);
+      from = index->builtCount();
     }
     for (std::size_t i = from; !found && i < bucket->items.size(); ++i) meets(*bucket->items[i]);
     if (found) return true;
