@@ -578,9 +578,7 @@ Scene::IndexEpoch Scene::indexEpoch(const ColumnConfig& config) const {
 ColumnIndex* Scene::readyIndex(Bucket& bucket) const {
   ColumnIndex* index = bucket.index.get();
   if (!index) return index;
-  // A mobile index is built again every step: over a handful of instances the build costs
-  // more than the scans it spares.
-  if (index->config().mobile && bucket.items.size() < kScanMobileBelow) return nullptr;
+  if (bucket.items.size() < index->config().scanBelow) return nullptr;
   const IndexEpoch now = indexEpoch(index->config());
   if (index->needsBuild(bucket.items.size(), now.epoch))
     index->build(bucket.items, now.epoch, now.slackPx, now.moveSlackPx, now.slackYPx);
@@ -593,10 +591,13 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
   const ColumnIndex* first = buckets.front()->index.get();
   if (!first || !first->config().mobile) return nullptr;
   const ColumnConfig& config = first->config();
-  // As a bucket's own: over a handful of instances the walks of every bucket cost less.
-  std::size_t total = 0;
-  for (const Bucket* b : buckets) total += b->items.size();
-  if (total < kScanMobileBelow) return nullptr;
+  // Over a handful of instances in all, the walks bucket by bucket (each scanned where it is
+  // small) cost less than the build.
+  if (config.scanBelow > 0) {
+    std::size_t total = 0;
+    for (const Bucket* b : buckets) total += b->items.size();
+    if (total < config.scanBelow) return nullptr;
+  }
   Family& f = families_[&type];
   // A bucket that joins the family or has its index replaced changes the counts or its
   // changes, so a family found whole at its build stays so until then.
@@ -611,7 +612,8 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
           i->config().endStepSlackPx != config.endStepSlackPx ||
           i->config().endStepMoveSlackPx != config.endStepMoveSlackPx ||
           i->config().endStepSlackYPx != config.endStepSlackYPx ||
-          i->config().slackYPx != config.slackYPx || !i->config().mobile)
+          i->config().slackYPx != config.slackYPx || i->config().scanBelow != config.scanBelow ||
+          !i->config().mobile)
         return nullptr;
     }
   }

@@ -232,11 +232,8 @@ class Scene {
   std::vector<Bucket*> bucketsFound(const ObjectType& type) const;
   Bucket& bucketOf(const ObjectType& type);
   const ColumnConfig* indexConfigFor(const ObjectType& exactType) const;
-  // Below this many instances (destroyed ones not yet reclaimed included) a mobile bucket or
-  // family is scanned instead of indexed: the answers are the same, the index only prunes.
-  static constexpr std::size_t kScanMobileBelow = 16;
   // The bucket's index, built for the current step; null when the bucket is not indexed, or
-  // is mobile and small enough to scan.
+  // holds fewer instances than its config's scanBelow.
   ColumnIndex* readyIndex(Bucket& bucket) const;
   // The index epoch and slacks of a bucket configured so, in the phase now running.
   struct IndexEpoch {
