@@ -240,9 +240,14 @@ void Scene::step(const Input& input) {
     }
   });
 
-  eachInPhase([&](Instance* i) {
-    if (i->active() && i->wantsPointer) runPointer(*i, input);
-  });
+  // Until the pointer first moves or presses in this scene no control is under it, nor was
+  // (pointerInside_ is only ever set then): the phase has nothing to do. A headless battle
+  // never has it.
+  if (pointerLive_) {
+    eachInPhase([&](Instance* i) {
+      if (i->active() && i->wantsPointer) runPointer(*i, input);
+    });
+  }
 
   eachWithHandler(Instance::kNoStep, withStep_, [](Instance* i) { i->onStep(); });
 

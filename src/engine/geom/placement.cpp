@@ -316,7 +316,7 @@ Vec2 toLocal(const Placement& p, Vec2 world) {
           p.yscale != 0 ? v / p.yscale + p.originY : kNaN};
 }
 
-Rect placedBounds(const Rect& localBox, const Placement& p) {
+Rect placedBoundsTurned(const Rect& localBox, const Placement& p) {
   if (localBox.empty() || p.xscale == 0 || p.yscale == 0) return {p.x, p.y, p.x, p.y};
   if (p.angleDeg == 0) {
     // Unturned, the common case: the scaled box, flipped by a negative scale.
