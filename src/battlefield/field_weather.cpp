@@ -2,12 +2,9 @@
 #include "battlefield/field_weather.hpp"
 
 #include "battlefield/field_pieces.hpp"
-#include "battlefield/ground_probe.hpp"
 #include "battlefield/scenery.hpp"
-#include "core/battle_parts.hpp"
 #include "core/battle_state.hpp"
 #include "engine/core/scene.hpp"
-#include "shell/ironmire.hpp"
 
 namespace ironmire {
 namespace {
@@ -29,9 +26,6 @@ void weatherChanged(engine::Scene& scene, bool raining, bool snow, double wallDe
 bool rainSurfaceAt(const engine::Scene& scene, double x, double y) {
   if (y < ground_line_y(scene.height)) return false;  // nothing of the ground stands higher
   if (river_under(scene, x)) return true;
-  // The probe's memo answers as the scene's precise point test, most often without it.
-  if (const BattleParts* parts = battle_parts(scene); parts && parts->groundProbe)
-    return parts->groundProbe->solid(scene, GroundProbe::Kind::Ground, x, y);
   return scene.collisionPoint(x, y, Ground::kType, true) != nullptr;
 }
 

@@ -2,6 +2,7 @@
 #include "engine/core/scene.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -54,6 +55,7 @@ void Scene::adopt(std::unique_ptr<Instance> owned, const ObjectType& type, doubl
   inst.x = inst.xstart = inst.xprevious = x;
   inst.y = inst.ystart = inst.yprevious = y;
   s.inst = std::move(owned);
+  ++layout_;
   order_.push_back(&inst);
   withBeginStep_.push_back(&inst);
   withStep_.push_back(&inst);
@@ -125,6 +127,7 @@ void Scene::activate(InstanceId id) {
   // It may have been moved while it took no part in queries.
   auto& bucket = *buckets_.at(&inst->type());
   if (bucket.index) bucket.index->invalidate();
+  ++layout_;
 }
 
 Instance* Scene::findEvenInactive(InstanceId id) const {
@@ -229,13 +232,19 @@ void Scene::step(const Input& input) {
   eachWithHandler(Instance::kNoBeginStep, withBeginStep_, [](Instance* i) { i->onBeginStep(); });
 
   eachInPhase([](Instance* i) {
-    if (i->timerMask_ == 0) return;  // active() is asked below, for each timer
-    for (int t = 0; t < kTimerCount && i->active(); ++t) {
-      int& left = i->timers_[static_cast<std::size_t>(t)];
-      if (left > 0 && --left == 0) {
+    // The running timers in order, by their bits (a bit is set while its count is above 0),
+    // the mask read again after each: a handler may start or stop a later one, as it may
+    // destroy or deactivate the instance.
+    for (unsigned from = 0; from < kTimerCount && i->active();) {
+      const unsigned waiting = i->timerMask_ & ~((1u << from) - 1);
+      if (waiting == 0) break;
+      const auto t = static_cast<unsigned>(std::countr_zero(waiting));
+      from = t + 1;
+      int& left = i->timers_[t];
+      if (--left == 0) {
         left = kTimerOff;  // the handler may re-arm it
         i->timerMask_ = static_cast<std::uint16_t>(i->timerMask_ & ~(1u << t));
-        i->onTimer(t);
+        i->onTimer(static_cast<int>(t));
       }
     }
   });
@@ -350,6 +359,7 @@ void Scene::runCollisions(Instance& inst) {
 void Scene::reclaim() {
   if (!anyDestroyed_) return;
   anyDestroyed_ = false;
+  ++layout_;
   const auto gone = [](Instance* i) { return i->destroyed_; };
   std::erase_if(order_, gone);
   for (auto* list : {&withBeginStep_, &withStep_, &withEndStep_}) std::erase_if(*list, gone);
@@ -534,6 +544,7 @@ void Scene::indexColumns(const ObjectType& type, const ColumnConfig& given) {
     config.endStepMoveSlackPx = -1;
   if (config.endStepSlackPx < 0 || !(config.endStepSlackYPx >= 0)) config.endStepSlackYPx = -1;
   indexConfigs_[&type] = config;
+  ++layout_;
   for (auto& [t, bucket] : buckets_) {
     if (!t->isA(type)) continue;
     bucket->index = std::make_unique<ColumnIndex>(*indexConfigFor(*t));
@@ -546,6 +557,7 @@ void Scene::invalidateIndex(const ObjectType& type) {
     if (!bucket->index || !t->isA(type)) continue;
     bucket->index->invalidate();
     ++bucket->changes;
+    ++layout_;
   }
 }
 
@@ -561,6 +573,7 @@ void Scene::invalidateIndex(const Instance& inst) {
     return;
   bucket.index->invalidate();
   ++bucket.changes;
+  ++layout_;
 }
 
 const ColumnConfig* Scene::indexConfigFor(const ObjectType& exactType) const {
@@ -596,6 +609,14 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
   const ColumnIndex* first = buckets.front()->index.get();
   if (!first || !first->config().mobile) return nullptr;
   const ColumnConfig& config = first->config();
+  const IndexEpoch now = indexEpoch(config);
+  const std::uint64_t epoch = now.epoch;
+  Family& f = families_[&type];
+  // Every query of a step asks: while nothing it depends on changed, the answer holds.
+  if (f.checkedLayout == layout_ && f.checkedEpoch == epoch) return f.usable ? &f : nullptr;
+  f.checkedLayout = layout_;
+  f.checkedEpoch = epoch;
+  f.usable = false;
   // Over a handful of instances in all, the walks bucket by bucket (each scanned where it is
   // small) cost less than the build.
   if (config.scanBelow > 0) {
@@ -603,7 +624,6 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
     for (const Bucket* b : buckets) total += b->items.size();
     if (total < config.scanBelow) return nullptr;
   }
-  Family& f = families_[&type];
   // A bucket that joins the family or has its index replaced changes the counts or its
   // changes, so a family found whole at its build stays so until then.
   const bool changed =
@@ -622,8 +642,6 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
         return nullptr;
     }
   }
-  const IndexEpoch now = indexEpoch(config);
-  const std::uint64_t epoch = now.epoch;
   bool stale = changed || f.epoch != epoch;
   std::size_t indexed = 0, fresh = 0;
   for (std::size_t b = 0; !stale && b < buckets.size(); ++b) {
@@ -648,6 +666,7 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
     f.epoch = epoch;
     f.built = true;
   }
+  f.usable = true;
   return &f;
 }
 
