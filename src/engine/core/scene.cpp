@@ -198,7 +198,14 @@ template <class F>
 void Scene::eachInPhase(F&& f) {
   // Handlers only append to order_ (reclaim runs after the last phase), so the instances at
   // the phase's start are the first n, whatever the handlers create or reallocate meanwhile.
-  for (std::size_t k = 0, n = order_.size(); k < n; ++k) f(order_[k]);
+  // The instances lie scattered in memory and a phase reads little of each: the next few are
+  // asked for ahead of their turn, so their loads overlap.
+  constexpr std::size_t kAhead = 6;
+  const std::size_t n = order_.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n) __builtin_prefetch(order_[k + kAhead]);
+    f(order_[k]);
+  }
 }
 
 template <class F>
@@ -274,7 +281,7 @@ void Scene::step(const Input& input) {
   });
 
   eachInPhase([this](Instance* i) {
-    if (i->active() && !i->collisions_.empty()) runCollisions(*i);
+    if (i->active() && i->colliding_) runCollisions(*i);
     if (i->wantsCollisionPass && i->active()) i->onCollisionPass();
   });
 
