@@ -60,7 +60,7 @@ bool reaches(const engine::Rect& box, std::int64_t px) {
 // Inlined into solid(): the units ask it several times a step each.
 [[gnu::always_inline]] inline bool GroundProbe::answer(const engine::Scene& scene, Kind kind,
                                                        double x, double y) {
-  const auto ask = [&] { return scene.collisionPoint(x, y, typeOf(kind), true) != nullptr; };
+  const auto ask = [&] { return scene.collisionPointAny(x, y, typeOf(kind), true); };
   if (!onGrid_ || !(std::abs(x) < kMaxMemoPx && std::abs(y) < kMaxMemoPx)) return ask();
   const auto px = static_cast<std::int64_t>(std::floor(x));
   const auto py = static_cast<std::int64_t>(std::floor(y));

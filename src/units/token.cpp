@@ -132,13 +132,14 @@ void Token::destroyIfFallen() {
 void Token::contactDamage(double enemyShiftX) {
   // Only the nearest enemy counts, and only when its position (shifted by enemyShiftX) lies
   // within kContactPx of this unit's box. No point of the box is farther from the unit's
-  // position than its farthest corner, so an enemy farther than that corner plus kContactPx and
-  // the shift cannot be in contact: the search stops there (a pixel more keeps rounding on the
-  // safe side).
+  // position than its farthest corner, nor that corner farther than its two offsets added, so an
+  // enemy farther than those plus kContactPx and the shift cannot be in contact: the search
+  // stops there (a pixel more keeps rounding on the safe side). A nearer bound would find no
+  // other contact; this one spares a hypot for every unit every step.
   const engine::Rect box = bounds();
   const double reachX = std::max(std::abs(box.left - x), std::abs(box.right - x));
   const double reachY = std::max(std::abs(box.top - y), std::abs(box.bottom - y));
-  const double within = kContactPx + std::hypot(reachX, reachY) + std::abs(enemyShiftX) + 1;
+  const double within = kContactPx + reachX + reachY + std::abs(enemyShiftX) + 1;
   auto* enemy = static_cast<Token*>(scene().nearestWithin(x, y, enemyType(), within));
   if (!enemy) return;
   if (engine::distanceRectToPoint(box, {enemy->x + enemyShiftX, enemy->y}) >= kContactPx) return;

@@ -281,10 +281,13 @@ void World::probe(int queries) {
       entry += idOf(hit);
     };
     switch (rng.wholeUpTo(7)) {
-      case 0:
-        answer(" point ", scene.collisionPoint(px, py, type, precise, notMe));
+      case 0: {
+        const Instance* hit = scene.collisionPoint(px, py, type, precise, notMe);
+        answer(" point ", hit);
         answer(" scanned ", scene.collisionPointScanned(px, py, type, precise, notMe));
+        EXPECT_EQ(scene.collisionPointAny(px, py, type, precise, notMe), hit != nullptr) << entry;
         break;
+      }
       case 1: {
         const Rect r{px, py, px + coord(0, 120), py + coord(0, 80)};
         answer(" rect ", scene.collisionRectangle(r, type, precise, notMe));

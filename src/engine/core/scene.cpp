@@ -726,6 +726,25 @@ Instance* Scene::collisionPoint(double px, double py, const ObjectType& type, bo
   return hit;
 }
 
+bool Scene::collisionPointAny(double px, double py, const ObjectType& type, bool precise,
+                              const Instance* notMe) const {
+  auto hits = [&](Instance& i) {
+    return i.active() && &i != notMe && shapeHitsPoint(i, px, py, precise);
+  };
+  const Rect area = indexArea({px, py, px, py});
+  const bool finite = std::isfinite(area.left);
+  for (Bucket* bucket : bucketsFor(type)) {
+    std::size_t from = 0;
+    if (const ColumnIndex* index = finite ? readyIndex(*bucket) : nullptr) {
+      from = index->builtCount();
+      if (index->visitIn(area, hits)) return true;
+    }
+    for (std::size_t i = from; i < bucket->items.size(); ++i)
+      if (hits(*bucket->items[i])) return true;
+  }
+  return false;
+}
+
 Instance* Scene::collisionPointScanned(double px, double py, const ObjectType& type, bool precise,
                                        const Instance* notMe) const {
   for (Bucket* bucket : bucketsFor(type))

@@ -125,6 +125,10 @@ class Scene {
                                const Instance* notMe = nullptr) const;
   Instance* collisionLine(Vec2 a, Vec2 b, const ObjectType& type, bool precise,
                           const Instance* notMe = nullptr) const;
+  // Whether any instance of `type` covers the point (as collisionPoint would find one), without
+  // finding the first: the search stops at whichever it meets first, and gathers nothing.
+  bool collisionPointAny(double px, double py, const ObjectType& type, bool precise,
+                         const Instance* notMe = nullptr) const;
   // Whether any instance of `type` meets the rectangle (as collisionRectangle would find one),
   // without finding the first: the search stops at whichever it meets first.
   bool collisionRectangleAny(const Rect& rect, const ObjectType& type, bool precise,
