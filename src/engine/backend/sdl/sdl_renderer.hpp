@@ -134,8 +134,6 @@ class SdlRenderer final : public Renderer {
   // The light picture (sdl_light_picture.cpp). Clears it to the ambient, draws this render's
   // lights into it and, in a window, sends what the composite will read to the texture.
   void paintLightPicture();
-  // Multiplies the surface under `where` by 255 / `by`, channel by channel, clamped.
-  void divideBy(const SDL_FRect& where, Color by);
 
   // The kept backdrop (sdl_backdrop.cpp). Whether it may be kept: a window's own surface,
   // whole and one texel a pixel.
