@@ -110,7 +110,7 @@ void BattleController::sizeView(double fieldWidthPx) {
 
 void BattleController::onCreate() {
   Ironmire& game = ironmire(*this);
-  BattleState& battle = game.battle();
+  Battle& battle = game.battle();
   engine::Scene& s = scene();
   depth = depth::kController;
   parts_.controller = this;
@@ -136,7 +136,7 @@ void BattleController::onCreate() {
   sizeView(load.level && !load.fault ? load.level->widthBlocks * kBlockPx : 0);
   indexField();
 
-  battle = BattleState{};  // the lists start empty; every battle starts from the reset values
+  battle = Battle{};  // the lists start empty; every battle starts from the reset values
 
   const int second = s.stepsPerSecond();
   setTimer(kClock, second);
@@ -312,7 +312,7 @@ void BattleController::show_end_buttons() {
 void BattleController::createSpawnRow() {
   engine::Scene& s = scene();
   Ironmire& game = ironmire(*this);
-  const BattleState& b = game.battle();
+  const Battle& b = game.battle();
   const int campaign = game.state().Campaign;
   const engine::Sprite* art = game.sprite("spr_btn_spawn");
   const double W = art ? art->width : 96;
@@ -401,7 +401,7 @@ void BattleController::finish_level(bool toMenu) {
   GameState& st = game.state();
   if (flow.winner == kPlayer) {
     save_progress(game.folders().save, st.Campaign, st.Map);
-    const BattleState& battle = game.battle();
+    const Battle& battle = game.battle();
     const int seconds = flow.cntMinutes * 60 + flow.cntTens * 10 + flow.cntSeconds;
     save_record(game.folders().save, st.Campaign, st.Map, {seconds, battle.kills, battle.deaths});
   }
@@ -439,7 +439,7 @@ void BattleController::layEarth() {
 void BattleController::onSceneStart() {
   if (!level.levelFault.empty()) return;
   Ironmire& game = ironmire(*this);
-  BattleState& battle = game.battle();
+  Battle& battle = game.battle();
   engine::Scene& s = scene();
 
   battle.PSoldierList.emplace();
@@ -468,7 +468,7 @@ void BattleController::onSceneStart() {
 
 void BattleController::onTimer(int timer) {
   Ironmire& game = ironmire(*this);
-  BattleState& battle = game.battle();
+  Battle& battle = game.battle();
   const int second = scene().stepsPerSecond();
   switch (timer) {
     case kClock:
@@ -497,8 +497,8 @@ void BattleController::onTimer(int timer) {
       break;
     case kIncome:
       if (battle.CanSpawn == 1) {
-        battle.PGold += kPlayerIncome;
-        battle.EGold += computerIncome(game.state().Difficulty);
+        battle.player.earn(kPlayerIncome);
+        battle.computer.earn(computerIncome(game.state().Difficulty));
       }
       setTimer(kIncome, kIncomePeriodSteps);
       break;
@@ -513,8 +513,7 @@ void BattleController::onTimer(int timer) {
       setTimer(kHint, second);
     } break;
     case kComputerPowerUp:
-      battle.ESpeed = 0;
-      battle.EImmunity = 0;
+      battle.computer.endPowerUp();
       break;
     case kFrontRefresh:
       refreshQueue(scene(), queues.pQueue);
@@ -527,8 +526,7 @@ void BattleController::onTimer(int timer) {
       flow.justPaused = 0;
       break;
     case kPlayerPowerUp:
-      battle.PSpeed = 0;
-      battle.PImmunity = 0;
+      battle.player.endPowerUp();
       break;
     default:
       break;
@@ -582,7 +580,7 @@ BattleController::~BattleController() {
 
 void BattleController::onSceneEnd() {
   withdrawParts();
-  BattleState& battle = ironmire(*this).battle();
+  Battle& battle = ironmire(*this).battle();
   effects.reset();
   parts_.effects = nullptr;
   lights.reset();  // every light of the battle goes with it

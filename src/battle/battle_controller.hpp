@@ -9,10 +9,10 @@
 #include <string>
 
 #include "battlefield/ground_probe.hpp"
+#include "core/battle.hpp"
 #include "core/battle_calls.hpp"
 #include "core/battle_flow.hpp"
 #include "core/battle_parts.hpp"
-#include "core/battle_state.hpp"
 #include "core/control_ids.hpp"
 #include "core/field_ids.hpp"
 #include "core/front_queues.hpp"

@@ -3,7 +3,7 @@
 
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
-#include "core/battle_state.hpp"
+#include "core/battle.hpp"
 #include "engine/core/scene.hpp"
 
 namespace ironmire {

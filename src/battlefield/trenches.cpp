@@ -149,7 +149,7 @@ void ControlPoint::onStep() {
   if (countdown > 0) return;
 
   Ironmire& game = ironmire(*this);
-  BattleState& battle = game.battle();
+  Battle& battle = game.battle();
   if (auto* music = s.get<MusicController>(parts->field->music)) music->decided(owner == kComputer);
   if (owner == kComputer) {
     flow.winner = kPlayer;

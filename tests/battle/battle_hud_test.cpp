@@ -98,7 +98,7 @@ TEST(BattleHud, LongMoneyFitsBeforeTheSpawnRow) {
   const auto* hold = f.scene().get<BtnSpawnUnit>(f.parts().controls->holdButton);
   ASSERT_NE(hold, nullptr);
   for (double gold : {700.0, 123456789.0}) {
-    f.battle().PGold = gold;
+    f.battle().player.gold = gold;
     engine::RecordingRenderer r;
     f.game().draw(r);
     const std::string shown = gold < 1000 ? "$700" : "$123456789";
@@ -127,7 +127,7 @@ TEST(BattleHud, MoneyFarOutOfRangeShowsAtItsBound) {
       {-0.5, "$-1"},
   };
   for (const Case& c : cases) {
-    f.battle().PGold = c.money;
+    f.battle().player.gold = c.money;
     EXPECT_TRUE(has(drawnTexts(f), c.shown)) << c.money;
   }
 }

@@ -80,7 +80,7 @@ TEST(CampOwnership, TheFirstBarracksIsTakenWithItsSecondTrenchAndInfantryAppearT
   EXPECT_EQ(barracks.owner, kPlayer);
   EXPECT_TRUE(popped(f, "Camp captured!"));
   EXPECT_EQ(f.parts().playerSpawn->barracksX, 10 * 32 + 45);
-  f.battle().PGold = 1000;
+  f.battle().player.gold = 1000;
   ASSERT_TRUE(spawn_unit(f.scene(), kSoldier));
   EXPECT_EQ(f.scene().all(Soldier::kPlayerType).back()->x, 10 * 32 + 45);
 }
@@ -111,10 +111,10 @@ TEST(Farm, PaysItsHolder25EveryFiveSecondsAndNothingWhenNeutral) {
     BattleFixture f(field(R"("farm": [25])"));
     f.step();
     only<Farm>(f).owner = owner;
-    const double p = f.battle().PGold, e = f.battle().EGold;
+    const double p = f.battle().player.gold, e = f.battle().computer.gold;
     f.step(20 * 30);
-    EXPECT_EQ(f.battle().PGold - p, owner == kPlayer ? 100 : 0) << owner;
-    EXPECT_EQ(f.battle().EGold - e, owner == kComputer ? 100 : 0) << owner;
+    EXPECT_EQ(f.battle().player.gold - p, owner == kPlayer ? 100 : 0) << owner;
+    EXPECT_EQ(f.battle().computer.gold - e, owner == kComputer ? 100 : 0) << owner;
     EXPECT_EQ(popped(f, "+$25"), owner != kNobody);
   }
 }
@@ -124,9 +124,9 @@ TEST(Farm, KeepsPayingThroughAPause) {
   f.step();
   only<Farm>(f).owner = kPlayer;
   f.controller().flow.paused = 1;
-  const double p = f.battle().PGold;
+  const double p = f.battle().player.gold;
   f.step(10 * 30);
-  EXPECT_EQ(f.battle().PGold - p, 50);
+  EXPECT_EQ(f.battle().player.gold - p, 50);
 }
 
 // --- building by engineers ----------------------------------------------------------------------
@@ -238,9 +238,9 @@ TEST(BrokenTrench, RepairedItBecomesANeutralTrenchInItsPlaceInTheList) {
 
   // The first side to stand in it alone takes it and is paid.
   f.controller().flow.paused = 0;
-  const double gold = f.battle().EGold;
+  const double gold = f.battle().computer.gold;
   take(f, trenchAt(f, 3), kComputer);
-  EXPECT_EQ(f.battle().EGold - gold, 200);
+  EXPECT_EQ(f.battle().computer.gold - gold, 200);
 }
 
 TEST(BrokenTrench, AnEngineerClaimsItAndOnlyItsSideDigsOn) {

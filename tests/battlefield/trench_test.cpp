@@ -36,8 +36,8 @@ Token& unit(BattleFixture& f, int side, double x) {
 TEST(TrenchStart, BothEdgeTrenchesPayTheirSideOnTheFirstStepWithBothStings) {
   BattleFixture f(opts());
   f.step();
-  EXPECT_EQ(f.battle().PGold, 700);
-  EXPECT_EQ(f.battle().EGold, 700);
+  EXPECT_EQ(f.battle().player.gold, 700);
+  EXPECT_EQ(f.battle().computer.gold, 700);
   const auto played = f.audio().takePlayed();
   EXPECT_EQ(std::count(played.begin(), played.end(), "snd_trench_won"), 1);
   EXPECT_EQ(std::count(played.begin(), played.end(), "snd_trench_lost"), 1);
@@ -64,11 +64,11 @@ TEST(TrenchCapture, ALonePlayerSoldierTakesATrenchPaysAndHoldsTheAdvance) {
   Token& runner = unit(f, kPlayer, 300);
   runner.rally = 1;
   Trench& t = trenchAt(f, 1);
-  const double gold = f.battle().PGold;
+  const double gold = f.battle().player.gold;
   unit(f, kPlayer, t.x + 30);
   f.step();
   EXPECT_EQ(t.owner, kPlayer);
-  EXPECT_EQ(f.battle().PGold, gold + 200);
+  EXPECT_EQ(f.battle().player.gold, gold + 200);
   const auto texts = pops(f);
   for (const char* want : {"Trench won!", "+200", "Holding!"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want;
@@ -101,11 +101,11 @@ TEST(TrenchCapture, TheComputerHoldsOnlyWhenThePlayersTrenchLies446PxBehind) {
         rallied.push_back(std::string(u->type().name()));
     for (const char* kind : {"ESoldier", "ETank", "EGunTank", "EFlamethrower"})
       EXPECT_NE(std::find(rallied.begin(), rallied.end(), kind), rallied.end()) << kind;
-    const double gold = f.battle().EGold;
+    const double gold = f.battle().computer.gold;
     unit(f, kComputer, target.x + 30);
     f.step();
     EXPECT_EQ(target.owner, kComputer);
-    EXPECT_EQ(f.battle().EGold, gold + 200);
+    EXPECT_EQ(f.battle().computer.gold, gold + 200);
     for (const auto& id : units) {
       const Token* u = token_at(f.scene(), id);
       ASSERT_NE(u, nullptr);

@@ -88,7 +88,7 @@ TEST(SpawnRow, WideRowLocksTheEngineerBeforeTheFourthCampaignWithALockedTooltip)
   f.game().input().pointerMove(eng->x + 10, eng->y + 10);
   f.step();
   EXPECT_EQ(f.controller().controls.tooltipText, "Locked");
-  f.battle().PGold = 10000;
+  f.battle().player.gold = 10000;
   clickOn(f, *eng);
   EXPECT_EQ(f.scene().count(Engineer::kPlayerType), 0u);
   BtnSpawnUnit* soldier = button(f, f.controller().controls.soldSpawn);
@@ -109,7 +109,7 @@ TEST(SpawnRow, CompactGroupsBringTheChosenKindToTheFrontAndCloseAgain) {
   EXPECT_FALSE(flamer->active());
   auto* group = f.scene().get<BtnSwappableController>(sniper->swappableController);
   ASSERT_NE(group, nullptr);
-  f.battle().PGold = 10000;
+  f.battle().player.gold = 10000;
   // Press the slot, slide onto the flamethrower above it, let go.
   auto& in = f.game().input();
   in.pointerMove(sniper->x + 20, sniper->y + 20);
@@ -138,7 +138,7 @@ TEST(SpawnRow, CompactGroupsBringTheChosenKindToTheFrontAndCloseAgain) {
 TEST(SpawnRow, ALetGoOnAButtonPressedElsewhereBuysNothing) {
   BattleFixture f(opts());
   f.step(2);
-  f.battle().PGold = 10000;
+  f.battle().player.gold = 10000;
   const BtnSpawnUnit* soldier = button(f, f.controller().controls.soldSpawn);
   auto& in = f.game().input();
   in.pointerMove(soldier->x + 20, 200);  // above the row, over the field

@@ -36,7 +36,7 @@ const Tutorial* banner(BattleFixture& f) {
 
 // The player's bonus meter pays out, as after enough kills.
 void earnPowerUp(BattleFixture& f) {
-  f.battle().PCntBonus = kPowerUpCost;
+  f.battle().player.bonusPoints = kPowerUpCost;
   power_up_check(f.scene(), kPlayer);
 }
 

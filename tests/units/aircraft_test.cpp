@@ -34,7 +34,7 @@ struct Sky {
   Sky() {
     f.step();
     f.battle().CanSpawn = 1;
-    f.battle().EGold = 0;
+    f.battle().computer.gold = 0;
   }
   double altitude() { return ground_line_y(f.scene().height) - 200; }
   Aircraft& plane(int code, int side, double x) {
@@ -399,14 +399,16 @@ TEST(CrashingPlane, FallsOnByItsSpeedAndBurstsIntoThreeBlastsOfItsSide) {
     sky.f.step();
     sky.f.controller().flow.paused = c.paused ? 1 : 0;
     const double speed = std::abs(p.startSpeed) * (c.headingRight ? 1 : -1);
-    const double gold = c.side == kPlayer ? sky.f.battle().EGold : sky.f.battle().PGold;
+    const double gold =
+        c.side == kPlayer ? sky.f.battle().computer.gold : sky.f.battle().player.gold;
     const double shotAtX = p.x;
     const engine::Sprite* plane = p.sprite;
     sky.f.audio().takePlayed();
     p.tokenHealth = 0;
     sky.f.step();
     EXPECT_EQ(sky.f.scene().count(kTokenType), 0u) << "the plane goes at once";
-    const double paid = (c.side == kPlayer ? sky.f.battle().EGold : sky.f.battle().PGold) - gold;
+    const double paid =
+        (c.side == kPlayer ? sky.f.battle().computer.gold : sky.f.battle().player.gold) - gold;
     EXPECT_EQ(paid, 25) << "half its reward of 50 at multiplier 1";
     const auto played = sky.f.audio().takePlayed();
     EXPECT_EQ(std::count(played.begin(), played.end(), "snd_crash"), 1);
