@@ -151,7 +151,7 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
 
   engine::TextStyle line = hud_text(kMediumPx);
   // White on the dark sky of rain or night, where black would not be read.
-  const bool darkSky = parts->presentation->isRaining == 1 || parts->presentation->night == 1;
+  const bool darkSky = parts->battle->raining == 1 || parts->presentation->night == 1;
   line.color = darkSky ? engine::colors::kWhite : engine::colors::kBlack;
   r.drawText(8, level.levelNameY, level.levelName + "  " + game.state().DifName, line);
 

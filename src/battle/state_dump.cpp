@@ -117,7 +117,7 @@ void dumpFlow(const Battle& b, const BattleParts& parts, const engine::Scene& s,
   out["clock"] = flow.clockText();
   out["Time"] = b.Time;
   out["night"] = parts.presentation->night;
-  out["isRaining"] = parts.presentation->isRaining;
+  out["isRaining"] = b.raining;
   if (const auto* w =
           dynamic_cast<const WeatherController*>(s.findEvenInactive(parts.field->weather)))
     out["waterLevel"] = w->waterLevel;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/battle_flow.hpp"
 #include "engine/core/instance_id.hpp"
 #include "engine/core/priority_queue.hpp"
 
@@ -83,13 +84,47 @@ struct Side {
   }
 };
 
-// The battle being fought: both sides, whether it is live, the tallies, and the field's lists.
-// Owned by the game object; the battle controller resets it on creation.
+// The battle being fought: both sides, where it stands (the flow: live, paused, decided, the
+// clock), the weather, the tallies, and the field's lists. Owned by the game object; the battle
+// controller resets it on creation. Whatever happens elsewhere (a control point taken, the pause
+// button, rain) is reported to the battle controller, which changes the battle through the
+// verbs below: each fact has one writer.
 struct Battle {
   Side player, computer;
+  BattleFlow flow;
   int CanSpawn = 0;  // 1 from the first player unit to the decision: income, crates, buying
+  int raining = 0;   // 1 while it rains (or snows): rivers slow units by it
   int kills = 0, deaths = 0;
-  std::string Time = "0";
+  std::string Time = "0";  // the clock at the decision, for the end panel and the records
+
+  // The first player unit makes the battle live, unless it is live already or decided; true
+  // when this call made it live.
+  bool goLive() {
+    if (CanSpawn != 0 || flow.gameOver == 1) return false;
+    CanSpawn = 1;
+    return true;
+  }
+  // The decision: `winner` is kPlayer or kComputer. The clock stops, income and buying end.
+  void decide(int winner) {
+    flow.winner = winner;
+    flow.gameOver = 1;
+    noteTime();
+    CanSpawn = 0;
+  }
+  void pause(bool on) { flow.paused = on ? 1 : 0; }
+  // The one-step signal that the pause began or ended (BattleFlow::justPaused).
+  void raisePauseSignal() { flow.justPaused = 1; }
+  void lowerPauseSignal() { flow.justPaused = 0; }
+  // One second of the battle clock, which stands from the decision on.
+  void tickClock() {
+    if (flow.gameOver != 0 || ++flow.cntSeconds < 10) return;
+    flow.cntSeconds = 0;
+    if (++flow.cntTens < 6) return;
+    flow.cntTens = 0;
+    ++flow.cntMinutes;
+  }
+  void noteTime() { Time = flow.clockText(); }
+  void setRaining(bool on) { raining = on ? 1 : 0; }
 
   // A side by its owner code (kPlayer or kComputer) or by whether it is the player's.
   Side& side(bool isPlayer) { return isPlayer ? player : computer; }

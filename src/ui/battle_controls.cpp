@@ -313,8 +313,7 @@ void BtnToggle::onDrawOverlay(engine::Renderer& r) const {
 }
 
 void set_pause_menu(engine::Scene& s, BattleParts& parts, bool open) {
-  parts.flow->paused = open ? 1 : 0;
-  parts.calls->signalPause();
+  parts.calls->pauseAsked(open);
   const ControlIds& c = *parts.controls;
   for (const auto& id : {c.resumeButton, c.quitButton, c.sfxButton, c.musicButton}) {
     if (open) {

@@ -58,9 +58,7 @@ void start_battle_on_first_unit(const Token& unit) {
   Battle& battle = ironmire(unit).battle();
   const BattleParts* parts = battle_parts(unit);
   // A decided battle stays decided: a unit bought from the end panel's field starts nothing.
-  if (battle.CanSpawn != 0 || !parts || parts->flow->gameOver == 1) return;
-  battle.CanSpawn = 1;
-  parts->calls->startComputerBuying();
+  if (parts && battle.goLive()) parts->calls->startComputerBuying();
 }
 
 BattleParts* Token::parts() const {
@@ -187,17 +185,15 @@ void Token::onTimer(int timer) {
 
 double Token::modify_unit_speed(double speed, bool playerSide) const {
   const engine::Scene& s = scene();
+  const Battle& battle = ironmire(*this).battle();
   double factor = 1;
   if (const River* river = river_under(s, x); river && !river->hasBridge()) {
-    const BattleParts* b = parts();
-    const bool raining = b && b->presentation->isRaining == 1;
-    const bool snow = ironmire(*this).battle().biome == "snow";
-    if (raining)
+    const bool snow = battle.biome == "snow";
+    if (battle.raining == 1)
       factor = snow ? 1 : 0.33;
     else
       factor = snow ? 0.33 : 0.75;
   }
-  const Battle& battle = ironmire(*this).battle();
   if (battle.side(playerSide).speedBoost == 1) factor *= 2;
   return speed * factor;
 }

@@ -95,7 +95,8 @@ TEST(BattleParts, PublishedForTheBattleAndWithdrawnWhenItEnds) {
   ironmire::BattleParts* parts = f.game().state().battleParts;
   ASSERT_NE(parts, nullptr);
   EXPECT_EQ(ironmire::battle_parts(f.scene()), parts);
-  EXPECT_EQ(parts->flow, &parts->controller->flow);
+  EXPECT_EQ(parts->battle, &f.battle());
+  EXPECT_EQ(parts->flow, &f.battle().flow);
   EXPECT_NE(parts->effects, nullptr);
   ASSERT_NE(parts->left, nullptr);
   ASSERT_NE(parts->computer, nullptr);
@@ -110,13 +111,13 @@ TEST(BattleParts, PublishedForTheBattleAndWithdrawnWhenItEnds) {
 TEST(BattleClock, ReadsOneOhFiveAfterSixtyFiveSecondsAndStopsWhilePaused) {
   BattleFixture f({level("")});
   f.step(65 * 30);
-  EXPECT_EQ(f.controller().flow.clockText(), "1:05");
-  f.controller().flow.paused = 1;
+  EXPECT_EQ(f.battle().flow.clockText(), "1:05");
+  f.battle().flow.paused = 1;
   f.step(10 * 30);
-  EXPECT_EQ(f.controller().flow.clockText(), "1:05");
-  f.controller().flow.paused = 0;
+  EXPECT_EQ(f.battle().flow.clockText(), "1:05");
+  f.battle().flow.paused = 0;
   f.step(30);
-  EXPECT_EQ(f.controller().flow.clockText(), "1:06");
+  EXPECT_EQ(f.battle().flow.clockText(), "1:06");
 }
 
 TEST(BattleClock, StopsAtTheDecisionAndAgreesWithTheEndPanel) {
@@ -129,10 +130,10 @@ TEST(BattleClock, StopsAtTheDecisionAndAgreesWithTheEndPanel) {
   mine->countdown = 1;
   ironmire::create_unit(f.scene(), 1, ironmire::kComputer, 100, 448);
   f.step();
-  ASSERT_EQ(f.controller().flow.gameOver, 1);
+  ASSERT_EQ(f.battle().flow.gameOver, 1);
   EXPECT_EQ(f.battle().Time, "0:45");
   f.step(20 * 30);
-  EXPECT_EQ(f.controller().flow.clockText(), "0:45");
+  EXPECT_EQ(f.battle().flow.clockText(), "0:45");
   f.controller().finish_level(true);
   EXPECT_EQ(f.battle().Time, "0:45");
 }
@@ -150,7 +151,7 @@ TEST(BattleIncome, OnlyWhileLiveAndByDifficultyForTheComputer) {
     EXPECT_EQ(f.battle().player.gold, 775);
     EXPECT_EQ(f.battle().computer.gold,
               700 + ironmire::BattleController::computerIncome(difficulty));
-    f.controller().flow.paused = 1;
+    f.battle().flow.paused = 1;
     f.step(600);
     EXPECT_EQ(f.battle().player.gold, 775) << "no income while paused";
   }

@@ -52,7 +52,7 @@ TEST(ScreenFit, PowerUpGaugesStandClearOfThePausePanelAtEverySupportedSize) {
     f.step(2);
     f.battle().player.bonusPoints = f.battle().computer.bonusPoints = kPowerUpCost - 1;
     f.battle().player.immunity = f.battle().computer.speedBoost = 1;
-    f.controller().flow.paused = 1;
+    f.battle().flow.paused = 1;
     LayoutProbe probe;
     ASSERT_EQ(probe.error(), "");
     f.game().draw(probe);

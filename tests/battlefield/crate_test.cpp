@@ -144,13 +144,13 @@ TEST(Crate, HangsStillAndHoldsItsGrantWhileTheBattleIsPaused) {
   Crate& crate = f.scene().create<Crate>(kTrenchMiddleX, -48);
   const engine::InstanceId id = crate.id();
   f.step(10);
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   f.step();
   const double y = crate.y;
   f.step(300);
   ASSERT_NE(f.scene().find(id), nullptr) << "no grant while paused";
   EXPECT_EQ(crate.y, y);
-  f.controller().flow.paused = 0;
+  f.battle().flow.paused = 0;
   f.step(3);
   EXPECT_GT(crate.y, y + 3) << "it falls on at the speed it had";
   f.step(3 * f.scene().stepsPerSecond());

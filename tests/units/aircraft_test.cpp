@@ -196,7 +196,7 @@ TEST(Aircraft, EnemyPlanesTouchingWearEachOtherDown) {
   for (const Case c :
        {Case{kBiplane, kBiplane}, Case{kBomber, kBiplane}, Case{kBiplane, kBomber}}) {
     Sky sky;
-    sky.f.controller().flow.paused = 1;  // the planes hold still, the guns hold fire
+    sky.f.battle().flow.paused = 1;  // the planes hold still, the guns hold fire
     Aircraft& mine = sky.plane(c.playerCode, kPlayer, 1500);
     Aircraft& theirs = sky.plane(c.computerCode, kComputer, 1510);
     for (Aircraft* p : {&mine, &theirs}) p->startHealth = p->tokenHealth = 1e6;
@@ -218,7 +218,7 @@ TEST(Aircraft, APauseHoldsTheFlightTheGunAndThePropellerAndTheyGoOnAfter) {
     sky.f.step();
     const double propeller = p.imageSpeed;
     ASSERT_GT(propeller, 0);
-    sky.f.controller().flow.paused = 1;
+    sky.f.battle().flow.paused = 1;
     sky.f.audio().takePlayed();
     const double x = p.x;
     sky.f.step(100);
@@ -227,7 +227,7 @@ TEST(Aircraft, APauseHoldsTheFlightTheGunAndThePropellerAndTheyGoOnAfter) {
     EXPECT_EQ(p.canFire, 1) << "the shot check waits out the pause";
     const auto played = sky.f.audio().takePlayed();
     EXPECT_EQ(std::count(played.begin(), played.end(), "snd_aircraft_gun"), 0);
-    sky.f.controller().flow.paused = 0;
+    sky.f.battle().flow.paused = 0;
     sky.f.step(10);
     EXPECT_NE(p.x, x) << side;
     EXPECT_EQ(p.imageSpeed, propeller) << side;
@@ -397,7 +397,7 @@ TEST(CrashingPlane, FallsOnByItsSpeedAndBurstsIntoThreeBlastsOfItsSide) {
     Aircraft& p = sky.plane(c.code, c.side, 1500);
     head(p, c.headingRight);
     sky.f.step();
-    sky.f.controller().flow.paused = c.paused ? 1 : 0;
+    sky.f.battle().flow.paused = c.paused ? 1 : 0;
     const double speed = std::abs(p.startSpeed) * (c.headingRight ? 1 : -1);
     const double gold =
         c.side == kPlayer ? sky.f.battle().computer.gold : sky.f.battle().player.gold;

@@ -57,7 +57,7 @@ TEST(KillReward, HalfTheRewardTimesTheKillersMultiplierWithItsPop) {
        {Case{1, 0, 2.5, "+$2.50"}, Case{2, 0, 5, "+$5"}, Case{1, -80, 2.5, "+$2.50"}}) {
     BattleFixture f(opts(field()));
     f.step();
-    f.controller().flow.paused = 1;  // keeps everyone in place; death still runs
+    f.battle().flow.paused = 1;  // keeps everyone in place; death still runs
     f.battle().player.multiplier = c.multiplier;
     Token& enemy = unit(f, 1, kComputer, 1500);
     const double gold = f.battle().player.gold;
@@ -98,7 +98,7 @@ TEST(KillReward, ALossLightsTheSoldierButtonOnlyBelowThreeUnitsTheDeadOneInclude
 TEST(Contact, EnemiesTouchingWearEachOtherDownEvenWhilePaused) {
   BattleFixture f(opts(field()));
   f.step();
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   Token& mine = unit(f, 1, kPlayer, 1000);
   Token& theirs = unit(f, 1, kComputer, 1010);
   mine.startHealth = mine.tokenHealth = theirs.startHealth = theirs.tokenHealth = 1e6;
@@ -133,7 +133,7 @@ TEST(Range, TheNearestEnemyAheadAsTheNearestOneTellsIt) {
   for (const Case& c : cases) {
     BattleFixture f(opts(field()));
     f.step();
-    f.controller().flow.paused = 1;
+    f.battle().flow.paused = 1;
     Token& mine = unit(f, 1, kPlayer, 1500);
     for (const auto& [dx, dy] : c.enemies) {
       Token& theirs = unit(f, 1, kComputer, mine.x + dx);
@@ -239,7 +239,7 @@ TEST(Speed, RiversWeatherAndThePowerUp) {
     BattleFixture f(opts(
         field(c.bridge ? R"(, "water": [30], "bridge": [30])" : R"(, "water": [30])"), c.campaign));
     f.step();
-    f.controller().flow.paused = 1;
+    f.battle().flow.paused = 1;
     if (c.raining) f.scene().get<WeatherController>(f.parts().field->weather)->toggle_rain(true);
     f.battle().player.speedBoost = c.boost;
     Token& mine = unit(f, 1, kPlayer, 30 * 32 + 16);
@@ -252,7 +252,7 @@ TEST(Speed, RiversWeatherAndThePowerUp) {
 TEST(Orders, AdvanceRalliesTheThreeFrontMostInfantryThenTheNext) {
   BattleFixture f(opts(field()));
   f.step(31);  // the edge trenches' pops are gone
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   std::vector<Token*> soldiers;
   for (double x : {400.0, 700.0, 500.0, 600.0}) soldiers.push_back(&unit(f, 1, kPlayer, x));
   advance_troops(f.scene());
@@ -309,9 +309,9 @@ TEST(Riflemen, CornAndGroundCoverStopTheShotWithoutAReload) {
     Token& mine = unit(f, 1, kPlayer, 1000);
     Token& theirs = unit(f, 1, kComputer, c.enemyX);
     theirs.startHealth = theirs.tokenHealth = 1e6;
-    f.controller().flow.paused = 1;
+    f.battle().flow.paused = 1;
     f.step(2);
-    f.controller().flow.paused = 0;
+    f.battle().flow.paused = 0;
     mine.startSpeed = theirs.startSpeed = 0;
     f.step(12);
     EXPECT_EQ(mine.canFire == 0, c.fires) << c.extra;
@@ -329,7 +329,7 @@ TEST(BattleStart, OnlyAUnitMadeWhileTheBattleIsUndecidedStartsIt) {
   mine->countdown = 1;
   for (double x : {100.0, 140.0}) unit(f, 1, kComputer, x);  // two against the player's one
   f.step();
-  ASSERT_EQ(f.controller().flow.gameOver, 1);
+  ASSERT_EQ(f.battle().flow.gameOver, 1);
   ASSERT_EQ(f.battle().CanSpawn, 0);
   f.battle().player.gold = f.battle().computer.gold = 1000;
   const std::size_t computers = f.scene().count(kETokenType);

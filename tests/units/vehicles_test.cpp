@@ -215,7 +215,7 @@ TEST(Orders, AnAdvanceSendsEveryWaitingTankAndGunTankOnEachWithItsPop) {
 TEST(ComputerCommander, ThePeriodicRallyReachesTanksAndGunTanksButNotArtillery) {
   BattleFixture f(opts());
   quietStart(f);
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   struct Case {
     int code;
     int rallied;
@@ -248,7 +248,7 @@ TEST(Barbwire, EnemyTanksCrushItOneHealthEachPerStep) {
   for (const Case& c : cases) {
     BattleFixture f(opts());
     quietStart(f);
-    f.controller().flow.paused = 1;  // the units stay on it
+    f.battle().flow.paused = 1;  // the units stay on it
     f.battle().player.immunity = f.battle().computer.immunity = 1;
     const engine::InstanceId wire =
         f.scene().create<Barbwire>(1000, kGround, c.wireOwner, engine::InstanceId{}).id();
@@ -333,7 +333,7 @@ TEST(Vehicles, GoAtOnceAtNoHealthInFlamesWithoutABlastTheWreckHeardOnlyForThePla
     for (int side : {kPlayer, kComputer}) {
       BattleFixture f(opts());
       quietStart(f);
-      f.controller().flow.paused = 1;
+      f.battle().flow.paused = 1;
       Token& unit = vehicle(f, code, side, 1500);
       const engine::InstanceId id = unit.id();
       f.audio().takePlayed();
