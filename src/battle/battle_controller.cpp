@@ -563,6 +563,7 @@ void BattleController::onBeginStep() {
 
 void BattleController::onStep() {
   pause_keys(scene(), parts_);
+  pad_step_controls(scene());
   scrollByKeys();
   scrollByWheel();
   if (flow.paused == 1)
