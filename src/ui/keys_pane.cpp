@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "engine/core/game.hpp"
 #include "engine/core/key_map.hpp"
@@ -21,7 +24,8 @@ namespace {
 constexpr double kRowW = 300, kRowH = 34, kRowGapPx = 4;
 constexpr int kRowFontPx = 15, kNoticeFontPx = 17;
 constexpr int kRowsPerColumn = 10;
-constexpr double kKeyWellLeftPx = 186;  // where the row's art holds the keys
+constexpr double kKeyWellLeftPx = 198, kKeyWellRightPx = 290;  // the row art's well for the keys
+constexpr double kLabelLeftPx = 16, kLabelRightPx = 192;
 constexpr const char* kHelp = "Click a row, then press the new key.";
 
 MainMenuController* menuOf(const engine::Instance& i) {
@@ -33,6 +37,28 @@ double rowsTop(double panelTop) {
   return panelTop + kPanelPlateInsetPx + kPanelTextGapPx + 30;
 }
 
+// A keyboard key's name as the row has room for it: "Keypad 1" as "Kp 1", "Left Shift" as
+// "L Shift", "Return" as "Enter".
+std::string shortName(const std::string& name) {
+  static const std::pair<const char*, const char*> kShort[] = {
+      {"Keypad ", "Kp "}, {"Left ", "L "}, {"Right ", "R "}, {"Return", "Enter"}};
+  std::string out = name;
+  for (const auto& [from, to] : kShort)
+    if (out.rfind(from, 0) == 0 && out != "Left" && out != "Right")
+      out = to + out.substr(std::string_view(from).size());
+  return out;
+}
+
+// The style at the largest size from `sizePx` down to 11 px at which `text` fits `widthPx`.
+engine::TextStyle fitted(engine::Renderer& r, const std::string& text, double widthPx,
+                         engine::HAlign align) {
+  engine::TextStyle style = hud_text(kRowFontPx, align, engine::VAlign::Middle);
+  while (style.sizePx > 11 && r.measureText(text, style).x > widthPx) {
+    style = hud_text(style.sizePx - 1, align, engine::VAlign::Middle);
+  }
+  return style;
+}
+
 }  // namespace
 
 void KeyRow::onDraw(engine::Renderer& r) const {
@@ -42,13 +68,19 @@ void KeyRow::onDraw(engine::Renderer& r) const {
   const MainMenuController* menu = menuOf(*this);
   const bool waiting = menu && menu->keyWaitedFor() == key;
   const double mid = y + kRowH / 2;
-  r.drawText(x + 16, mid, std::string(action->label),
-             hud_text(kRowFontPx, engine::HAlign::Left, engine::VAlign::Middle));
-  const std::string keys =
-      waiting ? "press a key" : binding_text(game().input().keyMap().names(key));
-  engine::TextStyle style = hud_text(kRowFontPx, engine::HAlign::Center, engine::VAlign::Middle);
+  const std::string label(action->label);
+  r.drawText(x + kLabelLeftPx, mid, label,
+             fitted(r, label, kLabelRightPx - kLabelLeftPx, engine::HAlign::Left));
+  std::string keys = "press a key";
+  if (!waiting) {
+    std::vector<std::string> names = game().input().keyMap().names(key);
+    for (std::string& n : names) n = shortName(n);
+    keys = binding_text(names);
+  }
+  engine::TextStyle style =
+      fitted(r, keys, kKeyWellRightPx - kKeyWellLeftPx - 6, engine::HAlign::Center);
   if (waiting) style.color = {255, 220, 120};
-  r.drawText(x + (kKeyWellLeftPx + kRowW - 8) / 2, mid, keys, style);
+  r.drawText(x + (kKeyWellLeftPx + kKeyWellRightPx) / 2, mid, keys, style);
 }
 
 void KeyRow::act() {
@@ -73,9 +105,9 @@ void MainMenuController::add_keys_pane() {
 void MainMenuController::wait_for_key(engine::Key key) {
   keysWaiting_ = key;
   const KeyAction* action = key_action(key);
-  keysNotice_ = action ? "Press the new key for " + std::string(action->label) +
-                             " (Escape keeps the old one)."
-                       : std::string();
+  keysNotice_ =
+      action ? "Press the new key for " + std::string(action->label) + "; Escape keeps the old one."
+             : std::string();
 }
 
 bool MainMenuController::keys_step() {
@@ -118,9 +150,12 @@ void MainMenuController::reset_keys() {
 
 void MainMenuController::draw_keys_pane(engine::Renderer& r) const {
   const double top = panelTop(optionsPaneY) + kPanelPlateInsetPx + kPanelTextGapPx;
+  const std::string& text = keysNotice_.empty() ? kHelp : keysNotice_;
+  const double room = kPanelW - 2 * (kPanelPlateInsetPx + kPanelTextGapPx);
   engine::TextStyle style = hud_text(kNoticeFontPx, engine::HAlign::Center, engine::VAlign::Top);
-  style.wrapWidthPx = kPanelW - 2 * (kPanelPlateInsetPx + kPanelTextGapPx);
-  r.drawText(keysPaneX(), top, keysNotice_.empty() ? kHelp : keysNotice_, style);
+  while (style.sizePx > 12 && r.measureText(text, style).x > room)
+    style = hud_text(style.sizePx - 1, engine::HAlign::Center, engine::VAlign::Top);
+  r.drawText(keysPaneX(), top, text, style);
 }
 
 }  // namespace ironmire

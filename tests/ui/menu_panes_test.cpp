@@ -347,7 +347,7 @@ TEST(MenuKeys, ARowTakesTheNextKeyAndRefusesOneBoundElsewhere) {
   };
   run.click(row(engine::Key::W));
   EXPECT_EQ(run.menu().keyWaitedFor(), engine::Key::W);
-  EXPECT_EQ(run.menu().keysNotice(), "Press the new key for Advance (Escape keeps the old one).");
+  EXPECT_EQ(run.menu().keysNotice(), "Press the new key for Advance; Escape keeps the old one.");
   type("Q");
   EXPECT_EQ(keys.find("Q"), engine::Key::W);
   EXPECT_EQ(keys.find("W"), engine::Key::None);
