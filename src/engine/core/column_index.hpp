@@ -40,7 +40,8 @@ struct ColumnConfig {
   // A bucket holding fewer instances than this (destroyed ones not yet reclaimed included) is
   // scanned instead: a mobile index is built again every step, and over a handful of instances
   // the build costs more than the scans it spares. The answers are the same, as the index only
-  // prunes. A family of such buckets is walked bucket by bucket below this many in all.
+  // prunes. A family of buckets is indexed whatever their sizes: a nearest walk over one index of
+  // positions costs less than a look into every bucket, even over a few instances.
   std::size_t scanBelow = 0;
 };
 

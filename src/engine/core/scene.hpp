@@ -248,6 +248,8 @@ class Scene {
     double slackPx, moveSlackPx, slackYPx;
   };
   IndexEpoch indexEpoch(const ColumnConfig& config) const;
+  // The family kept for `type` (made on the first call), through the query memo.
+  Family& familyOf(const ObjectType& type) const;
   // The family index of `type`, built for now, or null where there is none.
   Family* readyFamily(const ObjectType& type, const std::vector<Bucket*>& buckets) const;
   // Calls f(inst) for the active instances of `bucket` that may reach the area `reach` (its
@@ -302,8 +304,9 @@ class Scene {
   struct QueryMemo {
     const ObjectType* type = nullptr;
     const std::vector<Bucket*>* list = nullptr;
+    Family* family = nullptr;  // the type's family, once a nearest question asked for it
   };
-  static constexpr std::size_t kQueryMemoSlots = 8;
+  static constexpr std::size_t kQueryMemoSlots = 32;
   mutable std::array<QueryMemo, kQueryMemoSlots> queryMemo_{};
   std::unordered_map<const ObjectType*, ColumnConfig> indexConfigs_;  // by registered type
   mutable std::unordered_map<const ObjectType*, Family> families_;    // by asked-for type
@@ -311,8 +314,9 @@ class Scene {
   std::vector<TileLayer> tileLayers_;
   bool anyDestroyed_ = false;
   bool started_ = false;
-  // Counts every change to what a family of buckets is built from: the buckets' items, their
-  // indexes and those indexes' invalidations. Never 0, which no family was checked at.
+  // Counts every change to what a family of buckets is built from: new buckets, the indexed
+  // buckets' items, their indexes and those indexes' invalidations (a family with a bucket not
+  // indexed is none). Never 0, which no family was checked at.
   std::uint64_t layout_ = 1;
 };
 
