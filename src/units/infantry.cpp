@@ -430,11 +430,13 @@ void FlameAoe::onCollisionPass() {
   auto it = std::lower_bound(all.begin(), all.end(), from,
                              [](const UnitBoxes::Box& b, double at) { return b.rect.left < at; });
   for (; it != all.end() && it->rect.left < me.right; ++it) {
+    // The boxes first: in a crowd most of the sweep's units lie beside the flame, and a unit
+    // read from memory for nothing costs more than the test.
+    const bool byBoxes = fullBox && it->fullBox;
+    if (byBoxes && !engine::fullBoxesMeet(me, it->rect)) continue;
     engine::Instance& unit = *it->unit;
     if (!unit.active()) continue;
-    const bool meets = fullBox && it->fullBox ? engine::fullBoxesMeet(me, it->rect)
-                                              : engine::Scene::shapesMeet(*this, unit);
-    if (meets) static_cast<Token&>(unit).tokenHealth -= 1;
+    if (byBoxes || engine::Scene::shapesMeet(*this, unit)) static_cast<Token&>(unit).tokenHealth -= 1;
   }
 }
 
