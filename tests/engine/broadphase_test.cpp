@@ -290,7 +290,9 @@ void World::probe(int queries) {
       }
       case 1: {
         const Rect r{px, py, px + coord(0, 120), py + coord(0, 80)};
-        answer(" rect ", scene.collisionRectangle(r, type, precise, notMe));
+        const Instance* hit = scene.collisionRectangle(r, type, precise, notMe);
+        answer(" rect ", hit);
+        EXPECT_EQ(scene.collisionRectangleAny(r, type, precise, notMe), hit != nullptr) << entry;
         entry += " all";
         for (Instance* i : scene.collisionRectangleAll(r, type, precise, notMe)) answer(" ", i);
         break;
