@@ -612,10 +612,7 @@ Scene::IndexEpoch Scene::indexEpoch(const ColumnConfig& config) const {
           config.endStepSlackYPx >= 0 ? config.endStepSlackYPx : config.slackYPx};
 }
 
-ColumnIndex* Scene::readyIndex(Bucket& bucket) const {
-  ColumnIndex* index = bucket.index.get();
-  if (!index) return index;
-  if (bucket.items.size() < index->config().scanBelow) return nullptr;
+ColumnIndex* Scene::builtIndex(Bucket& bucket, ColumnIndex* index) const {
   const IndexEpoch now = indexEpoch(index->config());
   if (index->needsBuild(bucket.items.size(), now.epoch))
     index->build(bucket.items, now.epoch, now.slackPx, now.moveSlackPx, now.slackYPx);

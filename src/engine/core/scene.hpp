@@ -241,7 +241,13 @@ class Scene {
   const ColumnConfig* indexConfigFor(const ObjectType& exactType) const;
   // The bucket's index, built for the current step; null when the bucket is not indexed, or
   // holds fewer instances than its config's scanBelow.
-  ColumnIndex* readyIndex(Bucket& bucket) const;
+  // Every query asks it of every bucket: the cheap answers are worked out in line.
+  ColumnIndex* readyIndex(Bucket& bucket) const {
+    ColumnIndex* index = bucket.index.get();
+    if (!index || bucket.items.size() < index->config().scanBelow) return nullptr;
+    return builtIndex(bucket, index);
+  }
+  ColumnIndex* builtIndex(Bucket& bucket, ColumnIndex* index) const;  // built for now
   // The index epoch and slacks of a bucket configured so, in the phase now running.
   struct IndexEpoch {
     std::uint64_t epoch;
