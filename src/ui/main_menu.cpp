@@ -34,7 +34,7 @@ constexpr double kSquareW = 48;
 constexpr double kPadPx = 20;            // inside a panel, around its contents
 constexpr double kToggleColumnDx = 0.6;  // the Options toggles' left edges, in button widths
 // The Options pane's rows below the toggles, in button heights from its top.
-constexpr double kResolutionRow = 3.4, kViewScaleRow = 4.65, kConfirmRow = 6.1;
+constexpr double kResolutionRow = 3.4, kViewScaleRow = 4.65;
 
 struct DifficultyRow {
   const char* key;
@@ -295,7 +295,8 @@ void MainMenuController::add_menu_buttons() {
   addWidget<BtnToggleWithText>(toggleRight, oTop + 1.75 * H, "fullscreenOption", "Fullscreen: ");
   addWidget<MenuButtonLarge>(cx + 0.05 * W, oTop + kResolutionRow * H, "resolution");
   addWidget<MenuButtonLarge>(cx + 0.05 * W, oTop + kViewScaleRow * H, "viewScale");
-  addWidget<MenuButtonLarge>(cx + 0.05 * W, oTop + kConfirmRow * H, "confirmSettings");
+  // "Back" on the bottom row, below the plate's rule, as on the other panes.
+  addWidget<MenuButtonLarge>(cx + 0.05 * W, bottomRow(optionsPaneY), "confirmSettings");
 }
 
 void MainMenuController::create_social_icon(double atX, double atY, int kind) {
