@@ -21,7 +21,7 @@ constexpr double kFromRightPx = 48;
 constexpr double kMarksRightPx = 32;
 constexpr double kMarkStepPx = 9;
 constexpr double kFirstMarkDyPx = -9;
-constexpr int kHaloRoomPx = 2;  // the number's halo, with a pixel to spare
+constexpr int kHaloRoomPx = 2;        // the number's halo, with a pixel to spare
 constexpr double kFitMarginPx = 1.5;  // the text's size is rounded to whole pixels when drawn
 
 }  // namespace
@@ -92,8 +92,8 @@ void Multiplier::onDrawOverlay(engine::Renderer& r) const {
   const engine::TextStyle mark = hud_text(kMarkPx, engine::HAlign::Center, engine::VAlign::Middle);
   for (int i = 0; i < kMarks; ++i)
     if (b.PCntMultiplier >= i + 1)
-      draw_text_halo(r, at.x + kMarksRightPx, at.y + kFirstMarkDyPx + i * kMarkStepPx, "x",
-                     colour, mark);
+      draw_text_halo(r, at.x + kMarksRightPx, at.y + kFirstMarkDyPx + i * kMarkStepPx, "x", colour,
+                     mark);
 
   const std::string text = std::to_string(b.PMultiplier) + "x";
   const engine::TextStyle style =

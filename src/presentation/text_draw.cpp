@@ -89,7 +89,7 @@ void haloed(engine::Renderer& r, double x, double y, std::string_view text, engi
 engine::Color halo_for(engine::Color ink) {
   const double l = luminance(ink);
   return contrast(l, luminance(kDarkHalo)) >= contrast(l, luminance(kLightHalo)) ? kDarkHalo
-                                                                                  : kLightHalo;
+                                                                                 : kLightHalo;
 }
 
 int halo_width_px(double sizePx) {

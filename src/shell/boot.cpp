@@ -44,9 +44,8 @@ void Boot::onCreate() {
   st.resolutionIndex = wholeIn(ini.readReal(kResolutionSection, "index", indexDefault), 0,
                                static_cast<int>(kResolutions.size()) - 1, indexDefault);
   const int full = wholeIn(ini.readReal(kResolutionSection, "full", 0), 0, 1, 0);
-  st.viewScaleSetting =
-      wholeIn(ini.readReal(kResolutionSection, kViewScaleKey, kViewScaleAuto), kViewScaleAuto,
-              kViewScaleOneToOne, kViewScaleAuto);
+  st.viewScaleSetting = wholeIn(ini.readReal(kResolutionSection, kViewScaleKey, kViewScaleAuto),
+                                kViewScaleAuto, kViewScaleOneToOne, kViewScaleAuto);
 
   if (set == 0) {
     st.window_height = std::min(kFirstRunMaxHeight, window.displayHeight());
@@ -77,8 +76,8 @@ void Boot::onCreate() {
   if (!game.forcedView() && !window.isPhone() && st.viewScaleSetting == kViewScaleAuto &&
       window.fullscreen() && window.displayWidth() > 0 && window.displayHeight() > 0)
     screen = {window.displayWidth(), window.displayHeight()};
-  const ScaledView scaled = window.isPhone() ? ScaledView{screen, 1}
-                                             : view_for_screen(screen, st.viewScaleSetting);
+  const ScaledView scaled =
+      window.isPhone() ? ScaledView{screen, 1} : view_for_screen(screen, st.viewScaleSetting);
   st.viewWidth = scaled.view.width;
   st.viewHeight = scaled.view.height;
   st.viewScale = scaled.scale;

@@ -549,8 +549,8 @@ void MainMenuController::onDraw(engine::Renderer& r) const {
   // Options: the resolution's and the view scale's labels, each level with its button.
   if (!game().window().isPhone()) {
     const double top = panelTop(optionsPaneY) + kPadPx;
-    for (const auto& [rowH, label] : {std::pair{kResolutionRow, "Resolution"},
-                                      std::pair{kViewScaleRow, "View scale"}})
+    for (const auto& [rowH, label] :
+         {std::pair{kResolutionRow, "Resolution"}, std::pair{kViewScaleRow, "View scale"}})
       r.drawText(optionsPaneX - 1, top + (rowH + 0.5) * kLargeButtonHeightPx, label,
                  hud_text(kMenuLargeFontPx, engine::HAlign::Right, engine::VAlign::Middle));
   }

@@ -168,9 +168,8 @@ TEST(Lighting, TheLevelLineIsWhiteOnTheNightSky) {
     engine::RecordingRenderer r;
     f.game().draw(r);
     // The level's name, two spaces, the difficulty: the last drawn is the ink, over its halo.
-    const auto line = std::find_if(r.texts().rbegin(), r.texts().rend(), [](const auto& t) {
-      return t.text.rfind("L  ", 0) == 0;
-    });
+    const auto line = std::find_if(r.texts().rbegin(), r.texts().rend(),
+                                   [](const auto& t) { return t.text.rfind("L  ", 0) == 0; });
     ASSERT_NE(line, r.texts().rend()) << night;
     EXPECT_EQ(line->color, night ? engine::colors::kWhite : engine::colors::kBlack) << night;
   }

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <set>
 #include <utility>
 #include <vector>
-#include <nlohmann/json.hpp>
 
 #include "engine/backend/headless/headless_platform.hpp"
 #include "presentation/messages.hpp"
@@ -191,10 +191,12 @@ TEST(TextHalo, EachColourOfTheRulesTakesTheHaloOfGreaterContrast) {
   struct Case {
     engine::Color ink, halo;
   };
-  for (const Case c : {Case{message_colors::kDarkRed, pale}, Case{engine::Color::hex(0x800080), pale},
-                       Case{engine::colors::kBlack, pale}, Case{message_colors::kWhite, dark},
-                       Case{message_colors::kYellow, dark}, Case{message_colors::kRed, dark}})
-    EXPECT_EQ(halo_for(c.ink), c.halo) << int(c.ink.r) << "," << int(c.ink.g) << "," << int(c.ink.b);
+  for (const Case c :
+       {Case{message_colors::kDarkRed, pale}, Case{engine::Color::hex(0x800080), pale},
+        Case{engine::colors::kBlack, pale}, Case{message_colors::kWhite, dark},
+        Case{message_colors::kYellow, dark}, Case{message_colors::kRed, dark}})
+    EXPECT_EQ(halo_for(c.ink), c.halo)
+        << int(c.ink.r) << "," << int(c.ink.g) << "," << int(c.ink.b);
   EXPECT_EQ(halo_width_px(18), 1);
   EXPECT_EQ(halo_width_px(34), 2);
   EXPECT_EQ(halo_width_px(60), 4);

@@ -142,8 +142,7 @@ TEST(FieldView, AFieldNarrowerThanTheViewStandsInItsMiddleAndKeepsTheZoom) {
   };
   for (const Case c : {Case{1920, 1408, -256}, Case{1920, 1409, -256}, Case{1280, 1408, 0},
                        Case{1280, 1280, 0}, Case{1280, 0, 0}, Case{1366, 1000, -183}})
-    EXPECT_EQ(ironmire::field_view_left(c.viewW, c.field), c.left)
-        << c.viewW << " on " << c.field;
+    EXPECT_EQ(ironmire::field_view_left(c.viewW, c.field), c.left) << c.viewW << " on " << c.field;
 }
 
 TEST(ViewScale, AutoKeepsTheViewAtLeast720HighInHalfSteps) {
@@ -176,17 +175,16 @@ TEST(ViewScale, TheSettingOfConfigIniGivesEveryScreenItsView) {
     bool full;
     int vw, vh;
   };
-  for (const Case c : {Case{"", false, 1280, 720}, Case{"viewScale=0\n", false, 1280, 720},
-                       Case{"viewScale=1\n", false, 1920, 1080},
-                       Case{"viewScale=7\n", false, 1280, 720},
-                       Case{"viewScale=auto\n", false, 1280, 720},
-                       Case{"", true, 1280, 720}, Case{"viewScale=1\n", true, 1920, 1080}}) {
+  for (const Case c :
+       {Case{"", false, 1280, 720}, Case{"viewScale=0\n", false, 1280, 720},
+        Case{"viewScale=1\n", false, 1920, 1080}, Case{"viewScale=7\n", false, 1280, 720},
+        Case{"viewScale=auto\n", false, 1280, 720}, Case{"", true, 1280, 720},
+        Case{"viewScale=1\n", true, 1920, 1080}}) {
     SCOPED_TRACE(std::string(c.scale) + (c.full ? " full screen" : " windowed"));
     TempDir dir;
-    dir.write("config.ini", std::string("[resolution]\nset=1\nwidth=1920\nheight=1080\n") +
-                                c.scale);
-    dir.write("ironmire.ini", std::string("[settings]\nfullscreen=") + (c.full ? "1" : "0") +
-                                  "\n");
+    dir.write("config.ini",
+              std::string("[resolution]\nset=1\nwidth=1920\nheight=1080\n") + c.scale);
+    dir.write("ironmire.ini", std::string("[settings]\nfullscreen=") + (c.full ? "1" : "0") + "\n");
     Booted b(dir.path(), c.full ? 2560 : 3840, c.full ? 1440 : 2160);
     const engine::View& v = b.game.scene().view;
     EXPECT_EQ(v.width, c.vw);
@@ -202,13 +200,13 @@ TEST(ViewScale, TheOptionsButtonTakesTurnsAndIsWrittenToConfigIni) {
   ASSERT_TRUE(ironmire::step_view_scale(st, dir.path()));
   EXPECT_EQ(st.viewScaleSetting, ironmire::kViewScaleOneToOne);
   EXPECT_STREQ(ironmire::view_scale_text(st.viewScaleSetting), "1:1");
-  EXPECT_EQ(engine::IniFile::open(dir.path() / "config.ini").readReal("resolution", "viewScale", -1),
-            1);
+  EXPECT_EQ(
+      engine::IniFile::open(dir.path() / "config.ini").readReal("resolution", "viewScale", -1), 1);
   ASSERT_TRUE(ironmire::step_view_scale(st, dir.path()));
   EXPECT_EQ(st.viewScaleSetting, ironmire::kViewScaleAuto);
   EXPECT_STREQ(ironmire::view_scale_text(st.viewScaleSetting), "auto");
-  EXPECT_EQ(engine::IniFile::open(dir.path() / "config.ini").readReal("resolution", "viewScale", -1),
-            0);
+  EXPECT_EQ(
+      engine::IniFile::open(dir.path() / "config.ini").readReal("resolution", "viewScale", -1), 0);
 }
 
 TEST(PhoneView, FitsTheWindowUnlessItFillsTheDisplay) {

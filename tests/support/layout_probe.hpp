@@ -163,8 +163,7 @@ struct ScreenSize {
   }
   // The view the game gives this window (phones derive theirs later).
   ironmire::ViewSize view() const {
-    return ironmire::view_for_screen({w, h}, phone ? ironmire::kViewScaleOneToOne : viewScale)
-        .view;
+    return ironmire::view_for_screen({w, h}, phone ? ironmire::kViewScaleOneToOne : viewScale).view;
   }
 };
 
