@@ -110,7 +110,7 @@ TEST(ScaledPointer, APressOnTheScreenHitsTheButtonDrawnUnderIt) {
   const engine::Rect b = soldier->bounds();
   const int wx = static_cast<int>(std::lround((b.left + b.right) / 2 * scale));
   const int wy = static_cast<int>(std::lround((b.top + b.bottom) / 2 * scale));
-  const double goldBefore = f.battle().PGold;
+  const double goldBefore = f.battle().player.gold;
   pushPointer(sdlWindow, SDL_MOUSEMOTION, wx, wy);
   window->pumpEvents(f.game().input(), reset);
   f.step();
@@ -120,7 +120,7 @@ TEST(ScaledPointer, APressOnTheScreenHitsTheButtonDrawnUnderIt) {
   pushPointer(sdlWindow, SDL_MOUSEBUTTONUP, wx, wy);
   window->pumpEvents(f.game().input(), reset);
   f.step();
-  EXPECT_LT(f.battle().PGold, goldBefore) << "the soldier was bought";
+  EXPECT_LT(f.battle().player.gold, goldBefore) << "the soldier was bought";
 }
 
 }  // namespace
