@@ -65,8 +65,8 @@ TEST(ScaledPointer, APressOnTheScreenHitsTheButtonDrawnUnderIt) {
     ASSERT_EQ(probe.error(), "");
     f.game().draw(probe);
     for (const auto& button : probe.spritesNamed("spr_btn_spawn"))
-      centres.push_back({(button.box.left + button.box.right) / 2,
-                         (button.box.top + button.box.bottom) / 2});
+      centres.push_back(
+          {(button.box.left + button.box.right) / 2, (button.box.top + button.box.bottom) / 2});
   }
   ASSERT_GE(centres.size(), 3u);
 
@@ -102,10 +102,10 @@ TEST(ScaledPointer, APressOnTheScreenHitsTheButtonDrawnUnderIt) {
 
   // The soldier's button ("1"), clicked as a player does: over it, pressed, released.
   const ironmire::BtnSpawnUnit* soldier = nullptr;
-  f.scene().eachOf<ironmire::BtnSpawnUnit>(
-      ironmire::BtnSpawnUnit::kType, [&](ironmire::BtnSpawnUnit& b) {
-        if (b.purpose == 1) soldier = &b;
-      });
+  f.scene().eachOf<ironmire::BtnSpawnUnit>(ironmire::BtnSpawnUnit::kType,
+                                           [&](ironmire::BtnSpawnUnit& b) {
+                                             if (b.purpose == 1) soldier = &b;
+                                           });
   ASSERT_NE(soldier, nullptr);
   const engine::Rect b = soldier->bounds();
   const int wx = static_cast<int>(std::lround((b.left + b.right) / 2 * scale));

@@ -118,7 +118,8 @@ void SdlRenderer::drawText(double x, double y, std::string_view text, const Text
   float zoomX = 1, zoomY = 1;
   SDL_RenderGetScale(renderer_, &zoomX, &zoomY);
   const double zoom = std::max(1.0, static_cast<double>(std::min(zoomX, zoomY)));
-  const int renderedPx = zoom > 1 ? static_cast<int>(std::lround(style.sizePx * zoom)) : style.sizePx;
+  const int renderedPx =
+      zoom > 1 ? static_cast<int>(std::lround(style.sizePx * zoom)) : style.sizePx;
   const double texel = static_cast<double>(style.sizePx) / renderedPx;  // a texel in text pixels
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextCache::Line* t = text_.line(style.face, renderedPx, lines[i]);
