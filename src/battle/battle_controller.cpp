@@ -93,6 +93,7 @@ void BattleController::sizeView(double fieldWidthPx) {
   if (window.isPhone()) {
     const ViewSize screen = phone_screen(window);
     v = phone_view(screen.width, screen.height);
+    game.state().viewScale = static_cast<double>(screen.height) / v.height;
   }
   // Every level of a window shows the same zoom: a field narrower than the view stands in its
   // middle, the backdrop and the earth going on beyond its ends.
