@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "battle/auto_player.hpp"
 #include "battle/computer_controller.hpp"
 #include "battle/left_controller.hpp"
 #include "battle/state_dump.hpp"
@@ -322,6 +323,27 @@ TEST(BattleView, AFieldNarrowerThanTheViewStandsInItsMiddleWithNoVoidBeyondItsEn
   in.keyDown(engine::Key::Right);
   f.step(5);
   EXPECT_EQ(s.view.x, -256);
+}
+
+// The view scale and the view's width are presentation: a narrow field played in the rain by
+// the built-in player ends the same in a view as wide as the field and in one far wider, where
+// it stands centred. Only the view and the controls' screen places differ.
+TEST(BattleView, ANarrowFieldPlaysTheSameAtAnyViewWidth) {
+  auto run = [](int viewW) {
+    BattleFixture::Options o{
+        mapsWith(R"([[{"name": "Narrow", "width": 44, "rain": 1, "trenches": [12, 30]}]])")};
+    o.viewW = viewW, o.viewH = 720, o.viewScale = 1;
+    o.fieldArt = true;
+    BattleFixture f(o);
+    f.scene().create<ironmire::AutoPlayer>(0, 0);
+    f.step(3000);
+    auto state = ironmire::dumpState(f.game(), 3000, {});
+    EXPECT_EQ(state["isRaining"], 1) << viewW;
+    for (const char* presentation : {"view", "viewX", "buttons", "messages"})
+      state.erase(presentation);
+    return state.dump();
+  };
+  EXPECT_EQ(run(1408), run(2200));
 }
 
 TEST(BattleDump, SameSeedSameState) {
