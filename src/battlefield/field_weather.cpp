@@ -10,9 +10,9 @@ namespace ironmire {
 namespace {
 
 void weatherChanged(engine::Scene& scene, bool raining, bool snow, double wallDepth) {
-  // The end of a shower gives every cloud its own frame, by night too; only the sky keeps the
-  // night's look.
-  scene.eachOf<Cloud>(Cloud::kType, [&](Cloud& cloud) { cloud.setDark(raining); });
+  // A shower darkens every cloud; its end gives each its own frame again, or by night its
+  // moonlit one.
+  scene.eachOf<Cloud>(Cloud::kType, [&](Cloud& cloud) { cloud.showWeather(raining); });
   scene.eachOf<River>(River::kType, [&](River& river) {
     if (raining && snow)
       river.freeze(wallDepth);
