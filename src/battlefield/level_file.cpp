@@ -83,6 +83,7 @@ struct LevelKey {
 const LevelKey kLevelKeys[] = {
     {"name", Kind::kName, true, &LevelData::name},
     {"desc", Kind::kText, false, &LevelData::desc},
+    {"description", Kind::kText, false, &LevelData::description},
     {"width", Kind::kWidth, true, &LevelData::widthBlocks},
     {"trenches", Kind::kBlocks, true, &LevelData::trenches, 2, "trench", Role::kGround},
     {"allowSniper", Kind::kFlag, false, &LevelData::allowSniper},

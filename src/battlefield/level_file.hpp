@@ -31,7 +31,8 @@ inline constexpr int kMaxResourceBonus = 1'000'000;
 // block indexes counted from the left edge, in file order.
 struct LevelData {
   std::string name;
-  std::optional<std::string> desc;
+  std::optional<std::string> desc;         // kept with the level, shown nowhere
+  std::optional<std::string> description;  // one line for the Missions pane
   int widthBlocks = 0;
   std::vector<int> trenches;  // each covers blocks p and p + 1
 

@@ -129,7 +129,7 @@ void BackgroundBattle::onDraw(engine::Renderer& r) const {
   const BattleParts* parts = battle_parts(*this);
   const PresentationFlags* look = parts ? parts->presentation : nullptr;
   const bool night = look && look->night;
-  const bool raining = look && look->isRaining;
+  const bool raining = parts && parts->battle->raining;
   const bool dark = night || raining;
   // Rain lays a veil of two thirds over every layer by day, of two fifths by night. By night
   // the moonlight (the light map's ambient) darkens the scene already: the hills keep nearly
