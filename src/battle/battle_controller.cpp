@@ -139,7 +139,7 @@ void BattleController::onCreate() {
   sizeView(load.level && !load.fault ? load.level->widthBlocks * kBlockPx : 0);
   indexField();
 
-  battle = Battle{};  // the lists start empty; every battle starts from the reset values
+  battle.reset();  // the lists start empty; every battle starts from the reset values
 
   const int second = s.stepsPerSecond();
   setTimer(kClock, second);
@@ -232,7 +232,7 @@ void BattleController::onCreate() {
   createPauseMenu();
   s.create<BattleHud>(0, 0);
 
-  battle.biome = game.state().Campaign <= 3 ? "swamp" : "snow";
+  battle.setBiome(game.state().Campaign <= 3 ? "swamp" : "snow");
 
   mult = s.create<Multiplier>(0, 0).id();
 
@@ -463,7 +463,7 @@ void BattleController::onSceneStart() {
   Battle& battle = game.battle();
   engine::Scene& s = scene();
 
-  battle.PSoldierList.emplace();
+  battle.openInfantryQueue();
   queues.unitCosts.emplace();
   for (const auto& row : kUnitCatalogue) (*queues.unitCosts)[row.code] = row.price;
   level.levelNameY = 4;
@@ -600,11 +600,7 @@ void BattleController::onSceneEnd() {
   parts_.effects = nullptr;
   lights.reset();  // every light of the battle goes with it
   parts_.lights = nullptr;
-  battle.PSoldierList.reset();
-  battle.TrenchList.clear();
-  battle.BarracksList.clear();
-  battle.FactoryList.clear();
-  battle.FarmList.clear();
+  battle.clearField();
   queues.unitCosts.reset();
   field.riversByBlock.reset();
   queues.pQueue.clear();

@@ -88,17 +88,17 @@ void Camp::applyBiome(bool snow) {
 
 void Barracks::onCreate() {
   Camp::onCreate();
-  ironmire(*this).battle().BarracksList.push_back(id());
+  ironmire(*this).battle().addCamp(Battle::CampKind::kBarracks, id());
 }
 
 void Factory::onCreate() {
   Camp::onCreate();
-  ironmire(*this).battle().FactoryList.push_back(id());
+  ironmire(*this).battle().addCamp(Battle::CampKind::kFactory, id());
 }
 
 void Farm::onCreate() {
   Camp::onCreate();
-  ironmire(*this).battle().FarmList.push_back(id());
+  ironmire(*this).battle().addCamp(Battle::CampKind::kFarm, id());
   rate = kPaySeconds * scene().stepsPerSecond();
   setTimer(kPay, rate);
 }

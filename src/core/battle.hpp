@@ -4,11 +4,17 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/battle_flow.hpp"
 #include "engine/core/instance_id.hpp"
 #include "engine/core/priority_queue.hpp"
+
+namespace engine {
+class Instance;
+class Scene;
+}  // namespace engine
 
 namespace ironmire {
 
@@ -125,6 +131,50 @@ struct Battle {
   }
   void noteTime() { Time = flow.clockText(); }
   void setRaining(bool on) { raining = on ? 1 : 0; }
+
+  // A new battle from the reset values: the lists empty, both sides as at the start.
+  void reset() { *this = Battle{}; }
+  // The level's terms: the kinds it admits (0 bars a kind) and the computer's profile.
+  void admit(int sniper, int tank, int art, int elite) {
+    allowSniper = sniper;
+    allowTank = tank;
+    allowArt = art;
+    allowElite = elite;
+  }
+  void setOpponent(std::string profile) { aiType = std::move(profile); }
+  void setBiome(std::string name) { biome = std::move(name); }
+
+  // The field's lists. A trench takes its place in TrenchList by x (equal x: after those
+  // already there; `trench` need not be in `scene` yet) and the index it took is returned.
+  std::size_t addTrench(const engine::Scene& scene, const engine::Instance& trench);
+  enum class CampKind { kBarracks, kFactory, kFarm };
+  void addCamp(CampKind kind, engine::InstanceId id) {
+    (kind == CampKind::kBarracks  ? BarracksList
+     : kind == CampKind::kFactory ? FactoryList
+                                  : FarmList)
+        .push_back(id);
+  }
+  // The player's infantry that answer the advance order: the queue opens at scene start, a
+  // unit joins at its creation and leaves at its destruction, and the advance order moves the
+  // ones it looks at to where they stand.
+  void openInfantryQueue() { PSoldierList.emplace(); }
+  void enlistInfantry(engine::InstanceId id, double x) {
+    if (PSoldierList) PSoldierList->add(id, x);
+  }
+  void dischargeInfantry(engine::InstanceId id) {
+    if (PSoldierList) PSoldierList->remove(id);
+  }
+  void moveInfantry(engine::InstanceId id, double x) {
+    if (PSoldierList) PSoldierList->changePriority(id, x);
+  }
+  // At the battle's end: the lists are emptied and the infantry queue closes.
+  void clearField() {
+    PSoldierList.reset();
+    TrenchList.clear();
+    BarracksList.clear();
+    FactoryList.clear();
+    FarmList.clear();
+  }
 
   // A side by its owner code (kPlayer or kComputer) or by whether it is the player's.
   Side& side(bool isPlayer) { return isPlayer ? player : computer; }

@@ -74,7 +74,7 @@ void Infantry::createInfantry(UnitKind kind, bool joinsInfantryQueue, bool shotT
   }
   Token::onCreate();
   if (player() && joinsInfantryQueue && game.battle().PSoldierList) {
-    game.battle().PSoldierList->add(id(), x);
+    game.battle().enlistInfantry(id(), x);
     inInfantryQueue_ = true;
   }
 }
@@ -105,7 +105,7 @@ void Infantry::riflemanTimer(int timer) {
 void Infantry::onDestroy() {
   bleed();
   if (inInfantryQueue_) {
-    if (auto& list = ironmire(*this).battle().PSoldierList) list->remove(id());
+    ironmire(*this).battle().dischargeInfantry(id());
   }
   Token::onDestroy();
 }

@@ -92,13 +92,13 @@ void advanceInfantry(engine::Scene& scene) {
   Battle& battle = ironmire_of(scene).battle();
   if (BattleParts* parts = battle_parts(scene)) ++parts->controls->advanceOrders;
   if (!battle.PSoldierList) return;
-  UnitQueue& list = *battle.PSoldierList;
+  const UnitQueue& list = *battle.PSoldierList;
   std::vector<engine::InstanceId> ids;
   list.forEachAscending([&](const engine::InstanceId& id, double) { ids.push_back(id); });
   for (const auto& id : ids) {
     const engine::Instance* unit = scene.find(id);
     if (unit && (unit->isA(Soldier::kPlayerType) || unit->isA(Flamethrower::kPlayerType)))
-      list.changePriority(id, unit->x);
+      battle.moveInfantry(id, unit->x);
   }
   const engine::Sprite* soldierArt = scene.game().sprite("spr_p_soldier_walk");
   const double popRise = soldierArt ? soldierArt->height : 56;
