@@ -576,6 +576,7 @@ void BattleController::onBeginStep() {
 
 void BattleController::onStep() {
   pause_keys(scene(), parts_);
+  pad_step_controls(scene());
   scrollByKeys();
   scrollByWheel();
   if (battle_->flow.paused == 1)

@@ -475,6 +475,7 @@ void MainMenuController::menu_camera() {
 
 void MainMenuController::onStep() {
   const engine::Input& in = scene().input();
+  pad_step_controls(scene());
   if (in.released(engine::Key::Escape)) game().endGame();
   if (in.released(engine::Key::Enter)) {
     destX = 0;
