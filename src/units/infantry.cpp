@@ -8,7 +8,7 @@
 #include "battlefield/buildings.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
-#include "core/front_queues.hpp"
+#include "core/battle.hpp"
 #include "core/unit_boxes.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/random.hpp"
@@ -248,10 +248,7 @@ Token* Sniper::target() const {
     candidate = t;
     return aheadOf(t->x) >= range;
   };
-  if (player())
-    b->queues->eQueue.forEachAscending(visit);
-  else
-    b->queues->pQueue.forEachDescending(visit);
+  b->battle->side(!player()).fromTheFront(visit);
   return candidate;
 }
 
