@@ -61,15 +61,6 @@ constexpr double kKeyScrollPx = 10;
 constexpr double kWheelScrollPx = 25;
 constexpr int kCloudCount = 30;
 
-void refreshQueue(engine::Scene& scene, UnitQueue& queue) {
-  std::vector<engine::InstanceId> ids;
-  ids.reserve(queue.size());
-  queue.forEachAscending([&](const engine::InstanceId& id, double) { ids.push_back(id); });
-  for (const auto& id : ids)
-    if (const engine::Instance* unit = scene.findEvenInactive(id))
-      queue.changePriority(id, unit->x);
-}
-
 }  // namespace
 
 double BattleController::computerIncome(int difficulty) {
@@ -118,7 +109,6 @@ void BattleController::onCreate() {
   parts_.calls = this;
   parts_.battle = &battle;
   parts_.flow = &battle.flow;
-  parts_.queues = &queues;
   parts_.level = &level;
   parts_.controls = &controls;
   parts_.field = &field;
@@ -139,7 +129,7 @@ void BattleController::onCreate() {
   sizeView(load.level && !load.fault ? load.level->widthBlocks * kBlockPx : 0);
   indexField();
 
-  battle = Battle{};  // the lists start empty; every battle starts from the reset values
+  battle.reset();  // the lists start empty; every battle starts from the reset values
 
   const int second = s.stepsPerSecond();
   setTimer(kClock, second);
@@ -172,10 +162,6 @@ void BattleController::onCreate() {
   s.create<ParticleLayer>(0, 0, false);
   s.create<ParticleLayer>(0, 0, true);
 
-  queues.pQueue.clear();
-  queues.eQueue.clear();
-  queues.pQueueBlock.clear();
-  queues.eQueueBlock.clear();
   level.treeChance = level.rockChance = level.flowersChance = 0.5;
 
   if (haveLevelFile) {
@@ -232,7 +218,7 @@ void BattleController::onCreate() {
   createPauseMenu();
   s.create<BattleHud>(0, 0);
 
-  battle.biome = game.state().Campaign <= 3 ? "swamp" : "snow";
+  battle.setBiome(game.state().Campaign <= 3 ? "swamp" : "snow");
 
   mult = s.create<Multiplier>(0, 0).id();
 
@@ -463,9 +449,10 @@ void BattleController::onSceneStart() {
   Battle& battle = game.battle();
   engine::Scene& s = scene();
 
-  battle.PSoldierList.emplace();
-  queues.unitCosts.emplace();
-  for (const auto& row : kUnitCatalogue) (*queues.unitCosts)[row.code] = row.price;
+  battle.openInfantryQueue();
+  std::map<int, double> prices;
+  for (const auto& row : kUnitCatalogue) prices[row.code] = row.price;
+  battle.setPrices(std::move(prices));
   level.levelNameY = 4;
 
   const bool snow = battle.biome == "snow";
@@ -531,10 +518,8 @@ void BattleController::onTimer(int timer) {
       battle.computer.endPowerUp();
       break;
     case kFrontRefresh:
-      refreshQueue(scene(), queues.pQueue);
-      refreshQueue(scene(), queues.pQueueBlock);
-      refreshQueue(scene(), queues.eQueue);
-      refreshQueue(scene(), queues.eQueueBlock);
+      battle.player.refreshFront(scene());
+      battle.computer.refreshFront(scene());
       setTimer(kFrontRefresh, second / 2);
       break;
     case kPauseSignal:
@@ -601,17 +586,8 @@ void BattleController::onSceneEnd() {
   parts_.effects = nullptr;
   lights.reset();  // every light of the battle goes with it
   parts_.lights = nullptr;
-  battle.PSoldierList.reset();
-  battle.TrenchList.clear();
-  battle.BarracksList.clear();
-  battle.FactoryList.clear();
-  battle.FarmList.clear();
-  queues.unitCosts.reset();
+  battle.clearField();
   field.riversByBlock.reset();
-  queues.pQueue.clear();
-  queues.eQueue.clear();
-  queues.pQueueBlock.clear();
-  queues.eQueueBlock.clear();
 }
 
 }  // namespace ironmire

@@ -91,7 +91,7 @@ void MainMenuController::onSceneStart() {
   st.Sound = audioLevel;
 
   // 5: the battle globals start over; the difficulty is the menu's default until chosen.
-  game.battle() = Battle{};
+  game.battle().reset();
   st.Difficulty = 1;
   st.DifName = kDifficulties[1].label;
 
