@@ -238,6 +238,8 @@ void BattleController::indexField() {
   // nearest enemy of a shell fired over a crowd is looked for no wider than the step's slack.
   constexpr double kStaticSlackPx = 4, kUnitSlackPx = 16, kUnitEndStepSlackPx = 1;
   constexpr double kUnitHeightSlackPx = 32;
+  // A side's kinds hold a few units each on most fields: those are scanned, not indexed.
+  constexpr std::size_t kScanUnitsBelow = 16;
   // Ground pieces sit exactly on their blocks and never move (a trench that changes its frame
   // marks the index stale), so a point test looks at one column.
   s.indexColumns(Ground::kType, kBlockPx, 0, false);
@@ -252,6 +254,7 @@ void BattleController::indexField() {
   units.endStepMoveSlackPx = 0;
   units.slackYPx = 0;
   units.endStepSlackYPx = kUnitHeightSlackPx;
+  units.scanBelow = kScanUnitsBelow;
   s.indexColumns(kTokenType, units);
 }
 
