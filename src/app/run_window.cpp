@@ -58,7 +58,7 @@ int runWindowed(const AppOptions& options) {
     std::optional<engine::Image> icon;
   };
   auto loaded = inBackground([&folders, decoder] {
-    Loaded out{loadAssets(folders->data, decoder), {}};
+    Loaded out{loadAssets(folders->data, decoder, /*keepSounds=*/true), {}};
     std::string iconError;
     out.icon = decoder->load(folders->data / "assets" / "sprites" / "menu" / "window_icon.svg",
                              64, 64, iconError);

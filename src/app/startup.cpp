@@ -71,22 +71,24 @@ std::optional<Folders> resolveFolders(const AppOptions& options) {
 }
 
 Assets loadAssets(const std::filesystem::path& dataDir,
-                  std::shared_ptr<const engine::ImageDecoder> decoder) {
+                  std::shared_ptr<const engine::ImageDecoder> decoder, bool keepSounds) {
   Assets a;
   std::vector<std::string> errors;
   engine::SpriteBankOptions options;
-  if (const auto cache = engine::findCacheDir(); !cache.empty())
-    options.cacheDir = cache / "sprites";
+  const auto cache = engine::findCacheDir();
+  if (!cache.empty()) options.cacheDir = cache / "sprites";
   options.onFault = [](const std::string& e) { std::fprintf(stderr, "ironmire: %s\n", e.c_str()); };
   a.sprites = engine::SpriteBank::load(dataDir / "assets" / "sprites.json", std::move(decoder),
                                        errors, std::move(options));
   // Nothing is synthesised here: an effect is rendered when it first plays and kept (the
   // headless backend takes only the lengths, from the recipes), a piece of music whenever it
-  // plays. Rendering them here would hold up every start.
+  // plays. Rendering them here would hold up every start. What is rendered is kept beside the
+  // sprites, so a later start reads it instead.
   a.sounds = engine::SoundBank::load(dataDir / "assets" / "sounds.json", errors,
                                      engine::SoundBank::Synthesis::kOnFirstPlay);
   a.sounds.merge(engine::SoundBank::load(dataDir / "assets" / "music.json", errors,
                                          engine::SoundBank::Synthesis::kOnDemand));
+  if (keepSounds && !cache.empty()) a.sounds.keepRenderedIn(cache / "sounds");
   for (const auto& e : errors) std::fprintf(stderr, "ironmire: %s\n", e.c_str());
   return a;
 }

@@ -142,7 +142,7 @@ std::vector<std::uint8_t> convert(const Pcm& pcm, const SdlAudio::MixFormat& f) 
 
 }  // namespace
 
-SdlAudio::SdlAudio(const SoundBank& bank) : names_(bank.names()) {
+SdlAudio::SdlAudio(const SoundBank& bank) : names_(bank.names()), renderer_(bank.renderer()) {
   open(bank);
 }
 
@@ -356,10 +356,10 @@ void SdlAudio::make(const std::string& name, const synth::Recipe& recipe, bool a
   }
   // One made ahead stays mono at the bank's rate, a quarter to a half of the device's format,
   // until it plays; one played now is converted here, off the game thread.
-  auto work = [recipe, format = *format_, before, done, ahead] {
+  auto work = [name, recipe, renderer = renderer_, format = *format_, before, done, ahead] {
     if (before.valid()) before.wait();
     Made out;
-    out.pcm = synthesise(recipe);
+    out.pcm = renderer->render(name, recipe);
     if (!ahead) {
       out.data = convert(out.pcm, format);
       out.pcm = {};
