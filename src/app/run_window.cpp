@@ -1,6 +1,8 @@
 // The windowed game: SDL backends, the asset banks, and the loop that paces steps in real time.
 #include "app/run_window.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -90,6 +92,9 @@ int runWindowed(const AppOptions& options) {
   Loaded ready = loaded.get();
   Assets& assets = ready.assets;
   if (ready.icon) window->setIcon(*ready.icon);
+  // What the loading threads parsed and let go stays in their own heaps, where the game's
+  // thread never reuses it: given back now, it does not add to the window's peak memory.
+  ::malloc_trim(0);
 
   engine::SdlAudio sdlAudio(assets.sounds);
   engine::HeadlessAudio silentAudio(&assets.sounds);

@@ -126,9 +126,10 @@ std::vector<std::uint8_t> convert(const Pcm& pcm, const SdlAudio::MixFormat& f) 
     return {};
   const std::size_t inBytes = pcm.samples.size() * sizeof(float);
   std::vector<std::uint8_t> data(inBytes * static_cast<std::size_t>(std::max(1, cvt.len_mult)));
-  std::vector<float> scaled(pcm.samples);
-  for (float& s : scaled) s *= f.headroom;
-  std::memcpy(data.data(), scaled.data(), inBytes);
+  // Scaled straight into the buffer SDL converts in place: a piece of music is megabytes, and
+  // a scaled copy beside it would only raise the peak.
+  float* scaled = reinterpret_cast<float*>(data.data());
+  for (std::size_t i = 0; i < pcm.samples.size(); ++i) scaled[i] = pcm.samples[i] * f.headroom;
   if (cvt.needed) {
     cvt.buf = data.data();
     cvt.len = static_cast<int>(inBytes);
