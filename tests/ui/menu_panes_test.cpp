@@ -50,6 +50,7 @@ struct MenuSetup {
   bool missingMaps = false;         // no level file at all
   int viewW = 1280, viewH = 720;
   bool phone = false;
+  int viewScale = -1;  // config.ini's view scale (0 "auto", 1 "1:1"); below 0 none written
 };
 
 // The game from its start, on the menu.
@@ -57,6 +58,8 @@ class MenuRun {
  public:
   explicit MenuRun(const MenuSetup& setup = {}) : window_(setup.viewW, setup.viewH, setup.phone) {
     if (!setup.settings.empty()) dir_.write("ironmire.ini", setup.settings);
+    if (setup.viewScale >= 0)
+      dir_.write("config.ini", "[resolution]\nviewScale=" + std::to_string(setup.viewScale) + "\n");
     Folders folders = defaultFolders(dir_.path(), dir_.path());
     folders.aiTypes = fs::path(IRONMIRE_SOURCE_DIR) / "data/ai_types.json";
     if (setup.missingMaps)
@@ -461,7 +464,7 @@ TEST(MenuPanes, TextsStayOnTheirPlateClearOfTheFrameAtEverySupportedSize) {
   constexpr double kGapPx = 4;  // at least this between a text's box and the frame
   for (const testing_support::ScreenSize& size : testing_support::supportedScreens(false)) {
     SCOPED_TRACE(size.name());
-    MenuRun run({"", std::nullopt, false, size.w, size.h, size.phone});
+    MenuRun run({"", std::nullopt, false, size.w, size.h, size.phone, size.viewScale});
     testing_support::LayoutProbe probe;
     ASSERT_EQ(probe.error(), "");
     const auto drawPane = [&](const char* purpose) {
@@ -484,9 +487,10 @@ TEST(MenuPanes, TextsStayOnTheirPlateClearOfTheFrameAtEverySupportedSize) {
     if (!size.phone) {
       drawPane("options");
       int labels = 0;
-      for (const char* label : {"Sound: ", "Music: ", "Lighting: ", "Fullscreen: ", "Resolution"})
+      for (const char* label :
+           {"Sound: ", "Music: ", "Lighting: ", "Fullscreen: ", "Resolution", "View scale"})
         for (const auto& t : probe.textsSaying(label)) onPlate(t), ++labels;
-      EXPECT_EQ(labels, 5);
+      EXPECT_EQ(labels, 6);
     }
 
     drawPane("backToNewgame");  // the Missions pane, with the score pane under it in view
