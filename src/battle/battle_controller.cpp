@@ -63,15 +63,6 @@ constexpr double kKeyScrollPx = 10;
 constexpr double kWheelScrollPx = 25;
 constexpr int kCloudCount = 30;
 
-void refreshQueue(engine::Scene& scene, UnitQueue& queue) {
-  std::vector<engine::InstanceId> ids;
-  ids.reserve(queue.size());
-  queue.forEachAscending([&](const engine::InstanceId& id, double) { ids.push_back(id); });
-  for (const auto& id : ids)
-    if (const engine::Instance* unit = scene.findEvenInactive(id))
-      queue.changePriority(id, unit->x);
-}
-
 }  // namespace
 
 double BattleController::computerIncome(int difficulty) {
@@ -123,7 +114,6 @@ void BattleController::onCreate() {
   parts_.calls = this;
   parts_.battle = &battle;
   parts_.flow = &battle.flow;
-  parts_.queues = &queues;
   parts_.level = &level;
   parts_.controls = &controls;
   parts_.field = &field;
@@ -144,7 +134,7 @@ void BattleController::onCreate() {
   sizeView(load.level && !load.fault ? load.level->widthBlocks * kBlockPx : 0);
   indexField();
 
-  battle = Battle{};  // the lists start empty; every battle starts from the reset values
+  battle.reset();  // the lists start empty; every battle starts from the reset values
 
   const int second = s.stepsPerSecond();
   setTimer(kClock, second);
@@ -177,10 +167,6 @@ void BattleController::onCreate() {
   s.create<ParticleLayer>(0, 0, false);
   s.create<ParticleLayer>(0, 0, true);
 
-  queues.pQueue.clear();
-  queues.eQueue.clear();
-  queues.pQueueBlock.clear();
-  queues.eQueueBlock.clear();
   level.treeChance = level.rockChance = level.flowersChance = 0.5;
 
   if (haveLevelFile) {
@@ -237,7 +223,7 @@ void BattleController::onCreate() {
   createPauseMenu();
   s.create<BattleHud>(0, 0);
 
-  battle.biome = game.state().Campaign <= 3 ? "swamp" : "snow";
+  battle.setBiome(game.state().Campaign <= 3 ? "swamp" : "snow");
 
   mult = s.create<Multiplier>(0, 0).id();
 
@@ -257,6 +243,8 @@ void BattleController::indexField() {
   // nearest enemy of a shell fired over a crowd is looked for no wider than the step's slack.
   constexpr double kStaticSlackPx = 4, kUnitSlackPx = 16, kUnitEndStepSlackPx = 1;
   constexpr double kUnitHeightSlackPx = 32;
+  // A side's kinds hold a few units each on most fields: those are scanned, not indexed.
+  constexpr std::size_t kScanUnitsBelow = 16;
   // Ground pieces sit exactly on their blocks and never move (a trench that changes its frame
   // marks the index stale), so a point test looks at one column.
   s.indexColumns(Ground::kType, kBlockPx, 0, false);
@@ -271,6 +259,7 @@ void BattleController::indexField() {
   units.endStepMoveSlackPx = 0;
   units.slackYPx = 0;
   units.endStepSlackYPx = kUnitHeightSlackPx;
+  units.scanBelow = kScanUnitsBelow;
   s.indexColumns(kTokenType, units);
 }
 
@@ -478,9 +467,10 @@ void BattleController::onSceneStart() {
   Battle& battle = game.battle();
   engine::Scene& s = scene();
 
-  battle.PSoldierList.emplace();
-  queues.unitCosts.emplace();
-  for (const auto& row : kUnitCatalogue) (*queues.unitCosts)[row.code] = row.price;
+  battle.openInfantryQueue();
+  std::map<int, double> prices;
+  for (const auto& row : kUnitCatalogue) prices[row.code] = row.price;
+  battle.setPrices(std::move(prices));
   level.levelNameY = 4;
 
   const bool snow = battle.biome == "snow";
@@ -546,10 +536,8 @@ void BattleController::onTimer(int timer) {
       battle.computer.endPowerUp();
       break;
     case kFrontRefresh:
-      refreshQueue(scene(), queues.pQueue);
-      refreshQueue(scene(), queues.pQueueBlock);
-      refreshQueue(scene(), queues.eQueue);
-      refreshQueue(scene(), queues.eQueueBlock);
+      battle.player.refreshFront(scene());
+      battle.computer.refreshFront(scene());
       setTimer(kFrontRefresh, second / 2);
       break;
     case kPauseSignal:
@@ -616,17 +604,8 @@ void BattleController::onSceneEnd() {
   parts_.effects = nullptr;
   lights.reset();  // every light of the battle goes with it
   parts_.lights = nullptr;
-  battle.PSoldierList.reset();
-  battle.TrenchList.clear();
-  battle.BarracksList.clear();
-  battle.FactoryList.clear();
-  battle.FarmList.clear();
-  queues.unitCosts.reset();
+  battle.clearField();
   field.riversByBlock.reset();
-  queues.pQueue.clear();
-  queues.eQueue.clear();
-  queues.pQueueBlock.clear();
-  queues.eQueueBlock.clear();
 }
 
 }  // namespace ironmire

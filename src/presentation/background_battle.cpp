@@ -137,11 +137,15 @@ void BackgroundBattle::onDraw(engine::Renderer& r) const {
   const BattleParts* parts = battle_parts(*this);
   const PresentationFlags* look = parts ? parts->presentation : nullptr;
   const bool night = look && look->night;
-  const bool dark = night || (parts && parts->battle->raining);
-  // The veils of old: a third over the far layers at night, a quarter over all at night, two
-  // thirds over all in the dark.
-  const double keepHills = (night ? veil(0.25) : 1) * (dark ? veil(0.66) : 1);
-  const double keepFar = (night ? veil(0.33) : 1) * keepHills;
+  const bool raining = parts && parts->battle->raining;
+  const bool dark = night || raining;
+  // Rain lays a veil of two thirds over every layer by day, of two fifths by night. By night
+  // the moonlight (the light map's ambient) darkens the scene already: the hills keep nearly
+  // all of theirs, the mountains lie a little deeper in the dark, and the night sky is a picture
+  // of its own, left as drawn.
+  const double keepSky = raining ? veil(night ? 0.4 : 0.66) : 1;
+  const double keepHills = (night ? veil(0.1) : 1) * keepSky;
+  const double keepFar = (night ? veil(0.2) : 1) * keepSky;
   const engine::Rect seen = v.rect();
 
   Layer back{sky};
@@ -189,7 +193,7 @@ void BackgroundBattle::onDraw(engine::Renderer& r) const {
   const Band hidden = join(hidden_band({&far}, seen), hillsHide);
 
   if (back.sprite) {
-    const engine::Color tint = shade(keepFar);
+    const engine::Color tint = shade(keepSky);
     if (hidden.second > hidden.first) {
       back.draw(r, 0, (hidden.first - back.top) / back.yscale, tint);
       back.draw(r, (hidden.second - back.top) / back.yscale, back.sprite->height, tint);

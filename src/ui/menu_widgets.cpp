@@ -45,6 +45,9 @@ std::string menu_button_label(const std::string& purpose) {
                                                                 {"back", "Back"},
                                                                 {"backToNewgame", "Back"},
                                                                 {"confirmSettings", "Back"},
+                                                                {"keys", "Keys"},
+                                                                {"keysBack", "Back"},
+                                                                {"resetKeys", "Reset Keys"},
                                                                 {"openWebsite", "Our Website"}};
   for (const auto& [key, label] : kLabels)
     if (purpose == key) return label;

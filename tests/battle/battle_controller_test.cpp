@@ -47,9 +47,9 @@ TEST(BattleSetup, FieldFromALevel) {
   EXPECT_EQ(f.battle().player.gold, 500);
   EXPECT_EQ(f.battle().computer.gold, 500);
   EXPECT_EQ(f.battle().aiType, "default");
-  ASSERT_TRUE(f.controller().queues.unitCosts.has_value());
-  EXPECT_EQ(f.controller().queues.unitCosts->size(), 9u);
-  EXPECT_EQ(f.controller().queues.unitCosts->at(3), 200);
+  ASSERT_TRUE(f.battle().unitCosts.has_value());
+  EXPECT_EQ(f.battle().unitCosts->size(), 9u);
+  EXPECT_EQ(f.battle().unitCosts->at(3), 200);
 }
 
 TEST(BattleSetup, EmptyTrenchListHoldsOnlyTheEdgeTrenchesAndBonusesAdd) {
@@ -105,9 +105,8 @@ TEST(BattleParts, PublishedForTheBattleAndWithdrawnWhenItEnds) {
   EXPECT_NE(parts->effects, nullptr);
   ASSERT_NE(parts->left, nullptr);
   ASSERT_NE(parts->computer, nullptr);
-  EXPECT_EQ(parts->playerSpawn, &parts->left->spawn);
-  EXPECT_EQ(parts->computerSpawn, &parts->computer->spawn);
-  EXPECT_EQ(parts->computerSpawn->barracksX, f.scene().width - 96);
+  EXPECT_EQ(f.battle().player.spawn.barracksX, 96) << "set by the player's commander";
+  EXPECT_EQ(f.battle().computer.spawn.barracksX, f.scene().width - 96);
   f.game().gotoScene(ironmire::kSceneMainMenu);
   f.step();
   EXPECT_EQ(f.game().state().battleParts, nullptr);

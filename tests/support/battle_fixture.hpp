@@ -65,7 +65,7 @@ inline void addFieldArt(engine::SpriteBank& bank) {
   bank.add("spr_broken_trench_mask", frames(1, 64, 32, [](int, int y) { return y >= 6; }), 0, 0,
            MaskKind::Alpha);
   bank.add("spr_control_point", frames(2, 320, 64, full), 0, 0, MaskKind::Box);
-  bank.add("spr_cloud", frames(6, 256, 96, full), 0, 0, MaskKind::None);
+  bank.add("spr_cloud", frames(9, 256, 96, full), 0, 0, MaskKind::None);
   for (const char* side : {"spr_p_", "spr_e_"}) {
     for (const char* family : {"soldier", "engineer", "sniper", "flamethrower"}) {
       const std::string stem = std::string(side) + family;
