@@ -324,6 +324,35 @@ TEST(BattleView, AFieldNarrowerThanTheViewStandsInItsMiddleWithNoVoidBeyondItsEn
   EXPECT_EQ(s.view.x, -256);
 }
 
+// At 1:1 a 2560 px window is wider than the far layers slide: scrolled to the widest level's
+// right end, the mountains and hills still cover the whole view.
+TEST(BattleView, AViewWiderThanTheLayersSlideIsCoveredAtTheFieldsRightEnd) {
+  BattleFixture::Options o{shippedLevels(), 4, 4};
+  o.viewW = 2560, o.viewH = 1440, o.viewScale = 1;
+  o.shippedArt = true;
+  BattleFixture f(o);
+  ASSERT_TRUE(f.artErrors().empty()) << f.artErrors().front();
+  f.step();
+  engine::Scene& s = f.scene();
+  ASSERT_EQ(s.view.width, 2560);
+  s.view.x = s.width - s.view.width;
+  testing_support::LayoutProbe probe;
+  ASSERT_EQ(probe.error(), "");
+  f.game().draw(probe);
+  const double ground = f.controller().groundY();
+  for (const auto& [y, names] :
+       {std::pair{ground - 120,
+                  std::vector<std::string>{"spr_mountains", "spr_hills_snow1", "spr_hills_snow2"}},
+        std::pair{ground - 20, std::vector<std::string>{"spr_hills_snow1", "spr_hills_snow2"}}})
+    for (double x = s.view.x + 0.5; x < s.view.x + s.view.width; x += 8) {
+      bool covered = false;
+      for (const auto& name : names)
+        for (const auto& drawn : probe.spritesNamed(name))
+          covered = covered || drawn.box.contains(x, y);
+      ASSERT_TRUE(covered) << names.front() << " at " << x << "," << y;
+    }
+}
+
 // The view scale and the view's width are presentation: a narrow field played in the rain by
 // the built-in player ends the same in a view as wide as the field and in one far wider, where
 // it stands centred. Only the view and the controls' screen places differ.
