@@ -58,6 +58,7 @@ void generate_battlefield_json(engine::Scene& scene, LevelInfo& info, const Leve
 
   battle.aiType = level.aiType;
   info.tipText = level.tip.value_or("");
+  info.closingText = level.closing.value_or("");
   if (level.pResourceBonus) battle.PGold += *level.pResourceBonus;
   if (level.eResourceBonus) battle.EGold += *level.eResourceBonus;
 
