@@ -40,7 +40,7 @@ void dumpMenu(const MainMenuController& menu, const engine::Scene& s, nlohmann::
   json chosen = json::array(), unlocked = json::array(), locked = json::array();
   for (std::size_t c = 0; c < menu.campaignList.size(); ++c) {
     chosen.push_back(menu.chosenLevel(static_cast<int>(c)));
-    const int progress = c < menu.progressList.size() ? menu.progressList[c] : 0;
+    const int progress = menu.progressOf(static_cast<int>(c));
     unlocked.push_back(progress);
     json row = json::array();
     if (const auto* set =

@@ -60,6 +60,11 @@ OwnCampaign read_own_campaign(const fs::path& file) {
   if (!faults.empty()) campaign.fault = faults.front();
   const std::vector<int> counts = campaignLevelCounts(*load.value);
   if (!counts.empty()) campaign.levels = std::min(counts.front(), kMaxCampaignLevels);
+  if (campaign.fault) return campaign;
+  for (int l = 0; l < campaign.levels; ++l) {
+    LevelLoad level = levelFromDocument(*load.value, campaign.fileName, 0, l);
+    if (level.level) campaign.levelData.push_back(std::move(*level.level));
+  }
   return campaign;
 }
 

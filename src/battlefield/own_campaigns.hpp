@@ -27,6 +27,7 @@ struct OwnCampaign {
   std::string title;     // what the menu calls it: the name without ".json", kept short
   int levels = 0;        // at most kMaxCampaignLevels are offered
   std::optional<DataFault> fault;  // the first fault check-data finds; none: playable
+  std::vector<LevelData> levelData;  // its first `levels` levels, when it has no fault
 };
 
 // The ".json" files of `saveDir`/levels in the order of their names (bytewise), at most

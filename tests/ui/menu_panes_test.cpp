@@ -448,7 +448,7 @@ TEST(MenuPanes, TextsStayOnTheirPlateClearOfTheFrameAtEverySupportedSize) {
     drawPane("none");
     int scoreLines = 0;
     for (const auto& t : probe.texts())
-      if (t.text.find(" won") != std::string::npos) onPlate(t), ++scoreLines;
+      if (t.text.size() > 4 && t.text.substr(t.text.size() - 4) == " won") onPlate(t), ++scoreLines;
     EXPECT_EQ(scoreLines, 5);
 
     drawPane("about");
@@ -505,7 +505,8 @@ TEST(MenuScore, AFullRecordStaysInsideThePanelAndClearOfBack) {
   run.game().draw(r);
   std::vector<engine::RecordingRenderer::TextRecord> score;
   for (const auto& t : r.texts())
-    if (t.text.rfind("Level ", 0) == 0 || t.text.find(" won") != std::string::npos)
+    if (t.text.find(" deaths") != std::string::npos ||
+        (t.text.size() > 4 && t.text.substr(t.text.size() - 4) == " won"))
       score.push_back(t);
   ASSERT_EQ(score.size(), 30u);
 
