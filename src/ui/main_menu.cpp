@@ -197,7 +197,7 @@ void MainMenuController::onSceneStart() {
 LevelSummary summarise_level(const LevelData& level, int rulesCampaign) {
   LevelSummary out;
   out.name = level.name;
-  out.about = level.description.value_or(level.tip.value_or(""));
+  out.about = level.description.value_or(level.tip.value_or(level.desc.value_or("")));
   std::replace(out.about.begin(), out.about.end(), '#', ' ');
   BattleState gates;
   gates.allowSniper = level.allowSniper;

@@ -27,7 +27,8 @@ class RadioButtonSquare;
 struct LevelData;
 
 // What the Missions pane tells of a level before it is started: its name, its one line (the
-// level's "description", else its tip with the tip's line breaks as spaces), the unit pictures
+// level's "description", else its tip with the tip's line breaks as spaces, else its "desc"),
+// the unit pictures
 // of the kinds it admits in its campaign, and the player's record there.
 struct LevelSummary {
   std::string name;

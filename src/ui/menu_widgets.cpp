@@ -184,9 +184,10 @@ void MenuArrow::act() {
 void MenuArrow::onDraw(engine::Renderer& r) const {
   if (!sprite) return;
   drawPlate(r);
+  engine::TextStyle arrow = hud_text(kMenuRadioFontPx, engine::HAlign::Center, engine::VAlign::Middle);
+  arrow.alpha = enabled ? 1 : 0.3;  // nothing more that way
   r.drawText(x + sprite->width / 2.0, y + sprite->height / 2.0,
-             purpose == "up" ? "\u25B2" : "\u25BC",
-             hud_text(kMenuRadioFontPx, engine::HAlign::Center, engine::VAlign::Middle));
+             purpose == "up" ? "\u25B2" : "\u25BC", arrow);
 }
 
 // --- toggles -----------------------------------------------------------------------------------
