@@ -8,6 +8,7 @@
 
 #include "battlefield/level_file.hpp"
 #include "battlefield/own_campaigns.hpp"
+#include "core/battle.hpp"
 #include "engine/io/json.hpp"
 #include "units/unit_catalogue.hpp"
 #include "engine/audio/audio.hpp"
@@ -108,7 +109,7 @@ void MainMenuController::onSceneStart() {
   st.Sound = audioLevel;
 
   // 5: the battle globals start over; the difficulty is the menu's default until chosen.
-  game.battle() = BattleState{};
+  game.battle() = Battle{};
   st.Difficulty = 1;
   st.DifName = kDifficulties[1].label;
 
@@ -199,7 +200,7 @@ LevelSummary summarise_level(const LevelData& level, int rulesCampaign) {
   out.name = level.name;
   out.about = level.description.value_or(level.tip.value_or(level.desc.value_or("")));
   std::replace(out.about.begin(), out.about.end(), '#', ' ');
-  BattleState gates;
+  Battle gates;
   gates.allowSniper = level.allowSniper;
   gates.allowTank = level.allowTank;
   gates.allowArt = level.allowArt;
@@ -695,6 +696,7 @@ void MainMenuController::menu_camera() {
 
 void MainMenuController::onStep() {
   const engine::Input& in = scene().input();
+  pad_step_controls(scene());
   if (in.released(engine::Key::Escape)) game().endGame();
   if (in.released(engine::Key::Enter)) {
     // "Back" there returns to the Missions pane from it, else to the main pane.

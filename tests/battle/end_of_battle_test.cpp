@@ -41,8 +41,8 @@ TEST(EndOfBattle, AWinSavesProgressWithEitherButtonALossNever) {
     BattleFixture f(opts(c.level));
     f.step();
     BattleController& ctl = f.controller();
-    ctl.flow.winner = c.winner;
-    ctl.flow.gameOver = 1;
+    f.battle().flow.winner = c.winner;
+    f.battle().flow.gameOver = 1;
     ctl.finish_level(c.toMenu);
     f.step();
     EXPECT_EQ(load_progress(f.game().folders().save)[0], c.stored) << c.level;
@@ -56,7 +56,7 @@ TEST(EndOfBattle, AWinSavesProgressWithEitherButtonALossNever) {
 TEST(EndOfBattle, RestartKeepsTheLevelAndSavesNothing) {
   BattleFixture f(opts(1));
   f.step();
-  f.controller().flow.winner = kComputer;
+  f.battle().flow.winner = kComputer;
   f.controller().restart_level();
   f.step();
   EXPECT_EQ(f.game().state().Map, 1);
@@ -91,12 +91,12 @@ TEST(EndOfBattle, TwentyFiveLevelsContinueUpToTheLastWhichClosesTheCampaign) {
     f.step();
     BattleController& ctl = f.controller();
     ASSERT_EQ(ctl.level.lastLevel, 24);
-    ctl.flow.winner = c.winner;
-    ctl.flow.gameOver = 1;
+    f.battle().flow.winner = c.winner;
+    f.battle().flow.gameOver = 1;
     ctl.show_end_buttons();
     EXPECT_NE(f.scene().find(ctl.controls.finishBtn), nullptr);
     EXPECT_EQ(f.scene().find(ctl.controls.nextLvlBtn) != nullptr, c.next);
-    const bool closes = campaign_won(ctl.flow, ctl.level, f.game().state().Map);
+    const bool closes = campaign_won(f.battle().flow, ctl.level, f.game().state().Map);
     EXPECT_EQ(closes, c.winner == kPlayer && c.level == 24);
     if (closes) {
       EXPECT_EQ(closing_words(ctl.level),
@@ -117,8 +117,8 @@ TEST(EndOfBattle, AnOwnCampaignsWinIsKeptUnderItsFilesName) {
   f.step();
   ASSERT_EQ(f.controller().level.levelName, "Mine");
   ASSERT_EQ(f.controller().level.lastLevel, 1);
-  f.controller().flow.winner = kPlayer;
-  f.controller().flow.gameOver = 1;
+  f.battle().flow.winner = kPlayer;
+  f.battle().flow.gameOver = 1;
   f.controller().finish_level(false);
   f.step();
   EXPECT_EQ(f.game().state().Map, 1) << "\"Continue\" goes on in the same file";
