@@ -176,13 +176,15 @@ inline int narrowestShippedField() {
   return narrowest;
 }
 
-// Every size a player can meet: the nine window sizes of the options screen, and phones (the
-// phone view rule) on common landscape displays, one of them under 600 px high. With
+// Every size a player can meet: the nine window sizes of the options screen, a 2560 x 1440
+// display at full screen, and phones (the phone view rule) on common landscape displays, one of
+// them under 600 px high. With
 // `narrowFields`, also each window on the narrowest shipped field where that narrows its view.
 inline std::vector<ScreenSize> supportedScreens(bool narrowFields) {
   std::vector<ScreenSize> out;
   for (const ironmire::Resolution& r : ironmire::kResolutions)
     out.push_back({r.width, r.height, false});
+  out.push_back({2560, 1440, false});
   for (const ironmire::Resolution& d :
        {ironmire::Resolution{800, 480}, {1280, 720}, {1920, 1080}, {2400, 1080}})
     out.push_back({d.width, d.height, true});
