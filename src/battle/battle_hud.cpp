@@ -227,10 +227,10 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
     // between the panel's sides, a size smaller when they would reach the buttons.
     const engine::TextStyle stat =
         hud_text(kMediumPx, engine::HAlign::Center, engine::VAlign::Top);
-    draw_text_shadow(r, W / 2, panelTop + 72, kills + "    " + deaths + "    " + time,
+    draw_text_shadow(r, W / 2, panelTop + 96, kills + "    " + deaths + "    " + time,
                      engine::colors::kWhite, 2, stat);
     const std::string& words = closing_words(level);
-    const double top = panelTop + 112, bottom = panelTop + ph - kEndButtonBottomPx - 12;
+    const double top = panelTop + 136, bottom = panelTop + ph - kEndButtonBottomPx - 12;
     engine::TextStyle closing = hud_text(kMediumPx, engine::HAlign::Center, engine::VAlign::Top);
     closing.wrapWidthPx = pw - 2 * kEndPanelTextInsetPx;
     for (int size : {kMediumPx, kNormalPx, 13}) {
