@@ -191,7 +191,21 @@ void MainMenuController::onSceneStart() {
   // 14, 15: the locks; the score pane's lines from the same progress.
   progressList = load_progress(game.folders().save);
   refresh_locks();
-  scoreBlocks_ = score_blocks(load_score(game.folders().save, levelCounts_));
+  std::vector<CampaignScore> score;
+  std::vector<std::string> names;
+  for (const MenuCampaign& m : campaigns_) {
+    if (!m.fault.empty()) continue;  // nothing of it can be played, so nothing won
+    CampaignScore& one = score.emplace_back();
+    one.levels = static_cast<int>(m.levels.size());
+    for (const LevelSummary& level : m.levels) {
+      one.won += level.won ? 1 : 0;
+      one.records.push_back(level.record);
+      one.wonLevels.push_back(level.won);
+    }
+    names.push_back(m.title);
+  }
+  scoreBlocks_ = score_blocks(score, names);
+  scoreSummary_ = score_blocks(score, names, true);
   scoreReturnX_ = 0;
 }
 
@@ -337,21 +351,40 @@ void MainMenuController::scroll_campaigns(int by) {
   layoutTabs();
 }
 
-std::vector<std::vector<std::string>> score_blocks(const std::vector<CampaignScore>& score) {
+std::vector<std::vector<std::string>> score_blocks(const std::vector<CampaignScore>& score,
+                                                   const std::vector<std::string>& names,
+                                                   bool summary) {
+  const auto clock = [](int total) {
+    const std::string seconds = std::to_string(total % 60);
+    return std::to_string(total / 60) + ":" + (seconds.size() < 2 ? "0" : "") + seconds;
+  };
   std::vector<std::vector<std::string>> blocks;
   for (std::size_t c = 0; c < score.size(); ++c) {
     const CampaignScore& campaign = score[c];
-    const std::string name = c < kCampaignNames.size() ? kCampaignNames[c] : "Campaign";
+    const std::string name = c < names.size()              ? names[c]
+                             : c < kCampaignNames.size() ? kCampaignNames[c]
+                                                         : "Campaign";
     std::vector<std::string>& lines = blocks.emplace_back();
     lines.push_back(name + ": " + std::to_string(campaign.won) + " of " +
                     std::to_string(campaign.levels) + " won");
+    long long seconds = 0, kills = 0, deaths = 0;
+    int timed = 0;
     for (std::size_t l = 0; l < campaign.records.size(); ++l) {
       if (!campaign.records[l]) continue;
       const LevelRecord& r = *campaign.records[l];
-      const std::string seconds = std::to_string(r.seconds % 60);
-      lines.push_back("Level " + std::to_string(l + 1) + ": " + std::to_string(r.seconds / 60) +
-                      ":" + (seconds.size() < 2 ? "0" : "") + seconds + ", " +
-                      std::to_string(r.kills) + " kills, " + std::to_string(r.deaths) + " deaths");
+      seconds += r.seconds, kills += r.kills, deaths += r.deaths, ++timed;
+      if (!summary)
+        lines.push_back("Level " + std::to_string(l + 1) + ": " + clock(r.seconds) + ", " +
+                        std::to_string(r.kills) + " kills, " + std::to_string(r.deaths) +
+                        " deaths");
+    }
+    if (summary && timed > 0) {
+      const long long h = seconds / 3600;
+      const std::string total = h > 0 ? std::to_string(h) + ":" + (seconds % 3600 < 600 ? "0" : "") +
+                                            clock(static_cast<int>(seconds % 3600))
+                                      : clock(static_cast<int>(seconds));
+      lines.push_back(std::string(timed == 1 ? "Best time " : "Best times ") + total + ", " +
+                      std::to_string(kills) + " kills, " + std::to_string(deaths) + " deaths");
     }
   }
   return blocks;
@@ -387,6 +420,7 @@ ScoreLayout fit_score_lines(const std::vector<std::vector<std::string>>& blocks,
     bool fits = true;
     for (const auto& block : blocks)
       for (const std::string& line : block) fits = fits && widthOf(line, size) <= columnWidth;
+    layout.fits = fits;
     if (fits) break;
   }
   return layout;
@@ -894,13 +928,18 @@ void MainMenuController::onDraw(engine::Renderer& r) const {
     auto style = [](int sizePx) {
       return hud_text(sizePx, engine::HAlign::Center, engine::VAlign::Top);
     };
-    const ScoreLayout layout = fit_score_lines(
-        scoreBlocks_, width, bottom - top,
-        [&](const std::string& text, int px) { return r.measureText(text, style(px)).x; });
+    const auto widthOf = [&](const std::string& text, int px) {
+      return r.measureText(text, style(px)).x;
+    };
+    // Level by level while it fits, else a line or two a campaign.
+    ScoreLayout layout = fit_score_lines(scoreBlocks_, width, bottom - top, widthOf);
+    const bool listed = layout.fits;
+    if (!listed) layout = fit_score_lines(scoreSummary_, width, bottom - top, widthOf);
+    const auto& blocks = listed ? scoreBlocks_ : scoreSummary_;
     const engine::TextStyle line = style(layout.sizePx);
     const double columnWidth = width / layout.columns;
     std::size_t i = 0;
-    for (const auto& block : scoreBlocks_)
+    for (const auto& block : blocks)
       for (const std::string& text : block) {
         const auto [column, row] = layout.places[i++];
         r.drawText(w / 2 - width / 2 + (column + 0.5) * columnWidth,

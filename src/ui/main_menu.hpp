@@ -79,8 +79,13 @@ inline constexpr std::array<const char*, 5> kCampaignNames = {
     "The Great War", "Western Front", "Clash of Empires", "Black Forest", "Eastern Front"};
 
 // The score pane's lines: per campaign the levels won of its total, then each won level's best
-// time ("m:ss") with that battle's kills and deaths; one block of lines per campaign.
-std::vector<std::vector<std::string>> score_blocks(const std::vector<CampaignScore>& score);
+// time ("m:ss") with that battle's kills and deaths; one block of lines per campaign, named by
+// `names` (the shipped names by index where it has none). `summary`: under the first line, one
+// line of the best times' sum with their kills and deaths, for a record too long to list
+// level by level (the Missions pane tells each level's).
+std::vector<std::vector<std::string>> score_blocks(const std::vector<CampaignScore>& score,
+                                                   const std::vector<std::string>& names = {},
+                                                   bool summary = false);
 // The same lines, one after the other.
 std::vector<std::string> score_lines(const std::vector<CampaignScore>& score);
 
@@ -93,6 +98,7 @@ struct ScoreLayout {
   double lineHeightPx = 24;
   int columns = 1;
   std::vector<std::pair<int, int>> places;
+  bool fits = false;  // every line inside its column
 };
 // The largest text size (18 px down to 12 px) at which every line fits the area of `width` by
 // `height` px in columns; a record too long even at 12 px gets that size and overflows.
@@ -187,6 +193,7 @@ class MainMenuController final : public engine::Instance {
 
   Links links_;  // the addresses of data/links.json; a control without one is hidden
   std::vector<std::vector<std::string>> scoreBlocks_;  // the score pane's text, by campaign
+  std::vector<std::vector<std::string>> scoreSummary_;  // the same, a line or two a campaign
   std::vector<engine::InstanceId> widgets_;
   std::vector<int> levelCounts_;  // levels per campaign of the level file
   std::vector<MenuCampaign> campaigns_;

@@ -732,3 +732,34 @@ TEST(MenuScore, AFullRecordStaysInsideThePanelAndClearOfBack) {
     }
   }
 }
+
+// Every level of five full campaigns won: the record is too long to list level by level, so
+// each campaign shows its wins and one line of its best times' sum, inside the panel.
+TEST(MenuScore, AFullGameWonShowsEachCampaignInTwoLines) {
+  std::string ini = "[unlock]\n0=25\n1=25\n2=25\n3=25\n4=25\n[records]\n";
+  for (int c = 0; c < 5; ++c)
+    for (int l = 0; l < 25; ++l)
+      for (const char* field : {"seconds=605", "kills=120", "deaths=95"})
+        ini += std::to_string(c) + "." + std::to_string(l) + "." + field + "\n";
+  MenuRun run({ini, testing_support::fullCampaignsFromShipped().dump(), false, 800, 600});
+  run.game().input().keyDown(engine::Key::Enter);
+  run.game().input().keyUp(engine::Key::Enter);
+  for (int i = 0; i < 60; ++i) run.game().step();
+  testing_support::LayoutProbe probe;
+  ASSERT_EQ(probe.error(), "");
+  run.game().draw(probe);
+  int wins = 0, sums = 0;
+  for (const auto& t : probe.texts()) {
+    EXPECT_EQ(t.text.find(": 10:05, "), std::string::npos) << "listed: " << t.text;
+    if (t.text == "Best times 4:12:05, 3000 kills, 2375 deaths") {
+      ++sums;
+      const auto panel = panelAround(probe, (t.box.left + t.box.right) / 2, t.box.top);
+      ASSERT_TRUE(panel);
+      EXPECT_TRUE(testing_support::inside(t.box, plateOf(*panel))) << t.text;
+    }
+    const std::string won = ": 25 of 25 won";
+    if (t.text.size() > won.size() && t.text.substr(t.text.size() - won.size()) == won) ++wins;
+  }
+  EXPECT_EQ(sums, 5);
+  EXPECT_EQ(wins, 5);
+}
