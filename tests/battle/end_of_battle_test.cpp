@@ -2,6 +2,10 @@
 // "Continue" opens the next level, and the last level of a campaign leads to the menu.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include "battle/battle_hud.hpp"
 #include "battlefield/level_file.hpp"
 #include "core/control_ids.hpp"
@@ -128,6 +132,32 @@ TEST(EndOfBattle, AnOwnCampaignsWinIsKeptUnderItsFilesName) {
   const auto ini = engine::IniFile::open(f.game().folders().save / kSettingsFile);
   EXPECT_EQ(ini.readReal("ownUnlock", "%4dy%20%57ar%2ejson", -1), 1);
   EXPECT_TRUE(ini.hasKey("ownRecords", "%4dy%20%57ar%2ejson.0.seconds"));
+}
+
+// The example campaign the documentation gives, dropped into levels/, plays every level from
+// its own file, and its last level carries its closing words.
+TEST(EndOfBattle, TheDocumentedExampleCampaignPlaysFromLevels) {
+  const auto read = [](const char* name) {
+    std::ifstream in(std::filesystem::path(IRONMIRE_SOURCE_DIR) / name);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string text = read("docs/example-campaign.json");
+  const nlohmann::json doc = nlohmann::json::parse(text);
+  const auto& levels = doc["default"][0];
+  for (std::size_t l = 0; l < levels.size(); ++l) {
+    BattleFixture::Options o;
+    o.mapsJson = text;
+    o.ownCampaign = "example.json";
+    o.campaign = kOwnCampaignRules;
+    o.level = static_cast<int>(l);
+    o.aiTypesJson = read("data/ai_types.json");
+    BattleFixture f(o);
+    f.step(300);
+    ASSERT_EQ(f.scene().name(), kSceneBattle) << f.game().state().lastError;
+    EXPECT_EQ(f.controller().level.levelName, levels[l]["name"].get<std::string>());
+    EXPECT_EQ(f.controller().level.lastLevel, static_cast<int>(levels.size()) - 1);
+    EXPECT_EQ(f.controller().level.closingText, levels[l].value("closing", ""));
+  }
 }
 
 }  // namespace
