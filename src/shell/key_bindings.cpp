@@ -107,8 +107,8 @@ void load_key_bindings(const std::filesystem::path& saveDir, engine::KeyMap& map
     std::string kept = "none kept";
     if (map.bind(w.action->key, defaults.names(w.action->key)))
       kept = binding_text(defaults.names(w.action->key)) + " kept";
-    messages.push_back(engine::shownFileName(kSettingsFile) + ": [keys] " + std::string(w.action->iniKey) +
-                       ": " + why + "; " + kept);
+    messages.push_back(engine::shownFileName(kSettingsFile) + ": [keys] " +
+                       std::string(w.action->iniKey) + ": " + why + "; " + kept);
   };
   for (const Wanted& w : wanted) {
     const auto unknown = std::find_if(w.names.begin(), w.names.end(), [&](const std::string& n) {

@@ -27,9 +27,10 @@ namespace fs = std::filesystem;
 
 class PadPlayer {
  public:
-  PadPlayer(engine::SdlWindow& window, ironmire::IronmireGame& game) : window_(window), game_(game) {
-    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER,
-                                                SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
+  PadPlayer(engine::SdlWindow& window, ironmire::IronmireGame& game)
+      : window_(window), game_(game) {
+    const int index = SDL_JoystickAttachVirtual(
+        SDL_JOYSTICK_TYPE_GAMECONTROLLER, SDL_CONTROLLER_AXIS_MAX, SDL_CONTROLLER_BUTTON_MAX, 0);
     if (index >= 0) pad_ = SDL_JoystickOpen(index);
   }
   ~PadPlayer() {
@@ -156,9 +157,11 @@ TEST(GamePad, StartsABattleFromTheMenuBuysASoldierAndPauses) {
   const ironmire::BtnSpawnUnit* soldier = nullptr;
   for (int i = 0; i < 30 && !soldier; ++i) {
     pad.press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER);
-    soldier = findWidget<ironmire::BtnSpawnUnit>(game.scene(), [&](const ironmire::BtnSpawnUnit& b) {
-      return b.purpose == 1 && b.bounds().contains(game.input().pointerX(), game.input().pointerY());
-    });
+    soldier =
+        findWidget<ironmire::BtnSpawnUnit>(game.scene(), [&](const ironmire::BtnSpawnUnit& b) {
+          return b.purpose == 1 &&
+                 b.bounds().contains(game.input().pointerX(), game.input().pointerY());
+        });
   }
   ASSERT_NE(soldier, nullptr) << "the shoulder reaches the soldier's button";
   pad.press(SDL_CONTROLLER_BUTTON_A);

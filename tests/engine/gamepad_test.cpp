@@ -19,10 +19,18 @@ TEST(KeyMap, DefaultsNameEveryKeyAsTheWindowReportsIt) {
   const struct {
     const char* name;
     Key key;
-  } cases[] = {{"1", Key::Num1},          {"Keypad 1", Key::Num1},   {"W", Key::W},
-               {"w", Key::W},             {"Left", Key::Left},       {"Left Shift", Key::Shift},
-               {"Right Shift", Key::Shift}, {"Return", Key::Enter},  {"Keypad Enter", Key::Enter},
-               {"Escape", Key::Escape},   {"Space", Key::Space},     {"Q", Key::None},
+  } cases[] = {{"1", Key::Num1},
+               {"Keypad 1", Key::Num1},
+               {"W", Key::W},
+               {"w", Key::W},
+               {"Left", Key::Left},
+               {"Left Shift", Key::Shift},
+               {"Right Shift", Key::Shift},
+               {"Return", Key::Enter},
+               {"Keypad Enter", Key::Enter},
+               {"Escape", Key::Escape},
+               {"Space", Key::Space},
+               {"Q", Key::None},
                {"", Key::None}};
   for (const auto& c : cases) EXPECT_EQ(map.find(c.name), c.key) << '"' << c.name << '"';
 }
@@ -39,8 +47,8 @@ TEST(KeyMap, ABindingMovesTheKeyAndAKeyHeldByAnotherIsRefused) {
   EXPECT_FALSE(map.bind(Key::S, {"E", "Q"}, &clash));
   EXPECT_EQ(clash, Key::W);
   EXPECT_EQ(map.names(Key::S), (std::vector<std::string>{"S"})) << "nothing changed";
-  for (const auto& bad : {std::vector<std::string>{""}, {std::string(33, 'x')}, {"a\nb"},
-                          {"E", "e"}}) {
+  for (const auto& bad :
+       {std::vector<std::string>{""}, {std::string(33, 'x')}, {"a\nb"}, {"E", "e"}}) {
     EXPECT_FALSE(map.bind(Key::S, bad, &clash));
     EXPECT_EQ(clash, Key::None);
   }

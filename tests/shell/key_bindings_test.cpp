@@ -62,11 +62,14 @@ TEST(KeyBindings, TheFileBindsTradesAndRefusesWithOneLineEach) {
       {"advance = S\nhold = W\n", Key::W, {"S"}, ""},  // two bindings trade their keys
       {"advance = Space\n", Key::W, {"Space"}, ""},    // a key the game does not read is free
       {"pause = none\n", Key::P, {}, ""},
-      {"advance = Foo\n", Key::W, {"W"},
-       "ironmire.ini: [keys] advance: \"Foo\" is no key; W kept"},
-      {"advance = S\n", Key::W, {"W"},
+      {"advance = Foo\n", Key::W, {"W"}, "ironmire.ini: [keys] advance: \"Foo\" is no key; W kept"},
+      {"advance = S\n",
+       Key::W,
+       {"W"},
        "ironmire.ini: [keys] advance: a key is already bound to Hold; W kept"},
-      {"advance = Q, q\n", Key::W, {"W"},
+      {"advance = Q, q\n",
+       Key::W,
+       {"W"},
        "ironmire.ini: [keys] advance: a key is named twice; W kept"},
   };
   for (const auto& c : cases) {
