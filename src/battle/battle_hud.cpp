@@ -225,8 +225,7 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
   if (campaign_won(flow, level, game.state().Map)) {
     // The campaign's last level won: the figures on one line, and under them its closing words
     // between the panel's sides, a size smaller when they would reach the buttons.
-    const engine::TextStyle stat =
-        hud_text(kMediumPx, engine::HAlign::Center, engine::VAlign::Top);
+    const engine::TextStyle stat = hud_text(kMediumPx, engine::HAlign::Center, engine::VAlign::Top);
     draw_text_shadow(r, W / 2, panelTop + 96, kills + "    " + deaths + "    " + time,
                      engine::colors::kWhite, 2, stat);
     const std::string& words = closing_words(level);

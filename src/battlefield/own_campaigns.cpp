@@ -89,9 +89,9 @@ std::vector<OwnCampaign> find_own_campaigns(const fs::path& saveDir) {
       c.file = entry.path();
       c.fileName = entry.path().filename().string();
       c.title = own_campaign_title(c.fileName);
-      c.fault = wholeFileFault(c.fileName, fs::is_symlink(status)
-                                               ? "is a link: only a file of the folder itself is read"
-                                               : "is not a regular file");
+      c.fault = wholeFileFault(
+          c.fileName, fs::is_symlink(status) ? "is a link: only a file of the folder itself is read"
+                                             : "is not a regular file");
       out.push_back(std::move(c));
       continue;
     }

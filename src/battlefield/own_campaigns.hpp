@@ -23,10 +23,10 @@ inline constexpr std::size_t kMaxOwnCampaigns = 40;
 
 struct OwnCampaign {
   std::filesystem::path file;
-  std::string fileName;  // as on disk: the key its progress and records are kept under
-  std::string title;     // what the menu calls it: the name without ".json", kept short
-  int levels = 0;        // at most kMaxCampaignLevels are offered
-  std::optional<DataFault> fault;  // the first fault check-data finds; none: playable
+  std::string fileName;              // as on disk: the key its progress and records are kept under
+  std::string title;                 // what the menu calls it: the name without ".json", kept short
+  int levels = 0;                    // at most kMaxCampaignLevels are offered
+  std::optional<DataFault> fault;    // the first fault check-data finds; none: playable
   std::vector<LevelData> levelData;  // its first `levels` levels, when it has no fault
 };
 

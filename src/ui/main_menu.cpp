@@ -9,8 +9,6 @@
 #include "battlefield/level_file.hpp"
 #include "battlefield/own_campaigns.hpp"
 #include "core/battle.hpp"
-#include "engine/io/json.hpp"
-#include "units/unit_catalogue.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/input.hpp"
@@ -18,6 +16,7 @@
 #include "engine/core/window.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "engine/io/json.hpp"
 #include "presentation/messages.hpp"
 #include "presentation/text_draw.hpp"
 #include "shell/display.hpp"
@@ -25,6 +24,7 @@
 #include "shell/sound.hpp"
 #include "ui/battle_controls.hpp"
 #include "ui/menu_widgets.hpp"
+#include "units/unit_catalogue.hpp"
 
 namespace ironmire {
 namespace {
@@ -311,8 +311,8 @@ void MainMenuController::layoutTabs() {
   const double tabPitch = kRadioSpacing * kTabH;
   const bool shortView = panelTop(0) + kPanelH > s.view.height;
   // On a tall view "Start Game" stands under the tabs; on a short one, in the right corner.
-  const double bottom = shortView ? panelBottom(0) - kPadPx
-                                  : panelBottom(0) - 1.5 * kPadPx - kLargeButtonHeightPx;
+  const double bottom =
+      shortView ? panelBottom(0) - kPadPx : panelBottom(0) - 1.5 * kPadPx - kLargeButtonHeightPx;
   const int count = static_cast<int>(tabs_.size());
   const auto fitting = [&](double room) {
     return std::max(1, static_cast<int>(std::floor((room + tabPitch - kTabH) / tabPitch)));
@@ -340,8 +340,7 @@ void MainMenuController::layoutTabs() {
       s.deactivate(*tab);
     }
   }
-  if (auto* up = dynamic_cast<MenuArrow*>(s.findEvenInactive(tabsUp_)))
-    up->enabled = firstTab > 0;
+  if (auto* up = dynamic_cast<MenuArrow*>(s.findEvenInactive(tabsUp_))) up->enabled = firstTab > 0;
   if (auto* down = dynamic_cast<MenuArrow*>(s.findEvenInactive(tabsDown_)))
     down->enabled = firstTab + tabsShown_ < count;
 }
@@ -361,7 +360,7 @@ std::vector<std::vector<std::string>> score_blocks(const std::vector<CampaignSco
   std::vector<std::vector<std::string>> blocks;
   for (std::size_t c = 0; c < score.size(); ++c) {
     const CampaignScore& campaign = score[c];
-    const std::string name = c < names.size()              ? names[c]
+    const std::string name = c < names.size()            ? names[c]
                              : c < kCampaignNames.size() ? kCampaignNames[c]
                                                          : "Campaign";
     std::vector<std::string>& lines = blocks.emplace_back();
@@ -380,9 +379,10 @@ std::vector<std::vector<std::string>> score_blocks(const std::vector<CampaignSco
     }
     if (summary && timed > 0) {
       const long long h = seconds / 3600;
-      const std::string total = h > 0 ? std::to_string(h) + ":" + (seconds % 3600 < 600 ? "0" : "") +
-                                            clock(static_cast<int>(seconds % 3600))
-                                      : clock(static_cast<int>(seconds));
+      const std::string total = h > 0
+                                    ? std::to_string(h) + ":" + (seconds % 3600 < 600 ? "0" : "") +
+                                          clock(static_cast<int>(seconds % 3600))
+                                    : clock(static_cast<int>(seconds));
       lines.push_back(std::string(timed == 1 ? "Best time " : "Best times ") + total + ", " +
                       std::to_string(kills) + " kills, " + std::to_string(deaths) + " deaths");
     }
@@ -686,9 +686,10 @@ void MainMenuController::startGame() {
     return;
   }
   const int campaign = selectedCampaign();
-  const MenuCampaign* chosen = campaign >= 0 && static_cast<std::size_t>(campaign) < campaigns_.size()
-                                   ? &campaigns_[static_cast<std::size_t>(campaign)]
-                                   : nullptr;
+  const MenuCampaign* chosen =
+      campaign >= 0 && static_cast<std::size_t>(campaign) < campaigns_.size()
+          ? &campaigns_[static_cast<std::size_t>(campaign)]
+          : nullptr;
   if (chosen && !chosen->fault.empty()) {
     notice_ = "This campaign cannot be started: " + chosen->fault;
     return;
@@ -854,8 +855,8 @@ void MainMenuController::drawLevelInfo(engine::Renderer& r) const {
   if (check_locked(l) == 1)
     record = "Locked: win level " + std::to_string(l) + " first";
   else if (level.record)
-    record = "Best " + clockOf(level.record->seconds) + ", " +
-             std::to_string(level.record->kills) + " kills";
+    record = "Best " + clockOf(level.record->seconds) + ", " + std::to_string(level.record->kills) +
+             " kills";
   else if (level.won)
     record = "Won";
   engine::TextStyle score = hud_text(15, engine::HAlign::Right, engine::VAlign::Middle);

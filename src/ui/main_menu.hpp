@@ -192,14 +192,14 @@ class MainMenuController final : public engine::Instance {
   void layoutLevelSet(RadioButton& set, int campaign);
 
   Links links_;  // the addresses of data/links.json; a control without one is hidden
-  std::vector<std::vector<std::string>> scoreBlocks_;  // the score pane's text, by campaign
+  std::vector<std::vector<std::string>> scoreBlocks_;   // the score pane's text, by campaign
   std::vector<std::vector<std::string>> scoreSummary_;  // the same, a line or two a campaign
   std::vector<engine::InstanceId> widgets_;
   std::vector<int> levelCounts_;  // levels per campaign of the level file
   std::vector<MenuCampaign> campaigns_;
-  std::vector<engine::InstanceId> tabs_;        // the campaign tabs, in order
-  engine::InstanceId tabsUp_, tabsDown_;        // the arrows, when the tabs do not all fit
-  int tabsShown_ = 0;                           // how many tabs the column holds
+  std::vector<engine::InstanceId> tabs_;  // the campaign tabs, in order
+  engine::InstanceId tabsUp_, tabsDown_;  // the arrows, when the tabs do not all fit
+  int tabsShown_ = 0;                     // how many tabs the column holds
   double tabsTop_ = 0, tabsLeft_ = 0, setX_ = 0, setY_ = 0;
   std::vector<double> gridHeights_;  // each campaign's level grid, by campaign
   double infoRight_ = 0, infoBottom_ = 0;

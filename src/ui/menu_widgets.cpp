@@ -35,17 +35,13 @@ double heightOf(const engine::Instance& i) {
 }  // namespace
 
 std::string menu_button_label(const std::string& purpose) {
-  static const std::pair<const char*, const char*> kLabels[] = {{"newGame", "Start Game"},
-                                                                {"startGame", "Start Game"},
-                                                                {"scores", "Scores"},
-                                                                {"about", "About"},
-                                                                {"options", "Options"},
-                                                                {"rate", "Rate Us!"},
-                                                                {"quitGame", "Quit"},
-                                                                {"back", "Back"},
-                                                                {"backToNewgame", "Back"},
-                                                                {"confirmSettings", "Back"},
-                                                                {"openWebsite", "Our Website"}};
+  static const std::pair<const char*, const char*> kLabels[] = {
+      {"newGame", "Start Game"},     {"startGame", "Start Game"},
+      {"scores", "Scores"},          {"about", "About"},
+      {"options", "Options"},        {"rate", "Rate Us!"},
+      {"quitGame", "Quit"},          {"back", "Back"},
+      {"backToNewgame", "Back"},     {"confirmSettings", "Back"},
+      {"openWebsite", "Our Website"}};
   for (const auto& [key, label] : kLabels)
     if (purpose == key) return label;
   return purpose;
@@ -178,13 +174,15 @@ void RadioButtonSquare::onDraw(engine::Renderer& r) const {
 
 // --- the tab arrows -----------------------------------------------------------------------------
 void MenuArrow::act() {
-  if (MainMenuController* menu = controller(*this)) menu->scroll_campaigns(purpose == "up" ? -1 : 1);
+  if (MainMenuController* menu = controller(*this))
+    menu->scroll_campaigns(purpose == "up" ? -1 : 1);
 }
 
 void MenuArrow::onDraw(engine::Renderer& r) const {
   if (!sprite) return;
   drawPlate(r);
-  engine::TextStyle arrow = hud_text(kMenuRadioFontPx, engine::HAlign::Center, engine::VAlign::Middle);
+  engine::TextStyle arrow =
+      hud_text(kMenuRadioFontPx, engine::HAlign::Center, engine::VAlign::Middle);
   arrow.alpha = enabled ? 1 : 0.3;  // nothing more that way
   r.drawText(x + sprite->width / 2.0, y + sprite->height / 2.0,
              purpose == "up" ? "\u25B2" : "\u25BC", arrow);

@@ -97,7 +97,8 @@ void choose_radio_option(RadioButtonSquare& option);
 class MenuArrow final : public PressableWidget {
  public:
   static constexpr engine::ObjectType kType{"MenuArrow", &PressableWidget::kType};
-  explicit MenuArrow(std::string what) : PressableWidget("spr_radio_square"), purpose(std::move(what)) {}
+  explicit MenuArrow(std::string what)
+      : PressableWidget("spr_radio_square"), purpose(std::move(what)) {}
   void onDraw(engine::Renderer& r) const override;
   std::string purpose;
 

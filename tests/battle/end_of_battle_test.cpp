@@ -83,9 +83,9 @@ TEST(EndOfBattle, TwentyFiveLevelsContinueUpToTheLastWhichClosesTheCampaign) {
     int winner;
     bool next;  // "Continue" or "Restart" shown
   };
-  for (const Case& c : {Case{0, 0, kPlayer, true}, Case{0, 23, kPlayer, true},
-                        Case{0, 24, kPlayer, false}, Case{0, 24, kComputer, true},
-                        Case{1, 24, kPlayer, false}}) {
+  for (const Case& c :
+       {Case{0, 0, kPlayer, true}, Case{0, 23, kPlayer, true}, Case{0, 24, kPlayer, false},
+        Case{0, 24, kComputer, true}, Case{1, 24, kPlayer, false}}) {
     SCOPED_TRACE("campaign " + std::to_string(c.campaign) + " level " + std::to_string(c.level));
     BattleFixture::Options o;
     o.mapsJson = (c.campaign == 1 ? longer : doc).dump();

@@ -14,8 +14,8 @@
 #include "core/battle_flow.hpp"
 #include "engine/io/json.hpp"
 #include "support/battle_fixture.hpp"
-#include "support/layout_probe.hpp"
 #include "support/full_campaigns.hpp"
+#include "support/layout_probe.hpp"
 #include "support/shipped_banners.hpp"
 #include "ui/tutorial.hpp"
 
@@ -190,8 +190,10 @@ TEST(ScreenFit, TheClosingWordsStayOnTheEndPanelClearOfItsButtons) {
     const auto drawn = probe.textsSaying(words);
     ASSERT_FALSE(drawn.empty());
     for (const auto& t : drawn) {
-      EXPECT_TRUE(testing_support::inside(t.box, room)) << boxText(t.box) << " in " << boxText(room);
-      for (const auto& b : buttons) EXPECT_FALSE(testing_support::meet(t.box, b.box)) << boxText(t.box);
+      EXPECT_TRUE(testing_support::inside(t.box, room))
+          << boxText(t.box) << " in " << boxText(room);
+      for (const auto& b : buttons)
+        EXPECT_FALSE(testing_support::meet(t.box, b.box)) << boxText(t.box);
     }
   }
 }

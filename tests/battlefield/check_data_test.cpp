@@ -328,8 +328,9 @@ TEST_F(CheckData, AFileOfOneCampaignIsCheckedAsACampaignOfOnesOwn) {
   EXPECT_EQ(run({own, profileFile}), 0) << output();
   const std::string asShipped = write("maps.json", one.dump());
   EXPECT_EQ(run({asShipped}), 1);
-  EXPECT_EQ(output(), asShipped + ": \"default\": holds 1 campaign; the game has 5 (0 to 4)\n"
-                      "1 fault\n");
+  EXPECT_EQ(output(), asShipped +
+                          ": \"default\": holds 1 campaign; the game has 5 (0 to 4)\n"
+                          "1 fault\n");
 
   std::ostringstream out;
   const fs::path src = IRONMIRE_SOURCE_DIR;

@@ -29,7 +29,8 @@ TEST(OwnCampaigns, EachJsonFileOfTheFolderIsACampaignInTheOrderOfTheNames) {
   EXPECT_TRUE(find_own_campaigns(save.path()).empty()) << "no folder, no campaigns";
   fs::create_directories(save.path() / "levels");
   save.write("levels/b.json", kGood);
-  save.write("levels/a.json", R"({"default": [[{"name": "Narrow", "width": 12, "trenches": [4]}]]})");
+  save.write("levels/a.json",
+             R"({"default": [[{"name": "Narrow", "width": 12, "trenches": [4]}]]})");
   save.write("levels/c.json", "{\"default\": [");
   save.write("levels/notes.txt", "not a level file");
   save.write("levels/five.json", R"({"default": [[], [], [], [], []]})");
@@ -79,7 +80,8 @@ TEST(OwnCampaigns, LinksFoldersDevicesAndHugeFilesAreRefusedUnread) {
   const LevelLoad viaLink = load_own_level(save.path() / "levels/link.json", 0);
   EXPECT_FALSE(viaLink.level);
   ASSERT_TRUE(viaLink.fault);
-  EXPECT_EQ(viaLink.fault->text(), "link.json: is a link: only a file of the folder itself is read");
+  EXPECT_EQ(viaLink.fault->text(),
+            "link.json: is a link: only a file of the folder itself is read");
 
   testing_support::TempDir linked;
   fs::create_directories(elsewhere.path() / "levels");

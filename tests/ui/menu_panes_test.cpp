@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "app/ironmire_game.hpp"
+#include "battlefield/level_file.hpp"
 #include "engine/backend/headless/headless_audio.hpp"
 #include "engine/backend/headless/headless_platform.hpp"
 #include "engine/io/ini.hpp"
 #include "shell/ironmire.hpp"
-#include "battlefield/level_file.hpp"
 #include "support/full_campaigns.hpp"
 #include "support/layout_probe.hpp"
 #include "support/shipped_sprites.hpp"
@@ -554,8 +554,8 @@ TEST(MissionsPane, AFullCampaignFitsEveryViewClearOfTheControls) {
     ASSERT_EQ(probe.error(), "");
     probe.beginFrame(engine::colors::kBlack);
     run.game().draw(probe);
-    const auto panel = panelAround(probe, run.game().scene().view.width / 2,
-                                   run.game().scene().view.height / 2);
+    const auto panel =
+        panelAround(probe, run.game().scene().view.width / 2, run.game().scene().view.height / 2);
     ASSERT_TRUE(panel);
     const engine::Rect plate = plateOf(*panel);
     std::vector<engine::Rect> controls;
@@ -569,8 +569,8 @@ TEST(MissionsPane, AFullCampaignFitsEveryViewClearOfTheControls) {
     for (std::size_t i = 0; i < controls.size(); ++i)
       for (std::size_t j = 0; j < i; ++j)
         EXPECT_FALSE(testing_support::meet(controls[i], controls[j]))
-            << controls[i].left << "," << controls[i].top << " meets " << controls[j].left
-            << "," << controls[j].top;
+            << controls[i].left << "," << controls[i].top << " meets " << controls[j].left << ","
+            << controls[j].top;
     const engine::Rect box = run.menu().infoBox();
     EXPECT_GE(box.bottom - box.top, 60);
     EXPECT_TRUE(testing_support::inside(box, plate));
@@ -595,15 +595,16 @@ TEST(MissionsPane, CampaignsOfOnesOwnFollowTheShippedOnes) {
                        {"name": "Hollow Hill", "width": 40, "trenches": [14]}]]})";
   testing_support::TempDir elsewhere;
   const fs::path outside = elsewhere.write("outside.json", good);
-  MenuRun run({"[ownUnlock]\nb-good%2ejson=1\n",
-               std::nullopt,
-               false,
-               1280,
-               720,
-               false,
-               {{"b-good.json", good},
-                {"a-broken.json", R"({"default": [[{"name": "N", "width": 12, "trenches": [4]}]]})"}},
-               {{"c-link.json", outside}}});
+  MenuRun run(
+      {"[ownUnlock]\nb-good%2ejson=1\n",
+       std::nullopt,
+       false,
+       1280,
+       720,
+       false,
+       {{"b-good.json", good},
+        {"a-broken.json", R"({"default": [[{"name": "N", "width": 12, "trenches": [4]}]]})"}},
+       {{"c-link.json", outside}}});
   const auto& campaigns = run.menu().campaigns();
   ASSERT_EQ(campaigns.size(), 8u);
   EXPECT_EQ(campaigns[5].title, "a-broken");

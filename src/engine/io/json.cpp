@@ -282,7 +282,8 @@ JsonLoad loadJsonRegularFile(const fs::path& path, std::size_t maxBytes) {
     ~Closer() { ::close(fd); }
   } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0) return fail("cannot read the file (" + std::string(std::strerror(errno)) + ")");
+  if (::fstat(fd, &st) != 0)
+    return fail("cannot read the file (" + std::string(std::strerror(errno)) + ")");
   if (!S_ISREG(st.st_mode)) return fail("is not a regular file");
   if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
     return fail("is larger than " + std::to_string(maxBytes) + " bytes");
@@ -295,7 +296,8 @@ JsonLoad loadJsonRegularFile(const fs::path& path, std::size_t maxBytes) {
     if (got == 0) break;
     text.append(buffer, static_cast<std::size_t>(got));
     // A file that grows while read is held to the same bound.
-    if (text.size() > maxBytes) return fail("is larger than " + std::to_string(maxBytes) + " bytes");
+    if (text.size() > maxBytes)
+      return fail("is larger than " + std::to_string(maxBytes) + " bytes");
   }
   return parseJson(text, name);
 }
