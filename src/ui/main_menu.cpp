@@ -186,7 +186,7 @@ void MainMenuController::onSceneStart() {
   links_ = load_links(game);
   add_menu_buttons();
   layoutTabs();
-  generate_level_buttons(game.folders().maps);
+  generate_level_buttons();
 
   // 14, 15: the locks; the score pane's lines from the same progress.
   progressList = load_progress(game.folders().save);
@@ -506,7 +506,7 @@ bool MainMenuController::linkShown(std::string_view link) const {
   return !linkAddress(link).empty();
 }
 
-void MainMenuController::generate_level_buttons(const std::filesystem::path& /*file*/) {
+void MainMenuController::generate_level_buttons() {
   engine::Scene& s = scene();
   campaignList.clear();
   for (std::size_t c = 0; c < campaigns_.size(); ++c) {

@@ -126,8 +126,9 @@ class MainMenuController final : public engine::Instance {
   // on desktop systems, "Rate Us!" on phones.
   int determine_main_menu_button_count() const;
   void create_social_icon(double atX, double atY, int kind);  // 0 Facebook, 1 Twitter
-  // One level set per campaign of the level file (at most the menu's five), in file order.
-  void generate_level_buttons(const std::filesystem::path& file);
+  // One level set per campaign tab, in tab order (the level file's, at most the menu's five,
+  // then the player's own), each laid out to the room beside the tabs (fit_level_grid).
+  void generate_level_buttons();
   void toggle_campaign(RadioButton& set, bool on);
   // 1 when level `level` of the selected campaign is locked, 0 when it is playable.
   int check_locked(int level) const;
