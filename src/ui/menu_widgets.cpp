@@ -35,13 +35,20 @@ double heightOf(const engine::Instance& i) {
 }  // namespace
 
 std::string menu_button_label(const std::string& purpose) {
-  static const std::pair<const char*, const char*> kLabels[] = {
-      {"newGame", "Start Game"},     {"startGame", "Start Game"},
-      {"scores", "Scores"},          {"about", "About"},
-      {"options", "Options"},        {"rate", "Rate Us!"},
-      {"quitGame", "Quit"},          {"back", "Back"},
-      {"backToNewgame", "Back"},     {"confirmSettings", "Back"},
-      {"openWebsite", "Our Website"}};
+  static const std::pair<const char*, const char*> kLabels[] = {{"newGame", "Start Game"},
+                                                                {"startGame", "Start Game"},
+                                                                {"scores", "Scores"},
+                                                                {"about", "About"},
+                                                                {"options", "Options"},
+                                                                {"rate", "Rate Us!"},
+                                                                {"quitGame", "Quit"},
+                                                                {"back", "Back"},
+                                                                {"backToNewgame", "Back"},
+                                                                {"confirmSettings", "Back"},
+                                                                {"keys", "Keys"},
+                                                                {"keysBack", "Back"},
+                                                                {"resetKeys", "Reset Keys"},
+                                                                {"openWebsite", "Our Website"}};
   for (const auto& [key, label] : kLabels)
     if (purpose == key) return label;
   return purpose;

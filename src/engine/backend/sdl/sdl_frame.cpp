@@ -155,8 +155,7 @@ void SdlRenderer::drawRect(const Rect& rect, Color color, double alpha, bool out
     SpriteDraw how;
     how.tint = color;
     how.alpha = alpha;
-    backdrop_.record(
-        {BackdropDraw::Kind::Rect, nullptr, 0, 0, how, rect, outline, layer_, blend_});
+    backdrop_.record({BackdropDraw::Kind::Rect, nullptr, 0, 0, how, rect, outline, layer_, blend_});
     return;
   }
   color = lit(color);

@@ -102,8 +102,7 @@ void SdlRenderer::drawFrame(const std::function<void(Renderer&)>& draw) {
 void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const SpriteDraw& how) {
   if (sprite.frames.empty() || how.alpha <= 0 || how.xscale == 0 || how.yscale == 0) return;
   if (backdrop_.recording) {
-    backdrop_.record(
-        {BackdropDraw::Kind::Sprite, &sprite, x, y, how, {}, false, layer_, blend_});
+    backdrop_.record({BackdropDraw::Kind::Sprite, &sprite, x, y, how, {}, false, layer_, blend_});
     return;
   }
   if (inLightMap_) {
@@ -177,8 +176,7 @@ void SdlRenderer::drawSpritePart(const Sprite& sprite, int frame, const Rect& pa
     how.yscale = yscale;
     how.tint = tint;
     how.alpha = alpha;
-    backdrop_.record(
-        {BackdropDraw::Kind::Part, &sprite, x, y, how, part, false, layer_, blend_});
+    backdrop_.record({BackdropDraw::Kind::Part, &sprite, x, y, how, part, false, layer_, blend_});
     return;
   }
   tint = lit(tint);
