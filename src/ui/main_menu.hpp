@@ -17,8 +17,8 @@
 #include "engine/core/input.hpp"
 #include "engine/core/instance.hpp"
 #include "engine/core/instance_id.hpp"
-#include "engine/geom/rect.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/geom/rect.hpp"
 #include "shell/links.hpp"
 #include "shell/settings.hpp"
 
