@@ -77,6 +77,9 @@ void dumpMenu(const MainMenuController& menu, const engine::Scene& s, nlohmann::
       label = t->text;
     } else if (const auto* m = dynamic_cast<const SocialMedia*>(inst)) {
       purpose = m->purpose;
+    } else if (const auto* a = dynamic_cast<const MenuArrow*>(inst)) {
+      purpose = a->purpose == "up" ? "campaignsUp" : "campaignsDown";
+      enabled = a->enabled ? 1 : 0;
     }
     const engine::Rect box = inst->bounds();
     const bool inView = box.right > view.left && box.left < view.right && box.bottom > view.top &&

@@ -582,7 +582,11 @@ TEST(MissionsPane, TellsOfTheChosenLevelAndOfTheOneUnderThePointer) {
                                     std::string(row.picture)) != summary.kinds.end();
     EXPECT_EQ(drawn, admitted) << row.unit;
   }
-  EXPECT_EQ(summary.kinds.size(), 2u) << "the second level admits soldiers and snipers";
+  ASSERT_FALSE(summary.kinds.empty());
+  EXPECT_EQ(summary.kinds.front(), "spr_pic_soldier") << "every level admits soldiers, first";
+  EXPECT_EQ(std::count(summary.kinds.begin(), summary.kinds.end(), "spr_pic_sniper"),
+            second.allowSniper)
+      << "snipers by the level's flag";
 
   hover(run.option("3", 2));
   EXPECT_TRUE(says(textsOf(run), "Locked: win level 3 first"));
