@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)ironmire::campaignLevelCounts(doc);  // the menu
   for (const ironmire::DataFault& fault : ironmire::checkLevelDocument(doc, "maps.json"))
     fuzz_support::requireOneLine(fault.text());
-  for (const ironmire::DataFault& fault : ironmire::checkLevelDocument(
-           doc, "mine.json", ironmire::LevelFileKind::kOwnCampaign))
+  for (const ironmire::DataFault& fault :
+       ironmire::checkLevelDocument(doc, "mine.json", ironmire::LevelFileKind::kOwnCampaign))
     fuzz_support::requireOneLine(fault.text());
   (void)ironmire::aiTypesNamedByLevels(doc);
   return 0;

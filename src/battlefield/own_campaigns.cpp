@@ -37,6 +37,8 @@ DataFault faultOf(const engine::JsonError& error) {
 std::string own_campaign_title(const std::string& fileName, std::size_t maxChars) {
   std::string stem = fileName;
   if (endsWithJson(stem)) stem.resize(stem.size() - 5);
+  // Drawn text breaks its line at '#': a title keeps to its one line.
+  std::replace(stem.begin(), stem.end(), '#', ' ');
   const std::string quoted = engine::quotedForMessage(stem, maxChars);
   return quoted.substr(1, quoted.size() - 2);
 }

@@ -43,7 +43,8 @@ OwnCampaign read_own_campaign(const std::filesystem::path& file);
 LevelLoad load_own_level(const std::filesystem::path& file, int level, int* levelCount = nullptr);
 
 // The menu's short title of a file name: without its ".json", at most `maxChars` characters
-// (cut with "..."), and any character a terminal or a line would act on shown escaped.
+// (cut with "..."), any character a terminal or a line would act on shown escaped, and '#'
+// (which breaks a drawn line) as a space.
 std::string own_campaign_title(const std::string& fileName, std::size_t maxChars = 18);
 
 }  // namespace ironmire

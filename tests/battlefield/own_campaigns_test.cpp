@@ -93,6 +93,7 @@ TEST(OwnCampaigns, LinksFoldersDevicesAndHugeFilesAreRefusedUnread) {
 TEST(OwnCampaigns, TitlesAreShortAndPlain) {
   EXPECT_EQ(own_campaign_title("My War.json"), "My War");
   EXPECT_EQ(own_campaign_title("tab\there.json"), "tab\\there");
+  EXPECT_EQ(own_campaign_title("War #2.json"), "War  2");
   const std::string shown = own_campaign_title(std::string(60, 'x') + ".json");
   EXPECT_LE(shown.size(), 20u);
   EXPECT_NE(shown.find("..."), std::string::npos);
