@@ -36,6 +36,8 @@ constexpr double kToggleColumnDx = 0.6;  // the Options toggles' left edges, in 
 // The least room the level's account keeps under the grid; the grid's squares shrink for it.
 constexpr double kInfoMinPx = 80;
 constexpr double kInfoGapPx = 14;  // between the grid's last row and the account
+// The Options pane's rows below the toggles, in button heights from its top.
+constexpr double kResolutionRow = 3.4, kViewScaleRow = 4.65;
 
 struct DifficultyRow {
   const char* key;
@@ -98,7 +100,7 @@ void MainMenuController::onSceneStart() {
   st.Sound = audioLevel;
 
   // 5: the battle globals start over; the difficulty is the menu's default until chosen.
-  game.battle() = Battle{};
+  game.battle().reset();
   st.Difficulty = 1;
   st.DifName = kDifficulties[1].label;
 
@@ -472,9 +474,11 @@ void MainMenuController::add_menu_buttons() {
   addWidget<BtnToggleWithText>(toggleRight, oTop, "music", "Music: ");
   addWidget<BtnToggleWithText>(toggleLeft, oTop + 1.75 * H, "lighting", "Lighting: ");
   addWidget<BtnToggleWithText>(toggleRight, oTop + 1.75 * H, "fullscreenOption", "Fullscreen: ");
-  addWidget<MenuButtonLarge>(cx + 0.05 * W, oTop + 3.5 * H, "resolution");
-  addWidget<MenuButtonLarge>(cx + 0.05 * W, oTop + 5.25 * H, "confirmSettings");
-  addWidget<MenuButtonLarge>(leftCorner(optionsPaneX), oTop + 5.25 * H, "keys");
+  addWidget<MenuButtonLarge>(cx + 0.05 * W, oTop + kResolutionRow * H, "resolution");
+  addWidget<MenuButtonLarge>(cx + 0.05 * W, oTop + kViewScaleRow * H, "viewScale");
+  // "Back" on the bottom row, below the plate's rule, as on the other panes.
+  addWidget<MenuButtonLarge>(cx + 0.05 * W, bottomRow(optionsPaneY), "confirmSettings");
+  addWidget<MenuButtonLarge>(leftCorner(optionsPaneX), bottomRow(optionsPaneY), "keys");
   add_keys_pane();
 }
 
@@ -672,6 +676,8 @@ void MainMenuController::press(const std::string& purpose) {
     press("options");
   } else if (purpose == "resetKeys") {
     reset_keys();
+  } else if (purpose == "viewScale") {
+    step_view_scale(ironmire(*this).state(), ironmire(*this).folders().save);
   } else if (purpose == "confirmSettings") {
     confirm_settings(ironmire(*this));  // the full-screen choice written, then the restart
   } else if (linkShown(purpose)) {
@@ -929,11 +935,13 @@ void MainMenuController::onDraw(engine::Renderer& r) const {
     creditsTop += r.measureText(line, style).y + 6;
   }
 
-  // Options: the resolution's label, level with its button.
+  // Options: the resolution's and the view scale's labels, each level with its button.
   if (!game().window().isPhone()) {
-    const double row = panelTop(optionsPaneY) + kPadPx + 3.5 * kLargeButtonHeightPx;
-    r.drawText(optionsPaneX - 1, row + kLargeButtonHeightPx / 2, "Resolution",
-               hud_text(kMenuLargeFontPx, engine::HAlign::Right, engine::VAlign::Middle));
+    const double top = panelTop(optionsPaneY) + kPadPx;
+    for (const auto& [rowH, label] :
+         {std::pair{kResolutionRow, "Resolution"}, std::pair{kViewScaleRow, "View scale"}})
+      r.drawText(optionsPaneX - 1, top + (rowH + 0.5) * kLargeButtonHeightPx, label,
+                 hud_text(kMenuLargeFontPx, engine::HAlign::Right, engine::VAlign::Middle));
   }
 
   // Score: the player's record, in as many columns as it needs between the header and "Back".

@@ -53,6 +53,7 @@ struct MenuSetup {
   bool missingMaps = false;         // no level file at all
   int viewW = 1280, viewH = 720;
   bool phone = false;
+  int viewScale = -1;  // config.ini's view scale (0 "auto", 1 "1:1"); below 0 none written
   // Campaigns of the player's own: file names in levels/ of the save folder and their text,
   // and links there (name, target).
   std::vector<std::pair<std::string, std::string>> ownLevels = {};
@@ -64,6 +65,8 @@ class MenuRun {
  public:
   explicit MenuRun(const MenuSetup& setup = {}) : window_(setup.viewW, setup.viewH, setup.phone) {
     if (!setup.settings.empty()) dir_.write("ironmire.ini", setup.settings);
+    if (setup.viewScale >= 0)
+      dir_.write("config.ini", "[resolution]\nviewScale=" + std::to_string(setup.viewScale) + "\n");
     if (!setup.ownLevels.empty()) fs::create_directories(dir_.path() / "levels");
     for (const auto& [name, text] : setup.ownLevels) dir_.write("levels/" + name, text);
     for (const auto& [name, target] : setup.ownLinks)
@@ -472,7 +475,7 @@ TEST(MenuPanes, TextsStayOnTheirPlateClearOfTheFrameAtEverySupportedSize) {
   constexpr double kGapPx = 4;  // at least this between a text's box and the frame
   for (const testing_support::ScreenSize& size : testing_support::supportedScreens(false)) {
     SCOPED_TRACE(size.name());
-    MenuRun run({"", std::nullopt, false, size.w, size.h, size.phone});
+    MenuRun run({"", std::nullopt, false, size.w, size.h, size.phone, size.viewScale});
     testing_support::LayoutProbe probe;
     ASSERT_EQ(probe.error(), "");
     const auto drawPane = [&](const char* purpose) {
@@ -495,9 +498,10 @@ TEST(MenuPanes, TextsStayOnTheirPlateClearOfTheFrameAtEverySupportedSize) {
     if (!size.phone) {
       drawPane("options");
       int labels = 0;
-      for (const char* label : {"Sound: ", "Music: ", "Lighting: ", "Fullscreen: ", "Resolution"})
+      for (const char* label :
+           {"Sound: ", "Music: ", "Lighting: ", "Fullscreen: ", "Resolution", "View scale"})
         for (const auto& t : probe.textsSaying(label)) onPlate(t), ++labels;
-      EXPECT_EQ(labels, 5);
+      EXPECT_EQ(labels, 6);
     }
 
     drawPane("backToNewgame");  // the Missions pane, with the score pane under it in view
@@ -599,7 +603,7 @@ TEST(MissionsPane, AFullCampaignFitsEveryViewClearOfTheControls) {
   const std::string full = testing_support::fullCampaignsFromShipped().dump();
   for (const testing_support::ScreenSize& size : testing_support::supportedScreens(false)) {
     SCOPED_TRACE(size.name());
-    MenuRun run({"[unlock]\n0=30\n", full, false, size.w, size.h, size.phone});
+    MenuRun run({"[unlock]\n0=30\n", full, false, size.w, size.h, size.phone, size.viewScale});
     run.click(run.option("0", 1));
     testing_support::LayoutProbe probe;
     ASSERT_EQ(probe.error(), "");
@@ -653,6 +657,7 @@ TEST(MissionsPane, CampaignsOfOnesOwnFollowTheShippedOnes) {
        1280,
        720,
        false,
+       -1,
        {{"b-good.json", good},
         {"a-broken.json", R"({"default": [[{"name": "N", "width": 12, "trenches": [4]}]]})"}},
        {{"c-link.json", outside}}});
