@@ -596,14 +596,23 @@ TEST(MissionsPane, TellsOfTheChosenLevelAndOfTheOneUnderThePointer) {
   EXPECT_TRUE(says(textsOf(run), "Locked: win level 3 first"));
 }
 
-// Twenty-five levels a campaign, made of the shipped ones: on every size a player can meet the
-// grid, the tabs and the buttons stand inside the Missions pane's plate without overlap, and
-// what the pane says of a level stays in its room, clear of every control.
+// Twenty-five levels a campaign, made of the shipped ones, and three campaigns of one's own: on
+// every size a player can meet the grid, the tabs with their arrows and the buttons stand inside
+// the Missions pane's plate without overlap, and what the pane says of a level stays in its
+// room, clear of every control.
 TEST(MissionsPane, AFullCampaignFitsEveryViewClearOfTheControls) {
   const std::string full = testing_support::fullCampaignsFromShipped().dump();
   for (const testing_support::ScreenSize& size : testing_support::supportedScreens(false)) {
     SCOPED_TRACE(size.name());
-    MenuRun run({"[unlock]\n0=30\n", full, false, size.w, size.h, size.phone, size.viewScale});
+    const std::string own = R"({"default": [[{"name": "Own", "width": 40, "trenches": [14]}]]})";
+    MenuRun run({"[unlock]\n0=30\n",
+                 full,
+                 false,
+                 size.w,
+                 size.h,
+                 size.phone,
+                 size.viewScale,
+                 {{"a.json", own}, {"b.json", own}, {"c.json", own}}});
     run.click(run.option("0", 1));
     testing_support::LayoutProbe probe;
     ASSERT_EQ(probe.error(), "");
@@ -619,6 +628,14 @@ TEST(MissionsPane, AFullCampaignFitsEveryViewClearOfTheControls) {
           w->bounds().bottom <= run.game().scene().view.height)
         controls.push_back(w->bounds());
     ASSERT_GE(run.shownLevels().size(), 25u);
+    ASSERT_NE(run.byPurpose<MenuArrow>("down"), nullptr) << "eight tabs never fit one column";
+    for (auto* w : run.widgets<engine::Instance>()) {
+      const auto* square = dynamic_cast<RadioButtonSquare*>(w);
+      const bool tabOrArrow = dynamic_cast<MenuArrow*>(w) || (square && square->tab);
+      if (w->active() && tabOrArrow) {
+        EXPECT_TRUE(testing_support::inside(w->bounds(), plate)) << w->type().name();
+      }
+    }
     for (auto* o : run.shownLevels())
       EXPECT_TRUE(testing_support::inside(o->bounds(), plate)) << "level " << o->text;
     for (std::size_t i = 0; i < controls.size(); ++i)
