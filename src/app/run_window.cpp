@@ -65,6 +65,7 @@ int runWindowed(const AppOptions& options) {
     out.icon = decoder->load(folders->data / "assets" / "sprites" / "menu" / "window_icon.svg",
                              64, 64, iconError);
     decoder->threadEnds();
+    engine::SdlAudio::loadLibrary();
     return out;
   });
   auto fontsFound = inBackground([] {
