@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <future>
 #include <optional>
-#include <utility>
 #include <thread>
+#include <utility>
 
 #include "app/ironmire_game.hpp"
 #include "app/startup.hpp"
@@ -62,8 +62,8 @@ int runWindowed(const AppOptions& options) {
   auto loaded = inBackground([&folders, decoder] {
     Loaded out{loadAssets(folders->data, decoder, /*keepSounds=*/true), {}};
     std::string iconError;
-    out.icon = decoder->load(folders->data / "assets" / "sprites" / "menu" / "window_icon.svg",
-                             64, 64, iconError);
+    out.icon = decoder->load(folders->data / "assets" / "sprites" / "menu" / "window_icon.svg", 64,
+                             64, iconError);
     decoder->threadEnds();
     engine::SdlAudio::loadLibrary();
     return out;

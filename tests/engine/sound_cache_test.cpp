@@ -37,10 +37,10 @@ void plant(const SoundCache& cache, const char* name, const synth::Recipe& recip
   const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(samples.data()),
                                             samples.size() * sizeof(float));
   const std::span<const std::uint8_t> parts[] = {bytes};
-  ASSERT_TRUE(cache.files().write(
-      name, SoundCache::keyOf(recipe),
-      {static_cast<std::uint32_t>(kSynthSampleRate), static_cast<std::uint32_t>(samples.size()), 0, 0},
-      parts));
+  ASSERT_TRUE(cache.files().write(name, SoundCache::keyOf(recipe),
+                                  {static_cast<std::uint32_t>(kSynthSampleRate),
+                                   static_cast<std::uint32_t>(samples.size()), 0, 0},
+                                  parts));
 }
 
 TEST(SoundCache, AKeptSoundIsReadBackAndEqualsItsRender) {
@@ -112,9 +112,9 @@ TEST(SoundCache, TheMixerKeepsWhatItRenders) {
   setenv("SDL_AUDIODRIVER", "dummy", 0);
   testing_support::TempDir dir("ironmire-sound-cache");
   std::vector<std::string> errors;
-  SoundBank bank = SoundBank::fromJson(nlohmann::json::parse(std::string(R"({"sounds": {"shot": )") +
-                                                             kTone + "}}"),
-                                       "sounds.json", errors, SoundBank::Synthesis::kOnFirstPlay);
+  SoundBank bank = SoundBank::fromJson(
+      nlohmann::json::parse(std::string(R"({"sounds": {"shot": )") + kTone + "}}"), "sounds.json",
+      errors, SoundBank::Synthesis::kOnFirstPlay);
   ASSERT_TRUE(errors.empty()) << errors.front();
   bank.keepRenderedIn(dir.path() / "sounds");
   SdlAudio audio(bank);

@@ -75,7 +75,8 @@ class KeyOf {
 
 }  // namespace
 
-SoundCache::SoundCache(std::filesystem::path dir) : files_(std::move(dir), kMagic, ".pcm", "sound-") {}
+SoundCache::SoundCache(std::filesystem::path dir)
+    : files_(std::move(dir), kMagic, ".pcm", "sound-") {}
 
 std::uint64_t SoundCache::keyOf(const synth::Recipe& recipe) {
   KeyOf k;

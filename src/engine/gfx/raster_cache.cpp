@@ -24,18 +24,20 @@ std::optional<std::vector<Image>> RasterCache::read(std::string_view name, std::
   const CacheFiles::Fields want = {static_cast<std::uint32_t>(width),
                                    static_cast<std::uint32_t>(height),
                                    static_cast<std::uint32_t>(frames), 0};
-  const bool hit = files_.read(name, key, [&](const CacheFiles::Fields& fields, std::uint64_t bytes) {
-    std::vector<std::span<std::uint8_t>> parts;
-    if (fields != want || bytes != static_cast<std::uint64_t>(frameBytes) * frames) return parts;
-    out.resize(static_cast<std::size_t>(frames));
-    for (Image& f : out) {
-      f.width = width;
-      f.height = height;
-      f.rgba.resize(frameBytes);
-      parts.emplace_back(f.rgba);
-    }
-    return parts;
-  });
+  const bool hit =
+      files_.read(name, key, [&](const CacheFiles::Fields& fields, std::uint64_t bytes) {
+        std::vector<std::span<std::uint8_t>> parts;
+        if (fields != want || bytes != static_cast<std::uint64_t>(frameBytes) * frames)
+          return parts;
+        out.resize(static_cast<std::size_t>(frames));
+        for (Image& f : out) {
+          f.width = width;
+          f.height = height;
+          f.rgba.resize(frameBytes);
+          parts.emplace_back(f.rgba);
+        }
+        return parts;
+      });
   if (!hit) return std::nullopt;
   return out;
 }

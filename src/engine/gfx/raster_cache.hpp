@@ -1,6 +1,6 @@
 // RasterCache: a sprite's rasterised frames kept on disk between runs (see CacheFiles), one file
-// per sprite, so a start after the first reads pixels instead of rasterising SVG. A file is trusted only when
-// its header, its length and the checksum of its pixels all agree with what is asked for;
+// per sprite, so a start after the first reads pixels instead of rasterising SVG. A file is trusted
+// only when its header, its length and the checksum of its pixels all agree with what is asked for;
 // anything else (absent, stale, truncated, foreign, damaged) is a miss, and the caller makes
 // the pixels again and writes them over it.
 #pragma once

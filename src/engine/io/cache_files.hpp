@@ -25,8 +25,8 @@ class CacheFiles {
   using Fields = std::array<std::uint32_t, 4>;
   // Where a payload of `bytes` bytes under `fields` is read into: spans that together hold
   // exactly `bytes`, or none to refuse the entry.
-  using Destination =
-      std::function<std::vector<std::span<std::uint8_t>>(const Fields& fields, std::uint64_t bytes)>;
+  using Destination = std::function<std::vector<std::span<std::uint8_t>>(const Fields& fields,
+                                                                         std::uint64_t bytes)>;
 
   // Entries of one kind: `magic` (8 characters) begins each file, named after its entry plus
   // `extension` (".px"); an entry whose name is no plain file name is named `hashedPrefix` and

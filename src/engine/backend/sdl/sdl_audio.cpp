@@ -70,16 +70,16 @@ const Mixer& mixer() {
     void* library = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
     if (!library) return m;
     auto get = [library](auto& function, const char* name) {
-      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+      function =
+          reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
       return function != nullptr;
     };
     m.ok = get(m.OpenAudio, "Mix_OpenAudio") && get(m.QuerySpec, "Mix_QuerySpec") &&
-           get(m.AllocateChannels, "Mix_AllocateChannels") &&
-           get(m.SetPostMix, "Mix_SetPostMix") && get(m.QuickLoad_RAW, "Mix_QuickLoad_RAW") &&
-           get(m.FreeChunk, "Mix_FreeChunk") && get(m.HaltChannel, "Mix_HaltChannel") &&
-           get(m.CloseAudio, "Mix_CloseAudio") && get(m.RegisterEffect, "Mix_RegisterEffect") &&
-           get(m.Playing, "Mix_Playing") && get(m.PlayChannelTimed, "Mix_PlayChannelTimed") &&
-           get(m.Volume, "Mix_Volume");
+           get(m.AllocateChannels, "Mix_AllocateChannels") && get(m.SetPostMix, "Mix_SetPostMix") &&
+           get(m.QuickLoad_RAW, "Mix_QuickLoad_RAW") && get(m.FreeChunk, "Mix_FreeChunk") &&
+           get(m.HaltChannel, "Mix_HaltChannel") && get(m.CloseAudio, "Mix_CloseAudio") &&
+           get(m.RegisterEffect, "Mix_RegisterEffect") && get(m.Playing, "Mix_Playing") &&
+           get(m.PlayChannelTimed, "Mix_PlayChannelTimed") && get(m.Volume, "Mix_Volume");
     return m;
   }();
   return loaded;
@@ -293,7 +293,8 @@ void SdlAudio::haltFallen() {
     const auto c = static_cast<std::size_t>(it->channel);
     if (plays_[c] != it->play) {  // the channel has a new voice since
       it = falling_.erase(it);
-    } else if (fallOf(it->channel, it->play).remaining.load() == 0 || !mixer().Playing(it->channel)) {
+    } else if (fallOf(it->channel, it->play).remaining.load() == 0 ||
+               !mixer().Playing(it->channel)) {
       mixer().HaltChannel(it->channel);
       it = falling_.erase(it);
     } else {
@@ -335,7 +336,8 @@ void SdlAudio::startMade() {
     if (c >= 0) {  // else it was stopped or displaced while it waited
       loadReady(w->sound);
       auto made = sounds_.find(w->sound);
-      if (made != sounds_.end() && mixer().PlayChannel(c, made->second.chunk, w->loop ? -1 : 0) >= 0) {
+      if (made != sounds_.end() &&
+          mixer().PlayChannel(c, made->second.chunk, w->loop ? -1 : 0) >= 0) {
         armFall(c);
         applyGain(c);
       } else
@@ -378,7 +380,8 @@ void SdlAudio::releaseSilentPieces() {
 }
 
 void SdlAudio::applyGain(int channel) {
-  mixer().Volume(channel, static_cast<int>(std::lround(voices_.channelGain(channel) * MIX_MAX_VOLUME)));
+  mixer().Volume(channel,
+                 static_cast<int>(std::lround(voices_.channelGain(channel) * MIX_MAX_VOLUME)));
 }
 
 VoiceId SdlAudio::play(std::string_view sound, bool loop, int priority) {
