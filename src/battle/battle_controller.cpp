@@ -14,6 +14,7 @@
 #include "battlefield/crate.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/field_weather.hpp"
+#include "battlefield/own_campaigns.hpp"
 #include "battlefield/scenery.hpp"
 #include "core/depths.hpp"
 #include "core/unit_types.hpp"
@@ -53,22 +54,15 @@ std::vector<int> trench_owners(const engine::Scene& s) {
 constexpr int kCratePeriodSteps = 600;
 constexpr int kCrateFirstSteps = 30;
 constexpr double kCrateMarginPx = 100;  // a crate never drops within this of a field's end
-constexpr double kCrateDropY = -48;     // above the top of the screen
+// Where a crate starts, above the ground line: just above the top of a 720-px view, and as high
+// over the ground on a view of any height, so its fall takes as long at every view size.
+constexpr double kCrateDropAboveGroundPx = 648;
 constexpr int kIncomePeriodSteps = 150;
 constexpr int kFrontRefreshFirstSteps = 300;
 constexpr double kPlayerIncome = 75;
 constexpr double kKeyScrollPx = 10;
 constexpr double kWheelScrollPx = 25;
 constexpr int kCloudCount = 30;
-
-void refreshQueue(engine::Scene& scene, UnitQueue& queue) {
-  std::vector<engine::InstanceId> ids;
-  ids.reserve(queue.size());
-  queue.forEachAscending([&](const engine::InstanceId& id, double) { ids.push_back(id); });
-  for (const auto& id : ids)
-    if (const engine::Instance* unit = scene.findEvenInactive(id))
-      queue.changePriority(id, unit->x);
-}
 
 }  // namespace
 
@@ -93,9 +87,12 @@ void BattleController::sizeView(double fieldWidthPx) {
   if (window.isPhone()) {
     const ViewSize screen = phone_screen(window);
     v = phone_view(screen.width, screen.height);
+    game.state().viewScale = static_cast<double>(screen.height) / v.height;
   }
-  v = fit_view_to_field(v, fieldWidthPx);
-  s.view.x = s.view.y = 0;
+  // Every level of a window shows the same zoom: a field narrower than the view stands in its
+  // middle, the backdrop and the earth going on beyond its ends.
+  s.view.x = field_view_left(v.width, fieldWidthPx);
+  s.view.y = 0;
   s.view.width = v.width;
   s.view.height = v.height;
   // The view covers the whole drawing surface at 1:1; the window scales the surface to fill
@@ -118,7 +115,6 @@ void BattleController::onCreate() {
   parts_.calls = this;
   parts_.battle = &battle;
   parts_.flow = &battle.flow;
-  parts_.queues = &queues;
   parts_.level = &level;
   parts_.controls = &controls;
   parts_.field = &field;
@@ -133,13 +129,20 @@ void BattleController::onCreate() {
 
   // The level is read before anything is sized or built: its width decides the view.
   const Folders& folders = game.folders();
-  const bool haveLevelFile = !folders.noMaps && std::filesystem::exists(folders.maps);
+  // A campaign of the player's own is read from its file under that file's bounds.
+  const std::filesystem::path& ownFile = game.state().ownCampaignFile;
+  const bool haveLevelFile =
+      !ownFile.empty() || (!folders.noMaps && std::filesystem::exists(folders.maps));
   LevelLoad load;
-  if (haveLevelFile) load = loadLevel(folders.maps, game.state().Campaign, game.state().Map);
+  int ownLevels = 0;
+  if (!ownFile.empty())
+    load = load_own_level(ownFile, game.state().Map, &ownLevels);
+  else if (haveLevelFile)
+    load = loadLevel(folders.maps, game.state().Campaign, game.state().Map);
   sizeView(load.level && !load.fault ? load.level->widthBlocks * kBlockPx : 0);
   indexField();
 
-  battle = Battle{};  // the lists start empty; every battle starts from the reset values
+  battle.reset();  // the lists start empty; every battle starts from the reset values
 
   const int second = s.stepsPerSecond();
   setTimer(kClock, second);
@@ -172,10 +175,6 @@ void BattleController::onCreate() {
   s.create<ParticleLayer>(0, 0, false);
   s.create<ParticleLayer>(0, 0, true);
 
-  queues.pQueue.clear();
-  queues.eQueue.clear();
-  queues.pQueueBlock.clear();
-  queues.eQueueBlock.clear();
   level.treeChance = level.rockChance = level.flowersChance = 0.5;
 
   if (haveLevelFile) {
@@ -187,10 +186,15 @@ void BattleController::onCreate() {
       return;
     }
     if (load.level) generate_battlefield_json(s, level, *load.level);
-    const LevelCounts counts = loadCampaignLevelCounts(folders.maps);
-    const int campaign = game.state().Campaign;
-    if (campaign >= 0 && campaign < static_cast<int>(counts.levelsPerCampaign.size()))
-      level.lastLevel = counts.levelsPerCampaign[static_cast<std::size_t>(campaign)] - 1;
+    int levels = ownLevels;
+    if (ownFile.empty()) {
+      const LevelCounts counts = loadCampaignLevelCounts(folders.maps);
+      const int campaign = game.state().Campaign;
+      if (campaign >= 0 && campaign < static_cast<int>(counts.levelsPerCampaign.size()))
+        levels = counts.levelsPerCampaign[static_cast<std::size_t>(campaign)];
+    }
+    // A campaign ends at its last level, and at the 25th of a longer file.
+    level.lastLevel = std::min(levels, kMaxCampaignLevels) - 1;
   }
   if (auto* w = s.get<WeatherController>(field.weather)) w->rainChance = level.rainChance;
 
@@ -232,7 +236,7 @@ void BattleController::onCreate() {
   createPauseMenu();
   s.create<BattleHud>(0, 0);
 
-  battle.biome = game.state().Campaign <= 3 ? "swamp" : "snow";
+  battle.setBiome(game.state().Campaign <= 3 ? "swamp" : "snow");
 
   mult = s.create<Multiplier>(0, 0).id();
 
@@ -409,9 +413,16 @@ void BattleController::finish_level(bool toMenu) {
   Battle& battle = *battle_;
   const BattleFlow& flow = battle.flow;
   if (flow.winner == kPlayer) {
-    save_progress(game.folders().save, st.Campaign, st.Map);
     const int seconds = flow.cntMinutes * 60 + flow.cntTens * 10 + flow.cntSeconds;
-    save_record(game.folders().save, st.Campaign, st.Map, {seconds, battle.kills, battle.deaths});
+    const LevelRecord win{seconds, battle.kills, battle.deaths};
+    if (!st.ownCampaignFile.empty()) {
+      const std::string name = st.ownCampaignFile.filename().string();
+      save_own_progress(game.folders().save, name, st.Map);
+      save_own_record(game.folders().save, name, st.Map, win);
+    } else {
+      save_progress(game.folders().save, st.Campaign, st.Map);
+      save_record(game.folders().save, st.Campaign, st.Map, win);
+    }
   }
   battle.noteTime();
   if (toMenu || st.Map >= level.lastLevel) {
@@ -456,8 +467,18 @@ void BattleController::layEarth() {
   engine::Scene& s = scene();
   const bool snow = ironmire(*this).state().Campaign > 3;
   const engine::Sprite* earth = game().sprite(snow ? "spr_earth_snow" : "spr_earth_swamp");
+  // Under the whole view: a field narrower than it shows earth beyond its ends too, topped with
+  // grass that only looks like the ground (the field's own ground blocks are pieces of it).
+  const double from = std::min(0.0, std::floor(s.view.x / kBlockPx) * kBlockPx);
+  const double to = std::max(s.width, s.view.x + s.view.width);
   for (double ty = groundY() + kBlockPx; ty < s.height; ty += kBlockPx)
-    for (double tx = 0; tx < s.width; tx += kBlockPx) s.addTile(earth, 0, tx, ty, depth::kEarth);
+    for (double tx = from; tx < to; tx += kBlockPx) s.addTile(earth, 0, tx, ty, depth::kEarth);
+  const engine::Sprite* grass = game().sprite(snow ? "spr_ground_snow" : "spr_ground_swamp");
+  const int kinds = grass ? std::max(1, grass->frameCount()) : 1;
+  int block = 0;
+  for (double tx = from; tx < to; tx += kBlockPx, ++block)
+    if (tx < 0 || tx >= s.width)
+      s.addTile(grass, (block * 7 + 3) % kinds, tx, groundY(), depth::kGroundBeyondField);
 }
 
 void BattleController::onSceneStart() {
@@ -466,9 +487,10 @@ void BattleController::onSceneStart() {
   Battle& battle = game.battle();
   engine::Scene& s = scene();
 
-  battle.PSoldierList.emplace();
-  queues.unitCosts.emplace();
-  for (const auto& row : kUnitCatalogue) (*queues.unitCosts)[row.code] = row.price;
+  battle.openInfantryQueue();
+  std::map<int, double> prices;
+  for (const auto& row : kUnitCatalogue) prices[row.code] = row.price;
+  battle.setPrices(std::move(prices));
   level.levelNameY = 4;
 
   const bool snow = battle.biome == "snow";
@@ -509,7 +531,7 @@ void BattleController::onTimer(int timer) {
       if (battle.CanSpawn == 1) {
         const double dropX =
             kCrateMarginPx + std::round(game.random().realUpTo(scene().width - 2 * kCrateMarginPx));
-        scene().create<Crate>(dropX, kCrateDropY);
+        scene().create<Crate>(dropX, groundY() - kCrateDropAboveGroundPx);
       }
       setTimer(kCrate, kCratePeriodSteps);
       break;
@@ -534,10 +556,8 @@ void BattleController::onTimer(int timer) {
       battle.computer.endPowerUp();
       break;
     case kFrontRefresh:
-      refreshQueue(scene(), queues.pQueue);
-      refreshQueue(scene(), queues.pQueueBlock);
-      refreshQueue(scene(), queues.eQueue);
-      refreshQueue(scene(), queues.eQueueBlock);
+      battle.player.refreshFront(scene());
+      battle.computer.refreshFront(scene());
       setTimer(kFrontRefresh, second / 2);
       break;
     case kPauseSignal:
@@ -604,17 +624,8 @@ void BattleController::onSceneEnd() {
   parts_.effects = nullptr;
   lights.reset();  // every light of the battle goes with it
   parts_.lights = nullptr;
-  battle.PSoldierList.reset();
-  battle.TrenchList.clear();
-  battle.BarracksList.clear();
-  battle.FactoryList.clear();
-  battle.FarmList.clear();
-  queues.unitCosts.reset();
+  battle.clearField();
   field.riversByBlock.reset();
-  queues.pQueue.clear();
-  queues.eQueue.clear();
-  queues.pQueueBlock.clear();
-  queues.eQueueBlock.clear();
 }
 
 }  // namespace ironmire

@@ -40,7 +40,7 @@ void dumpMenu(const MainMenuController& menu, const engine::Scene& s, nlohmann::
   json chosen = json::array(), unlocked = json::array(), locked = json::array();
   for (std::size_t c = 0; c < menu.campaignList.size(); ++c) {
     chosen.push_back(menu.chosenLevel(static_cast<int>(c)));
-    const int progress = c < menu.progressList.size() ? menu.progressList[c] : 0;
+    const int progress = menu.progressOf(static_cast<int>(c));
     unlocked.push_back(progress);
     json row = json::array();
     if (const auto* set =
@@ -77,6 +77,9 @@ void dumpMenu(const MainMenuController& menu, const engine::Scene& s, nlohmann::
       label = t->text;
     } else if (const auto* m = dynamic_cast<const SocialMedia*>(inst)) {
       purpose = m->purpose;
+    } else if (const auto* a = dynamic_cast<const MenuArrow*>(inst)) {
+      purpose = a->purpose == "up" ? "campaignsUp" : "campaignsDown";
+      enabled = a->enabled ? 1 : 0;
     }
     const engine::Rect box = inst->bounds();
     const bool inView = box.right > view.left && box.left < view.right && box.bottom > view.top &&
@@ -206,13 +209,13 @@ void dumpScenery(const engine::Scene& s, nlohmann::json& out) {
 }
 
 // Both commanders' spawn points, and the computer's next purchase.
-void dumpCommanders(const BattleParts& parts, nlohmann::json& out) {
-  if (const LeftController* left = parts.left)
-    out["commanders"]["player"] = {{"barracksX", left->spawn.barracksX},
-                                   {"factoryX", left->spawn.factoryX}};
+void dumpCommanders(const Battle& b, const BattleParts& parts, nlohmann::json& out) {
+  if (parts.left)
+    out["commanders"]["player"] = {{"barracksX", b.player.spawn.barracksX},
+                                   {"factoryX", b.player.spawn.factoryX}};
   if (const ComputerController* cc = parts.computer)
-    out["commanders"]["computer"] = {{"barracksX", cc->spawn.barracksX},
-                                     {"factoryX", cc->spawn.factoryX},
+    out["commanders"]["computer"] = {{"barracksX", b.computer.spawn.barracksX},
+                                     {"factoryX", b.computer.spawn.factoryX},
                                      {"nextUnit", cc->nextUnit}};
 }
 
@@ -296,7 +299,7 @@ void dumpBattle(const Ironmire& game, const BattleParts& parts, nlohmann::json& 
   dumpFront(b, parts, s, out);
   dumpWorks(s, out);
   dumpScenery(s, out);
-  dumpCommanders(parts, out);
+  dumpCommanders(b, parts, out);
   dumpUnits(s, out);
   dumpBattleControls(*parts.controls, s, out);
 }
@@ -367,6 +370,8 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
   out["sceneWidth"] = s.width;
   out["sceneHeight"] = s.height;
   out["viewX"] = s.view.x;
+  // The view in scene pixels and how many screen pixels a pixel of it covers.
+  out["view"] = {{"w", s.view.width}, {"h", s.view.height}, {"scale", st.viewScale}};
   if (!st.lastError.empty()) out["error"] = st.lastError;
   if (const auto* menu =
           dynamic_cast<const MainMenuController*>(s.first(MainMenuController::kType)))

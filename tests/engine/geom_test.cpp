@@ -786,8 +786,11 @@ TEST(GeomPrecise, FullBoxAgainstAShapeAgreesWithThePairs) {
     double ox, oy, xscale, yscale, angleDeg;
   };
   const Shape boxes[] = {{0, 0, 1, 1, 0}, {2, 3, -1, 1, 0}, {1, 1, 2, -2, 0}, {0, 0, 1, 1, 180}};
-  const Shape shapes[] = {
-      {0, 0, 1, 1, 0}, {2, 0, -1, 1, 0}, {8, 8, 0.5, 0.5, 0}, {3, 1, 1.5, -3, 0}, {0, 0, 1, 1, 180}};
+  const Shape shapes[] = {{0, 0, 1, 1, 0},
+                          {2, 0, -1, 1, 0},
+                          {8, 8, 0.5, 0.5, 0},
+                          {3, 1, 1.5, -3, 0},
+                          {0, 0, 1, 1, 180}};
   int hits = 0, total = 0;
   for (const Mask* m : {&l, &circle, &stripes}) {
     for (const Shape& s : boxes) {

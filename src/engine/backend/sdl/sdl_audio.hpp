@@ -34,6 +34,10 @@ class SdlAudio final : public Audio {
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
 
+  // Opens SDL2_mixer, which the first SdlAudio does otherwise, so a start can do it on a
+  // thread of its own ahead of time. Safe on any thread; false when it cannot be loaded.
+  static bool loadLibrary();
+
   bool ok() const { return ok_; }                      // a device is open
   const std::string& error() const { return error_; }  // why not, when !ok()
 
@@ -102,6 +106,7 @@ class SdlAudio final : public Audio {
   std::unique_ptr<QuietAlsa> quietAlsa_;
   std::string error_;
   std::vector<std::string> names_;  // the bank's, so hasSound answers even without a device
+  std::shared_ptr<const SoundCache> renderer_;  // the bank's: kept sounds, read or rendered
   std::map<std::string, Sound, std::less<>> sounds_;
   std::map<std::string, synth::Recipe, std::less<>> recipes_;  // the sounds made when played
   std::set<std::string, std::less<>> releasable_;  // of those, the ones freed when silent
