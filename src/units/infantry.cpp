@@ -433,7 +433,8 @@ void FlameAoe::onCollisionPass() {
     if (byBoxes && !engine::fullBoxesMeet(me, it->rect)) continue;
     engine::Instance& unit = *it->unit;
     if (!unit.active()) continue;
-    if (byBoxes || engine::Scene::shapesMeet(*this, unit)) static_cast<Token&>(unit).tokenHealth -= 1;
+    if (byBoxes || engine::Scene::shapesMeet(*this, unit))
+      static_cast<Token&>(unit).tokenHealth -= 1;
   }
 }
 
