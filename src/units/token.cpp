@@ -98,7 +98,7 @@ void Token::onCreate() {
   y = groundY();
   Ironmire& game = ironmire(*this);
   owner = player() ? kPlayer : kComputer;
-  lastTrench = player() ? 0 : static_cast<int>(game.battle().TrenchList.size());
+  lastTrench = player() ? game.battle().trenchAt(0) : TrenchHandle{};
   if (player()) {
     rally = 0;
     glowMod = -49;
@@ -197,17 +197,19 @@ void Token::check_same_trench(int dir) {
   const double px = dir == 0 ? x - kTrenchProbePx : x + kTrenchProbePx;
   const engine::Instance* nearest = scene().nearest(px, y + 1, Trench::kType);
   if (!nearest) return;
+  if (lastTrench.id == nearest->id()) return;
   const auto& list = ironmire(*this).battle().TrenchList;
-  if (lastTrench >= 0 && lastTrench < static_cast<int>(list.size()) &&
-      list[static_cast<std::size_t>(lastTrench)] == nearest->id())
-    return;
   const auto at = std::find(list.begin(), list.end(), nearest->id());
-  if (at != list.end()) lastTrench = static_cast<int>(at - list.begin());
+  if (at != list.end()) lastTrench = {nearest->id(), static_cast<std::size_t>(at - list.begin())};
+}
+
+int Token::lastTrenchIndex() const {
+  return ironmire(*this).battle().trenchIndex(lastTrench, player());
 }
 
 const Trench* Token::nextTrench() const {
   const auto& list = ironmire(*this).battle().TrenchList;
-  const int next = lastTrench + (player() ? 1 : -1);
+  const int next = lastTrenchIndex() + (player() ? 1 : -1);
   if (next < 0 || next >= static_cast<int>(list.size())) return nullptr;
   return scene().get<Trench>(list[static_cast<std::size_t>(next)]);
 }

@@ -33,6 +33,8 @@ class Token : public engine::Instance {
   // --- shared routines --------------------------------------------------------------------
   // Points lastTrench at the trench nearest the probe 44 px behind (dir 0) or ahead (dir 1).
   void check_same_trench(int dir);
+  // lastTrench's place in TrenchList (the side's own end for an empty handle).
+  int lastTrenchIndex() const;
   // The death check of infantry and aircraft; true once the unit has been destroyed.
   bool check_death(const engine::Sprite* dyingSprite, double frameSpeed, double lastFrame);
   // The ground speed after rivers, weather and the side's speed power-up.
@@ -60,7 +62,7 @@ class Token : public engine::Instance {
   double startSpeed = 0, moveSpeed = 0;
   double startRange = 0, range = 0;
   int inTrench = 0;
-  int lastTrench = 0;  // index in TrenchList of the trench last stood at
+  TrenchHandle lastTrench;  // the trench last stood at (empty: the side's own end of the list)
   int rally = 0;
   int canFire = 1;
   int fireRate = 0;    // reload steps
