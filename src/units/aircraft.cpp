@@ -120,7 +120,7 @@ void Biplane::shotCheck() {
   }
   audio_play_if_not_playing(game, "snd_aircraft_gun", sound_priority::kShot);
   const double along = headingRight() ? kMuzzleOffsetPx : -kMuzzleOffsetPx;
-  if (BattleEffects* fx = battle_effects(scene()))
+  if (BattleEffects* fx = effects())
     fx->P_System.emit(x + along, y + kMuzzleOffsetPx, fx->Part_muzzle, kParticlesPerShot);
   muzzle_flash_light(*this, x + along, y + kMuzzleOffsetPx, kSmallArmsFlash);
   canFire = 0;

@@ -9,17 +9,21 @@
 
 #include "battlefield/ground_probe.hpp"
 #include "core/battle.hpp"
+#include "core/battle_parts.hpp"
 #include "core/unit_types.hpp"
 #include "engine/core/instance.hpp"
 #include "units/unit_stats.hpp"
 
 namespace ironmire {
 
-struct BattleParts;
+class BattleEffects;
 class Trench;
 
 class Token : public engine::Instance {
  public:
+  // A unit belongs to the battle it was given at its creation.
+  explicit Token(const UnitPost& post) : battle_(post.battle), parts_(post.parts) {}
+
   enum Timer { kReload = 0, kShotCheck = 1, kHealthBar = 11 };
 
   // Base handlers; a family runs them before or after its own work.
@@ -42,6 +46,12 @@ class Token : public engine::Instance {
 
   // Ten blood particles at the unit's body.
   void bleed() const;
+
+  // --- the battle it belongs to ------------------------------------------------------------
+  Battle& battle() const { return *battle_; }
+  BattleParts* parts() const { return parts_; }  // null outside a battle
+  // The battle's particle effects; null outside a battle.
+  BattleEffects* effects() const;
 
   // --- the side ---------------------------------------------------------------------------
   bool player() const { return isA(kPTokenType); }
@@ -82,7 +92,6 @@ class Token : public engine::Instance {
   // Statistics from the unit table: health, a speed drawn once, range, reload, reward.
   void applyStats(UnitKind kind);
 
-  BattleParts* parts() const;  // null outside a battle
   bool paused() const;
   bool gameOver() const;
   // The next trench toward the enemy after lastTrench, or null off the list's ends.
@@ -111,6 +120,8 @@ class Token : public engine::Instance {
   void drawHealthBar(engine::Renderer& r, double left) const;
 
  private:
+  Battle* battle_;
+  BattleParts* parts_;
   std::optional<UnitKind> kind_;
 
   void followGround(bool fellFirst);
