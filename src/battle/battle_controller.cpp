@@ -85,8 +85,10 @@ void BattleController::sizeView(double fieldWidthPx) {
     const ViewSize screen = phone_screen(window);
     v = phone_view(screen.width, screen.height);
   }
-  v = fit_view_to_field(v, fieldWidthPx);
-  s.view.x = s.view.y = 0;
+  // Every level of a window shows the same zoom: a field narrower than the view stands in its
+  // middle, the backdrop and the earth going on beyond its ends.
+  s.view.x = field_view_left(v.width, fieldWidthPx);
+  s.view.y = 0;
   s.view.width = v.width;
   s.view.height = v.height;
   // The view covers the whole drawing surface at 1:1; the window scales the surface to fill
@@ -238,6 +240,8 @@ void BattleController::indexField() {
   // nearest enemy of a shell fired over a crowd is looked for no wider than the step's slack.
   constexpr double kStaticSlackPx = 4, kUnitSlackPx = 16, kUnitEndStepSlackPx = 1;
   constexpr double kUnitHeightSlackPx = 32;
+  // A side's kinds hold a few units each on most fields: those are scanned, not indexed.
+  constexpr std::size_t kScanUnitsBelow = 16;
   // Ground pieces sit exactly on their blocks and never move (a trench that changes its frame
   // marks the index stale), so a point test looks at one column.
   s.indexColumns(Ground::kType, kBlockPx, 0, false);
@@ -252,6 +256,7 @@ void BattleController::indexField() {
   units.endStepMoveSlackPx = 0;
   units.slackYPx = 0;
   units.endStepSlackYPx = kUnitHeightSlackPx;
+  units.scanBelow = kScanUnitsBelow;
   s.indexColumns(kTokenType, units);
 }
 
@@ -439,8 +444,18 @@ void BattleController::layEarth() {
   engine::Scene& s = scene();
   const bool snow = ironmire(*this).state().Campaign > 3;
   const engine::Sprite* earth = game().sprite(snow ? "spr_earth_snow" : "spr_earth_swamp");
+  // Under the whole view: a field narrower than it shows earth beyond its ends too, topped with
+  // grass that only looks like the ground (the field's own ground blocks are pieces of it).
+  const double from = std::min(0.0, std::floor(s.view.x / kBlockPx) * kBlockPx);
+  const double to = std::max(s.width, s.view.x + s.view.width);
   for (double ty = groundY() + kBlockPx; ty < s.height; ty += kBlockPx)
-    for (double tx = 0; tx < s.width; tx += kBlockPx) s.addTile(earth, 0, tx, ty, depth::kEarth);
+    for (double tx = from; tx < to; tx += kBlockPx) s.addTile(earth, 0, tx, ty, depth::kEarth);
+  const engine::Sprite* grass = game().sprite(snow ? "spr_ground_snow" : "spr_ground_swamp");
+  const int kinds = grass ? std::max(1, grass->frameCount()) : 1;
+  int block = 0;
+  for (double tx = from; tx < to; tx += kBlockPx, ++block)
+    if (tx < 0 || tx >= s.width)
+      s.addTile(grass, (block * 7 + 3) % kinds, tx, groundY(), depth::kGroundBeyondField);
 }
 
 void BattleController::onSceneStart() {

@@ -327,7 +327,8 @@ void set_pause_menu(engine::Scene& s, BattleParts& parts, bool open) {
 
 void pause_keys(engine::Scene& s, const BattleParts& parts) {
   const engine::Input& in = s.input();
-  if (!in.released(engine::Key::Escape) && !in.released(engine::Key::P)) return;
+  if (!in.released(engine::Key::Escape) && !in.released(engine::Key::P) && in.padBacks() == 0)
+    return;
   const ControlIds& c = *parts.controls;
   if (auto* b = s.get<PressableWidget>(parts.flow->paused == 1 ? c.resumeButton : c.menuButton))
     b->pressByKey();
