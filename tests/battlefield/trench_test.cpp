@@ -202,6 +202,22 @@ TEST(TrenchList, InsertingLeavesEveryUnitAtItsTrench) {
   EXPECT_EQ(trenchAt(f, 3).x, 1600);
 }
 
+// A unit that has met no trench stands at its side's own end of the list: the player's at the
+// first trench, the computer's one past the last, wherever new trenches join.
+TEST(TrenchList, AUnitStartsAtItsSidesEndOfTheList) {
+  BattleFixture f(opts());
+  f.step();
+  f.battle().flow.paused = 1;
+  const Token& mine = unit(f, kPlayer, 100);
+  const Token& theirs = unit(f, kComputer, 100);
+  const auto trenches = static_cast<int>(f.battle().TrenchList.size());
+  EXPECT_EQ(mine.lastTrenchIndex(), 0);
+  EXPECT_EQ(theirs.lastTrenchIndex(), trenches);
+  f.scene().create<Trench>(50 * 32, f.controller().groundY());
+  EXPECT_EQ(mine.lastTrenchIndex(), 0) << "still the player's edge trench";
+  EXPECT_EQ(theirs.lastTrenchIndex(), trenches + 1);
+}
+
 TEST(ControlPoint, ThreeEnemiesTakeItIn150StepsAFriendSlowsThemAndPauseChangesNothing) {
   BattleFixture f(opts());
   f.step();
