@@ -136,15 +136,14 @@ bool BomberPlane::enemyBelow() const {
 }
 
 bool BomberPlane::enemyQueueAllows() const {
-  const BattleParts* b = parts();
-  if (!b) return false;
+  if (!parts()) return false;
   if (player()) {
-    const auto front = b->battle->computer.front();
+    const auto front = enemySide().front();
     const Token* unit = front ? token_at(scene(), *front) : nullptr;
     return unit && unit->tokenHealth > 0 && unit->x < x;
   }
   // The computer's bomber asks only that the player's rearmost unit by the queue lives.
-  const auto rear = b->battle->player.rear();
+  const auto rear = enemySide().rear();
   const Token* unit = rear ? token_at(scene(), *rear) : nullptr;
   return unit && unit->tokenHealth > 0;
 }

@@ -238,8 +238,7 @@ void Sniper::onCreate() {
 }
 
 Token* Sniper::target() const {
-  const BattleParts* b = parts();
-  if (!b) return nullptr;
+  if (!parts()) return nullptr;
   Token* candidate = nullptr;
   // From the enemy's front backwards: the first unit within range, else the rearmost.
   auto visit = [&](const engine::InstanceId& id, double) {
@@ -248,7 +247,7 @@ Token* Sniper::target() const {
     candidate = t;
     return aheadOf(t->x) >= range;
   };
-  b->battle->side(!player()).fromTheFront(visit);
+  enemySide().fromTheFront(visit);
   return candidate;
 }
 

@@ -123,7 +123,7 @@ void RoostCrew::onStep() {
 }
 
 void RoostCrew::onEndStep() {
-  if (battle().side(player()).immunity == 1) tokenHealth = startHealth;
+  if (ownSide().immunity == 1) tokenHealth = startHealth;
   // The computer's crew reaches for a point one image width right of the nearest player unit.
   contactDamage(player() ? 0 : (sprite ? sprite->width : 0));
   noteHealth();

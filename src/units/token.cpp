@@ -104,7 +104,7 @@ void Token::onCreate() {
   } else {
     imageXScale = -std::abs(imageXScale);
   }
-  if (parts()) battle().side(player()).enlist(id(), x, !flying);
+  if (parts()) ownSide().enlist(id(), x, !flying);
 }
 
 void Token::onStep() {
@@ -153,7 +153,7 @@ void Token::followGround(bool playerRule) {
 }
 
 void Token::onEndStep() {
-  if (battle().side(player()).immunity == 1) tokenHealth = startHealth;
+  if (ownSide().immunity == 1) tokenHealth = startHealth;
   contactDamage();
   followGround(player());
   inTrench = groundAt(GroundProbe::Kind::Trench, x, y + 2) ? 1 : 0;
@@ -236,18 +236,18 @@ bool Token::check_death(const engine::Sprite* dyingSprite, double frameSpeed, do
 
 Token* Token::enemyFrontUnit() const {
   if (!parts()) return nullptr;
-  const auto front = battle().side(!player()).front();
+  const auto front = enemySide().front();
   return front ? token_at(scene(), *front) : nullptr;
 }
 
 Token* Token::enemyFrontGroundUnit() const {
   if (!parts()) return nullptr;
-  const auto front = battle().side(!player()).frontGround();
+  const auto front = enemySide().frontGround();
   return front ? token_at(scene(), *front) : nullptr;
 }
 
 bool Token::enemyBlockingQueueEmpty() const {
-  return !parts() || battle().side(!player()).groundUnits.size() == 0;
+  return !parts() || enemySide().groundUnits.size() == 0;
 }
 
 Token* Token::nearestEnemy() const {
@@ -285,7 +285,7 @@ void Token::show(const engine::Sprite* image, bool keepFrame) {
 
 void Token::onDestroy() {
   Battle& fight = battle();
-  Side& killers = fight.side(!player());
+  Side& killers = enemySide();
   scoreReward = scoreReward * killers.multiplier / 2;
   killers.earn(scoreReward);
   const double h = sprite ? sprite->height : 0;
@@ -300,7 +300,7 @@ void Token::onDestroy() {
   } else {
     fight.countLoss(false);
   }
-  if (parts()) fight.side(player()).discharge(id(), !flying);
+  if (parts()) ownSide().discharge(id(), !flying);
 }
 
 void Token::onDraw(engine::Renderer& r) const {

@@ -49,6 +49,9 @@ class Token : public engine::Instance {
 
   // --- the battle it belongs to ------------------------------------------------------------
   Battle& battle() const { return *battle_; }
+  // The unit's own side of the battle and the enemy's.
+  Side& ownSide() const { return battle_->side(player()); }
+  Side& enemySide() const { return battle_->side(!player()); }
   BattleParts* parts() const { return parts_; }  // null outside a battle
   // The battle's particle effects; null outside a battle.
   BattleEffects* effects() const;
