@@ -99,8 +99,9 @@ class BattleController final : public engine::Instance, public BattleCalls {
   // particles, made before the field so its pieces find them.
   void createLook(Ironmire& game);
   // The field from the level read (none without a level file); false, with the menu asked
-  // for, when the level cannot be used.
-  bool buildLevel(Ironmire& game, const LevelLoad& load, bool haveLevelFile);
+  // for, when the level cannot be used. `ownLevels`: the levels of a campaign of the player's
+  // own, when one is played.
+  bool buildLevel(Ironmire& game, const LevelLoad& load, bool haveLevelFile, int ownLevels);
   // The fixed furniture: the mission title, the bunkers, the earth, the clouds, the panes and
   // the control points.
   void createFurniture(Ironmire& game);

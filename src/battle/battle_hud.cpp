@@ -24,6 +24,10 @@ namespace ironmire {
 namespace {
 
 constexpr int kLargePx = 24, kMediumPx = 18, kNormalPx = 15;
+// The end panel's buttons stand this far above its bottom edge (their own height above that);
+// its closing words keep this far in from its sides.
+constexpr double kEndButtonBottomPx = 25 + 56;
+constexpr double kEndPanelTextInsetPx = 44;
 // The level line: 30 px on a 1080-px screen under "auto", its capitals over 20 px high.
 constexpr int kLevelLinePx = 20;
 
@@ -73,6 +77,15 @@ bool meets(const engine::Rect& a, const engine::Rect& b) {
 }
 
 }  // namespace
+
+bool campaign_won(const BattleFlow& flow, const LevelInfo& level, int map) {
+  return flow.gameOver == 1 && flow.winner == kPlayer && map >= level.lastLevel;
+}
+
+const std::string& closing_words(const LevelInfo& level) {
+  static const std::string fallback = "Campaign complete: every field of it is yours.";
+  return level.closingText.empty() ? fallback : level.closingText;
+}
 
 // Under the level line of the top-left corner.
 constexpr double kSaveNoticeTopPx = 32;
@@ -209,12 +222,32 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
                                flow.winner == kPlayer ? "You win!!" : "You lose!!",
                                engine::colors::kWhite, 3, 2,
                                hud_text(kLargePx, engine::HAlign::Center, engine::VAlign::Top));
-  const engine::TextStyle stat = hud_text(kLargePx, engine::HAlign::Center, engine::VAlign::Middle);
-  draw_text_shadow(r, W / 2, H / 2 - 48, "Kills: " + std::to_string(b.kills),
-                   engine::colors::kWhite, 3, stat);
-  draw_text_shadow(r, W / 2, H / 2, "Deaths: " + std::to_string(b.deaths), engine::colors::kWhite,
-                   3, stat);
-  draw_text_shadow(r, W / 2, H / 2 + 48, "Time: " + b.Time, engine::colors::kWhite, 3, stat);
+  const std::string kills = "Kills: " + std::to_string(b.kills);
+  const std::string deaths = "Deaths: " + std::to_string(b.deaths);
+  const std::string time = "Time: " + b.Time;
+  if (campaign_won(flow, level, game.state().Map)) {
+    // The campaign's last level won: the figures on one line, and under them its closing words
+    // between the panel's sides, a size smaller when they would reach the buttons.
+    const engine::TextStyle stat = hud_text(kMediumPx, engine::HAlign::Center, engine::VAlign::Top);
+    draw_text_shadow(r, W / 2, panelTop + 96, kills + "    " + deaths + "    " + time,
+                     engine::colors::kWhite, 2, stat);
+    const std::string& words = closing_words(level);
+    const double top = panelTop + 136, bottom = panelTop + ph - kEndButtonBottomPx - 12;
+    engine::TextStyle closing = hud_text(kMediumPx, engine::HAlign::Center, engine::VAlign::Top);
+    closing.wrapWidthPx = pw - 2 * kEndPanelTextInsetPx;
+    for (int size : {kMediumPx, kNormalPx, 13}) {
+      closing.sizePx = size;
+      if (r.measureText(words, closing).y <= bottom - top) break;
+    }
+    closing.wrapWidthPx = balanced_wrap_width(r, words, closing);
+    draw_text_shadow(r, W / 2, top, words, engine::Color::hex(0xFFE9B0), 2, closing);
+  } else {
+    const engine::TextStyle stat =
+        hud_text(kLargePx, engine::HAlign::Center, engine::VAlign::Middle);
+    draw_text_shadow(r, W / 2, H / 2 - 48, kills, engine::colors::kWhite, 3, stat);
+    draw_text_shadow(r, W / 2, H / 2, deaths, engine::colors::kWhite, 3, stat);
+    draw_text_shadow(r, W / 2, H / 2 + 48, time, engine::colors::kWhite, 3, stat);
+  }
   draw_save_notice(r, game, W, kSaveNoticeTopPx);
 }
 
