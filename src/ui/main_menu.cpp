@@ -915,9 +915,18 @@ void MainMenuController::onDraw(engine::Renderer& r) const {
     drawPane(r, optionsPaneX, optionsPaneY, "Options");
     drawPane(r, keysPaneX(), optionsPaneY, "Keys");
     draw_keys_pane(r);
+    drawOptionLabels(r);
   }
+  drawCredits(r);
+  drawScores(r);
+  // Missions: the level under the pointer or chosen, or why "Start Game" refused.
+  drawLevelInfo(r);
+  drawLogo(r);
+  drawStartFault(r);
+}
 
-  // About: the studio logo at half size and the credits.
+void MainMenuController::drawCredits(engine::Renderer& r) const {
+  // The studio logo at half size and the credits.
   const double aTop = panelTop(0) + kPadPx;
   double creditsTop = aTop;
   if (studioLogo_) {
@@ -936,69 +945,74 @@ void MainMenuController::onDraw(engine::Renderer& r) const {
     r.drawText(aboutPaneX, creditsTop, line, style);
     creditsTop += r.measureText(line, style).y + 6;
   }
+}
 
+void MainMenuController::drawOptionLabels(engine::Renderer& r) const {
   // Options: the resolution's and the view scale's labels, each level with its button.
-  if (!game().window().isPhone()) {
-    const double top = panelTop(optionsPaneY) + kPadPx;
-    for (const auto& [rowH, label] :
-         {std::pair{kResolutionRow, "Resolution"}, std::pair{kViewScaleRow, "View scale"}})
-      r.drawText(optionsPaneX - 1, top + (rowH + 0.5) * kLargeButtonHeightPx, label,
-                 hud_text(kMenuLargeFontPx, engine::HAlign::Right, engine::VAlign::Middle));
-  }
+  const double top = panelTop(optionsPaneY) + kPadPx;
+  for (const auto& [rowH, label] :
+       {std::pair{kResolutionRow, "Resolution"}, std::pair{kViewScaleRow, "View scale"}})
+    r.drawText(optionsPaneX - 1, top + (rowH + 0.5) * kLargeButtonHeightPx, label,
+               hud_text(kMenuLargeFontPx, engine::HAlign::Right, engine::VAlign::Middle));
+}
 
-  // Score: the player's record, in as many columns as it needs between the header and "Back".
-  {
-    const double top = panelTop(h) + kPanelPlateInsetPx + kPanelTextGapPx;
-    const double bottom = panelBottom(h) - 2 * kPadPx - kLargeButtonHeightPx;
-    const double width = kPanelW - 2 * (kPanelPlateInsetPx + kPanelTextGapPx);
-    auto style = [](int sizePx) {
-      return hud_text(sizePx, engine::HAlign::Center, engine::VAlign::Top);
-    };
-    const auto widthOf = [&](const std::string& text, int px) {
-      return r.measureText(text, style(px)).x;
-    };
-    // Level by level while it fits, else a line or two a campaign.
-    ScoreLayout layout = fit_score_lines(scoreBlocks_, width, bottom - top, widthOf);
-    const bool listed = layout.fits;
-    if (!listed) layout = fit_score_lines(scoreSummary_, width, bottom - top, widthOf);
-    const auto& blocks = listed ? scoreBlocks_ : scoreSummary_;
-    const engine::TextStyle line = style(layout.sizePx);
-    const double columnWidth = width / layout.columns;
-    std::size_t i = 0;
-    for (const auto& block : blocks)
-      for (const std::string& text : block) {
-        const auto [column, row] = layout.places[i++];
-        r.drawText(w / 2 - width / 2 + (column + 0.5) * columnWidth,
-                   top + row * layout.lineHeightPx, text, line);
-      }
-  }
-
-  // Missions: the level under the pointer or chosen, or why "Start Game" refused.
-  drawLevelInfo(r);
-
-  if (logo_) {
-    const double scale = kLogoWidthPx / logo_->width;
-    const double logoH = logo_->height * scale;
-    const double stackTop =
-        mainMenuY - determine_main_menu_button_count() * kLargeButtonHeightPx * 1.1 / 2;
-    double top = stackTop - 1.5 * logoH;
-    double drawScale = scale;
-    if (v.height >= 750) {
-      drawScale = scale * 1.5;
-      top *= 0.75;
+void MainMenuController::drawScores(engine::Renderer& r) const {
+  const double w = scene().view.width, h = scene().view.height;
+  // The player's record, in as many columns as it needs between the header and "Back".
+  const double top = panelTop(h) + kPanelPlateInsetPx + kPanelTextGapPx;
+  const double bottom = panelBottom(h) - 2 * kPadPx - kLargeButtonHeightPx;
+  const double width = kPanelW - 2 * (kPanelPlateInsetPx + kPanelTextGapPx);
+  auto style = [](int sizePx) {
+    return hud_text(sizePx, engine::HAlign::Center, engine::VAlign::Top);
+  };
+  const auto widthOf = [&](const std::string& text, int px) {
+    return r.measureText(text, style(px)).x;
+  };
+  // Level by level while it fits, else a line or two a campaign.
+  ScoreLayout layout = fit_score_lines(scoreBlocks_, width, bottom - top, widthOf);
+  const bool listed = layout.fits;
+  if (!listed) layout = fit_score_lines(scoreSummary_, width, bottom - top, widthOf);
+  const auto& blocks = listed ? scoreBlocks_ : scoreSummary_;
+  const engine::TextStyle line = style(layout.sizePx);
+  const double columnWidth = width / layout.columns;
+  std::size_t i = 0;
+  for (const auto& block : blocks)
+    for (const std::string& text : block) {
+      const auto [column, row] = layout.places[i++];
+      r.drawText(w / 2 - width / 2 + (column + 0.5) * columnWidth, top + row * layout.lineHeightPx,
+                 text, line);
     }
-    // A view too short for the logo above the stack (phones under 600 px) shrinks it into the
-    // room there is, so it is never cut by the view's top nor runs into "Start Game".
-    constexpr double kLogoMarginPx = 8;
-    if (top < kLogoMarginPx) {
-      top = kLogoMarginPx;
-      drawScale = std::min(drawScale, (stackTop - 2 * kLogoMarginPx - top) / logo_->height);
-    }
-    engine::SpriteDraw how;
-    how.xscale = how.yscale = drawScale;
-    const double left = mainMenuX - logo_->width * drawScale / 2;
-    r.drawSprite(*logo_, left + logo_->originX * drawScale, top + logo_->originY * drawScale, how);
+}
+
+void MainMenuController::drawLogo(engine::Renderer& r) const {
+  if (!logo_) return;
+  const engine::View& v = scene().view;
+  const double scale = kLogoWidthPx / logo_->width;
+  const double logoH = logo_->height * scale;
+  const double stackTop =
+      mainMenuY - determine_main_menu_button_count() * kLargeButtonHeightPx * 1.1 / 2;
+  double top = stackTop - 1.5 * logoH;
+  double drawScale = scale;
+  if (v.height >= 750) {
+    drawScale = scale * 1.5;
+    top *= 0.75;
   }
+  // A view too short for the logo above the stack (phones under 600 px) shrinks it into the
+  // room there is, so it is never cut by the view's top nor runs into "Start Game".
+  constexpr double kLogoMarginPx = 8;
+  if (top < kLogoMarginPx) {
+    top = kLogoMarginPx;
+    drawScale = std::min(drawScale, (stackTop - 2 * kLogoMarginPx - top) / logo_->height);
+  }
+  engine::SpriteDraw how;
+  how.xscale = how.yscale = drawScale;
+  const double left = mainMenuX - logo_->width * drawScale / 2;
+  r.drawSprite(*logo_, left + logo_->originX * drawScale, top + logo_->originY * drawScale, how);
+}
+
+void MainMenuController::drawStartFault(engine::Renderer& r) const {
+  const engine::View& v = scene().view;
+  const double h = v.height;
   // A battle that could not start says why, until the player leaves the menu.
   const std::string& fault = ironmire(*this).state().lastError;
   if (!fault.empty()) {
