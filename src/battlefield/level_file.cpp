@@ -84,6 +84,7 @@ const LevelKey kLevelKeys[] = {
     {"name", Kind::kName, true, &LevelData::name},
     {"desc", Kind::kText, false, &LevelData::desc},
     {"description", Kind::kText, false, &LevelData::description},
+    {"closing", Kind::kText, false, &LevelData::closing},
     {"width", Kind::kWidth, true, &LevelData::widthBlocks},
     {"trenches", Kind::kBlocks, true, &LevelData::trenches, 2, "trench", Role::kGround},
     {"allowSniper", Kind::kFlag, false, &LevelData::allowSniper},

@@ -33,6 +33,7 @@ struct LevelData {
   std::string name;
   std::optional<std::string> desc;         // kept with the level, shown nowhere
   std::optional<std::string> description;  // one line for the Missions pane
+  std::optional<std::string> closing;      // a campaign's last level: its closing text, '#' a line
   int widthBlocks = 0;
   std::vector<int> trenches;  // each covers blocks p and p + 1
 

@@ -291,7 +291,8 @@ TEST(LoadLevel, AbsentKeysTakeTheirDefaults) {
 
 TEST(LoadLevel, EveryKeyIsReadAndArraysKeepFileOrder) {
   const json level = json::parse(R"({
-    "name": "Kessel", "desc": "A hill.", "description": "Take the hill.", "width": 60, "trenches": [40, 10],
+    "name": "Kessel", "desc": "A hill.", "description": "Take the hill.",
+    "closing": "The hill is ours.#Home by spring.", "width": 60, "trenches": [40, 10],
     "allowSniper": 0, "allowTank": 1, "allowArtillary": 0, "allowElite": 0,
     "treeChance": 0.25, "rockChance": 1, "flowersChance": 0.1, "rain": 0.4,
     "aiType": "armour", "tip": "Hold#fast", "tutorial": true,
@@ -306,6 +307,7 @@ TEST(LoadLevel, EveryKeyIsReadAndArraysKeepFileOrder) {
   EXPECT_EQ(parsed.name, "Kessel");
   EXPECT_EQ(parsed.desc, "A hill.");
   EXPECT_EQ(parsed.description, "Take the hill.");
+  EXPECT_EQ(parsed.closing, "The hill is ours.#Home by spring.");
   EXPECT_EQ(parsed.widthBlocks, 60);
   EXPECT_EQ(parsed.trenches, (std::vector<int>{40, 10}));
   EXPECT_EQ(parsed.allowSniper, 0);
