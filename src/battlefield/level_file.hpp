@@ -33,7 +33,9 @@ struct LevelData {
   std::string name;
   std::optional<std::string> desc;         // kept with the level, shown nowhere
   std::optional<std::string> description;  // one line for the Missions pane
-  std::optional<std::string> closing;      // a campaign's last level: its closing text, '#' a line
+  // The words the end panel shows when the campaign's last level is won; only that level
+  // carries them.
+  std::optional<std::string> closing;
   int widthBlocks = 0;
   std::vector<int> trenches;  // each covers blocks p and p + 1
 
