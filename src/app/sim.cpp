@@ -231,7 +231,9 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
     }
   }
 
-  Assets assets = loadAssets(folders.data, std::make_shared<engine::SdlImageDecoder>());
+  // Headless sound only counts time: nothing is rendered, so nothing is kept.
+  Assets assets =
+      loadAssets(folders.data, std::make_shared<engine::SdlImageDecoder>(), /*keepSounds=*/false);
   engine::HeadlessWindow window(viewW, viewH, sim.phone);
   engine::HeadlessAudio audio(&assets.sounds);
   IronmireGame game({window, audio, assets.sprites}, folders, !sim.menu);

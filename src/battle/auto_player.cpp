@@ -6,8 +6,8 @@
 
 #include "battle/left_controller.hpp"
 #include "battlefield/field_pieces.hpp"
+#include "core/battle.hpp"
 #include "core/battle_flow.hpp"
-#include "core/front_queues.hpp"
 #include "engine/core/scene.hpp"
 #include "shell/ironmire.hpp"
 #include "units/infantry.hpp"
@@ -120,14 +120,14 @@ void AutoPlayer::onTimer(int timer) {
 void AutoPlayer::buy() {
   engine::Scene& s = scene();
   const BattleParts* parts = battle_parts(s);
-  if (!parts || parts->flow->gameOver == 1 || !parts->queues->unitCosts) return;
-  const std::map<int, double>& costs = *parts->queues->unitCosts;
+  if (!parts || parts->flow->gameOver == 1 || !parts->battle->unitCosts) return;
+  const std::map<int, double>& costs = *parts->battle->unitCosts;
   const Ironmire& game = ironmire(*this);
   // A site to build comes first: with a few units holding the line it saves up for the
   // engineer rather than buying the plan's next unit.
   if (offered(kEngineerCode) && spawn_button_enabled(s, kEngineerCode) &&
       costs.count(kEngineerCode) && engineerWanted()) {
-    if (game.battle().PGold >= costs.at(kEngineerCode)) {
+    if (game.battle().player.gold >= costs.at(kEngineerCode)) {
       spawn_unit(s, kEngineerCode);
       return;
     }
@@ -135,7 +135,7 @@ void AutoPlayer::buy() {
   }
   // Then the answer to the enemy's armour, when the money is there.
   if (const int answer = answerWanted(); answer != 0 && costs.count(answer)) {
-    if (game.battle().PGold >= costs.at(answer) && !spawn_unit(s, answer)) return;
+    if (game.battle().player.gold >= costs.at(answer) && !spawn_unit(s, answer)) return;
   }
   // The plan, skipping the kinds this level does not offer (soldiers always are), and snipers
   // beyond those that answer the enemy's. With money to spare it buys up to three in a round.
@@ -152,7 +152,7 @@ void AutoPlayer::buy() {
     const int code = kPlan[planIndex_ % kPlan.size()];
     if (!spawn_button_enabled(s, code) || !costs.count(code)) return;
     const double reserve = round == 0 ? 0 : kSpareGold;
-    if (game.battle().PGold < costs.at(code) + reserve) return;
+    if (game.battle().player.gold < costs.at(code) + reserve) return;
     if (!spawn_unit(s, code)) return;
     ++planIndex_;
   }

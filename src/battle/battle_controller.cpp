@@ -30,6 +30,7 @@
 #include "shell/display.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/settings.hpp"
+#include "shell/sound.hpp"
 #include "ui/battle_controls.hpp"
 #include "ui/tutorial.hpp"
 #include "units/infantry.hpp"
@@ -60,15 +61,6 @@ constexpr double kKeyScrollPx = 10;
 constexpr double kWheelScrollPx = 25;
 constexpr int kCloudCount = 30;
 
-void refreshQueue(engine::Scene& scene, UnitQueue& queue) {
-  std::vector<engine::InstanceId> ids;
-  ids.reserve(queue.size());
-  queue.forEachAscending([&](const engine::InstanceId& id, double) { ids.push_back(id); });
-  for (const auto& id : ids)
-    if (const engine::Instance* unit = scene.findEvenInactive(id))
-      queue.changePriority(id, unit->x);
-}
-
 }  // namespace
 
 double BattleController::computerIncome(int difficulty) {
@@ -93,8 +85,10 @@ void BattleController::sizeView(double fieldWidthPx) {
     const ViewSize screen = phone_screen(window);
     v = phone_view(screen.width, screen.height);
   }
-  v = fit_view_to_field(v, fieldWidthPx);
-  s.view.x = s.view.y = 0;
+  // Every level of a window shows the same zoom: a field narrower than the view stands in its
+  // middle, the backdrop and the earth going on beyond its ends.
+  s.view.x = field_view_left(v.width, fieldWidthPx);
+  s.view.y = 0;
   s.view.width = v.width;
   s.view.height = v.height;
   // The view covers the whole drawing surface at 1:1; the window scales the surface to fill
@@ -110,13 +104,13 @@ void BattleController::sizeView(double fieldWidthPx) {
 
 void BattleController::onCreate() {
   Ironmire& game = ironmire(*this);
-  BattleState& battle = game.battle();
+  Battle& battle = game.battle();
   engine::Scene& s = scene();
   depth = depth::kController;
   parts_.controller = this;
   parts_.calls = this;
-  parts_.flow = &flow;
-  parts_.queues = &queues;
+  parts_.battle = &battle;
+  parts_.flow = &battle.flow;
   parts_.level = &level;
   parts_.controls = &controls;
   parts_.field = &field;
@@ -127,6 +121,7 @@ void BattleController::onCreate() {
   parts_.groundProbe = &groundProbe;
   game.state().battleParts = &parts_;
   owner_ = &game;
+  battle_ = &battle;
 
   // The level is read before anything is sized or built: its width decides the view.
   const Folders& folders = game.folders();
@@ -136,7 +131,7 @@ void BattleController::onCreate() {
   sizeView(load.level && !load.fault ? load.level->widthBlocks * kBlockPx : 0);
   indexField();
 
-  battle = BattleState{};  // the lists start empty; every battle starts from the reset values
+  battle.reset();  // the lists start empty; every battle starts from the reset values
 
   const int second = s.stepsPerSecond();
   setTimer(kClock, second);
@@ -169,10 +164,6 @@ void BattleController::onCreate() {
   s.create<ParticleLayer>(0, 0, false);
   s.create<ParticleLayer>(0, 0, true);
 
-  queues.pQueue.clear();
-  queues.eQueue.clear();
-  queues.pQueueBlock.clear();
-  queues.eQueueBlock.clear();
   level.treeChance = level.rockChance = level.flowersChance = 0.5;
 
   if (haveLevelFile) {
@@ -229,7 +220,7 @@ void BattleController::onCreate() {
   createPauseMenu();
   s.create<BattleHud>(0, 0);
 
-  battle.biome = game.state().Campaign <= 3 ? "swamp" : "snow";
+  battle.setBiome(game.state().Campaign <= 3 ? "swamp" : "snow");
 
   mult = s.create<Multiplier>(0, 0).id();
 
@@ -249,6 +240,8 @@ void BattleController::indexField() {
   // nearest enemy of a shell fired over a crowd is looked for no wider than the step's slack.
   constexpr double kStaticSlackPx = 4, kUnitSlackPx = 16, kUnitEndStepSlackPx = 1;
   constexpr double kUnitHeightSlackPx = 32;
+  // A side's kinds hold a few units each on most fields: those are scanned, not indexed.
+  constexpr std::size_t kScanUnitsBelow = 16;
   // Ground pieces sit exactly on their blocks and never move (a trench that changes its frame
   // marks the index stale), so a point test looks at one column.
   s.indexColumns(Ground::kType, kBlockPx, 0, false);
@@ -263,6 +256,7 @@ void BattleController::indexField() {
   units.endStepMoveSlackPx = 0;
   units.slackYPx = 0;
   units.endStepSlackYPx = kUnitHeightSlackPx;
+  units.scanBelow = kScanUnitsBelow;
   s.indexColumns(kTokenType, units);
 }
 
@@ -300,7 +294,8 @@ void BattleController::show_end_buttons() {
   if (!finish) return;
   // "Continue" exists only while the campaign has a level after this one; alone, "Menu" is
   // centred on the panel.
-  const bool next = flow.winner != kPlayer || ironmire(*this).state().Map < level.lastLevel;
+  const bool next =
+      battle_->flow.winner != kPlayer || ironmire(*this).state().Map < level.lastLevel;
   if (!next) {
     const engine::Sprite* button = game().sprite("spr_btn_bottom");
     finish->x = s.view.width / 2 - (button ? button->width : 200) / 2.0;
@@ -312,7 +307,7 @@ void BattleController::show_end_buttons() {
 void BattleController::createSpawnRow() {
   engine::Scene& s = scene();
   Ironmire& game = ironmire(*this);
-  const BattleState& b = game.battle();
+  const Battle& b = game.battle();
   const int campaign = game.state().Campaign;
   const engine::Sprite* art = game.sprite("spr_btn_spawn");
   const double W = art ? art->width : 96;
@@ -399,13 +394,14 @@ void BattleController::createPauseMenu() {
 void BattleController::finish_level(bool toMenu) {
   Ironmire& game = ironmire(*this);
   GameState& st = game.state();
+  Battle& battle = *battle_;
+  const BattleFlow& flow = battle.flow;
   if (flow.winner == kPlayer) {
     save_progress(game.folders().save, st.Campaign, st.Map);
-    const BattleState& battle = game.battle();
     const int seconds = flow.cntMinutes * 60 + flow.cntTens * 10 + flow.cntSeconds;
     save_record(game.folders().save, st.Campaign, st.Map, {seconds, battle.kills, battle.deaths});
   }
-  game.battle().Time = flow.clockText();
+  battle.noteTime();
   if (toMenu || st.Map >= level.lastLevel) {
     game.gotoScene(kSceneMainMenu);
     return;
@@ -418,9 +414,25 @@ void BattleController::restart_level() {
   ironmire(*this).restartScene();
 }
 
-void BattleController::signalPause() {
-  flow.justPaused = 1;
+void BattleController::pauseAsked(bool open) {
+  battle_->pause(open);
+  battle_->raisePauseSignal();
   setTimer(kPauseSignal, 1);
+}
+
+void BattleController::controlPointTaken(int pointOwner) {
+  if (battle_->flow.gameOver == 1) return;
+  // The music turns first, then the sting of a defeat; a point of the computer's taken wins.
+  if (auto* music = scene().get<MusicController>(field.music))
+    music->decided(pointOwner == kComputer);
+  const int winner = pointOwner == kComputer ? kPlayer : kComputer;
+  if (winner == kComputer) play_sfx(ironmire(*this), "snd_defeat", sound_priority::kSting);
+  battle_->decide(winner);
+}
+
+void BattleController::weatherChanged(bool raining, bool snow, double wallDepth) {
+  battle_->setRaining(raining);
+  field_weather_changed(scene(), raining, snow, wallDepth);
 }
 
 void BattleController::startComputerBuying() {
@@ -432,19 +444,30 @@ void BattleController::layEarth() {
   engine::Scene& s = scene();
   const bool snow = ironmire(*this).state().Campaign > 3;
   const engine::Sprite* earth = game().sprite(snow ? "spr_earth_snow" : "spr_earth_swamp");
+  // Under the whole view: a field narrower than it shows earth beyond its ends too, topped with
+  // grass that only looks like the ground (the field's own ground blocks are pieces of it).
+  const double from = std::min(0.0, std::floor(s.view.x / kBlockPx) * kBlockPx);
+  const double to = std::max(s.width, s.view.x + s.view.width);
   for (double ty = groundY() + kBlockPx; ty < s.height; ty += kBlockPx)
-    for (double tx = 0; tx < s.width; tx += kBlockPx) s.addTile(earth, 0, tx, ty, depth::kEarth);
+    for (double tx = from; tx < to; tx += kBlockPx) s.addTile(earth, 0, tx, ty, depth::kEarth);
+  const engine::Sprite* grass = game().sprite(snow ? "spr_ground_snow" : "spr_ground_swamp");
+  const int kinds = grass ? std::max(1, grass->frameCount()) : 1;
+  int block = 0;
+  for (double tx = from; tx < to; tx += kBlockPx, ++block)
+    if (tx < 0 || tx >= s.width)
+      s.addTile(grass, (block * 7 + 3) % kinds, tx, groundY(), depth::kGroundBeyondField);
 }
 
 void BattleController::onSceneStart() {
   if (!level.levelFault.empty()) return;
   Ironmire& game = ironmire(*this);
-  BattleState& battle = game.battle();
+  Battle& battle = game.battle();
   engine::Scene& s = scene();
 
-  battle.PSoldierList.emplace();
-  queues.unitCosts.emplace();
-  for (const auto& row : kUnitCatalogue) (*queues.unitCosts)[row.code] = row.price;
+  battle.openInfantryQueue();
+  std::map<int, double> prices;
+  for (const auto& row : kUnitCatalogue) prices[row.code] = row.price;
+  battle.setPrices(std::move(prices));
   level.levelNameY = 4;
 
   const bool snow = battle.biome == "snow";
@@ -468,18 +491,12 @@ void BattleController::onSceneStart() {
 
 void BattleController::onTimer(int timer) {
   Ironmire& game = ironmire(*this);
-  BattleState& battle = game.battle();
+  Battle& battle = game.battle();
   const int second = scene().stepsPerSecond();
   switch (timer) {
     case kClock:
       // The clock stands from the decision on, so the HUD and the end panel's "Time" agree.
-      if (flow.gameOver == 0 && ++flow.cntSeconds == 10) {
-        flow.cntSeconds = 0;
-        if (++flow.cntTens == 6) {
-          flow.cntTens = 0;
-          ++flow.cntMinutes;
-        }
-      }
+      battle.tickClock();
       if (lights && (game.window().width() != presentation.prevDeviceWidth ||
                      game.window().height() != presentation.prevDeviceHeight))
         lights->refresh();
@@ -497,8 +514,8 @@ void BattleController::onTimer(int timer) {
       break;
     case kIncome:
       if (battle.CanSpawn == 1) {
-        battle.PGold += kPlayerIncome;
-        battle.EGold += computerIncome(game.state().Difficulty);
+        battle.player.earn(kPlayerIncome);
+        battle.computer.earn(computerIncome(game.state().Difficulty));
       }
       setTimer(kIncome, kIncomePeriodSteps);
       break;
@@ -513,22 +530,18 @@ void BattleController::onTimer(int timer) {
       setTimer(kHint, second);
     } break;
     case kComputerPowerUp:
-      battle.ESpeed = 0;
-      battle.EImmunity = 0;
+      battle.computer.endPowerUp();
       break;
     case kFrontRefresh:
-      refreshQueue(scene(), queues.pQueue);
-      refreshQueue(scene(), queues.pQueueBlock);
-      refreshQueue(scene(), queues.eQueue);
-      refreshQueue(scene(), queues.eQueueBlock);
+      battle.player.refreshFront(scene());
+      battle.computer.refreshFront(scene());
       setTimer(kFrontRefresh, second / 2);
       break;
     case kPauseSignal:
-      flow.justPaused = 0;
+      battle.lowerPauseSignal();
       break;
     case kPlayerPowerUp:
-      battle.PSpeed = 0;
-      battle.PImmunity = 0;
+      battle.player.endPowerUp();
       break;
     default:
       break;
@@ -563,9 +576,10 @@ void BattleController::onBeginStep() {
 
 void BattleController::onStep() {
   pause_keys(scene(), parts_);
+  pad_step_controls(scene());
   scrollByKeys();
   scrollByWheel();
-  if (flow.paused == 1)
+  if (battle_->flow.paused == 1)
     for (int t : {kClock, kCrate, kIncome, kHint, kComputerPowerUp, kFrontRefresh, kPlayerPowerUp})
       holdTimer(t);
 }
@@ -582,22 +596,13 @@ BattleController::~BattleController() {
 
 void BattleController::onSceneEnd() {
   withdrawParts();
-  BattleState& battle = ironmire(*this).battle();
+  Battle& battle = ironmire(*this).battle();
   effects.reset();
   parts_.effects = nullptr;
   lights.reset();  // every light of the battle goes with it
   parts_.lights = nullptr;
-  battle.PSoldierList.reset();
-  battle.TrenchList.clear();
-  battle.BarracksList.clear();
-  battle.FactoryList.clear();
-  battle.FarmList.clear();
-  queues.unitCosts.reset();
+  battle.clearField();
   field.riversByBlock.reset();
-  queues.pQueue.clear();
-  queues.eQueue.clear();
-  queues.pQueueBlock.clear();
-  queues.eQueueBlock.clear();
 }
 
 }  // namespace ironmire

@@ -24,6 +24,8 @@ namespace ironmire {
 namespace {
 
 constexpr int kLargePx = 24, kMediumPx = 18, kNormalPx = 15;
+// The level line: 30 px on a 1080-px screen under "auto", its capitals over 20 px high.
+constexpr int kLevelLinePx = 20;
 
 void drawAt(engine::Renderer& r, const engine::Sprite* s, double x, double y, int frame = 0,
             double alpha = 1, double scale = 1) {
@@ -105,7 +107,7 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
   const ControlIds& controls = *parts->controls;
   const LevelInfo& level = *parts->level;
   const Ironmire& game = ironmire(*this);
-  const BattleState& b = game.battle();
+  const Battle& b = game.battle();
   const double W = s.view.width, H = s.view.height;
   const engine::Sprite* spawnArt = game.sprite("spr_btn_spawn");
   const double btnH = spawnArt ? spawnArt->height : 80;
@@ -138,22 +140,23 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
   const double moneyY = H - 2 * btnH / 3, clockY = H - btnH / 3 + 4;
   drawAt(r, money, 4, moneyY - (money ? money->height / 2.0 : 10));
   // A sum too long for the room before the spawn row is drawn narrower, not under the row.
-  const std::string gold = moneyText(b.PGold);
+  const std::string gold = moneyText(b.player.gold);
   engine::TextStyle goldStyle = large;
   if (const auto* hold = s.get<BtnSpawnUnit>(controls.holdButton)) {
     const double room = hold->startX - (8 + iconW) - 4, wide = r.measureText(gold, large).x;
     if (room > 0 && wide > room) goldStyle.xscale = room / wide;
   }
-  r.drawText(8 + iconW, moneyY, gold, goldStyle);
+  draw_text_halo(r, 8 + iconW, moneyY, gold, engine::colors::kWhite, goldStyle);
   const engine::Sprite* clock = game.sprite("spr_clock_icon");
   drawAt(r, clock, 4, clockY - (clock ? clock->height / 2.0 : 10));
-  r.drawText(8 + iconW, clockY, flow.clockText(), large);
+  draw_text_halo(r, 8 + iconW, clockY, flow.clockText(), engine::colors::kWhite, large);
 
-  engine::TextStyle line = hud_text(kMediumPx);
-  // White on the dark sky of rain or night, where black would not be read.
-  const bool darkSky = parts->presentation->isRaining == 1 || parts->presentation->night == 1;
-  line.color = darkSky ? engine::colors::kWhite : engine::colors::kBlack;
-  r.drawText(8, level.levelNameY, level.levelName + "  " + game.state().DifName, line);
+  // Black on the day's sky, white on the dark sky of rain or night; the halo holds it apart
+  // from clouds and hills either way.
+  const engine::TextStyle line = hud_text(kLevelLinePx);
+  const bool darkSky = parts->battle->raining == 1 || parts->presentation->night == 1;
+  draw_text_halo(r, 8, level.levelNameY, level.levelName + "  " + game.state().DifName,
+                 darkSky ? engine::colors::kWhite : engine::colors::kBlack, line);
 
   // The gauges and what is drawn on them scale together about their top corners.
   const engine::Sprite* gauge = game.sprite("spr_bonus_display");
@@ -163,31 +166,34 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
                                             gauge ? gauge->height : 56, panelBox, headerBox)
                         : 1;
   const double gaugeW = (gauge ? gauge->width : 184) * gs;
-  drawAt(r, gauge, 0, gaugeY, 0, std::clamp(b.PCntBonus / kPowerUpCost, 0.0, 1.0), gs);
-  drawAt(r, gauge, W - gaugeW, gaugeY, 1, std::clamp(b.ECntBonus / kPowerUpCost, 0.0, 1.0), gs);
+  drawAt(r, gauge, 0, gaugeY, 0, std::clamp(b.player.bonusPoints / kPowerUpCost, 0.0, 1.0), gs);
+  drawAt(r, gauge, W - gaugeW, gaugeY, 1,
+         std::clamp(b.computer.bonusPoints / kPowerUpCost, 0.0, 1.0), gs);
 
   if (!controls.tooltipText.empty())
-    draw_text_shadow(r, W / 2, H - btnH - 5, controls.tooltipText, engine::colors::kWhite, 3,
-                     hud_text(kMediumPx, engine::HAlign::Center, engine::VAlign::Bottom));
+    draw_text_halo(r, W / 2, H - btnH - 5, controls.tooltipText, engine::colors::kWhite,
+                   hud_text(kMediumPx, engine::HAlign::Center, engine::VAlign::Bottom));
 
   const engine::Sprite* icon = game.sprite("spr_powerup_icon");
   engine::TextStyle word = hud_text(kNormalPx, engine::HAlign::Center, engine::VAlign::Middle);
   word.xscale = word.yscale = gs;
-  if (b.PSpeed == 1 || b.PImmunity == 1) {
+  if (b.player.speedBoost == 1 || b.player.immunity == 1) {
     drawAt(r, gauge, 0, gaugeY, 0, 1, gs);
-    drawAt(r, icon, 8 * gs, gaugeY, b.PSpeed == 1 ? 1 : 0, 1, gs);
-    r.drawText(92 * gs, gaugeY + 14 * gs, b.PSpeed == 1 ? "Speed" : "Immunity", word);
+    drawAt(r, icon, 8 * gs, gaugeY, b.player.speedBoost == 1 ? 1 : 0, 1, gs);
+    r.drawText(92 * gs, gaugeY + 14 * gs, b.player.speedBoost == 1 ? "Speed" : "Immunity", word);
   }
-  if (b.ESpeed == 1 || b.EImmunity == 1) {
+  if (b.computer.speedBoost == 1 || b.computer.immunity == 1) {
     drawAt(r, gauge, W - gaugeW, gaugeY, 1, 1, gs);
-    drawAt(r, icon, W - 36 * gs, gaugeY, b.ESpeed == 1 ? 1 : 0, 1, gs);
-    r.drawText(W - 92 * gs, gaugeY + 14 * gs, b.ESpeed == 1 ? "Speed" : "Immunity", word);
+    drawAt(r, icon, W - 36 * gs, gaugeY, b.computer.speedBoost == 1 ? 1 : 0, 1, gs);
+    r.drawText(W - 92 * gs, gaugeY + 14 * gs, b.computer.speedBoost == 1 ? "Speed" : "Immunity",
+               word);
   }
   // The plates' troughs fill toward the next power-up, at the plate's own opacity.
-  const bool playerOn = b.PSpeed == 1 || b.PImmunity == 1;
-  const bool computerOn = b.ESpeed == 1 || b.EImmunity == 1;
-  draw_bonus_fill(r, 0, gaugeY, gs, b.PCntBonus, playerOn, false, kPlayerFill);
-  draw_bonus_fill(r, W - gaugeW, gaugeY, gs, b.ECntBonus, computerOn, true, kComputerFill);
+  const bool playerOn = b.player.speedBoost == 1 || b.player.immunity == 1;
+  const bool computerOn = b.computer.speedBoost == 1 || b.computer.immunity == 1;
+  draw_bonus_fill(r, 0, gaugeY, gs, b.player.bonusPoints, playerOn, false, kPlayerFill);
+  draw_bonus_fill(r, W - gaugeW, gaugeY, gs, b.computer.bonusPoints, computerOn, true,
+                  kComputerFill);
 
   if (flow.gameOver != 1) {
     draw_save_notice(r, game, W, kSaveNoticeTopPx);

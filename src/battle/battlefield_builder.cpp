@@ -39,27 +39,24 @@ void placeEach(engine::Scene& scene, const std::vector<int>& blocks, double grou
 
 void generate_battlefield_json(engine::Scene& scene, LevelInfo& info, const LevelData& level) {
   Ironmire& game = ironmire_of(scene);
-  BattleState& battle = game.battle();
+  Battle& battle = game.battle();
 
   info.levelName = level.name;
   info.levelDesc = level.desc.value_or("");
   info.levelWidthBlocks = level.widthBlocks;
   scene.width = level.widthBlocks * kBlockPx;
 
-  battle.allowSniper = level.allowSniper;
-  battle.allowTank = level.allowTank;
-  battle.allowArt = level.allowArt;
-  battle.allowElite = level.allowElite;
+  battle.admit(level.allowSniper, level.allowTank, level.allowArt, level.allowElite);
 
   info.treeChance = level.treeChance;
   info.rockChance = level.rockChance;
   info.flowersChance = level.flowersChance;
   info.rainChance = level.rainChance;
 
-  battle.aiType = level.aiType;
+  battle.setOpponent(level.aiType);
   info.tipText = level.tip.value_or("");
-  if (level.pResourceBonus) battle.PGold += *level.pResourceBonus;
-  if (level.eResourceBonus) battle.EGold += *level.eResourceBonus;
+  if (level.pResourceBonus) battle.player.earn(*level.pResourceBonus);
+  if (level.eResourceBonus) battle.computer.earn(*level.eResourceBonus);
 
   if (level.tutorial)
     scene.create<Tutorial>(0, 0, Tutorial::kGuided, std::string());

@@ -8,7 +8,7 @@
 #include "battle/commander_rules.hpp"
 #include "battlefield/ai_profiles_check.hpp"
 #include "battlefield/field_pieces.hpp"
-#include "core/front_queues.hpp"
+#include "core/battle.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "shell/ironmire.hpp"
@@ -43,17 +43,10 @@ int stepsOf(double seconds, int stepsPerSecond) {
 void ComputerController::onCreate() {
   visible = false;
   Ironmire& game = ironmire(*this);
-  BattleState& battle = game.battle();
+  Battle& battle = game.battle();
   const double w = scene().width;
-  spawn.startBarracksX = spawn.startFactoryX = spawn.barracksX = spawn.factoryX = w - kSpawnInsetPx;
-  if (BattleParts* parts = battle_parts(*this)) {
-    parts->computer = this;
-    parts->computerSpawn = &spawn;
-  }
-  battle.ECntBonus = 0;
-  battle.EMultiplier = 1;
-  battle.ECntMultiplier = 0;
-  battle.CanSpawn = 0;
+  battle.computer.startSpawnAt(w - kSpawnInsetPx, w - kSpawnInsetPx);
+  if (BattleParts* parts = battle_parts(*this)) parts->computer = this;
 
   std::vector<std::string> notes;
   const AiProfile profile = choose_ai_profile(game.folders().aiTypes, battle.aiType, battle,
@@ -77,15 +70,13 @@ void ComputerController::onCreate() {
 
 void ComputerController::onDestroy() {
   // The parts outlive a commander taken out of a running battle; no pointer to it may stay.
-  if (BattleParts* parts = battle_parts(*this); parts && parts->computer == this) {
+  if (BattleParts* parts = battle_parts(*this); parts && parts->computer == this)
     parts->computer = nullptr;
-    parts->computerSpawn = nullptr;
-  }
 }
 
 void ComputerController::onStep() {
   power_up_check(scene(), kComputer);
-  multiplier_step(ironmire(*this).battle(), kComputer);
+  ironmire(*this).battle().computer.stepMultiplier();
 }
 
 void ComputerController::onTimer(int timer) {
@@ -108,7 +99,7 @@ void ComputerController::onTimer(int timer) {
       break;
     }
     case kDecay:
-      multiplier_decay(ironmire(*this).battle(), kComputer);
+      ironmire(*this).battle().computer.decayMultiplier();
       setTimer(kDecay, kDecaySeconds * second);
       break;
     default:
@@ -127,13 +118,13 @@ void ComputerController::purchase() {
 
 void ComputerController::buy(int code) {
   Ironmire& game = ironmire(*this);
-  BattleState& battle = game.battle();
+  Battle& battle = game.battle();
   const BattleParts* parts = battle_parts(*this);
   const UnitRow* row = unitRow(code);
-  if (!parts || !row || !parts->queues->unitCosts || !parts->queues->unitCosts->count(code)) return;
-  const std::map<int, double>& costs = *parts->queues->unitCosts;
+  if (!parts || !row || !parts->battle->unitCosts || !parts->battle->unitCosts->count(code)) return;
+  const std::map<int, double>& costs = *parts->battle->unitCosts;
   const double price = costs.at(code);
-  if (battle.EGold < price) return;
+  if (battle.computer.gold < price) return;
   engine::Scene& s = scene();
   double paid = price;
   const UnitRow* made = row;
@@ -146,9 +137,9 @@ void ComputerController::buy(int code) {
     made = unitRow(kSoldierCode);  // at the chosen unit's price
   }
   if (!made->factory) return;
-  const engine::Vec2 at = spawn_place(s, *made, kComputer, spawn);
+  const engine::Vec2 at = spawn_place(s, *made, kComputer, battle.computer.spawn);
   made->factory(s, kComputer, at.x, at.y);
-  battle.EGold -= paid;
+  battle.computer.spend(paid);
   nextUnit = 0;
   setTimer(kFallback, engine::kTimerOff);
 }

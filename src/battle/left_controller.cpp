@@ -35,14 +35,8 @@ bool spawn_button_enabled(const engine::Scene& scene, int unitCode) {
 
 void LeftController::onCreate() {
   visible = false;
-  if (BattleParts* parts = battle_parts(*this)) {
-    parts->left = this;
-    parts->playerSpawn = &spawn;
-  }
-  BattleState& battle = ironmire(*this).battle();
-  battle.PCntBonus = 0;
-  battle.PCntMultiplier = 0;
-  battle.PMultiplier = 1;
+  if (BattleParts* parts = battle_parts(*this)) parts->left = this;
+  ironmire(*this).battle().player.startSpawnAt(kStartX, kStartX);
   setTimer(kDecay, scene().stepsPerSecond());
 }
 
@@ -61,21 +55,18 @@ void LeftController::hotkeys() {
 
 void LeftController::onDestroy() {
   // The parts outlive a commander taken out of a running battle; no pointer to it may stay.
-  if (BattleParts* parts = battle_parts(*this); parts && parts->left == this) {
-    parts->left = nullptr;
-    parts->playerSpawn = nullptr;
-  }
+  if (BattleParts* parts = battle_parts(*this); parts && parts->left == this) parts->left = nullptr;
 }
 
 void LeftController::onStep() {
   hotkeys();
   power_up_check(scene(), kPlayer);
-  multiplier_step(ironmire(*this).battle(), kPlayer);
+  ironmire(*this).battle().player.stepMultiplier();
 }
 
 void LeftController::onTimer(int timer) {
   if (timer != kDecay) return;
-  multiplier_decay(ironmire(*this).battle(), kPlayer);
+  ironmire(*this).battle().player.decayMultiplier();
   setTimer(kDecay, kDecayPeriodSeconds * scene().stepsPerSecond());
 }
 

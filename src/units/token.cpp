@@ -9,7 +9,6 @@
 #include "core/battle_calls.hpp"
 #include "core/battle_flow.hpp"
 #include "core/control_ids.hpp"
-#include "core/front_queues.hpp"
 #include "core/presentation_flags.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/random.hpp"
@@ -55,12 +54,10 @@ void MovementPause::step(engine::Instance& p) {
 }
 
 void start_battle_on_first_unit(const Token& unit) {
-  BattleState& battle = ironmire(unit).battle();
+  Battle& battle = ironmire(unit).battle();
   const BattleParts* parts = battle_parts(unit);
   // A decided battle stays decided: a unit bought from the end panel's field starts nothing.
-  if (battle.CanSpawn != 0 || !parts || parts->flow->gameOver == 1) return;
-  battle.CanSpawn = 1;
-  parts->calls->startComputerBuying();
+  if (parts && battle.goLive()) parts->calls->startComputerBuying();
 }
 
 BattleParts* Token::parts() const {
@@ -108,11 +105,7 @@ void Token::onCreate() {
   } else {
     imageXScale = -std::abs(imageXScale);
   }
-  if (BattleParts* b = parts()) {
-    FrontQueues& q = *b->queues;
-    (player() ? q.pQueue : q.eQueue).add(id(), x);
-    if (!flying) (player() ? q.pQueueBlock : q.eQueueBlock).add(id(), x);
-  }
+  if (parts()) game.battle().side(player()).enlist(id(), x, !flying);
 }
 
 void Token::onStep() {
@@ -161,8 +154,8 @@ void Token::followGround(bool playerRule) {
 }
 
 void Token::onEndStep() {
-  BattleState& battle = ironmire(*this).battle();
-  if ((player() ? battle.PImmunity : battle.EImmunity) == 1) tokenHealth = startHealth;
+  Battle& battle = ironmire(*this).battle();
+  if (battle.side(player()).immunity == 1) tokenHealth = startHealth;
   contactDamage();
   followGround(player());
   inTrench = groundAt(GroundProbe::Kind::Trench, x, y + 2) ? 1 : 0;
@@ -187,18 +180,16 @@ void Token::onTimer(int timer) {
 
 double Token::modify_unit_speed(double speed, bool playerSide) const {
   const engine::Scene& s = scene();
+  const Battle& battle = ironmire(*this).battle();
   double factor = 1;
   if (const River* river = river_under(s, x); river && !river->hasBridge()) {
-    const BattleParts* b = parts();
-    const bool raining = b && b->presentation->isRaining == 1;
-    const bool snow = ironmire(*this).battle().biome == "snow";
-    if (raining)
+    const bool snow = battle.biome == "snow";
+    if (battle.raining == 1)
       factor = snow ? 1 : 0.33;
     else
       factor = snow ? 0.33 : 0.75;
   }
-  const BattleState& battle = ironmire(*this).battle();
-  if ((playerSide ? battle.PSpeed : battle.ESpeed) == 1) factor *= 2;
+  if (battle.side(playerSide).speedBoost == 1) factor *= 2;
   return speed * factor;
 }
 
@@ -244,22 +235,19 @@ bool Token::check_death(const engine::Sprite* dyingSprite, double frameSpeed, do
 }
 
 Token* Token::enemyFrontUnit() const {
-  const BattleParts* b = parts();
-  if (!b) return nullptr;
-  const auto front = player() ? b->queues->eQueue.findMin() : b->queues->pQueue.findMax();
+  if (!parts()) return nullptr;
+  const auto front = ironmire(*this).battle().side(!player()).front();
   return front ? token_at(scene(), *front) : nullptr;
 }
 
 Token* Token::enemyFrontGroundUnit() const {
-  const BattleParts* b = parts();
-  if (!b) return nullptr;
-  const auto front = player() ? b->queues->eQueueBlock.findMin() : b->queues->pQueueBlock.findMax();
+  if (!parts()) return nullptr;
+  const auto front = ironmire(*this).battle().side(!player()).frontGround();
   return front ? token_at(scene(), *front) : nullptr;
 }
 
 bool Token::enemyBlockingQueueEmpty() const {
-  const BattleParts* b = parts();
-  return !b || (player() ? b->queues->eQueueBlock.size() : b->queues->pQueueBlock.size()) == 0;
+  return !parts() || ironmire(*this).battle().side(!player()).groundUnits.size() == 0;
 }
 
 Token* Token::nearestEnemy() const {
@@ -297,27 +285,23 @@ void Token::show(const engine::Sprite* image, bool keepFrame) {
 
 void Token::onDestroy() {
   Ironmire& game = ironmire(*this);
-  BattleState& battle = game.battle();
-  const int multiplier = player() ? battle.EMultiplier : battle.PMultiplier;
-  scoreReward = scoreReward * multiplier / 2;
-  (player() ? battle.EGold : battle.PGold) += scoreReward;
+  Battle& battle = game.battle();
+  Side& killers = battle.side(!player());
+  scoreReward = scoreReward * killers.multiplier / 2;
+  killers.earn(scoreReward);
   const double h = sprite ? sprite->height : 0;
   pop_money(scene(), x, y - h, scoreReward,
             player() ? message_colors::kRed : message_colors::kYellow);
   if (kind_) award_bonus(battle, *kind_, player() ? kPlayer : kComputer);
   if (player()) {
-    ++battle.deaths;
+    battle.countLoss(true);
     // Fewer than three player units, this one included: it has already left the queries.
     if (BattleParts* b = parts(); b && scene().count(kPTokenType) + 1 < 3)
       if (scene().find(b->controls->soldSpawn)) b->controls->soldierGlow = 1;
   } else {
-    ++battle.kills;
+    battle.countLoss(false);
   }
-  if (BattleParts* b = parts()) {
-    FrontQueues& q = *b->queues;
-    (player() ? q.pQueue : q.eQueue).remove(id());
-    if (!flying) (player() ? q.pQueueBlock : q.eQueueBlock).remove(id());
-  }
+  if (parts()) battle.side(player()).discharge(id(), !flying);
 }
 
 void Token::onDraw(engine::Renderer& r) const {

@@ -32,6 +32,7 @@ BattleFixture::Options on(const ScreenSize& size) {
                                          R"(, "treeChance": 0.0001, "trenches": [20, 40]}]])");
   o.viewW = size.w, o.viewH = size.h;
   o.phone = size.phone;
+  o.viewScale = size.viewScale;
   o.shippedArt = true;
   return o;
 }
@@ -50,9 +51,9 @@ TEST(ScreenFit, PowerUpGaugesStandClearOfThePausePanelAtEverySupportedSize) {
     BattleFixture f(on(size));
     ASSERT_TRUE(f.artErrors().empty()) << f.artErrors().front();
     f.step(2);
-    f.battle().PCntBonus = f.battle().ECntBonus = kPowerUpCost - 1;
-    f.battle().PImmunity = f.battle().ESpeed = 1;
-    f.controller().flow.paused = 1;
+    f.battle().player.bonusPoints = f.battle().computer.bonusPoints = kPowerUpCost - 1;
+    f.battle().player.immunity = f.battle().computer.speedBoost = 1;
+    f.battle().flow.paused = 1;
     LayoutProbe probe;
     ASSERT_EQ(probe.error(), "");
     f.game().draw(probe);
@@ -105,7 +106,7 @@ TEST(ScreenFit, TheMultiplierStaysInsideTheBadgesFace) {
     ASSERT_NE(badge, nullptr);
     for (int multiplier : {1, 4, 12}) {
       for (double pulse : {Multiplier::kMinSize, Multiplier::kMaxSize}) {
-        f.battle().PMultiplier = multiplier;
+        f.battle().player.multiplier = multiplier;
         badge->size = pulse;
         LayoutProbe probe;
         ASSERT_EQ(probe.error(), "");
