@@ -14,6 +14,7 @@
 #include "battlefield/crate.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/field_weather.hpp"
+#include "battlefield/own_campaigns.hpp"
 #include "battlefield/scenery.hpp"
 #include "core/depths.hpp"
 #include "core/unit_types.hpp"
@@ -53,7 +54,9 @@ std::vector<int> trench_owners(const engine::Scene& s) {
 constexpr int kCratePeriodSteps = 600;
 constexpr int kCrateFirstSteps = 30;
 constexpr double kCrateMarginPx = 100;  // a crate never drops within this of a field's end
-constexpr double kCrateDropY = -48;     // above the top of the screen
+// Where a crate starts, above the ground line: just above the top of a 720-px view, and as high
+// over the ground on a view of any height, so its fall takes as long at every view size.
+constexpr double kCrateDropAboveGroundPx = 648;
 constexpr int kIncomePeriodSteps = 150;
 constexpr int kFrontRefreshFirstSteps = 300;
 constexpr double kPlayerIncome = 75;
@@ -84,6 +87,7 @@ void BattleController::sizeView(double fieldWidthPx) {
   if (window.isPhone()) {
     const ViewSize screen = phone_screen(window);
     v = phone_view(screen.width, screen.height);
+    game.state().viewScale = static_cast<double>(screen.height) / v.height;
   }
   // Every level of a window shows the same zoom: a field narrower than the view stands in its
   // middle, the backdrop and the earth going on beyond its ends.
@@ -125,9 +129,16 @@ void BattleController::onCreate() {
 
   // The level is read before anything is sized or built: its width decides the view.
   const Folders& folders = game.folders();
-  const bool haveLevelFile = !folders.noMaps && std::filesystem::exists(folders.maps);
+  // A campaign of the player's own is read from its file under that file's bounds.
+  const std::filesystem::path& ownFile = game.state().ownCampaignFile;
+  const bool haveLevelFile =
+      !ownFile.empty() || (!folders.noMaps && std::filesystem::exists(folders.maps));
   LevelLoad load;
-  if (haveLevelFile) load = loadLevel(folders.maps, game.state().Campaign, game.state().Map);
+  int ownLevels = 0;
+  if (!ownFile.empty())
+    load = load_own_level(ownFile, game.state().Map, &ownLevels);
+  else if (haveLevelFile)
+    load = loadLevel(folders.maps, game.state().Campaign, game.state().Map);
   sizeView(load.level && !load.fault ? load.level->widthBlocks * kBlockPx : 0);
   indexField();
 
@@ -175,10 +186,15 @@ void BattleController::onCreate() {
       return;
     }
     if (load.level) generate_battlefield_json(s, level, *load.level);
-    const LevelCounts counts = loadCampaignLevelCounts(folders.maps);
-    const int campaign = game.state().Campaign;
-    if (campaign >= 0 && campaign < static_cast<int>(counts.levelsPerCampaign.size()))
-      level.lastLevel = counts.levelsPerCampaign[static_cast<std::size_t>(campaign)] - 1;
+    int levels = ownLevels;
+    if (ownFile.empty()) {
+      const LevelCounts counts = loadCampaignLevelCounts(folders.maps);
+      const int campaign = game.state().Campaign;
+      if (campaign >= 0 && campaign < static_cast<int>(counts.levelsPerCampaign.size()))
+        levels = counts.levelsPerCampaign[static_cast<std::size_t>(campaign)];
+    }
+    // A campaign ends at its last level, and at the 25th of a longer file.
+    level.lastLevel = std::min(levels, kMaxCampaignLevels) - 1;
   }
   if (auto* w = s.get<WeatherController>(field.weather)) w->rainChance = level.rainChance;
 
@@ -397,9 +413,16 @@ void BattleController::finish_level(bool toMenu) {
   Battle& battle = *battle_;
   const BattleFlow& flow = battle.flow;
   if (flow.winner == kPlayer) {
-    save_progress(game.folders().save, st.Campaign, st.Map);
     const int seconds = flow.cntMinutes * 60 + flow.cntTens * 10 + flow.cntSeconds;
-    save_record(game.folders().save, st.Campaign, st.Map, {seconds, battle.kills, battle.deaths});
+    const LevelRecord win{seconds, battle.kills, battle.deaths};
+    if (!st.ownCampaignFile.empty()) {
+      const std::string name = st.ownCampaignFile.filename().string();
+      save_own_progress(game.folders().save, name, st.Map);
+      save_own_record(game.folders().save, name, st.Map, win);
+    } else {
+      save_progress(game.folders().save, st.Campaign, st.Map);
+      save_record(game.folders().save, st.Campaign, st.Map, win);
+    }
   }
   battle.noteTime();
   if (toMenu || st.Map >= level.lastLevel) {
@@ -508,7 +531,7 @@ void BattleController::onTimer(int timer) {
       if (battle.CanSpawn == 1) {
         const double dropX =
             kCrateMarginPx + std::round(game.random().realUpTo(scene().width - 2 * kCrateMarginPx));
-        scene().create<Crate>(dropX, kCrateDropY);
+        scene().create<Crate>(dropX, groundY() - kCrateDropAboveGroundPx);
       }
       setTimer(kCrate, kCratePeriodSteps);
       break;
