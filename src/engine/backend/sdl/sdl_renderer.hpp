@@ -137,6 +137,9 @@ class SdlRenderer final : public Renderer {
   // The light picture (sdl_light_picture.cpp). Clears it to the ambient, draws this render's
   // lights into it and, in a window, sends what the composite will read to the texture.
   void paintLightPicture();
+  // Pixels the composite may write straight into: the offscreen surface, or the window's own
+  // under SDL's software renderer drawing onto the window one texel a pixel; else null.
+  SDL_Surface* directSurface() const;
 
   // The kept backdrop (sdl_backdrop.cpp). Whether it may be kept: a window's own surface,
   // whole and one texel a pixel.
@@ -167,9 +170,10 @@ class SdlRenderer final : public Renderer {
     double xs = 0, ys = 0;
     SDL_Texture* from = nullptr;  // the page it was stretched from
   } stretchedCopy_;
-  // The world is drawn pre-lit from lit pages rather than tinted: SDL's software renderer in a
-  // window blends a tinted picture at a fifth of the speed of an untinted one.
-  bool litPages_ = false;
+  // SDL's software renderer on a window: the world is drawn pre-lit from lit pages rather than
+  // tinted (it blends a tinted picture at a fifth of the speed of an untinted one), and the
+  // light map is multiplied straight into the window's pixels.
+  bool softwareWindow_ = false;
   bool inFrame_ = false;         // between beginFrame and endFrame
   Color frameClear_;             // what the frame began with, pre-lit
   void (*glFlush_)() = nullptr;  // OpenGL's, behind an OpenGL renderer: sends queued drawing on
