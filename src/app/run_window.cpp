@@ -1,11 +1,16 @@
 // The windowed game: SDL backends, the asset banks, and the loop that paces steps in real time.
 #include "app/run_window.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "app/ironmire_game.hpp"
 #include "app/startup.hpp"
@@ -24,6 +29,16 @@ namespace ironmire {
 
 using Clock = std::chrono::steady_clock;
 
+namespace {
+
+// Runs `job` on a thread of its own, or here when the system has no thread to give.
+template <class Job>
+auto inBackground(Job job) {
+  return std::async(std::launch::async | std::launch::deferred, std::move(job));
+}
+
+}  // namespace
+
 int runWindowed(const AppOptions& options) {
   auto folders = resolveFolders(options);
   if (!folders) return 1;
@@ -36,28 +51,50 @@ int runWindowed(const AppOptions& options) {
     std::fprintf(stderr, "ironmire: no display to open a window on (DISPLAY is not set)\n");
     return 1;
   }
+  // Opening SDL's video and the window is most of a start, and waits on the display and the
+  // graphics driver: the asset banks, the window's icon and the fonts are read meanwhile, on
+  // threads of their own. None of them touches SDL's video.
+  auto decoder = std::make_shared<engine::SdlImageDecoder>();
+  struct Loaded {
+    Assets assets;
+    std::optional<engine::Image> icon;
+  };
+  auto loaded = inBackground([&folders, decoder] {
+    Loaded out{loadAssets(folders->data, decoder, /*keepSounds=*/true), {}};
+    std::string iconError;
+    out.icon = decoder->load(folders->data / "assets" / "sprites" / "menu" / "window_icon.svg", 64,
+                             64, iconError);
+    decoder->threadEnds();
+    return out;
+  });
+  auto fontsFound = inBackground([] {
+    std::string error;
+    auto fonts = engine::findFonts(error);
+    return std::pair{std::move(fonts), std::move(error)};
+  });
+
   engine::SdlLibrary sdl(true);
   if (!sdl.ok()) {
     std::fprintf(stderr, "ironmire: no display to open a window on (%s)\n", sdl.error().c_str());
     return 1;
   }
   std::string error;
-  auto fonts = engine::findFonts(error);
-  if (!fonts) {
-    std::fprintf(stderr, "ironmire: %s\n", error.c_str());
-    return 1;
-  }
   auto window = engine::SdlWindow::create("Ironmire", error, options.phone);
   if (!window) {
     std::fprintf(stderr, "ironmire: no window could be opened (%s)\n", error.c_str());
     return 1;
   }
-
-  auto decoder = std::make_shared<engine::SdlImageDecoder>();
-  Assets assets = loadAssets(folders->data, decoder);
-  if (auto icon = decoder->load(folders->data / "assets" / "sprites" / "menu" / "window_icon.svg",
-                                64, 64, error))
-    window->setIcon(*icon);
+  auto [fonts, fontError] = fontsFound.get();
+  if (!fonts) {
+    std::fprintf(stderr, "ironmire: %s\n", fontError.c_str());
+    return 1;
+  }
+  Loaded ready = loaded.get();
+  Assets& assets = ready.assets;
+  if (ready.icon) window->setIcon(*ready.icon);
+  // What the loading threads parsed and let go stays in their own heaps, where the game's
+  // thread never reuses it: given back now, it does not add to the window's peak memory.
+  ::malloc_trim(0);
 
   engine::SdlAudio sdlAudio(assets.sounds);
   engine::HeadlessAudio silentAudio(&assets.sounds);

@@ -231,7 +231,9 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
     }
   }
 
-  Assets assets = loadAssets(folders.data, std::make_shared<engine::SdlImageDecoder>());
+  // Headless sound only counts time: nothing is rendered, so nothing is kept.
+  Assets assets =
+      loadAssets(folders.data, std::make_shared<engine::SdlImageDecoder>(), /*keepSounds=*/false);
   engine::HeadlessWindow window(viewW, viewH, sim.phone);
   engine::HeadlessAudio audio(&assets.sounds);
   IronmireGame game({window, audio, assets.sprites}, folders, !sim.menu);
@@ -242,8 +244,9 @@ int runSim(const SimOptions& sim, const AppOptions& app) {
   game.forceLighting(sim.lighting);  // over ironmire.ini, which the boot and the menu read
   game.stepParticles(sim.screenshotEvery > 0);  // only pictures show them
 
-  // Screenshots are the drawing surface, which a battle on a narrow field makes smaller than
-  // the window (the window scales it up); the renderer follows the surface's size.
+  // Screenshots are the drawing surface: the view, which the view scale makes smaller than the
+  // window (1280 x 720 for a 1920 x 1080 window under "auto"; the window zooms it up) and a
+  // phone's view rule its own size; the renderer follows the surface's size.
   std::unique_ptr<engine::SdlRenderer> shots;
   int shotW = 0, shotH = 0;
   auto shotRenderer = [&]() -> engine::SdlRenderer* {

@@ -35,7 +35,17 @@ double scroll_ratio(const engine::Scene& s) {
   return span > 0 ? std::clamp(s.view.x / span, 0.0, 1.0) : 0.0;
 }
 
+double layer_left(const engine::Scene& s, double spanW, double artW) {
+  if (s.width < s.view.width) return std::floor(s.view.x + (s.view.width - artW) / 2);
+  // A view wider than the span (a large window at 1:1) slides the layer as wide as itself, so
+  // the art, if it is as wide, still covers it at the field's right end.
+  return (s.width - std::max(spanW, s.view.width)) * scroll_ratio(s);
+}
+
 namespace {
+
+// The widths the far and near layers slide over the field as (the two hills side by side).
+constexpr double kMountainsSpanPx = 2000, kHillsSpanPx = 2300;
 
 // What a black veil of `alpha` leaves of the colour under it, with the alpha in a byte as the
 // renderer takes it.
@@ -153,15 +163,16 @@ void BackgroundBattle::onDraw(engine::Renderer& r) const {
   }
   Layer far{mountains};
   if (far.sprite) {
-    far.left = (s.width - 2000) * r01 - mountains->originX;
+    far.left = layer_left(s, kMountainsSpanPx, mountains->width) - mountains->originX;
     far.top = groundY - mountains->originY;
   }
   Layer near1{hills1}, near2{hills2};
   if (near1.sprite) {
-    near1.left = (s.width - 2300) * r01 - hills1->originX;
+    const double hillsW = hills1->width + (hills2 ? hills2->width : 0);
+    near1.left = layer_left(s, kHillsSpanPx, hillsW) - hills1->originX;
     near1.top = groundY + kBlockPx - hills1->originY;
     if (near2.sprite) {
-      near2.left = (s.width - 2300) * r01 + hills1->width - hills2->originX;
+      near2.left = layer_left(s, kHillsSpanPx, hillsW) + hills1->width - hills2->originX;
       near2.top = groundY + kBlockPx - hills2->originY;
     }
   }

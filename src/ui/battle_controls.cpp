@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "battlefield/field_pieces.hpp"
+#include "core/battle.hpp"
 #include "core/battle_calls.hpp"
 #include "core/battle_flow.hpp"
 #include "core/control_ids.hpp"
 #include "core/field_ids.hpp"
-#include "core/front_queues.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/input.hpp"
 #include "engine/core/scene.hpp"
@@ -77,17 +77,17 @@ void BtnSpawnUnit::onCreate() {
 void BtnSpawnUnit::onTimer(int timer) {
   if (timer != 0 || purpose <= 0) return;
   const BattleParts* b = parts();
-  if (!b || !b->queues->unitCosts) return;
-  const std::map<int, double>& costs = *b->queues->unitCosts;
+  if (!b || !b->battle->unitCosts) return;
+  const std::map<int, double>& costs = *b->battle->unitCosts;
   if (costs.count(purpose)) cost = costs.at(purpose);
 }
 
 double BtnSpawnUnit::price() const {
   if (purpose <= 0) return cost;
   const BattleParts* b = parts();
-  if (!b || !b->queues->unitCosts) return cost;
-  const auto at = b->queues->unitCosts->find(purpose);
-  return at != b->queues->unitCosts->end() ? at->second : cost;
+  if (!b || !b->battle->unitCosts) return cost;
+  const auto at = b->battle->unitCosts->find(purpose);
+  return at != b->battle->unitCosts->end() ? at->second : cost;
 }
 
 int BtnSpawnUnit::glow() const {
@@ -327,7 +327,8 @@ void set_pause_menu(engine::Scene& s, BattleParts& parts, bool open) {
 
 void pause_keys(engine::Scene& s, const BattleParts& parts) {
   const engine::Input& in = s.input();
-  if (!in.released(engine::Key::Escape) && !in.released(engine::Key::P)) return;
+  if (!in.released(engine::Key::Escape) && !in.released(engine::Key::P) && in.padBacks() == 0)
+    return;
   const ControlIds& c = *parts.controls;
   if (auto* b = s.get<PressableWidget>(parts.flow->paused == 1 ? c.resumeButton : c.menuButton))
     b->pressByKey();

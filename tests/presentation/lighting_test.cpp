@@ -167,10 +167,10 @@ TEST(Lighting, TheLevelLineIsWhiteOnTheNightSky) {
     BattleFixture f(opts(1, seedFor(night)));
     engine::RecordingRenderer r;
     f.game().draw(r);
-    const auto line = std::find_if(r.texts().begin(), r.texts().end(), [](const auto& t) {
-      return t.text.rfind("L  ", 0) == 0;  // the level's name, two spaces, the difficulty
-    });
-    ASSERT_NE(line, r.texts().end()) << night;
+    // The level's name, two spaces, the difficulty: the last drawn is the ink, over its halo.
+    const auto line = std::find_if(r.texts().rbegin(), r.texts().rend(),
+                                   [](const auto& t) { return t.text.rfind("L  ", 0) == 0; });
+    ASSERT_NE(line, r.texts().rend()) << night;
     EXPECT_EQ(line->color, night ? engine::colors::kWhite : engine::colors::kBlack) << night;
   }
 }

@@ -411,13 +411,17 @@ void SdlRenderer::compositeLightMap(const Rect& dest) {
       preLit ? std::span<const TexelRect>(light_.litRuns()) : std::span<const TexelRect>(&whole, 1);
   // Straight into pixels where it can: SDL's software blit of a stretched, multiplying texture
   // costs several times more.
-  SDL_Surface* direct = directSurface();
+  SDL_FRect zoom;  // x, y: the offset of render coordinates; w, h: their scale
+  SDL_Surface* direct = directSurface(zoom);
   if (direct) SDL_RenderFlush(renderer_);
+  auto onSurface = [&](const SDL_FRect& r) {
+    return SDL_FRect{(r.x + zoom.x) * zoom.w, (r.y + zoom.y) * zoom.h, r.w * zoom.w, r.h * zoom.h};
+  };
   const float kx = dst.w / static_cast<float>(lightW), ky = dst.h / static_cast<float>(lightH);
   for (const TexelRect& part : parts) {
     const SDL_FRect on{dst.x + part.x * kx, dst.y + part.y * ky, part.w * kx, part.h * ky};
     if (direct) {
-      light_.multiplyInto(direct, dst, on, by);
+      light_.multiplyInto(direct, onSurface(dst), onSurface(on), by);
       continue;
     }
     const SDL_Rect src{part.x, part.y, part.w, part.h};
@@ -425,17 +429,17 @@ void SdlRenderer::compositeLightMap(const Rect& dest) {
   }
 }
 
-SDL_Surface* SdlRenderer::directSurface() const {
-  if (surface_) return surface_;
-  if (!softwareWindow_ || SDL_GetRenderTarget(renderer_)) return nullptr;
+SDL_Surface* SdlRenderer::directSurface(SDL_FRect& toSurface) const {
+  if (!surface_ && (!softwareWindow_ || SDL_GetRenderTarget(renderer_))) return nullptr;
+  // A pixel of the surface from render coordinates: (p + viewport's corner) * scale.
   float scaleX = 1, scaleY = 1;
   SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
   SDL_Rect port;
   SDL_RenderGetViewport(renderer_, &port);
+  toSurface = {static_cast<float>(port.x), static_cast<float>(port.y), scaleX, scaleY};
+  if (surface_) return surface_;
   int w = 0, h = 0;
-  if (scaleX != 1 || scaleY != 1 || SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 ||
-      port.x != 0 || port.y != 0 || port.w != w || port.h != h)
-    return nullptr;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return nullptr;
   // The software renderer draws into the window's surface itself.
   SDL_Window* window = SDL_RenderGetWindow(renderer_);
   SDL_Surface* s = window ? SDL_GetWindowSurface(window) : nullptr;

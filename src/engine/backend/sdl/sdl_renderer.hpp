@@ -106,9 +106,10 @@ class SdlRenderer final : public Renderer {
             double covers = std::numeric_limits<double>::infinity());
   // Counts `pixels` covered by a picture drawn (already counted among the pictures).
   void countDrawn(double pixels);
-  // Nearest texels where the texture is drawn at one texel a pixel (no scale, no turn, the
-  // target itself unscaled, its top-left (x, y) on the pixel grid), where nearest and smooth
-  // filtering give the same pixels; the renderer's own filtering (smooth in a window) elsewhere.
+  // Nearest texels where each texel covers whole output pixels, its top-left (x, y) on their
+  // grid and no turn: a texture drawn at its own size on a surface the window zooms by a whole
+  // number (1, 2, 3: pixel art stays sharp), or at one texel an output pixel (text rendered at
+  // the window's zoom). The renderer's own filtering (smooth in a window) elsewhere.
   void filterFor(SDL_Texture* tex, float x, float y, double xscale, double yscale, double angleDeg);
   // The colour a draw gives, pre-lit: times the ambient while the world is drawn so.
   Color lit(Color c) const;
@@ -138,8 +139,9 @@ class SdlRenderer final : public Renderer {
   // lights into it and, in a window, sends what the composite will read to the texture.
   void paintLightPicture();
   // Pixels the composite may write straight into: the offscreen surface, or the window's own
-  // under SDL's software renderer drawing onto the window one texel a pixel; else null.
-  SDL_Surface* directSurface() const;
+  // under SDL's software renderer drawing onto the window; else null. `toSurface` is set to
+  // map a rectangle in render coordinates onto its pixels (the window may zoom the surface).
+  SDL_Surface* directSurface(SDL_FRect& toSurface) const;
 
   // The kept backdrop (sdl_backdrop.cpp). Whether it may be kept: a window's own surface,
   // whole and one texel a pixel.
