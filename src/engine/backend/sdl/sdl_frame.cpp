@@ -92,6 +92,10 @@ bool SdlRenderer::cull(float left, float top, float right, float bottom, double 
 }
 
 void SdlRenderer::countDrawn(double pixels) {
+  // In the output's pixels: the window may zoom the surface it draws on.
+  float scaleX = 1, scaleY = 1;
+  SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
+  pixels *= static_cast<double>(scaleX) * scaleY;
   counts_.pixels += pixels;
   if (!backdrop_.inside) return;
   ++counts_.backdrop;

@@ -36,8 +36,9 @@ class SpriteBank;
 // What one frame put before SDL: every picture asked for (a sprite, a part of one, a line of
 // text, two triangles of a batch) and those of them left out for lying wholly off the target,
 // with the pixels of the target those drawn cover (each picture's box clipped to the target; a
-// turned one's as large as its own size at most; a triangle its own area): what filling the
-// frame asks of the renderer, the light map's composite left out. Of those drawn, the
+// turned one's as large as its own size at most; a triangle its own area), in the output's
+// pixels where the window zooms the target: what filling the frame asks of the renderer, the
+// light map's composite left out. Of those drawn, the
 // backdrop's (between beginBackdrop and endBackdrop, its kept picture included) are counted
 // apart too.
 struct DrawCounts {
