@@ -14,6 +14,7 @@
 #include "battlefield/crate.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/field_weather.hpp"
+#include "battlefield/own_campaigns.hpp"
 #include "battlefield/scenery.hpp"
 #include "core/depths.hpp"
 #include "core/unit_types.hpp"
@@ -105,11 +106,7 @@ void BattleController::sizeView(double fieldWidthPx) {
   presentation.prevDeviceHeight = window.height();
 }
 
-void BattleController::onCreate() {
-  Ironmire& game = ironmire(*this);
-  Battle& battle = game.battle();
-  engine::Scene& s = scene();
-  depth = depth::kController;
+void BattleController::publishParts(Ironmire& game, Battle& battle) {
   parts_.controller = this;
   parts_.calls = this;
   parts_.battle = &battle;
@@ -125,24 +122,19 @@ void BattleController::onCreate() {
   game.state().battleParts = &parts_;
   owner_ = &game;
   battle_ = &battle;
+}
 
-  // The level is read before anything is sized or built: its width decides the view.
-  const Folders& folders = game.folders();
-  const bool haveLevelFile = !folders.noMaps && std::filesystem::exists(folders.maps);
-  LevelLoad load;
-  if (haveLevelFile) load = loadLevel(folders.maps, game.state().Campaign, game.state().Map);
-  sizeView(load.level && !load.fault ? load.level->widthBlocks * kBlockPx : 0);
-  indexField();
-
-  battle.reset();  // the lists start empty; every battle starts from the reset values
-
-  const int second = s.stepsPerSecond();
+void BattleController::startTimers() {
+  const int second = scene().stepsPerSecond();
   setTimer(kClock, second);
   setTimer(kCrate, kCrateFirstSteps);
   setTimer(kIncome, kIncomePeriodSteps);
   setTimer(kHint, second);
   setTimer(kFrontRefresh, kFrontRefreshFirstSteps);
+}
 
+void BattleController::createLook(Ironmire& game) {
+  engine::Scene& s = scene();
   field.background = s.create<BackgroundBattle>(0, 0).id();
   // The sky, mountains, hills and far clouds lie behind every field object: the renderer's
   // backdrop, which it may keep as one picture or send on early as the pixels' bulk.
@@ -166,25 +158,37 @@ void BattleController::onCreate() {
   parts_.effects = effects.get();
   s.create<ParticleLayer>(0, 0, false);
   s.create<ParticleLayer>(0, 0, true);
+}
 
+bool BattleController::buildLevel(Ironmire& game, const LevelLoad& load, bool haveLevelFile,
+                                  int ownLevels) {
+  engine::Scene& s = scene();
   level.treeChance = level.rockChance = level.flowersChance = 0.5;
-
   if (haveLevelFile) {
     if (load.fault) {
       // A level that cannot be used: the battle does not start; the menu shows why.
       level.levelFault = load.fault->text();
       game.state().lastError = level.levelFault;
       game.gotoScene(kSceneMainMenu);
-      return;
+      return false;
     }
     if (load.level) generate_battlefield_json(s, level, *load.level);
-    const LevelCounts counts = loadCampaignLevelCounts(folders.maps);
-    const int campaign = game.state().Campaign;
-    if (campaign >= 0 && campaign < static_cast<int>(counts.levelsPerCampaign.size()))
-      level.lastLevel = counts.levelsPerCampaign[static_cast<std::size_t>(campaign)] - 1;
+    int levels = ownLevels;
+    if (game.state().ownCampaignFile.empty()) {
+      const LevelCounts counts = loadCampaignLevelCounts(game.folders().maps);
+      const int campaign = game.state().Campaign;
+      if (campaign >= 0 && campaign < static_cast<int>(counts.levelsPerCampaign.size()))
+        levels = counts.levelsPerCampaign[static_cast<std::size_t>(campaign)];
+    }
+    // A campaign ends at its last level, and at the 25th of a longer file.
+    level.lastLevel = std::min(levels, kMaxCampaignLevels) - 1;
   }
   if (auto* w = s.get<WeatherController>(field.weather)) w->rainChance = level.rainChance;
+  return true;
+}
 
+void BattleController::createFurniture(Ironmire& game) {
+  engine::Scene& s = scene();
   auto& title = s.create<MissionTitleFade>(s.view.width / 2, s.view.height / 2, level.levelName);
   if (tutorial_banner(s)) title.clearOfTopPx = tutorial_box_bottom(game);
 
@@ -206,17 +210,48 @@ void BattleController::onCreate() {
   }
 
   createPanes();
+  createControlPoints();
+}
 
-  {
-    auto& mine = s.create<ControlPoint>(0, 0);
-    mine.setOwner(kPlayer);
-    mine.y = ground - (mine.sprite ? mine.sprite->height : 64);
-    field.playerControlPoint = mine.id();
-    auto& theirs = s.create<ControlPoint>(s.width - kControlPointWidthPx, 0);
-    theirs.setOwner(kComputer);
-    theirs.y = mine.y;
-    field.enemyControlPoint = theirs.id();
-  }
+void BattleController::createControlPoints() {
+  engine::Scene& s = scene();
+  auto& mine = s.create<ControlPoint>(0, 0);
+  mine.setOwner(kPlayer);
+  mine.y = groundY() - (mine.sprite ? mine.sprite->height : 64);
+  field.playerControlPoint = mine.id();
+  auto& theirs = s.create<ControlPoint>(s.width - kControlPointWidthPx, 0);
+  theirs.setOwner(kComputer);
+  theirs.y = mine.y;
+  field.enemyControlPoint = theirs.id();
+}
+
+void BattleController::onCreate() {
+  Ironmire& game = ironmire(*this);
+  Battle& battle = game.battle();
+  engine::Scene& s = scene();
+  depth = depth::kController;
+  publishParts(game, battle);
+
+  // The level is read before anything is sized or built: its width decides the view.
+  const Folders& folders = game.folders();
+  // A campaign of the player's own is read from its file under that file's bounds.
+  const std::filesystem::path& ownFile = game.state().ownCampaignFile;
+  const bool haveLevelFile =
+      !ownFile.empty() || (!folders.noMaps && std::filesystem::exists(folders.maps));
+  LevelLoad load;
+  int ownLevels = 0;
+  if (!ownFile.empty())
+    load = load_own_level(ownFile, game.state().Map, &ownLevels);
+  else if (haveLevelFile)
+    load = loadLevel(folders.maps, game.state().Campaign, game.state().Map);
+  sizeView(load.level && !load.fault ? load.level->widthBlocks * kBlockPx : 0);
+  indexField();
+
+  battle.reset();  // the lists start empty; every battle starts from the reset values
+  startTimers();
+  createLook(game);
+  if (!buildLevel(game, load, haveLevelFile, ownLevels)) return;
+  createFurniture(game);
 
   createEndButtons();
   createSpawnRow();
@@ -400,9 +435,16 @@ void BattleController::finish_level(bool toMenu) {
   Battle& battle = *battle_;
   const BattleFlow& flow = battle.flow;
   if (flow.winner == kPlayer) {
-    save_progress(game.folders().save, st.Campaign, st.Map);
     const int seconds = flow.cntMinutes * 60 + flow.cntTens * 10 + flow.cntSeconds;
-    save_record(game.folders().save, st.Campaign, st.Map, {seconds, battle.kills, battle.deaths});
+    const LevelRecord win{seconds, battle.kills, battle.deaths};
+    if (!st.ownCampaignFile.empty()) {
+      const std::string name = st.ownCampaignFile.filename().string();
+      save_own_progress(game.folders().save, name, st.Map);
+      save_own_record(game.folders().save, name, st.Map, win);
+    } else {
+      save_progress(game.folders().save, st.Campaign, st.Map);
+      save_record(game.folders().save, st.Campaign, st.Map, win);
+    }
   }
   battle.noteTime();
   if (toMenu || st.Map >= level.lastLevel) {

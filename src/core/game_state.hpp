@@ -2,6 +2,7 @@
 // chosen). One plain struct owned by the Ironmire game object; no globals.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "core/battle_parts.hpp"
@@ -33,6 +34,10 @@ struct GameState {
   int Map = 0;
   int Difficulty = 1;
   std::string DifName = "Normal";
+  // A campaign of the player's own: its level file (in levels/ of the save folder), whose one
+  // campaign is fought by the rules of the shipped campaign `Campaign` (kOwnCampaignRules);
+  // progress and records go under the file's name. Empty for the shipped campaigns.
+  std::filesystem::path ownCampaignFile;
 
   // A fault that sent the player back (a level that could not be used); the menu shows it.
   std::string lastError;
@@ -45,8 +50,13 @@ struct GameState {
 // The display names of the difficulties, by Difficulty (0 Easy to 3 Extreme).
 inline constexpr const char* kDifficultyNames[] = {"Easy", "Normal", "Hard", "Extreme"};
 
+// The shipped campaign whose rules a campaign of the player's own is fought by: every kind can
+// join, in the swamp, to the later campaigns' music.
+inline constexpr int kOwnCampaignRules = 3;
+
 // Chooses the battle to fight, as the menu's "Start Game" does. `difficulty` is 0 to 3.
 inline void choose_level(GameState& state, int campaign, int map, int difficulty) {
+  state.ownCampaignFile.clear();
   state.Campaign = campaign;
   state.Map = map;
   state.Difficulty = difficulty;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 
 #include "support/temp_dir.hpp"
@@ -479,10 +481,46 @@ TEST(CheckLevelFile, TheFileHoldsFiveCampaignsOfLevels) {
             "maps.json: campaign 1: holds no levels\n"
             "maps.json: campaign 3: must be an array of level objects\n");
 
-  // Campaigns may be shorter than the menu's grid: the game uses the real count.
-  json longer = fiveCampaigns();
-  for (int i = 0; i < 30; ++i) longer["default"][0].push_back(minimalLevel());
-  EXPECT_TRUE(checkLevelDocument(longer, "maps.json").empty());
+  // A campaign may be shorter than 25 levels (the game uses the real count), not longer.
+  json full = fiveCampaigns();
+  for (int i = 1; i < kMaxCampaignLevels; ++i) full["default"][0].push_back(minimalLevel());
+  EXPECT_TRUE(checkLevelDocument(full, "maps.json").empty());
+  full["default"][0].push_back(minimalLevel());
+  EXPECT_EQ(allTexts(checkLevelDocument(full, "maps.json")),
+            "maps.json: campaign 0: holds 26 levels; a campaign has 25 at most\n");
+}
+
+// The closing words stand on the level whose win ends the campaign: its last, or the 25th of a
+// longer one.
+TEST(CheckLevelFile, AClosingStandsOnlyOnTheCampaignsLastLevel) {
+  json doc = fiveCampaigns();
+  doc["default"][1].push_back(minimalLevel());
+  doc["default"][1][1]["closing"] = "The war is over.";
+  doc["default"][2][0]["closing"] = "One level: its first is its last.";
+  EXPECT_TRUE(checkLevelDocument(doc, "maps.json").empty());
+  doc["default"][1][0]["closing"] = "Too soon.";
+  doc["default"][3][0]["closing"] = 3;
+  EXPECT_EQ(allTexts(checkLevelDocument(doc, "maps.json")),
+            "maps.json: campaign 1, level 0: \"closing\": only the campaign's last level (1) has "
+            "one: it is shown when that level is won\n"
+            "maps.json: campaign 3, level 0: \"closing\": must be a string\n");
+  const LevelLoad last = levelFromDocument(doc, "maps.json", 1, 1);
+  ASSERT_TRUE(last.level);
+  EXPECT_EQ(last.level->closing, "The war is over.");
+}
+
+// A file of the player's own holds one campaign, checked by every rule of the shipped file.
+TEST(CheckLevelFile, AFileOfOnesOwnHoldsOneCampaign) {
+  const json one = {{"default", {{minimalLevel(), minimalLevel()}}}};
+  EXPECT_TRUE(checkLevelDocument(one, "mine.json", LevelFileKind::kOwnCampaign).empty());
+  EXPECT_EQ(allTexts(checkLevelDocument(fiveCampaigns(), "mine.json", LevelFileKind::kOwnCampaign)),
+            "mine.json: \"default\": holds 5 campaigns; a campaign of your own is a file of one\n");
+  json bad = one;
+  bad["default"][0][1]["width"] = 12;
+  bad["default"][0][1]["trenches"] = {4};
+  EXPECT_EQ(allTexts(checkLevelDocument(bad, "mine.json", LevelFileKind::kOwnCampaign)),
+            "mine.json: campaign 0, level 1: \"width\": must be at least 20 blocks, or the "
+            "control points at the two ends overlap\n");
 }
 
 TEST(CheckLevelFile, MissingAndMalformedFilesAreOneFaultEach) {
@@ -545,22 +583,30 @@ TEST(ShippedLevels, FiveCampaignsOfFieldsThatGrow) {
   const LevelCounts counts = loadCampaignLevelCounts(kShippedMaps);
   ASSERT_FALSE(counts.fault) << counts.fault->text();
   ASSERT_EQ(counts.levelsPerCampaign.size(), static_cast<std::size_t>(kCampaignCount));
-  const std::vector<std::string> profiles = {"default", "infantry", "armour",   "artillery",
-                                             "air",     "balanced", "pioneers", "air_pioneers"};
+  std::ifstream aiFile(fs::path(IRONMIRE_SOURCE_DIR) / "data" / "ai_types.json");
+  const json profiles = json::parse(aiFile);
+  std::set<std::string> played;
   int widest = 0;
   for (int c = 0; c < kCampaignCount; ++c) {
-    EXPECT_GE(counts.levelsPerCampaign[c], 3) << "campaign " << c;
+    EXPECT_EQ(counts.levelsPerCampaign[c], 25) << "campaign " << c;
     int previousWidth = 0;
+    std::set<std::string> campaignProfiles;
     for (int l = 0; l < counts.levelsPerCampaign[c]; ++l) {
       const LevelLoad load = loadLevel(kShippedMaps, c, l);
       ASSERT_TRUE(load.level) << load.fault->text();
       const LevelData& level = *load.level;
       const std::string where = "campaign " + std::to_string(c) + ", level " + std::to_string(l);
-      EXPECT_GE(level.widthBlocks, previousWidth) << where;
+      EXPECT_GT(level.widthBlocks, previousWidth) << where;
       previousWidth = level.widthBlocks;
       widest = std::max(widest, level.widthBlocks);
-      EXPECT_NE(std::find(profiles.begin(), profiles.end(), level.aiType), profiles.end())
-          << where << " plays " << level.aiType;
+      EXPECT_TRUE(profiles.contains(level.aiType)) << where << " plays " << level.aiType;
+      campaignProfiles.insert(level.aiType);
+      EXPECT_FALSE(level.name.empty()) << where;
+      EXPECT_TRUE(level.description && !level.description->empty()) << where;
+      // Each campaign's first level is open from the start: it says what is new.
+      if (l == 0) {
+        EXPECT_TRUE(level.tutorial || level.tip) << where;
+      }
       // Roosts and broken trenches wait for engineers, who serve from campaign 3 on.
       if (c < 3 || !level.allowElite) {
         EXPECT_TRUE(level.mortarRoost.empty() && level.gunRoost.empty() &&
@@ -568,15 +614,39 @@ TEST(ShippedLevels, FiveCampaignsOfFieldsThatGrow) {
             << where;
       }
     }
+    // Each campaign has an enemy of its own: no profile plays in two campaigns.
+    for (const std::string& name : campaignProfiles) {
+      EXPECT_TRUE(played.insert(name).second) << name << " plays again in campaign " << c;
+    }
   }
   const LevelLoad first = loadLevel(kShippedMaps, 0, 0);
   ASSERT_TRUE(first.level);
+  EXPECT_TRUE(first.level->tutorial);
   EXPECT_LE(first.level->widthBlocks, 50);
   EXPECT_LE(first.level->trenches.size(), 3u);
   EXPECT_EQ(first.level->allowTank + first.level->allowArt + first.level->allowElite, 0);
   const LevelLoad last = loadLevel(kShippedMaps, 4, counts.levelsPerCampaign[4] - 1);
   ASSERT_TRUE(last.level);
   EXPECT_EQ(last.level->widthBlocks, widest);
+}
+
+// A level's layout is everything but its words, its opponent and its money: no two levels of
+// the game share one.
+TEST(ShippedLevels, NoTwoLevelsShareALayout) {
+  std::ifstream file(kShippedMaps);
+  const json doc = json::parse(file);
+  std::map<std::string, std::string> seen;
+  for (std::size_t c = 0; c < doc["default"].size(); ++c) {
+    for (std::size_t l = 0; l < doc["default"][c].size(); ++l) {
+      json layout = doc["default"][c][l];
+      for (const char* words : {"name", "description", "desc", "tip", "closing", "aiType",
+                                "pResourceBonus", "eResourceBonus"})
+        layout.erase(words);
+      const std::string where = std::to_string(c) + ":" + std::to_string(l);
+      const auto [at, fresh] = seen.emplace(layout.dump(), where);
+      EXPECT_TRUE(fresh) << where << " has the layout of " << at->second;
+    }
+  }
 }
 
 }  // namespace
