@@ -25,15 +25,18 @@ class UnitBoxes;
 class BattleEffects;
 class BattleController;
 class GroundProbe;
+class SoundBoard;
 class LeftController;
 class ComputerController;
 
-// What a unit is given at its creation: the battle it belongs to (never null) and that battle's
-// parts (null outside a battle). The unit keeps both and reaches its battle through them alone;
-// the scene layer makes the post (unit_post in shell/ironmire.hpp) as it creates the unit.
+// What a unit is given at its creation: the battle it belongs to (never null), that battle's
+// parts (null outside a battle) and the sound board it plays through (never null). The unit
+// keeps them and reaches its battle and the sound through them alone; the scene layer makes the
+// post (unit_post in shell/ironmire.hpp) as it creates the unit.
 struct UnitPost {
   Battle* battle = nullptr;
   BattleParts* parts = nullptr;
+  SoundBoard* sounds = nullptr;
 };
 
 struct BattleParts {

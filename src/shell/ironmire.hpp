@@ -15,6 +15,7 @@
 #include "engine/core/game.hpp"
 #include "engine/core/instance.hpp"
 #include "engine/core/scene.hpp"
+#include "shell/sound.hpp"
 
 namespace ironmire {
 
@@ -84,6 +85,9 @@ class Ironmire : public engine::Game {
   SaveNotice& saveNotice() { return saveNotice_; }
   const SaveNotice& saveNotice() const { return saveNotice_; }
 
+  // The sound board every unit, shell, blast and field piece is given at its creation.
+  SoundBoard& sounds() { return sounds_; }
+
  protected:
   void onRestartGame() override;
 
@@ -97,6 +101,7 @@ class Ironmire : public engine::Game {
   Folders folders_;
   std::set<std::string> warned_;
   SaveNotice saveNotice_;
+  GameSounds sounds_{*this};
 };
 
 // The game object, from any instance of the game.
@@ -115,10 +120,11 @@ inline BattleParts* battle_parts(const engine::Instance& inst) {
 inline BattleParts* battle_parts(const engine::Scene& scene) {
   return ironmire_of(scene).state().battleParts;
 }
-// What a unit created in `scene` is given: the game's battle and its parts (null outside one).
+// What a unit created in `scene` is given: the game's battle, its parts (null outside one) and
+// the game's sound board.
 inline UnitPost unit_post(const engine::Scene& scene) {
   Ironmire& game = ironmire_of(scene);
-  return {&game.battle(), game.state().battleParts};
+  return {&game.battle(), game.state().battleParts, &game.sounds()};
 }
 // The battle's particle effects from its parts; null outside a battle and before the battle
 // controller has made them (just before the field is built).

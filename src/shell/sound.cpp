@@ -17,6 +17,13 @@ engine::VoiceId audio_play_if_not_playing(Ironmire& game, std::string_view sound
   return play_sfx(game, sound, priority, loop);
 }
 
+engine::VoiceId GameSounds::play(std::string_view sound, int priority, bool loop) {
+  return play_sfx(game_, sound, priority, loop);
+}
+engine::VoiceId GameSounds::playIfNotPlaying(std::string_view sound, int priority, bool loop) {
+  return audio_play_if_not_playing(game_, sound, priority, loop);
+}
+
 engine::VoiceId play_music(Ironmire& game, std::string_view piece, bool loop) {
   if (game.state().Music != 1 || game.audio().isPlaying(piece)) return 0;
   return game.audio().play(piece, loop, sound_priority::kMusic);

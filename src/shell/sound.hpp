@@ -1,26 +1,18 @@
 // Playing the game's sound effects and music: every effect goes through here so the sound
-// setting is honoured in one place, and every piece of music so the music setting is.
-// Priorities: music above everything, interface sounds above battle noise, stings above shots.
+// setting is honoured in one place, and every piece of music so the music setting is. The
+// priorities are in core/sound_board.hpp.
 #pragma once
 
 #include <array>
 #include <string>
 #include <string_view>
 
+#include "core/sound_board.hpp"
 #include "engine/audio/audio.hpp"
 
 namespace ironmire {
 
 class Ironmire;
-
-namespace sound_priority {
-inline constexpr int kShot = 10;
-inline constexpr int kUnit = 20;  // spawns, flames, engines
-inline constexpr int kBlast = 30;
-inline constexpr int kSting = 60;  // trench won and lost, defeat
-inline constexpr int kInterface = 80;
-inline constexpr int kMusic = 100;  // a full mixer never drops the music for an effect
-}  // namespace sound_priority
 
 // The main menu's theme (assets/music.json).
 inline constexpr std::string_view kMenuTheme = "mus_menu_theme";
@@ -42,6 +34,19 @@ engine::VoiceId play_sfx(Ironmire& game, std::string_view sound, int priority, b
 // Plays the sound unless a voice of it is already playing.
 engine::VoiceId audio_play_if_not_playing(Ironmire& game, std::string_view sound, int priority,
                                           bool loop = false);
+
+// The game's sound board, which the scene layer hands to the objects it creates: play_sfx and
+// audio_play_if_not_playing on the game.
+class GameSounds final : public SoundBoard {
+ public:
+  explicit GameSounds(Ironmire& game) : game_(game) {}
+  engine::VoiceId play(std::string_view sound, int priority, bool loop = false) override;
+  engine::VoiceId playIfNotPlaying(std::string_view sound, int priority,
+                                   bool loop = false) override;
+
+ private:
+  Ironmire& game_;
+};
 
 // Starts a piece of music, looping unless `loop` is false, unless music is switched off
 // (`Music` 0) or it already plays. Returns the new voice (0 when nothing started). The sound

@@ -42,9 +42,8 @@ void Aircraft::createAircraft(UnitKind kind, const char* stem) {
   dieArt_ = game().sprite(art + "_die");
   propellerSpeed_ = imageSpeed;
   setTimer(kShotCheck, checkShoot);
-  Ironmire& game = ironmire(*this);
   if (player()) {
-    audio_play_if_not_playing(game, "snd_aircraft_engine", sound_priority::kUnit);
+    sounds().playIfNotPlaying("snd_aircraft_engine", sound_priority::kUnit);
     start_battle_on_first_unit(*this);
   }
   Token::onCreate();
@@ -87,7 +86,7 @@ void Aircraft::onEndStep() {
     y = startY;  // undoes the base's ground following
     return;
   }
-  audio_play_if_not_playing(ironmire(*this), "snd_crash", sound_priority::kBlast);
+  sounds().playIfNotPlaying("snd_crash", sound_priority::kBlast);
   create_crashing_plane(*this, player() ? kPlayer : kComputer);
   scene().destroy(*this);
 }
@@ -112,13 +111,12 @@ void Biplane::shotCheck() {
   // The player's gun aims a little above the target's feet, the computer's at them.
   const double aimY = player() ? target->y - kCoverRisePx : target->y;
   if (scene().collisionLine({x, y}, {target->x, aimY}, Ground::kType, true)) return;
-  Ironmire& game = ironmire(*this);
-  engine::Random& random = game.random();
+  engine::Random& random = game().random();
   if (random.wholeUpTo(6) != 1) {
     target->tokenHealth -= 4 + std::round(random.realUpTo(6));
     target->bleed();
   }
-  audio_play_if_not_playing(game, "snd_aircraft_gun", sound_priority::kShot);
+  sounds().playIfNotPlaying("snd_aircraft_gun", sound_priority::kShot);
   const double along = headingRight() ? kMuzzleOffsetPx : -kMuzzleOffsetPx;
   if (BattleEffects* fx = effects())
     fx->P_System.emit(x + along, y + kMuzzleOffsetPx, fx->Part_muzzle, kParticlesPerShot);

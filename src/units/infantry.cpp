@@ -37,17 +37,18 @@ constexpr double kSniperTrenchReachPx = 16;
 
 }  // namespace
 
-void soldier_shoot_sfx(Ironmire& game) {
-  const auto roll = game.random().wholeUpTo(3);
+void soldier_shoot_sfx(const Token& shooter) {
+  const auto roll = shooter.game().random().wholeUpTo(3);
   const char* shot = roll == 0   ? "snd_rifle_shot1"
                      : roll == 1 ? "snd_rifle_shot2"
                                  : "snd_rifle_shot3";
-  audio_play_if_not_playing(game, shot, sound_priority::kShot);
+  shooter.sounds().playIfNotPlaying(shot, sound_priority::kShot);
 }
 
-void sniper_shoot_sfx(Ironmire& game) {
-  play_sfx(game, game.random().wholeUpTo(2) == 0 ? "snd_sniper_shot1" : "snd_sniper_shot2",
-           sound_priority::kShot);
+void sniper_shoot_sfx(const Token& shooter) {
+  shooter.sounds().play(
+      shooter.game().random().wholeUpTo(2) == 0 ? "snd_sniper_shot1" : "snd_sniper_shot2",
+      sound_priority::kShot);
 }
 
 // --- shared infantry ----------------------------------------------------------------------
@@ -66,10 +67,9 @@ void Infantry::createInfantry(UnitKind kind, bool joinsInfantryQueue, bool shotT
   show(art_.walk);
   imageSpeed = 0;
   if (shotTimer) setTimer(kShotCheck, checkShoot);
-  Ironmire& game = ironmire(*this);
   if (player()) {
-    play_sfx(game, kind == UnitKind::Flamethrower ? "snd_spawn_flamethrower" : "snd_spawn_infantry",
-             sound_priority::kUnit);
+    sounds().play(kind == UnitKind::Flamethrower ? "snd_spawn_flamethrower" : "snd_spawn_infantry",
+                  sound_priority::kUnit);
     start_battle_on_first_unit(*this);
   }
   Token::onCreate();
@@ -148,17 +148,16 @@ void Infantry::rifleShot() {
   Token* target = enemyFrontUnit();
   if (!target || target->tokenHealth <= 0) return;
   if (cornfield_blocks_shot(scene(), x, target->x, groundY())) return;
-  Ironmire& game = ironmire(*this);
   // The computer's rifleman is heard at every check that finds a live, visible target.
-  if (!player() && isA(Soldier::kComputerType)) soldier_shoot_sfx(game);
+  if (!player() && isA(Soldier::kComputerType)) soldier_shoot_sfx(*this);
   if (inTrench == 0 && target->inTrench == 1) x += moveSpeed * ahead();
   if (scene().collisionLine(muzzle(), {target->x, target->y}, Ground::kType, true)) return;
-  engine::Random& random = game.random();
+  engine::Random& random = game().random();
   if (random.wholeUpTo(6) != 1) {
     target->tokenHealth -= 7 + std::round(random.realUpTo(6));
     target->bleed();
   }
-  soldier_shoot_sfx(game);
+  soldier_shoot_sfx(*this);
   muzzleFlash();
   canFire = 0;
   setTimer(kReload, fireRate);
@@ -252,9 +251,8 @@ Token* Sniper::target() const {
 }
 
 void Sniper::shoot(Token& target) {
-  Ironmire& game = ironmire(*this);
-  sniper_shoot_sfx(game);
-  engine::Random& random = game.random();
+  sniper_shoot_sfx(*this);
+  engine::Random& random = game().random();
   const bool clear = !scene().collisionLine(muzzle(), {target.x, target.y}, Ground::kType, true);
   if (clear && std::round(random.realUpTo(20)) != 1) {
     target.tokenHealth -= 15 + std::round(random.realUpTo(15));
@@ -381,7 +379,7 @@ void Flamethrower::flameCheck() {
   if (BattleEffects* fx = effects())
     fx->P_System_Back.stream(jet_, player() ? &fx->Part_PFlame : &fx->Part_EFlame,
                              kFlameParticlesPerStep);
-  audio_play_if_not_playing(ironmire(*this), "snd_flame", sound_priority::kUnit);
+  sounds().playIfNotPlaying("snd_flame", sound_priority::kUnit);
 }
 
 void Flamethrower::onTimer(int timer) {

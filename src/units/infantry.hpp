@@ -8,8 +8,6 @@
 
 namespace ironmire {
 
-class Ironmire;
-
 class Infantry : public Token {
  public:
   using Token::Token;
@@ -131,7 +129,7 @@ class FlameAoe final : public engine::Instance {
 
 // Shot sounds: the rifle (one of three, 1/4, 1/4, 1/2, unless that one is playing) and the
 // sniper's (one of two, 1/3 and 2/3, always).
-void soldier_shoot_sfx(Ironmire& game);
-void sniper_shoot_sfx(Ironmire& game);
+void soldier_shoot_sfx(const Token& shooter);
+void sniper_shoot_sfx(const Token& shooter);
 
 }  // namespace ironmire

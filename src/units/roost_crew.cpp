@@ -103,7 +103,7 @@ void RoostCrew::onCreate() {
   const double w = site ? site->width() : 64;
   const double left = site ? site->left() : x;
   scene().create<TextPop>(left + w / 2, y - h - kPopAbovePx, "Roost built!", crewColour(player()));
-  play_sfx(ironmire(*this), "snd_roost_built", sound_priority::kSting);
+  sounds().play("snd_roost_built", sound_priority::kSting);
   Token::onCreate();
   // Over the roost's blocks, whichever way the roost faces.
   if (site) imageXScale = site->imageXScale;
@@ -118,7 +118,7 @@ void RoostCrew::onStep() {
     scene().create<TextPop>(site->left() + site->width() / 2, site->y - h - kPopAbovePx,
                             "Roost destroyed!", crewColour(player()));
   }
-  play_sfx(ironmire(*this), "snd_roost_destroyed", sound_priority::kBlast);
+  sounds().play("snd_roost_destroyed", sound_priority::kBlast);
   scene().destroy(*this);
 }
 

@@ -10,6 +10,7 @@
 #include "battlefield/ground_probe.hpp"
 #include "core/battle.hpp"
 #include "core/battle_parts.hpp"
+#include "core/sound_board.hpp"
 #include "core/unit_types.hpp"
 #include "engine/core/instance.hpp"
 #include "units/unit_stats.hpp"
@@ -22,7 +23,8 @@ class Trench;
 class Token : public engine::Instance {
  public:
   // A unit belongs to the battle it was given at its creation.
-  explicit Token(const UnitPost& post) : battle_(post.battle), parts_(post.parts) {}
+  explicit Token(const UnitPost& post)
+      : battle_(post.battle), parts_(post.parts), sounds_(post.sounds) {}
 
   enum Timer { kReload = 0, kShotCheck = 1, kHealthBar = 11 };
 
@@ -55,6 +57,10 @@ class Token : public engine::Instance {
   BattleParts* parts() const { return parts_; }  // null outside a battle
   // The battle's particle effects; null outside a battle.
   BattleEffects* effects() const;
+  // The sound board the unit plays through.
+  SoundBoard& sounds() const { return *sounds_; }
+  // What the unit gives the things it makes (shells, blasts, flames): its battle and sound.
+  UnitPost post() const { return {battle_, parts_, sounds_}; }
 
   // --- the side ---------------------------------------------------------------------------
   bool player() const { return isA(kPTokenType); }
@@ -125,6 +131,7 @@ class Token : public engine::Instance {
  private:
   Battle* battle_;
   BattleParts* parts_;
+  SoundBoard* sounds_;
   std::optional<UnitKind> kind_;
 
   void followGround(bool fellFirst);

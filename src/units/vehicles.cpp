@@ -39,7 +39,7 @@ void Vehicle::createVehicle(UnitKind kind, const char* family, const char* spawn
   bunkerWidthPx_ = bunker ? bunker->width : bunkerWidthPx_;
   if (BattleEffects* fx = effects()) dirt_ = fx->P_System_Back.createEmitter();
   if (player()) {
-    play_sfx(ironmire(*this), spawnSound, sound_priority::kUnit);
+    sounds().play(spawnSound, sound_priority::kUnit);
     start_battle_on_first_unit(*this);
   }
   Token::onCreate();
@@ -93,7 +93,7 @@ void Vehicle::onEndStep() {
 }
 
 void Vehicle::onDestroy() {
-  if (player()) play_sfx(ironmire(*this), "snd_wreck", sound_priority::kBlast);
+  if (player()) sounds().play("snd_wreck", sound_priority::kBlast);
   scene().create<VehicleExplosion>(x, y, bounds(), explosionPerStep_);
   if (BattleEffects* fx = effects()) fx->P_System_Back.destroyEmitter(dirt_);
   Token::onDestroy();
@@ -152,7 +152,7 @@ void Tank::fire() {
   const engine::Vec2 m = muzzle();
   TankShell::fire(scene(), player() ? kPlayer : kComputer, m.x, m.y);
   muzzleFlash();
-  play_sfx(ironmire(*this), "snd_tank_fire", sound_priority::kShot);
+  sounds().play("snd_tank_fire", sound_priority::kShot);
   canFire = 0;
   setTimer(kReload, fireRate);
 }
@@ -173,20 +173,19 @@ void GunTank::machineGun() {
   Token* target = enemyFrontUnit();
   if (!target || target->tokenHealth <= 0) return;
   if (cornfield_blocks_shot(scene(), x, target->x, groundY())) return;
-  Ironmire& game = ironmire(*this);
   // The computer's gun is heard at every check that finds a live, visible target.
-  if (!player()) audio_play_if_not_playing(game, "snd_machine_gun", sound_priority::kShot);
+  if (!player()) sounds().playIfNotPlaying("snd_machine_gun", sound_priority::kShot);
   if (inTrench == 0 && target->inTrench == 1) x += moveSpeed * ahead();
   const engine::Vec2 gun{x + 32 * ahead(), y - 34};
   const engine::Vec2 aim{target->x, player() ? target->y - 5 : target->y};
   if (scene().collisionLine(gun, aim, Ground::kType, true)) return;
-  engine::Random& random = game.random();
+  engine::Random& random = game().random();
   if (random.wholeUpTo(6) != 1) {
     target->tokenHealth -=
         player() ? 2 + std::round(random.realUpTo(2)) : 7 + std::round(random.realUpTo(6));
     target->bleed();
   }
-  audio_play_if_not_playing(game, "snd_machine_gun", sound_priority::kShot);
+  sounds().playIfNotPlaying("snd_machine_gun", sound_priority::kShot);
   muzzleFlash(kSmallArmsFlash);
   canFire = 0;
   setTimer(kReload, fireRate);
@@ -215,7 +214,7 @@ void Artillery::fire() {
   const engine::Vec2 m = muzzle();
   ArtillaryShell::fire(scene(), player() ? kPlayer : kComputer, m.x, m.y);
   muzzleFlash();
-  play_sfx(ironmire(*this), "snd_artillery_fire", sound_priority::kShot);
+  sounds().play("snd_artillery_fire", sound_priority::kShot);
   canFire = 0;
   setTimer(kReload, fireRate);
 }
