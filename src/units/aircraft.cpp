@@ -156,14 +156,14 @@ void BomberPlane::shotCheck() {
 
 void BomberPlane::dropBomb() {
   // The shell aims itself at creation; the bomb takes the bomber's motion speed instead.
-  if (TankShell* bomb = TankShell::fire(scene(), player() ? kPlayer : kComputer, x, y))
+  if (TankShell* bomb = TankShell::fire(post(), scene(), player() ? kPlayer : kComputer, x, y))
     bomb->setSpeed(0);
 }
 
 // --- crashing plane ------------------------------------------------------------------------
 CrashingPlane& create_crashing_plane(const Aircraft& plane, int side) {
   const double speed = side == kComputer ? -plane.startSpeed : plane.startSpeed;
-  auto& wreck = plane.scene().create<CrashingPlane>(plane.x, plane.y, side, speed);
+  auto& wreck = plane.scene().create<CrashingPlane>(plane.x, plane.y, plane.post(), side, speed);
   wreck.setSprite(plane.sprite);
   wreck.imageIndex = plane.imageIndex;
   wreck.imageSpeed = plane.imageSpeed;
@@ -193,7 +193,7 @@ void CrashingPlane::onStep() {
 void CrashingPlane::onDestroy() {
   // w carries the wreck's mirroring, as the plane's did.
   const double w = imageWidth(*this, 96) * (imageXScale < 0 ? -1 : 1);
-  for (const double dx : {0.0, -w / 4, w / 4}) scene().create<BlastRadius>(x + dx, y, owner);
+  for (const double dx : {0.0, -w / 4, w / 4}) scene().create<BlastRadius>(x + dx, y, post_, owner);
 }
 
 }  // namespace ironmire

@@ -72,9 +72,10 @@ class BomberPlane final : public Aircraft {
 class CrashingPlane final : public engine::Instance {
  public:
   static constexpr engine::ObjectType kType{"CrashingPlane"};
-  // owner: the side of the plane it was (kPlayer or kComputer); speed: px per step toward
-  // larger x.
-  CrashingPlane(int side, double speed) : owner(side), startSpeed(speed) {}
+  // post: the plane's; owner: the side of the plane it was (kPlayer or kComputer); speed: px
+  // per step toward larger x.
+  CrashingPlane(const UnitPost& post, int side, double speed)
+      : owner(side), startSpeed(speed), post_(post) {}
   void onCreate() override;
   void onStep() override;
   void onDestroy() override;
@@ -83,6 +84,9 @@ class CrashingPlane final : public engine::Instance {
   double startSpeed;
   double rotateDirection = 1;  // degrees turned per step, +1 or -1
   double gravitySpeed = 3;     // px fallen per step
+
+ private:
+  UnitPost post_;  // the plane's: its blasts belong to the plane's battle
 };
 
 // Makes the wreck of a plane going down for a side (kPlayer or kComputer): the plane's image,

@@ -42,15 +42,15 @@ void BlastRadius::onCreate() {
   setTimer(kArm, 1);
   setTimer(kDisarm, 2);
   setTimer(kEnd, kLifeSteps);
-  play_sfx(ironmire(*this), "snd_explosion", sound_priority::kBlast);
-  if (BattleEffects* fx = battle_effects(scene())) {
+  post_.sounds->play("snd_explosion", sound_priority::kBlast);
+  if (BattleEffects* fx = effects()) {
     emitter_ = fx->P_System.createEmitter();
     followWithEmitter();
     fx->P_System.stream(emitter_, &fx->Part_explo, kExplosionParticlesPerStep);
   }
   light_ = add_light(*this, LightShape::Round, x, y, engine::Color::hex(0xFFA040), 0.5);
   const double groundY = ground_line_y(scene().height);
-  scene().create<SmokeSource>(x, groundY);
+  scene().create<SmokeSource>(x, groundY, post_.parts);
   collideWith(Scenery::kType);
 }
 
@@ -61,7 +61,7 @@ const engine::ObjectType* BlastRadius::hurtType() const {
 }
 
 void BlastRadius::followWithEmitter() {
-  BattleEffects* fx = battle_effects(scene());
+  BattleEffects* fx = effects();
   if (!fx) return;
   const double w = sprite ? sprite->width : 128, h = sprite ? sprite->height : 96;
   fx->P_System.setRegion(emitter_, x - w / 4, x + w / 4, y - h / 4, y + h / 16,
@@ -98,7 +98,7 @@ void BlastRadius::onCollision(const engine::ObjectType& with, engine::Instance& 
 }
 
 void BlastRadius::onDestroy() {
-  if (BattleEffects* fx = battle_effects(scene())) fx->P_System.destroyEmitter(emitter_);
+  if (BattleEffects* fx = effects()) fx->P_System.destroyEmitter(emitter_);
   remove_light(*this, light_);
 }
 
@@ -123,7 +123,7 @@ void SmokeSource::onCreate() {
     s.destroy(*this);
     return;
   }
-  if (BattleEffects* fx = battle_effects(scene())) {
+  if (BattleEffects* fx = effects()) {
     smoke_ = fx->P_System_Back.createEmitter();
     fog_ = fx->P_System_Back.createEmitter();
     for (engine::EmitterId e : {smoke_, fog_})
@@ -147,7 +147,7 @@ void SmokeSource::onCollision(const engine::ObjectType&, engine::Instance&) {
 }
 
 void SmokeSource::onDestroy() {
-  if (BattleEffects* fx = battle_effects(scene())) {
+  if (BattleEffects* fx = effects()) {
     fx->P_System_Back.destroyEmitter(smoke_);
     fx->P_System_Back.destroyEmitter(fog_);
   }

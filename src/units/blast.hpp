@@ -3,6 +3,8 @@
 // (and goes out over water). Left by shells, dying flamethrowers and crashing planes.
 #pragma once
 
+#include "core/battle_parts.hpp"
+#include "core/sound_board.hpp"
 #include "engine/core/instance.hpp"
 #include "engine/gfx/light_map.hpp"
 #include "engine/particles/particle_system.hpp"
@@ -13,8 +15,9 @@ class BlastRadius final : public engine::Instance {
  public:
   static constexpr engine::ObjectType kType{"BlastRadius"};
   enum Timer { kArm = 0, kDisarm = 1, kEnd = 2 };
-  // type 1 hurts computer units, 2 player units, 0 nobody.
-  explicit BlastRadius(int hurts = 0) : type(hurts) {}
+  // type 1 hurts computer units, 2 player units, 0 nobody. The post gives the battle's effects
+  // and the sound board (as a unit's does: the blast belongs to the battle it was made in).
+  explicit BlastRadius(const UnitPost& post, int hurts = 0) : type(hurts), post_(post) {}
   void onCreate() override;
   void onStep() override;
   void onTimer(int timer) override;
@@ -33,6 +36,8 @@ class BlastRadius final : public engine::Instance {
   void followWithEmitter();
   // The side the blast hurts, or null.
   const engine::ObjectType* hurtType() const;
+  BattleEffects* effects() const { return post_.parts ? post_.parts->effects : nullptr; }
+  UnitPost post_;
   engine::EmitterId emitter_;
   engine::LightId light_;
   int ageSteps_ = 0;
@@ -42,6 +47,7 @@ class SmokeSource final : public engine::Instance {
  public:
   static constexpr engine::ObjectType kType{"SmokeSource"};
   static constexpr double kHalfWidthPx = 50;
+  explicit SmokeSource(BattleParts* parts) : parts_(parts) {}
   void onCreate() override;
   void onTimer(int timer) override;
   void onCollision(const engine::ObjectType& with, engine::Instance& other) override;
@@ -50,6 +56,8 @@ class SmokeSource final : public engine::Instance {
   double width = kHalfWidthPx;
 
  private:
+  BattleEffects* effects() const { return parts_ ? parts_->effects : nullptr; }
+  BattleParts* parts_;  // of the battle the smoke rises in; null outside one
   engine::EmitterId smoke_, fog_;
   engine::LightId light_;
 };

@@ -392,7 +392,7 @@ void Flamethrower::onTimer(int timer) {
 
 void Flamethrower::onDestroy() {
   if (BattleEffects* fx = effects()) fx->P_System_Back.destroyEmitter(jet_);
-  scene().create<BlastRadius>(x, y, player() ? 1 : 2);
+  scene().create<BlastRadius>(x, y, post(), player() ? 1 : 2);
   Infantry::onDestroy();
 }
 

@@ -80,7 +80,7 @@ void mortarFire(Roost& roost, const BattleParts& parts) {
   const double mx = roost.left() + (player ? kMortarMouthRightPx : kMortarMouthLeftPx);
   const double my = roost.y - (player ? kMortarMouthRisePx : kMortarMouthRiseLeftPx);
   // The shell picks its own target and flight.
-  ArtillaryShell::fire(s, side, mx, my);
+  ArtillaryShell::fire(unit_post(s), s, side, mx, my);
   if (BattleEffects* fx = battle_effects(s))
     fx->P_System.emit(mx, my, fx->Part_muzzle, kMuzzleParticles);
   muzzle_flash_light(roost, mx, my);

@@ -22,10 +22,11 @@ namespace {
 
 // A shell bursts where it struck a unit, or on the ground line under it where it struck the
 // ground (every ground piece stands on that line, over a trench or a river bed too).
-void burst(engine::Instance& shell, const engine::ObjectType& struck, int blastType) {
+void burst(engine::Instance& shell, const UnitPost& post, const engine::ObjectType& struck,
+           int blastType) {
   engine::Scene& s = shell.scene();
   const bool ground = &struck == &Ground::kType;
-  s.create<BlastRadius>(shell.x, ground ? ground_line_y(s.height) : shell.y, blastType);
+  s.create<BlastRadius>(shell.x, ground ? ground_line_y(s.height) : shell.y, post, blastType);
   s.destroy(shell);
 }
 
@@ -35,17 +36,18 @@ const engine::ObjectType& targetSide(bool player) {
 
 // A shell of the side's type at (x, y); null when it found nothing to fly at and went at once.
 template <class Shell>
-Shell* fire_shell(engine::Scene& scene, int side, double x, double y) {
+Shell* fire_shell(const UnitPost& post, engine::Scene& scene, int side, double x, double y) {
   auto& shell =
-      scene.create<Shell>(side == kPlayer ? Shell::kPlayerType : Shell::kComputerType, x, y);
+      scene.create<Shell>(side == kPlayer ? Shell::kPlayerType : Shell::kComputerType, x, y, post);
   return shell.alive() ? &shell : nullptr;
 }
 
 }  // namespace
 
 // --- tank shell ---------------------------------------------------------------------------
-TankShell* TankShell::fire(engine::Scene& scene, int side, double x, double y) {
-  return fire_shell<TankShell>(scene, side, x, y);
+TankShell* TankShell::fire(const UnitPost& post, engine::Scene& scene, int side, double x,
+                           double y) {
+  return fire_shell<TankShell>(post, scene, side, x, y);
 }
 
 void TankShell::onCreate() {
@@ -95,7 +97,7 @@ void TankShell::onTimer(int timer) {
 }
 
 void TankShell::onCollision(const engine::ObjectType& with, engine::Instance&) {
-  burst(*this, with, blastType());
+  burst(*this, post_, with, blastType());
 }
 
 // --- artillery shell ----------------------------------------------------------------------
@@ -104,8 +106,9 @@ double ArtillaryShell::aimSpeed(double reachPx) {
   return std::sqrt(std::abs(reachPx) * kGravity / sin2a);
 }
 
-ArtillaryShell* ArtillaryShell::fire(engine::Scene& scene, int side, double x, double y) {
-  return fire_shell<ArtillaryShell>(scene, side, x, y);
+ArtillaryShell* ArtillaryShell::fire(const UnitPost& post, engine::Scene& scene, int side, double x,
+                                     double y) {
+  return fire_shell<ArtillaryShell>(post, scene, side, x, y);
 }
 
 void ArtillaryShell::onCreate() {
@@ -114,7 +117,7 @@ void ArtillaryShell::onCreate() {
   engine::Scene& s = scene();
   gravity = player() ? kGravity : 9.8 / s.stepsPerSecond();
   gravityDirection = 270;
-  const BattleParts* parts = battle_parts(s);
+  const BattleParts* parts = post_.parts;
   std::optional<engine::InstanceId> front;
   if (parts && s.exists(targetSide(player()))) front = parts->battle->side(!player()).front();
   const engine::Instance* target = front ? s.find(*front) : nullptr;
@@ -133,13 +136,13 @@ void ArtillaryShell::onCreate() {
 void ArtillaryShell::onStep() {
   if (hspeed != 0 || vspeed != 0) imageAngle = direction();
   pause_.step(*this);
-  const BattleParts* parts = battle_parts(*this);
+  const BattleParts* parts = post_.parts;
   if (!parts || parts->flow->justPaused != 1) return;
   gravity = parts->flow->paused == 1 ? 0 : kGravity;
 }
 
 void ArtillaryShell::onCollision(const engine::ObjectType& with, engine::Instance&) {
-  burst(*this, with, blastType());
+  burst(*this, post_, with, blastType());
 }
 
 }  // namespace ironmire

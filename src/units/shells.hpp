@@ -2,7 +2,8 @@
 // one class whose two object types carry the side: a player's shell flies at computer units and
 // bursts into a blast that hurts them, a computer's the other way round. Both burst on the
 // first enemy unit or ground piece they touch; a tank shell also dies unburst after 30 steps.
-// Made through fire(), which aims them from where they start.
+// Made through fire(), which aims them from where they start, given the battle they belong to
+// (the firing unit's post).
 #pragma once
 
 #include "engine/core/instance.hpp"
@@ -12,6 +13,7 @@ namespace ironmire {
 
 class TankShell final : public engine::Instance {
  public:
+  explicit TankShell(const UnitPost& post) : post_(post) {}
   static constexpr engine::ObjectType kPlayerType{"PTankShell"};
   static constexpr engine::ObjectType kComputerType{"ETankShell"};
   enum Timer { kLife = 0 };
@@ -37,14 +39,16 @@ class TankShell final : public engine::Instance {
 
   // A shell of a side (kPlayer or kComputer) at a point, aimed; null when no unit it could fly
   // at exists, in which case it went at once. A bomber drops one and then sets its speed to 0.
-  static TankShell* fire(engine::Scene& scene, int side, double x, double y);
+  static TankShell* fire(const UnitPost& post, engine::Scene& scene, int side, double x, double y);
 
  private:
+  UnitPost post_;  // the battle the shell was fired in, and its sound board
   MovementPause pause_;
 };
 
 class ArtillaryShell final : public engine::Instance {
  public:
+  explicit ArtillaryShell(const UnitPost& post) : post_(post) {}
   static constexpr engine::ObjectType kPlayerType{"PArtillaryShell"};
   static constexpr engine::ObjectType kComputerType{"EArtillaryShell"};
   static constexpr double kGravity = 9.8 / 30;  // px per step per step
@@ -68,9 +72,11 @@ class ArtillaryShell final : public engine::Instance {
   static double aimSpeed(double reachPx);
 
   // A shell of a side at a point, aimed; null when no unit it could fly at exists.
-  static ArtillaryShell* fire(engine::Scene& scene, int side, double x, double y);
+  static ArtillaryShell* fire(const UnitPost& post, engine::Scene& scene, int side, double x,
+                              double y);
 
  private:
+  UnitPost post_;  // the battle the shell was fired in, and its sound board
   MovementPause pause_;
 };
 

@@ -150,7 +150,7 @@ void Tank::fire() {
   const Token* front = enemyFrontGroundUnit();
   if (!front || aheadOf(front->x) >= range) return;
   const engine::Vec2 m = muzzle();
-  TankShell::fire(scene(), player() ? kPlayer : kComputer, m.x, m.y);
+  TankShell::fire(post(), scene(), player() ? kPlayer : kComputer, m.x, m.y);
   muzzleFlash();
   sounds().play("snd_tank_fire", sound_priority::kShot);
   canFire = 0;
@@ -212,7 +212,7 @@ bool Artillery::targetInRange() const {
 
 void Artillery::fire() {
   const engine::Vec2 m = muzzle();
-  ArtillaryShell::fire(scene(), player() ? kPlayer : kComputer, m.x, m.y);
+  ArtillaryShell::fire(post(), scene(), player() ? kPlayer : kComputer, m.x, m.y);
   muzzleFlash();
   sounds().play("snd_artillery_fire", sound_priority::kShot);
   canFire = 0;

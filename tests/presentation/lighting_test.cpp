@@ -64,7 +64,7 @@ TEST(Lighting, OffMakesNoControllerNoMapNoLightAndEveryBattleByDay) {
   for (std::uint64_t seed : {seedFor(false), seedFor(true)}) {
     BattleFixture f(opts(0, seed));
     f.step();
-    f.scene().create<BlastRadius>(15 * 32, 580, 1);
+    f.scene().create<BlastRadius>(15 * 32, 580, unit_post(f.scene()), 1);
     f.step();
     EXPECT_EQ(f.scene().count(LightingController::kType), 0u) << seed;
     EXPECT_EQ(f.parts().lights, nullptr) << seed;
@@ -221,7 +221,7 @@ TEST(Lighting, ThePiecesCarryTheirLights) {
     std::size_t smokeLights;  // a step after the blast: its smoke goes out over water
   };
   for (const Case& c : {Case{"on dry land", 15 * 32, 1}, Case{"over the pond", 40 * 32 + 16, 0}}) {
-    f.scene().create<BlastRadius>(c.x, 580, 1);
+    f.scene().create<BlastRadius>(c.x, 580, unit_post(f.scene()), 1);
     const auto blast = lightsAt(f, c.x, 580);
     ASSERT_EQ(blast.size(), 1u) << c.what;
     EXPECT_EQ(blast[0].colour, engine::Color::hex(0xFFA040)) << c.what;
@@ -248,7 +248,7 @@ TEST(Lighting, AFlashGoesByItselfAfterItsSteps) {
     BattleFixture f(opts(on));
     f.step();
     const std::size_t before = f.parts().lights ? f.parts().lights->size() : 0;
-    auto& blast = f.scene().create<BlastRadius>(15 * 32, 580, 0);
+    auto& blast = f.scene().create<BlastRadius>(15 * 32, 580, unit_post(f.scene()), 0);
     const std::size_t withBlast = f.parts().lights ? f.parts().lights->size() : 0;
     muzzle_flash_light(blast, 100, 500, 0.35);
     EXPECT_EQ(lightsAt(f, 100, 500).size(), on ? 1u : 0u) << on;

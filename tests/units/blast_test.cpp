@@ -34,7 +34,7 @@ TEST(Blast, HurtsTheOtherSideInOneStepOnlyAndLeavesSmoke) {
   Token& friendUnit = *create_unit(f.scene(), 1, kPlayer, 1040, 448);
   foe.startHealth = foe.tokenHealth = friendUnit.startHealth = friendUnit.tokenHealth = 1e6;
   f.step();
-  auto& blast = f.scene().create<BlastRadius>(1005, 580, 1);
+  auto& blast = f.scene().create<BlastRadius>(1005, 580, unit_post(f.scene()), 1);
   EXPECT_EQ(f.scene().count(SmokeSource::kType), 1u);
   EXPECT_EQ(blast.doesDamage, 0);
   f.step();
@@ -66,7 +66,7 @@ TEST(Blast, AGameThatStepsNoParticlesFightsItTheSameWithNone) {
     Token& foe = *create_unit(f.scene(), 1, kComputer, 980, 448);
     foe.startHealth = foe.tokenHealth = 1e6;
     f.step();
-    f.scene().create<BlastRadius>(1005, 580, 1);
+    f.scene().create<BlastRadius>(1005, 580, unit_post(f.scene()), 1);
     f.step(30);
     hurt.push_back(1e6 - foe.tokenHealth);
     EXPECT_EQ(f.scene().count(SmokeSource::kType), 1u);
@@ -112,7 +112,7 @@ TEST(Blast, AUnitInATrenchTakesAThirdOfTheRoll) {
       foe.startHealth = foe.tokenHealth = 1e6;
       f.step(15);  // settled on the ground, or in the pit
       ASSERT_EQ(foe.inTrench, entrenched ? 1 : 0);
-      f.scene().create<BlastRadius>(x, 590, 1);
+      f.scene().create<BlastRadius>(x, 590, unit_post(f.scene()), 1);
       f.step(3);
       const double hurt = 1e6 - foe.tokenHealth;
       EXPECT_LE(hurt, entrenched ? 200.0 / 3 + 1e-6 : 200) << seed;
@@ -126,7 +126,7 @@ TEST(Blast, AUnitInATrenchTakesAThirdOfTheRoll) {
 TEST(Blast, SmokeGoesOutOverWater) {
   BattleFixture f(opts());
   f.step();
-  f.scene().create<BlastRadius>(40 * 32 + 16, 590, 1);
+  f.scene().create<BlastRadius>(40 * 32 + 16, 590, unit_post(f.scene()), 1);
   EXPECT_EQ(f.scene().count(SmokeSource::kType), 0u) << "at once, over open water";
   f.step(2);
   EXPECT_EQ(f.scene().count(SmokeSource::kType), 0u);

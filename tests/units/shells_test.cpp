@@ -69,7 +69,7 @@ TEST(TankShell, AimsBySide) {
     frozenField(f);
     const int enemy = c.side == kPlayer ? kComputer : kPlayer;
     marker(f, enemy, 1000 + c.enemyDx, kGround);
-    TankShell* shell = TankShell::fire(f.scene(), c.side, 1000, c.shellY);
+    TankShell* shell = TankShell::fire(unit_post(f.scene()), f.scene(), c.side, 1000, c.shellY);
     ASSERT_NE(shell, nullptr) << c.what;
     EXPECT_NEAR(shell->speed(), c.speed, 1e-9) << c.what;
     const double dir =
@@ -87,8 +87,8 @@ TEST(TankShell, WithNoEnemyOnTheFieldItGoesAtOnce) {
     BattleFixture f(opts());
     frozenField(f);
     marker(f, side, 900, kGround);  // its own side does not count
-    EXPECT_EQ(TankShell::fire(f.scene(), side, 1000, 500), nullptr);
-    EXPECT_EQ(ArtillaryShell::fire(f.scene(), side, 1000, 500), nullptr);
+    EXPECT_EQ(TankShell::fire(unit_post(f.scene()), f.scene(), side, 1000, 500), nullptr);
+    EXPECT_EQ(ArtillaryShell::fire(unit_post(f.scene()), f.scene(), side, 1000, 500), nullptr);
     f.step();
     EXPECT_FALSE(f.scene().exists(TankShell::kPlayerType));
     EXPECT_FALSE(f.scene().exists(TankShell::kComputerType));
@@ -101,7 +101,7 @@ TEST(TankShell, AtPointBlankItDropsOntoTheGroundCloseAhead) {
   frozenField(f);
   // An enemy in the air just ahead of the muzzle: the shell is fired at 2 px per step.
   marker(f, kComputer, 1012, kGround - 43, true);
-  TankShell* shell = TankShell::fire(f.scene(), kPlayer, 1000, kGround - 43);
+  TankShell* shell = TankShell::fire(unit_post(f.scene()), f.scene(), kPlayer, 1000, kGround - 43);
   ASSERT_NE(shell, nullptr);
   EXPECT_EQ(shell->speed(), 2);
   for (int i = 0; i < 30 && !f.scene().exists(BlastRadius::kType); ++i) f.step();
@@ -134,7 +134,7 @@ TEST(TankShell, BurstsOnTheUnitItStrikesOrEndsUnburstAfterItsLife) {
     const int enemy = c.side == kPlayer ? kComputer : kPlayer;
     const double dx = c.side == kPlayer ? 150 : -150;
     create_unit(f.scene(), 1, enemy, 1000 + dx, 448);
-    TankShell* shell = TankShell::fire(f.scene(), c.side, 1000, c.shellY);
+    TankShell* shell = TankShell::fire(unit_post(f.scene()), f.scene(), c.side, 1000, c.shellY);
     ASSERT_NE(shell, nullptr);
     const engine::InstanceId id = shell->id();
     if (c.level) {
@@ -183,7 +183,8 @@ TEST(ArtillaryShell, AimsAtTheFrontUnitWithinTenPercentAndLandsNearIt) {
       const double targetX = 1000 + c.targetDx;
       marker(f, enemy, targetX, c.air ? 300 : kGround, c.air);
       marker(f, enemy, targetX + (c.side == kPlayer ? 200 : -200), kGround);
-      ArtillaryShell* shell = ArtillaryShell::fire(f.scene(), c.side, 1000, kGround - 37);
+      ArtillaryShell* shell =
+          ArtillaryShell::fire(unit_post(f.scene()), f.scene(), c.side, 1000, kGround - 37);
       ASSERT_NE(shell, nullptr);
       // Aimed to come down 32 px short of the target's x on the player's side, 32 px past it
       // on the computer's (both to the left of it).
@@ -210,7 +211,8 @@ TEST(ArtillaryShell, WithoutTheSpreadItLandsJustBeyondTheAimedPoint) {
     BattleFixture f(opts());
     frozenField(f);
     marker(f, kComputer, 1000 + targetDx, kGround);
-    ArtillaryShell* shell = ArtillaryShell::fire(f.scene(), kPlayer, 1000, kGround - 37);
+    ArtillaryShell* shell =
+        ArtillaryShell::fire(unit_post(f.scene()), f.scene(), kPlayer, 1000, kGround - 37);
     ASSERT_NE(shell, nullptr);
     shell->setSpeed(ArtillaryShell::aimSpeed(targetDx - 32));
     for (int i = 0; i < 300 && !f.scene().exists(BlastRadius::kType); ++i) f.step();
@@ -230,10 +232,11 @@ TEST(Shells, APauseFreezesArtilleryShellsWhileTankShellsStillFall) {
     BattleFixture f(opts());
     f.step();
     marker(f, kComputer, 2000, kGround);
-    engine::Instance* shell =
-        c.artillery
-            ? static_cast<engine::Instance*>(ArtillaryShell::fire(f.scene(), kPlayer, 1000, 300))
-            : static_cast<engine::Instance*>(TankShell::fire(f.scene(), kPlayer, 1000, 100));
+    engine::Instance* shell = c.artillery
+                                  ? static_cast<engine::Instance*>(ArtillaryShell::fire(
+                                        unit_post(f.scene()), f.scene(), kPlayer, 1000, 300))
+                                  : static_cast<engine::Instance*>(TankShell::fire(
+                                        unit_post(f.scene()), f.scene(), kPlayer, 1000, 100));
     ASSERT_NE(shell, nullptr);
     f.step(3);
     const double hs = shell->hspeed, vs = shell->vspeed;
