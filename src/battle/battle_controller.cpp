@@ -553,7 +553,8 @@ void BattleController::onTimer(int timer) {
       if (battle.CanSpawn == 1) {
         const double dropX =
             kCrateMarginPx + std::round(game.random().realUpTo(scene().width - 2 * kCrateMarginPx));
-        scene().create<Crate>(dropX, groundY() - kCrateDropAboveGroundPx);
+        scene().create<Crate>(dropX, groundY() - kCrateDropAboveGroundPx, unit_post(scene()),
+                              game.state().Difficulty);
       }
       setTimer(kCrate, kCratePeriodSteps);
       break;

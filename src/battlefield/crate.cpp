@@ -7,10 +7,10 @@
 #include "core/battle_flow.hpp"
 #include "core/battle_parts.hpp"
 #include "core/depths.hpp"
+#include "core/sound_board.hpp"
+#include "engine/core/game.hpp"
 #include "engine/core/scene.hpp"
 #include "presentation/messages.hpp"
-#include "shell/ironmire.hpp"
-#include "shell/sound.hpp"
 
 namespace ironmire {
 namespace {
@@ -43,7 +43,7 @@ void Crate::onCreate() {
 }
 
 bool Crate::holdForPause() {
-  const BattleParts* parts = battle_parts(*this);
+  const BattleParts* parts = post_.parts;
   const bool paused = parts && parts->flow->paused == 1;
   if (paused && !held_) {
     heldVspeed_ = vspeed;
@@ -82,7 +82,7 @@ void Crate::onCollision(const engine::ObjectType&, engine::Instance&) {
   fallAccel_ = 0;
   landed = 1;
   imageIndex = kLanded;
-  play_sfx(ironmire(*this), "snd_box_thud", sound_priority::kUnit);
+  post_.sounds->play("snd_box_thud", sound_priority::kUnit);
 }
 
 void Crate::onTimer(int timer) {
@@ -94,13 +94,11 @@ void Crate::onTimer(int timer) {
     setTimer(kGrant, kRetrySteps);
     return;
   }
-  Ironmire& game = ironmire(*this);
-  Battle& battle = game.battle();
-  goldGive = crate_reward(owner, game.state().Difficulty);
-  battle.sideOf(owner).earn(goldGive);
+  goldGive = crate_reward(owner, difficulty_);
+  post_.battle->sideOf(owner).earn(goldGive);
   pop_money(s, x, bounds().top, goldGive,
             owner == kPlayer ? message_colors::kYellow : message_colors::kDarkRed);
-  play_sfx(game, "snd_crate_caught", sound_priority::kUnit);
+  post_.sounds->play("snd_crate_caught", sound_priority::kUnit);
   s.destroy(*this);
 }
 

@@ -4,6 +4,7 @@
 // it. The drop itself is the battle controller's.
 #pragma once
 
+#include "core/battle_parts.hpp"
 #include "engine/core/instance.hpp"
 
 namespace ironmire {
@@ -20,6 +21,10 @@ class Crate final : public engine::Instance {
   static constexpr int kGrantSeconds = 3;
   static constexpr int kRetrySteps = 15;  // how often a crate at a neutral trench looks again
 
+  // Dropped into the battle of the post (its parts and sound board given with it), worth what
+  // crates are on the battle's difficulty.
+  Crate(const UnitPost& post, int difficulty) : post_(post), difficulty_(difficulty) {}
+
   void onCreate() override;
   void onStep() override;
   void onCollision(const engine::ObjectType& type, engine::Instance& other) override;
@@ -32,6 +37,8 @@ class Crate final : public engine::Instance {
   // While the battle is paused the crate hangs where it is and its grant waits.
   bool holdForPause();
   void settle();
+  UnitPost post_;
+  int difficulty_;
   double fallAccel_ = 0;  // px per step per step while falling
   double heldVspeed_ = 0;
   bool held_ = false;

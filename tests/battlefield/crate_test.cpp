@@ -19,6 +19,11 @@ using namespace ironmire;
 using testing_support::BattleFixture;
 
 // A field 60 blocks wide with one neutral trench at blocks 30 and 31 (x 960 to 1024).
+// A crate dropped as the battle drops one: into the fixture's battle, on its difficulty.
+Crate& dropCrate(BattleFixture& f, double x, double y) {
+  return f.scene().create<Crate>(x, y, unit_post(f.scene()), f.game().state().Difficulty);
+}
+
 BattleFixture::Options opts(int difficulty = 1) {
   BattleFixture::Options o =
       testing_support::oneLevel(R"({"name": "Q", "width": 60, "trenches": [30]})");
@@ -56,7 +61,7 @@ TEST(Crate, FallsStopsWithAThudAndSettlesOnTheSurfaceBelowIt) {
     BattleFixture f(opts());
     f.step();
     f.audio().takePlayed();
-    Crate& crate = f.scene().create<Crate>(c.x, -48);
+    Crate& crate = dropCrate(f, c.x, -48);
     EXPECT_EQ(crate.imageIndex, Crate::kFalling);
     f.step(20);
     EXPECT_EQ(crate.landed, 0) << c.where;
@@ -95,7 +100,7 @@ TEST(Crate, GoesThreeSecondsAfterTheDropToTheNearestTrenchsOwnerAtTheDifficultys
     middleTrench(f).owner = c.owner;
     f.step();  // the trench's new owner is paid for it
     const double player = f.battle().player.gold, computer = f.battle().computer.gold;
-    Crate& crate = f.scene().create<Crate>(kTrenchMiddleX, c.dropY);
+    Crate& crate = dropCrate(f, kTrenchMiddleX, c.dropY);
     const engine::InstanceId id = crate.id();
     f.audio().takePlayed();
     f.step(3 * f.scene().stepsPerSecond() - 1);
@@ -118,7 +123,7 @@ TEST(Crate, AtANeutralTrenchWaitsUntilASideTakesItThenPaysWithinFifteenSteps) {
     BattleFixture f(opts());
     f.step();
     const double player = f.battle().player.gold, computer = f.battle().computer.gold;
-    const engine::InstanceId id = f.scene().create<Crate>(kTrenchMiddleX, -48).id();
+    const engine::InstanceId id = dropCrate(f, kTrenchMiddleX, -48).id();
     f.step(40 * f.scene().stepsPerSecond());
     ASSERT_NE(f.scene().find(id), nullptr) << "a neutral trench keeps it on the field";
     EXPECT_EQ(f.battle().player.gold, player);
@@ -141,7 +146,7 @@ TEST(Crate, HangsStillAndHoldsItsGrantWhileTheBattleIsPaused) {
   BattleFixture f(opts());
   f.step();
   middleTrench(f).owner = kPlayer;
-  Crate& crate = f.scene().create<Crate>(kTrenchMiddleX, -48);
+  Crate& crate = dropCrate(f, kTrenchMiddleX, -48);
   const engine::InstanceId id = crate.id();
   f.step(10);
   f.battle().flow.paused = 1;
