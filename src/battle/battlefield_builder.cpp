@@ -34,6 +34,11 @@ template <class T>
 void placeEach(engine::Scene& scene, const std::vector<int>& blocks, double groundY) {
   for (int p : blocks) scene.create<T>(p * kBlockPx, groundY);
 }
+// Camps are given the battle they stand in.
+template <class T>
+void placeCamps(engine::Scene& scene, const std::vector<int>& blocks, double groundY) {
+  for (int p : blocks) scene.create<T>(p * kBlockPx, groundY, unit_post(scene));
+}
 
 }  // namespace
 
@@ -86,9 +91,9 @@ void generate_battlefield_json(engine::Scene& scene, LevelInfo& info, const Leve
     scene.create<Cornfield>(p * kBlockPx, groundY).standOn(groundY);
   }
   placeEach<Farmhouse>(scene, level.farmhouse, groundY);
-  placeEach<Barracks>(scene, level.barracks, groundY);
-  placeEach<Factory>(scene, level.factory, groundY);
-  placeEach<Farm>(scene, level.farm, groundY);
+  placeCamps<Barracks>(scene, level.barracks, groundY);
+  placeCamps<Factory>(scene, level.factory, groundY);
+  placeCamps<Farm>(scene, level.farm, groundY);
   placeEach<MortarRoost>(scene, level.mortarRoost, groundY);
   placeEach<GunRoost>(scene, level.gunRoost, groundY);
   for (int p : level.brokentrenches) {

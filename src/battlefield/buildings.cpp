@@ -68,7 +68,7 @@ void Camp::lightUp() {
 
 void Camp::find_trenches() {
   const engine::Scene& s = scene();
-  const auto& list = ironmire(*this).battle().TrenchList;
+  const auto& list = battle().TrenchList;
   leftTrench = rightTrench = {};
   for (std::size_t i = 0; i + 1 < list.size(); ++i) {
     const engine::Instance* t = s.findEvenInactive(list[i]);
@@ -80,25 +80,22 @@ void Camp::find_trenches() {
 
 void Camp::applyBiome(bool snow) {
   FieldPiece::applyBiome(snow);
-  const BattleParts* parts = battle_parts(*this);
-  const bool night =
-      parts && parts->presentation->night == 1 && ironmire(*this).state().LightingOn == 1;
-  imageIndex = (snow ? 2 : 0) + (night ? 1 : 0);
+  imageIndex = (snow ? 2 : 0) + (is_night(*this) ? 1 : 0);
 }
 
 void Barracks::onCreate() {
   Camp::onCreate();
-  ironmire(*this).battle().addCamp(Battle::CampKind::kBarracks, id());
+  battle().addCamp(Battle::CampKind::kBarracks, id());
 }
 
 void Factory::onCreate() {
   Camp::onCreate();
-  ironmire(*this).battle().addCamp(Battle::CampKind::kFactory, id());
+  battle().addCamp(Battle::CampKind::kFactory, id());
 }
 
 void Farm::onCreate() {
   Camp::onCreate();
-  ironmire(*this).battle().addCamp(Battle::CampKind::kFarm, id());
+  battle().addCamp(Battle::CampKind::kFarm, id());
   rate = kPaySeconds * scene().stepsPerSecond();
   setTimer(kPay, rate);
 }
@@ -107,8 +104,7 @@ void Farm::onTimer(int timer) {
   if (timer != kPay) return;
   setTimer(kPay, rate);
   if (owner == kNobody) return;
-  Battle& battle = ironmire(*this).battle();
-  battle.sideOf(owner).earn(goldGive);
+  battle().sideOf(owner).earn(goldGive);
   const double w = sprite ? sprite->width : 90;
   pop_money(scene(), x + w / 2, y - imageHeight(*this), goldGive,
             owner == kPlayer ? message_colors::kYellow : message_colors::kDarkRed);

@@ -6,9 +6,11 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/battle.hpp"
+#include "core/battle_parts.hpp"
 #include "core/depths.hpp"
 #include "engine/core/instance.hpp"
 #include "engine/gfx/light_map.hpp"
@@ -168,20 +170,26 @@ class Camp : public FieldPiece {
   double spawnX = 0;  // where its side's new units appear while it is their spawn point
 
  protected:
-  using FieldPiece::FieldPiece;
+  // The battlefield builder gives a camp the battle it stands in (the post's battle).
+  Camp(const UnitPost& post, std::string stem)
+      : FieldPiece(std::move(stem), false, depth::kBuildings), battle_(*post.battle) {}
+  Battle& battle() const { return battle_; }
+
+ private:
+  Battle& battle_;
 };
 
 class Barracks final : public Camp {
  public:
   static constexpr engine::ObjectType kType{"Barracks", &Camp::kType};
-  Barracks() : Camp("spr_barracks", false, depth::kBuildings) {}
+  explicit Barracks(const UnitPost& post) : Camp(post, "spr_barracks") {}
   void onCreate() override;
 };
 
 class Factory final : public Camp {
  public:
   static constexpr engine::ObjectType kType{"Factory", &Camp::kType};
-  Factory() : Camp("spr_factory", false, depth::kBuildings) {}
+  explicit Factory(const UnitPost& post) : Camp(post, "spr_factory") {}
   void onCreate() override;
 };
 
@@ -192,7 +200,7 @@ class Farm final : public Camp {
   static constexpr double kGoldGive = 25;
   static constexpr int kPaySeconds = 5;
   enum Timer { kPay = 0 };
-  Farm() : Camp("spr_farm", false, depth::kBuildings) {}
+  explicit Farm(const UnitPost& post) : Camp(post, "spr_farm") {}
   void onCreate() override;
   void onTimer(int timer) override;
 
