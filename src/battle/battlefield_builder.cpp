@@ -70,15 +70,17 @@ void generate_battlefield_json(engine::Scene& scene, LevelInfo& info, const Leve
     scene.create<Tutorial>(0, 0, Tutorial::kTipBanner, *level.tip);
 
   const double groundY = ground_line_y(scene.height);
+  // The trenches are given the battle they belong to (the camps too, in placeCamps).
+  const UnitPost post = unit_post(scene);
   for (int i = 0; i < level.widthBlocks; ++i) scene.create<Barrier>(i * kBlockPx, groundY);
 
-  scene.create<Trench>(kEdgeTrenchLeftX, groundY).owner = kPlayer;
+  scene.create<Trench>(kEdgeTrenchLeftX, groundY, post).owner = kPlayer;
   for (int p : level.trenches) {
     removeGroundNearest(scene, p * kBlockPx, groundY);
     removeGroundNearest(scene, (p + 1) * kBlockPx, groundY);
-    scene.create<Trench>(p * kBlockPx, groundY);
+    scene.create<Trench>(p * kBlockPx, groundY, post);
   }
-  scene.create<Trench>(scene.width, groundY).owner = kComputer;
+  scene.create<Trench>(scene.width, groundY, post).owner = kComputer;
 
   for (int p : level.water) {
     removeGroundNearest(scene, p * kBlockPx, groundY);
@@ -97,7 +99,7 @@ void generate_battlefield_json(engine::Scene& scene, LevelInfo& info, const Leve
   placeEach<MortarRoost>(scene, level.mortarRoost, groundY);
   placeEach<GunRoost>(scene, level.gunRoost, groundY);
   for (int p : level.brokentrenches) {
-    scene.create<BrokenTrench>(p * kBlockPx, groundY);
+    scene.create<BrokenTrench>(p * kBlockPx, groundY, post);
     removeGroundAt(scene, p * kBlockPx, groundY);
     removeGroundAt(scene, (p + 1) * kBlockPx, groundY);
   }

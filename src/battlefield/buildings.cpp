@@ -290,7 +290,7 @@ void BrokenTrench::becomeTrench() {
   engine::Scene& s = scene();
   // The new trench takes its place in TrenchList and gets its click area as it is made; the
   // camps' owners follow at the next flip.
-  s.create<Trench>(xOrigin, y).applyBiome(snow_);
+  s.create<Trench>(xOrigin, y, post_).applyBiome(snow_);
   camps_find_trenches(s);
   s.destroy(*this);
 }

@@ -77,7 +77,8 @@ class Trench final : public Ground {
   static constexpr double kWidthPx = 64;
   static constexpr int kMaxLevel = 4;
   enum Timer { kImprove = 0 };
-  Trench() : Ground("spr_trench", true, depth::kGround) {}
+  // The battlefield builder (or the broken trench dug out) gives a trench its battle's post.
+  explicit Trench(const UnitPost& post) : Ground("spr_trench", true, depth::kGround), post_(post) {}
   void onCreate() override;
   void onStep() override;
   void onTimer(int timer) override;
@@ -95,9 +96,12 @@ class Trench final : public Ground {
   int levelTime = 0;                         // improvement period in steps
   engine::InstanceId barbwire;               // zero id is none
   std::vector<engine::Instance*> unitsHere;  // the capture's scratch, reused each step
+  // The battle the trench belongs to, its parts and the sound board.
+  const UnitPost& post() const { return post_; }
 
  private:
   void layWire();
+  UnitPost post_;
   engine::EmitterId sparkle_;  // the improvement stars, from the middle of the top edge
   engine::LightId light_;      // the lamp in the pit, with lighting on
 };
@@ -297,7 +301,9 @@ class GunRoost final : public Roost {
 class BrokenTrench final : public Buildable {
  public:
   static constexpr engine::ObjectType kType{"BrokenTrench", &Buildable::kType};
-  BrokenTrench() : Buildable("spr_broken_trench", true, depth::kGround) {}
+  // Given its battle's post, which the trench it is dug out into takes.
+  explicit BrokenTrench(const UnitPost& post)
+      : Buildable("spr_broken_trench", true, depth::kGround), post_(post) {}
   void onCreate() override;
   void onStep() override;
   void onDestroy() override;
@@ -308,6 +314,7 @@ class BrokenTrench final : public Buildable {
 
  private:
   void becomeTrench();
+  UnitPost post_;
   bool snow_ = false;
 };
 

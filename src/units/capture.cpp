@@ -81,21 +81,21 @@ void trench_step(Trench& trench, const BattleParts& parts) {
 }
 
 void flip_trench(Trench& trench) {
-  Ironmire& game = ironmire(trench);
-  Battle& battle = game.battle();
+  const UnitPost& post = trench.post();
+  Battle& battle = *post.battle;
   engine::Scene& s = trench.scene();
   const double popX = trench.x + Trench::kWidthPx / 2, popY = trench.y - 24;
   if (trench.owner == kPlayer) {
     s.create<TextPop>(popX, popY, "Trench won!", message_colors::kYellow);
     battle.player.earn(kTrenchPay);
     s.create<TextPop>(popX + 56, popY + 20, "+200", message_colors::kYellow, true);
-    play_sfx(game, "snd_trench_won", sound_priority::kSting);
+    post.sounds->play("snd_trench_won", sound_priority::kSting);
     hold_troops(s);
   } else if (trench.owner == kComputer) {
     s.create<TextPop>(popX, popY, "Trench lost!", message_colors::kDarkRed);
     battle.computer.earn(kTrenchPay);
     s.create<TextPop>(popX + 56, popY + 20, "+200", message_colors::kDarkRed, true);
-    play_sfx(game, "snd_trench_lost", sound_priority::kSting);
+    post.sounds->play("snd_trench_lost", sound_priority::kSting);
   }
   trench.reset_trench();
   camp_update(s);

@@ -195,7 +195,7 @@ TEST(TrenchList, InsertingLeavesEveryUnitAtItsTrench) {
     units.back()->lastTrench = f.battle().trenchAt(static_cast<std::size_t>(index));
   }
   // Between index 2 (x 1280) and 3 (x 1920).
-  f.scene().create<Trench>(50 * 32, f.controller().groundY());
+  f.scene().create<Trench>(50 * 32, f.controller().groundY(), unit_post(f.scene()));
   std::vector<int> now;
   for (Token* u : units) now.push_back(u->lastTrenchIndex());
   EXPECT_EQ(now, (std::vector<int>{0, 1, 2, 4, 5}));
@@ -213,7 +213,7 @@ TEST(TrenchList, AUnitStartsAtItsSidesEndOfTheList) {
   const auto trenches = static_cast<int>(f.battle().TrenchList.size());
   EXPECT_EQ(mine.lastTrenchIndex(), 0);
   EXPECT_EQ(theirs.lastTrenchIndex(), trenches);
-  f.scene().create<Trench>(50 * 32, f.controller().groundY());
+  f.scene().create<Trench>(50 * 32, f.controller().groundY(), unit_post(f.scene()));
   EXPECT_EQ(mine.lastTrenchIndex(), 0) << "still the player's edge trench";
   EXPECT_EQ(theirs.lastTrenchIndex(), trenches + 1);
 }

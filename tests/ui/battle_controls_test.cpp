@@ -313,7 +313,8 @@ TEST(PauseMenu, TheSoundToggleIsHeardOnlyWhenItTurnsTheSoundOn) {
 TEST(TrenchClick, EveryTrenchHasOneClickAreaOneMadeInBattleToo) {
   BattleFixture f(opts());
   f.step();
-  const engine::InstanceId made = f.scene().create<Trench>(50 * 32, f.controller().groundY()).id();
+  const engine::InstanceId made =
+      f.scene().create<Trench>(50 * 32, f.controller().groundY(), unit_post(f.scene())).id();
   const auto& list = f.battle().TrenchList;
   ASSERT_EQ(list.size(), 5u) << "the two edge trenches, the level's two and the new one";
   EXPECT_NE(std::find(list.begin(), list.end(), made), list.end());
