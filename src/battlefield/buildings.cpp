@@ -114,8 +114,7 @@ void camps_find_trenches(engine::Scene& scene) {
   scene.eachOf<Camp>(Camp::kType, [](Camp& camp) { camp.find_trenches(); });
 }
 
-void camp_update(engine::Scene& scene) {
-  Ironmire& game = ironmire_of(scene);
+void camp_update(engine::Scene& scene, const UnitPost& post) {
   scene.eachOf<Camp>(Camp::kType, [&](Camp& camp) {
     const auto* left = scene.get<Trench>(camp.leftTrench);
     const auto* right = scene.get<Trench>(camp.rightTrench);
@@ -125,20 +124,19 @@ void camp_update(engine::Scene& scene) {
     if (left->owner == right->owner && left->owner != kNobody) {
       camp.owner = left->owner;
       popOver(scene, camp.x, w, camp, "Camp captured!", sideColour(camp.owner));
-      audio_play_if_not_playing(game, "snd_camp_captured", sound_priority::kSting);
+      post.sounds->playIfNotPlaying("snd_camp_captured", sound_priority::kSting);
     } else if (camp.owner != kNobody) {
       camp.owner = kNobody;
       popOver(scene, camp.x, w, camp, "Camp contested", message_colors::kWhite);
     }
   });
-  find_spawn_x(scene, SpawnChain::kBarracks);
-  find_spawn_x(scene, SpawnChain::kFactories);
+  find_spawn_x(scene, post, SpawnChain::kBarracks);
+  find_spawn_x(scene, post, SpawnChain::kFactories);
 }
 
-void find_spawn_x(engine::Scene& scene, SpawnChain kind) {
-  const BattleParts* parts = battle_parts(scene);
-  if (!parts) return;
-  Battle& battle = ironmire_of(scene).battle();
+void find_spawn_x(engine::Scene& scene, const UnitPost& post, SpawnChain kind) {
+  if (!post.parts) return;
+  Battle& battle = *post.battle;
   const bool barracks = kind == SpawnChain::kBarracks;
   const auto& list = barracks ? battle.BarracksList : battle.FactoryList;
   // Walks the list from one end while the camps there are the side's.

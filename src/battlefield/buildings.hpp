@@ -4,6 +4,8 @@
 // and then buildable_update; a finished roost calls buildable_update itself.
 #pragma once
 
+#include "core/battle_parts.hpp"
+
 namespace engine {
 class Scene;
 }
@@ -13,13 +15,15 @@ namespace ironmire {
 class Buildable;
 
 // Re-derives every camp's owner from its two trenches ("Camp captured!", "Camp contested"),
-// then recomputes both sides' spawn points.
-void camp_update(engine::Scene& scene);
+// then recomputes both sides' spawn points; `post` is the battle's the field belongs to (a
+// trench's), with the sound board the capture sting plays through.
+void camp_update(engine::Scene& scene, const UnitPost& post);
 
 enum class SpawnChain { kBarracks = 0, kFactories = 1 };
 // Both commanders' barracksX (kBarracks) or factoryX (kFactories): the front-most camp of the
 // side's unbroken chain counted from its own end of the list, else the side's start value.
-void find_spawn_x(engine::Scene& scene, SpawnChain kind);
+// Nothing outside a battle (a post without parts).
+void find_spawn_x(engine::Scene& scene, const UnitPost& post, SpawnChain kind);
 
 // Re-derives every roost's owner and facing from the trench nearest its middle ("Roost
 // captured!", "Roost contested"). Broken trenches keep the claim of the engineers digging them.

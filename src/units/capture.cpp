@@ -98,7 +98,7 @@ void flip_trench(Trench& trench) {
     post.sounds->play("snd_trench_lost", sound_priority::kSting);
   }
   trench.reset_trench();
-  camp_update(s);
+  camp_update(s, post);
   buildable_update(s);
 }
 

@@ -44,7 +44,7 @@ TEST(SpawnChain, EachSideCountsItsUnbrokenChainFromItsOwnEnd) {
     const auto& list = f.battle().BarracksList;
     ASSERT_EQ(list.size(), 3u);
     for (std::size_t i = 0; i < list.size(); ++i) f.scene().get<Camp>(list[i])->owner = c.owners[i];
-    find_spawn_x(f.scene(), SpawnChain::kBarracks);
+    find_spawn_x(f.scene(), unit_post(f.scene()), SpawnChain::kBarracks);
     const SpawnPoints& mine = f.battle().player.spawn;
     const SpawnPoints& theirs = f.battle().computer.spawn;
     auto spawnOf = [&](int index, double start) {
@@ -62,7 +62,7 @@ TEST(SpawnChain, AFactoryHeldByTheComputerMovesWhereItsTanksAppear) {
   f.step();
   Camp& rear = only<Factory>(f, 1);
   rear.owner = kComputer;
-  find_spawn_x(f.scene(), SpawnChain::kFactories);
+  find_spawn_x(f.scene(), unit_post(f.scene()), SpawnChain::kFactories);
   EXPECT_EQ(f.battle().computer.spawn.factoryX, 65 * 32 + 45);
   EXPECT_EQ(f.battle().computer.spawn.barracksX, f.scene().width - 96);
 }
