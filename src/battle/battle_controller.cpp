@@ -451,6 +451,9 @@ void BattleController::controlPointTaken(int pointOwner) {
   const int winner = pointOwner == kComputer ? kPlayer : kComputer;
   if (winner == kComputer) play_sfx(ironmire(*this), "snd_defeat", sound_priority::kSting);
   battle_->decide(winner);
+  // A point still counts while the game is paused, so the battle can be decided under the pause
+  // panel; the end panel takes its place, as the two would overlap.
+  if (battle_->flow.paused == 1) set_pause_menu(scene(), parts_, false);
 }
 
 void BattleController::weatherChanged(bool raining, bool snow, double wallDepth) {

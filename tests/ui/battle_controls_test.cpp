@@ -229,6 +229,26 @@ TEST(PauseMenu, OpensPausesAndClosesAndIsInertOnceTheBattleIsOver) {
   EXPECT_EQ(std::count(played.begin(), played.end(), "click"), 0);
 }
 
+// A control point still counts under the pause, so a battle can be decided while the pause
+// panel is open: the panel and its controls then give way to the end panel's.
+TEST(PauseMenu, ABattleDecidedUnderThePausePanelClosesIt) {
+  for (int pointOwner : {kPlayer, kComputer}) {
+    BattleFixture f(opts());
+    f.step(2);
+    BattleController& ctl = f.controller();
+    clickOn(f, *f.scene().findEvenInactive(ctl.controls.menuButton));
+    ASSERT_EQ(f.battle().flow.paused, 1);
+    ctl.controlPointTaken(pointOwner);
+    EXPECT_EQ(f.battle().flow.gameOver, 1);
+    EXPECT_EQ(f.battle().flow.paused, 0) << pointOwner;
+    for (engine::InstanceId id : {ctl.controls.resumeButton, ctl.controls.quitButton,
+                                  ctl.controls.sfxButton, ctl.controls.musicButton})
+      EXPECT_FALSE(f.scene().find(id)) << "the pause panel's controls are closed";
+    f.step(3);
+    EXPECT_TRUE(f.scene().find(ctl.controls.finishBtn)) << "the end panel's are open";
+  }
+}
+
 TEST(PauseMenu, OpeningAndClosingEachRaiseThePauseSignalForOneStep) {
   BattleFixture f(opts());
   f.step(2);
