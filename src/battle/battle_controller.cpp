@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "battle/battle_hud.hpp"
@@ -18,6 +19,7 @@
 #include "battlefield/scenery.hpp"
 #include "core/depths.hpp"
 #include "core/unit_types.hpp"
+#include "engine/core/key_map.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/window.hpp"
@@ -30,6 +32,7 @@
 #include "presentation/weather_controller.hpp"
 #include "shell/display.hpp"
 #include "shell/ironmire.hpp"
+#include "shell/key_bindings.hpp"
 #include "shell/settings.hpp"
 #include "shell/sound.hpp"
 #include "ui/battle_controls.hpp"
@@ -329,9 +332,11 @@ void BattleController::createSpawnRow() {
   const double W = art ? art->width : 96;
   const double M = s.view.width / 2, rowY = s.view.height - kControlBarPx;
   controls.compactLayout = game.window().isPhone() || s.view.width < 13 * W;
-  auto order = [&](double left, int purpose, const char* tooltip, const char* hotkey) {
+  auto order = [&](double left, int purpose, const char* tooltip, const std::string& hotkey) {
     return s.create<BtnSpawnUnit>(left, rowY, purpose, true, tooltip, hotkey).id();
   };
+  // The labels name the keyboard keys the player has bound, not the game keys behind them.
+  const engine::KeyMap& keys = game.input().keyMap();
   if (!controls.compactLayout) {
     // Hold, the units by their hotkeys, advance. A kind the level bars, or whose family has not
     // joined the game, shows as locked.
@@ -340,17 +345,20 @@ void BattleController::createSpawnRow() {
     std::sort(byKey.begin(), byKey.end(),
               [](const UnitRow* a, const UnitRow* c) { return a->hotkey < c->hotkey; });
     double left = M - 5.5 * W;
-    controls.holdButton = order(left, BtnSpawnUnit::kHold, "Command all units to halt", "S");
+    controls.holdButton = order(left, BtnSpawnUnit::kHold, "Command all units to halt",
+                                key_label(keys, engine::Key::S));
     for (const UnitRow* row : byKey) {
       left += W;
-      const std::string hotkey(1, row->hotkey);
+      const auto digit =
+          static_cast<engine::Key>(static_cast<int>(engine::Key::Num0) + (row->hotkey - '0'));
+      const std::string hotkey = key_label(keys, digit);
       controls.*row->button =
           s.create<BtnSpawnUnit>(left, rowY, row->code, on_offer(*row, b, campaign),
                                  std::string(row->tooltip), hotkey)
               .id();
     }
-    controls.advanceButton =
-        order(left + W, BtnSpawnUnit::kAdvance, "Command 3 units to advance", "W");
+    controls.advanceButton = order(left + W, BtnSpawnUnit::kAdvance, "Command 3 units to advance",
+                                   key_label(keys, engine::Key::W));
   } else {
     // Hold, four slots, advance. A slot's front button is always there; the other kinds of the
     // slot join it as a swappable group only when the level admits them.

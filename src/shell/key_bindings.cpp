@@ -88,6 +88,21 @@ std::string binding_text(const std::vector<std::string>& names) {
   return text;
 }
 
+std::string short_key_name(const std::string& name) {
+  static const std::pair<const char*, const char*> kShort[] = {
+      {"Keypad ", "Kp "}, {"Left ", "L "}, {"Right ", "R "}, {"Return", "Enter"}};
+  std::string out = name;
+  for (const auto& [from, to] : kShort)
+    if (out.rfind(from, 0) == 0 && out != "Left" && out != "Right")
+      out = to + out.substr(std::string_view(from).size());
+  return out;
+}
+
+std::string key_label(const engine::KeyMap& map, engine::Key key) {
+  const std::vector<std::string>& names = map.names(key);
+  return names.empty() ? std::string() : short_key_name(names.front());
+}
+
 void load_key_bindings(const std::filesystem::path& saveDir, engine::KeyMap& map,
                        const engine::Window& window, std::vector<std::string>& messages) {
   const auto ini = open_save_file(saveDir / kSettingsFile);

@@ -37,18 +37,6 @@ double rowsTop(double panelTop) {
   return panelTop + kPanelPlateInsetPx + kPanelTextGapPx + 30;
 }
 
-// A keyboard key's name as the row has room for it: "Keypad 1" as "Kp 1", "Left Shift" as
-// "L Shift", "Return" as "Enter".
-std::string shortName(const std::string& name) {
-  static const std::pair<const char*, const char*> kShort[] = {
-      {"Keypad ", "Kp "}, {"Left ", "L "}, {"Right ", "R "}, {"Return", "Enter"}};
-  std::string out = name;
-  for (const auto& [from, to] : kShort)
-    if (out.rfind(from, 0) == 0 && out != "Left" && out != "Right")
-      out = to + out.substr(std::string_view(from).size());
-  return out;
-}
-
 // The style at the largest size from `sizePx` down to 11 px at which `text` fits `widthPx`.
 engine::TextStyle fitted(engine::Renderer& r, const std::string& text, double widthPx,
                          engine::HAlign align) {
@@ -74,7 +62,7 @@ void KeyRow::onDraw(engine::Renderer& r) const {
   std::string keys = "press a key";
   if (!waiting) {
     std::vector<std::string> names = game().input().keyMap().names(key);
-    for (std::string& n : names) n = shortName(n);
+    for (std::string& n : names) n = short_key_name(n);
     keys = binding_text(names);
   }
   engine::TextStyle style =

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "battle/battle_hud.hpp"
 #include "battlefield/field_pieces.hpp"
+#include "core/control_ids.hpp"
+#include "engine/core/key_map.hpp"
 #include "support/battle_fixture.hpp"
 #include "ui/battle_controls.hpp"
 #include "units/infantry.hpp"
@@ -47,6 +50,27 @@ TEST(SpawnRow, ThirteenButtonWidthsGetTheWideLayoutOnePixelLessTheCompactOne) {
     EXPECT_EQ(f.controller().controls.compactLayout, c.compact) << c.viewW;
     EXPECT_EQ(f.scene().count(BtnSpawnUnit::kType), c.buttons + (c.compact ? 0 : 0)) << c.viewW;
   }
+}
+
+// The wide row's hotkey labels name the keyboard keys bound to the game's keys: the defaults'
+// digits, S and W, a rebound key by its own (short) name, and nothing for an unbound one.
+TEST(SpawnRow, HotkeyLabelsNameTheBoundKeys) {
+  BattleFixture f(opts());
+  f.step();
+  const auto labels = [&] {
+    const ControlIds& c = f.controller().controls;
+    return std::vector<std::string>{
+        button(f, c.holdButton)->hotkeyText, button(f, c.soldSpawn)->hotkeyText,
+        button(f, c.guntankSpawn)->hotkeyText, button(f, c.advanceButton)->hotkeyText};
+  };
+  EXPECT_EQ(labels(), (std::vector<std::string>{"S", "1", "5", "W"}));
+  engine::KeyMap& keys = f.game().input().keyMap();
+  ASSERT_TRUE(keys.bind(engine::Key::Num1, {"Q"}));
+  ASSERT_TRUE(keys.bind(engine::Key::W, {"Keypad Plus", "E"}));
+  ASSERT_TRUE(keys.bind(engine::Key::S, {}));
+  f.game().restartScene();
+  f.step(2);
+  EXPECT_EQ(labels(), (std::vector<std::string>{"", "Q", "5", "Kp Plus"}));
 }
 
 // A battle that begins under a resting pointer (where the menu's Start Game or the end panel's
