@@ -5,9 +5,10 @@ IRONMIRE_PACKAGES=(cmake g++ make pkg-config
   nlohmann-json3-dev libsimpleini-dev libcli11-dev libfontconfig-dev
   fonts-oldstandard fonts-dejavu-core)
 # The tests' own, the validators of the desktop entry and AppStream record that the install
-# check runs, clang for the fuzz targets, and clang-format for the formatting check.
+# check runs, clang for the fuzz targets, clang-format for the formatting check, and the plots
+# and pictures of tools/balance and tools/contact-sheet.
 IRONMIRE_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev appstream desktop-file-utils clang
-  clang-format)
+  clang-format python3-matplotlib python3-pil)
 
 ironmire_need_packages() {
   local missing=()

@@ -59,12 +59,18 @@ int runWindowed(const AppOptions& options) {
     Assets assets;
     std::optional<engine::Image> icon;
   };
-  auto loaded = inBackground([&folders, decoder] {
+  const bool menuFirst = !options.directBattle;
+  auto loaded = inBackground([&folders, decoder, menuFirst] {
     Loaded out{loadAssets(folders->data, decoder, /*keepSounds=*/true), {}};
+    // The main menu, the first scene, draws from the menu's art alone: its pixels are made
+    // (read from the cache, or rasterised on a first start) meanwhile too, not after the
+    // window is open and the menu's first frame asks for them.
+    if (menuFirst) out.assets.sprites.prepare(out.assets.sprites.spritesIn("menu"));
     std::string iconError;
     out.icon = decoder->load(folders->data / "assets" / "sprites" / "menu" / "window_icon.svg", 64,
                              64, iconError);
     decoder->threadEnds();
+    engine::SdlAudio::loadLibrary();
     return out;
   });
   auto fontsFound = inBackground([] {

@@ -207,7 +207,7 @@ void AutoPlayer::command() {
   double frontX = 0;
   for (const engine::ObjectType* t : kAnswerAdvance) {
     s.each(*t, [&](engine::Instance& i) {
-      front = std::max(front, static_cast<Token&>(i).lastTrench);
+      front = std::max(front, static_cast<Token&>(i).lastTrenchIndex());
       frontX = std::max(frontX, i.x);
     });
   }
@@ -228,7 +228,7 @@ void AutoPlayer::command() {
       const auto& u = static_cast<Token&>(i);
       if (u.rally == 1)
         ++rallied;
-      else if (u.inTrench == 1 && u.lastTrench == front)
+      else if (u.inTrench == 1 && u.lastTrenchIndex() == front)
         ++waiting;
     });
   }

@@ -109,11 +109,7 @@ void BattleController::sizeView(double fieldWidthPx) {
   presentation.prevDeviceHeight = window.height();
 }
 
-void BattleController::onCreate() {
-  Ironmire& game = ironmire(*this);
-  Battle& battle = game.battle();
-  engine::Scene& s = scene();
-  depth = depth::kController;
+void BattleController::publishParts(Ironmire& game, Battle& battle) {
   parts_.controller = this;
   parts_.calls = this;
   parts_.battle = &battle;
@@ -129,31 +125,19 @@ void BattleController::onCreate() {
   game.state().battleParts = &parts_;
   owner_ = &game;
   battle_ = &battle;
+}
 
-  // The level is read before anything is sized or built: its width decides the view.
-  const Folders& folders = game.folders();
-  // A campaign of the player's own is read from its file under that file's bounds.
-  const std::filesystem::path& ownFile = game.state().ownCampaignFile;
-  const bool haveLevelFile =
-      !ownFile.empty() || (!folders.noMaps && std::filesystem::exists(folders.maps));
-  LevelLoad load;
-  int ownLevels = 0;
-  if (!ownFile.empty())
-    load = load_own_level(ownFile, game.state().Map, &ownLevels);
-  else if (haveLevelFile)
-    load = loadLevel(folders.maps, game.state().Campaign, game.state().Map);
-  sizeView(load.level && !load.fault ? load.level->widthBlocks * kBlockPx : 0);
-  indexField();
-
-  battle.reset();  // the lists start empty; every battle starts from the reset values
-
-  const int second = s.stepsPerSecond();
+void BattleController::startTimers() {
+  const int second = scene().stepsPerSecond();
   setTimer(kClock, second);
   setTimer(kCrate, kCrateFirstSteps);
   setTimer(kIncome, kIncomePeriodSteps);
   setTimer(kHint, second);
   setTimer(kFrontRefresh, kFrontRefreshFirstSteps);
+}
 
+void BattleController::createLook(Ironmire& game) {
+  engine::Scene& s = scene();
   field.background = s.create<BackgroundBattle>(0, 0).id();
   // The sky, mountains, hills and far clouds lie behind every field object: the renderer's
   // backdrop, which it may keep as one picture or send on early as the pixels' bulk.
@@ -177,21 +161,24 @@ void BattleController::onCreate() {
   parts_.effects = effects.get();
   s.create<ParticleLayer>(0, 0, false);
   s.create<ParticleLayer>(0, 0, true);
+}
 
+bool BattleController::buildLevel(Ironmire& game, const LevelLoad& load, bool haveLevelFile,
+                                  int ownLevels) {
+  engine::Scene& s = scene();
   level.treeChance = level.rockChance = level.flowersChance = 0.5;
-
   if (haveLevelFile) {
     if (load.fault) {
       // A level that cannot be used: the battle does not start; the menu shows why.
       level.levelFault = load.fault->text();
       game.state().lastError = level.levelFault;
       game.gotoScene(kSceneMainMenu);
-      return;
+      return false;
     }
     if (load.level) generate_battlefield_json(s, level, *load.level);
     int levels = ownLevels;
-    if (ownFile.empty()) {
-      const LevelCounts counts = loadCampaignLevelCounts(folders.maps);
+    if (game.state().ownCampaignFile.empty()) {
+      const LevelCounts counts = loadCampaignLevelCounts(game.folders().maps);
       const int campaign = game.state().Campaign;
       if (campaign >= 0 && campaign < static_cast<int>(counts.levelsPerCampaign.size()))
         levels = counts.levelsPerCampaign[static_cast<std::size_t>(campaign)];
@@ -200,7 +187,11 @@ void BattleController::onCreate() {
     level.lastLevel = std::min(levels, kMaxCampaignLevels) - 1;
   }
   if (auto* w = s.get<WeatherController>(field.weather)) w->rainChance = level.rainChance;
+  return true;
+}
 
+void BattleController::createFurniture(Ironmire& game) {
+  engine::Scene& s = scene();
   auto& title = s.create<MissionTitleFade>(s.view.width / 2, s.view.height / 2, level.levelName);
   if (tutorial_banner(s)) title.clearOfTopPx = tutorial_box_bottom(game);
 
@@ -222,17 +213,48 @@ void BattleController::onCreate() {
   }
 
   createPanes();
+  createControlPoints();
+}
 
-  {
-    auto& mine = s.create<ControlPoint>(0, 0);
-    mine.setOwner(kPlayer);
-    mine.y = ground - (mine.sprite ? mine.sprite->height : 64);
-    field.playerControlPoint = mine.id();
-    auto& theirs = s.create<ControlPoint>(s.width - kControlPointWidthPx, 0);
-    theirs.setOwner(kComputer);
-    theirs.y = mine.y;
-    field.enemyControlPoint = theirs.id();
-  }
+void BattleController::createControlPoints() {
+  engine::Scene& s = scene();
+  auto& mine = s.create<ControlPoint>(0, 0);
+  mine.setOwner(kPlayer);
+  mine.y = groundY() - (mine.sprite ? mine.sprite->height : 64);
+  field.playerControlPoint = mine.id();
+  auto& theirs = s.create<ControlPoint>(s.width - kControlPointWidthPx, 0);
+  theirs.setOwner(kComputer);
+  theirs.y = mine.y;
+  field.enemyControlPoint = theirs.id();
+}
+
+void BattleController::onCreate() {
+  Ironmire& game = ironmire(*this);
+  Battle& battle = game.battle();
+  engine::Scene& s = scene();
+  depth = depth::kController;
+  publishParts(game, battle);
+
+  // The level is read before anything is sized or built: its width decides the view.
+  const Folders& folders = game.folders();
+  // A campaign of the player's own is read from its file under that file's bounds.
+  const std::filesystem::path& ownFile = game.state().ownCampaignFile;
+  const bool haveLevelFile =
+      !ownFile.empty() || (!folders.noMaps && std::filesystem::exists(folders.maps));
+  LevelLoad load;
+  int ownLevels = 0;
+  if (!ownFile.empty())
+    load = load_own_level(ownFile, game.state().Map, &ownLevels);
+  else if (haveLevelFile)
+    load = loadLevel(folders.maps, game.state().Campaign, game.state().Map);
+  sizeView(load.level && !load.fault ? load.level->widthBlocks * kBlockPx : 0);
+  indexField();
+
+  battle.reset();  // the lists start empty; every battle starts from the reset values
+  startTimers();
+  createLook(game);
+  if (!buildLevel(game, load, haveLevelFile, ownLevels)) return;
+  createFurniture(game);
 
   createEndButtons();
   createSpawnRow();

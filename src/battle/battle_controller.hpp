@@ -27,6 +27,7 @@
 namespace ironmire {
 
 class Ironmire;
+struct LevelLoad;
 
 class BattleController final : public engine::Instance, public BattleCalls {
  public:
@@ -89,8 +90,22 @@ class BattleController final : public engine::Instance, public BattleCalls {
   Ironmire* owner_ = nullptr;  // the game whose current battle this is
   Battle* battle_ = nullptr;   // that game's battle, which this controller changes by its verbs
 
+  // Enters the parts in the game state, with the battle they belong to.
+  void publishParts(Ironmire& game, Battle& battle);
   // Takes the parts out of the game state if they are still this controller's.
   void withdrawParts();
+  void startTimers();
+  // What shows and sounds the battle: the backdrop, the music, the weather, the lights and the
+  // particles, made before the field so its pieces find them.
+  void createLook(Ironmire& game);
+  // The field from the level read (none without a level file); false, with the menu asked
+  // for, when the level cannot be used. `ownLevels`: the levels of a campaign of the player's
+  // own, when one is played.
+  bool buildLevel(Ironmire& game, const LevelLoad& load, bool haveLevelFile, int ownLevels);
+  // The fixed furniture: the mission title, the bunkers, the earth, the clouds, the panes and
+  // the control points.
+  void createFurniture(Ironmire& game);
+  void createControlPoints();
   // The view, its port and the drawing surface, for a field `fieldWidthPx` wide (0: none).
   void sizeView(double fieldWidthPx);
   // Column indexes for the field's pieces and the units, so their queries never scan.

@@ -36,6 +36,13 @@ class BattleHud final : public engine::Instance {
   void onStep() override;
   void onDraw(engine::Renderer&) const override {}
   void onDrawOverlay(engine::Renderer& r) const override;
+
+ private:
+  struct Frame;
+  static void drawPurseAndClock(engine::Renderer& r, const Frame& f);
+  static void drawGauges(engine::Renderer& r, const Frame& f, const engine::Rect& panelBox,
+                         const engine::Rect& headerBox);
+  static void drawEndPanel(engine::Renderer& r, const Frame& f);
 };
 
 }  // namespace ironmire

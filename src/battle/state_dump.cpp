@@ -232,7 +232,7 @@ void dumpUnits(const engine::Scene& s, nlohmann::json& out) {
                      {"tokenHealth", u.tokenHealth},
                      {"startHealth", u.startHealth},
                      {"rally", u.rally},
-                     {"lastTrench", u.lastTrench},
+                     {"lastTrench", u.lastTrenchIndex()},
                      {"inTrench", u.inTrench},
                      {"dying", u.dying},
                      {"canFire", u.canFire},

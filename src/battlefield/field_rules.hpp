@@ -14,8 +14,7 @@ class Trench;
 struct BattleParts;
 
 struct FieldRules {
-  // A new trench, last in its creation: its place in TrenchList (every unit's lastTrench kept
-  // on its trench) and its click area.
+  // A new trench, last in its creation: its place in TrenchList and its click area.
   void (*trenchCreated)(Trench& trench);
   // A trench's step: who holds it after the units in its capture area, the fortified bite,
   // and flip_trench when its owner changed. Runs before the trench notes lastOwner.

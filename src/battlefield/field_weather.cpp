@@ -14,7 +14,7 @@ namespace {
 bool rainSurfaceAt(const engine::Scene& scene, double x, double y) {
   if (y < ground_line_y(scene.height)) return false;  // nothing of the ground stands higher
   if (river_under(scene, x)) return true;
-  return scene.collisionPoint(x, y, Ground::kType, true) != nullptr;
+  return scene.collisionPointAny(x, y, Ground::kType, true);
 }
 
 }  // namespace

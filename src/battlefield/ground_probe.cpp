@@ -49,6 +49,14 @@ std::string describe(const engine::Instance& piece) {
          ") frame " + std::to_string(frameOf(piece));
 }
 
+// floor(v) for |v| below kMaxMemoPx: the truncation, one less below zero off a whole number.
+// The library's floor is a call on the processors the game is built for, and every probe takes
+// two.
+std::int64_t floorOf(double v) {
+  const auto t = static_cast<std::int64_t>(v);
+  return static_cast<double>(t) > v ? t - 1 : t;
+}
+
 // Whether the box covers part of the pixel column.
 bool reaches(const engine::Rect& box, std::int64_t px) {
   const auto col = static_cast<double>(px);
@@ -60,10 +68,9 @@ bool reaches(const engine::Rect& box, std::int64_t px) {
 // Inlined into solid(): the units ask it several times a step each.
 [[gnu::always_inline]] inline bool GroundProbe::answer(const engine::Scene& scene, Kind kind,
                                                        double x, double y) {
-  const auto ask = [&] { return scene.collisionPoint(x, y, typeOf(kind), true) != nullptr; };
+  const auto ask = [&] { return scene.collisionPointAny(x, y, typeOf(kind), true); };
   if (!onGrid_ || !(std::abs(x) < kMaxMemoPx && std::abs(y) < kMaxMemoPx)) return ask();
-  const auto px = static_cast<std::int64_t>(std::floor(x));
-  const auto py = static_cast<std::int64_t>(std::floor(y));
+  const std::int64_t px = floorOf(x), py = floorOf(y);
   Column* c = columnAt(px);
   if (!c) return ask();
   Window* w = nullptr;

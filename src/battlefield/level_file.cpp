@@ -161,137 +161,167 @@ std::string plural(std::size_t count, std::string_view one, std::string_view man
   return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
+// A string that must not be empty: the name, a profile key.
+void readName(const LevelKey& key, const json& value, LevelData& parsed, const Sink& sink) {
+  if (!value.is_string()) {
+    sink.add(Severity::kFatal, key.name, "must be a string");
+    return;
+  }
+  parsed.*std::get<std::string LevelData::*>(key.field) = value.get<std::string>();
+  if (value.get_ref<const std::string&>().empty()) {
+    sink.add(Severity::kRule, key.name, "must not be empty");
+  }
+}
+
+// An optional text: a description, a tip.
+void readText(const LevelKey& key, const json& value, LevelData& parsed, const Sink& sink) {
+  if (!value.is_string()) {
+    sink.add(Severity::kFatal, key.name, "must be a string");
+    return;
+  }
+  parsed.*std::get<std::optional<std::string> LevelData::*>(key.field) = value.get<std::string>();
+}
+
+// The field's width in blocks.
+void readWidth(const LevelKey& key, const json& value, LevelData& parsed, const Sink& sink) {
+  const auto width = wholeNumberOf(value, kMaxBlockIndex);
+  if (!width || *width < 1) {
+    sink.add(Severity::kFatal, key.name, "must be a whole number above 0");
+    return;
+  }
+  if (*width > kMaxLevelWidthBlocks) {
+    sink.add(Severity::kFatal, key.name,
+             "must be at most " + std::to_string(kMaxLevelWidthBlocks) + " blocks");
+    return;
+  }
+  parsed.*std::get<int LevelData::*>(key.field) = static_cast<int>(*width);
+  if (*width < kMinLevelWidthBlocks) {
+    sink.add(Severity::kRule, key.name,
+             "must be at least " + std::to_string(kMinLevelWidthBlocks) +
+                 " blocks, or the control points at the two ends overlap");
+  }
+}
+
+// A list of block indexes.
+void readBlocks(const LevelKey& key, const json& value, LevelData& parsed, const Sink& sink) {
+  if (!value.is_array()) {
+    sink.add(Severity::kFatal, key.name, "must be an array of block indexes");
+    return;
+  }
+  if (value.size() > kMaxLevelEntries) {
+    sink.add(Severity::kFatal, key.name,
+             "holds " + std::to_string(value.size()) + " entries; at most " +
+                 std::to_string(kMaxLevelEntries) + " fit, one a block of the widest field");
+    return;
+  }
+  // A position listed again is built once: the builder never stacks two pieces.
+  auto& blocks = parsed.*std::get<std::vector<int> LevelData::*>(key.field);
+  std::unordered_map<int, std::size_t> listed;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const auto block = wholeNumberOf(value[i], kMaxBlockIndex);
+    if (!block) {
+      sink.add(Severity::kFatal, key.name,
+               "entry " + std::to_string(i) + " must be a whole block index, not " +
+                   engine::shownForMessage(value[i]));
+      continue;
+    }
+    if (++listed[static_cast<int>(*block)] == 1) blocks.push_back(static_cast<int>(*block));
+  }
+  for (const int block : blocks) {
+    const std::size_t times = listed[block];
+    if (times < 2) continue;
+    sink.add(Severity::kRule, key.name,
+             std::to_string(block) + " is listed " +
+                 (times == 2 ? std::string("twice") : std::to_string(times) + " times"));
+  }
+}
+
+// A 0-or-1 flag of the kinds the level admits.
+void readFlag(const LevelKey& key, const json& value, LevelData& parsed, const Sink& sink) {
+  const auto flag = numberOf(value);
+  if (!flag) {
+    sink.add(Severity::kFatal, key.name, "must be 0 or 1");
+    return;
+  }
+  parsed.*std::get<int LevelData::*>(key.field) = *flag != 0 ? 1 : 0;
+  if (*flag != 0 && *flag != 1) sink.add(Severity::kRule, key.name, "must be 0 or 1");
+}
+
+// A scenery chance above 0 and at most 1.
+void readChance(const LevelKey& key, const json& value, LevelData& parsed, const Sink& sink) {
+  // The scenery roll divides by the chance, so 0 cannot be built.
+  const auto chance = numberOf(value);
+  const std::string message = "must be a number above 0 and at most 1";
+  if (!chance || *chance <= 0) {
+    sink.add(Severity::kFatal, key.name, message);
+    return;
+  }
+  parsed.*std::get<double LevelData::*>(key.field) = *chance;
+  if (*chance > 1) sink.add(Severity::kRule, key.name, message);
+}
+
+// The rain chance, from 0 to 1.
+void readRain(const LevelKey& key, const json& value, LevelData& parsed, const Sink& sink) {
+  const auto rain = numberOf(value);
+  const std::string message = "must be a number from 0 to 1";
+  if (!rain) {
+    sink.add(Severity::kFatal, key.name, message);
+    return;
+  }
+  parsed.*std::get<double LevelData::*>(key.field) = std::clamp(*rain, 0.0, 1.0);
+  if (*rain < 0 || *rain > 1) sink.add(Severity::kRule, key.name, message);
+}
+
+// A true-or-false key.
+void readBool(const LevelKey& key, const json& value, LevelData& parsed, const Sink& sink) {
+  if (!value.is_boolean()) {
+    sink.add(Severity::kFatal, key.name, "must be true or false");
+    return;
+  }
+  parsed.*std::get<bool LevelData::*>(key.field) = value.get<bool>();
+}
+
+// A side's money bonus.
+void readBonus(const LevelKey& key, const json& value, LevelData& parsed, const Sink& sink) {
+  const auto bonus = numberOf(value);
+  if (!bonus) {
+    sink.add(Severity::kFatal, key.name, "must be a number");
+    return;
+  }
+  if (std::fabs(*bonus) > kMaxResourceBonus) {
+    sink.add(Severity::kFatal, key.name,
+             "must be a number from " + std::to_string(-kMaxResourceBonus) + " to " +
+                 std::to_string(kMaxResourceBonus));
+    return;
+  }
+  parsed.*std::get<std::optional<double> LevelData::*>(key.field) = *bonus;
+  if (*bonus < -kStartingMoney) {
+    sink.add(Severity::kRule, key.name, "must not take the starting money of 500 below 0");
+  }
+}
+
+// Reads one key's value into the level by the key's kind; every fault goes to the sink.
 void readValue(const LevelKey& key, const json& value, LevelData& parsed, const Sink& sink) {
   switch (key.kind) {
     case Kind::kName:
     case Kind::kProfile:
-      if (!value.is_string()) {
-        sink.add(Severity::kFatal, key.name, "must be a string");
-        return;
-      }
-      parsed.*std::get<std::string LevelData::*>(key.field) = value.get<std::string>();
-      if (value.get_ref<const std::string&>().empty()) {
-        sink.add(Severity::kRule, key.name, "must not be empty");
-      }
-      return;
+      return readName(key, value, parsed, sink);
     case Kind::kText:
-      if (!value.is_string()) {
-        sink.add(Severity::kFatal, key.name, "must be a string");
-        return;
-      }
-      parsed.*std::get<std::optional<std::string> LevelData::*>(key.field) =
-          value.get<std::string>();
-      return;
-    case Kind::kWidth: {
-      const auto width = wholeNumberOf(value, kMaxBlockIndex);
-      if (!width || *width < 1) {
-        sink.add(Severity::kFatal, key.name, "must be a whole number above 0");
-        return;
-      }
-      if (*width > kMaxLevelWidthBlocks) {
-        sink.add(Severity::kFatal, key.name,
-                 "must be at most " + std::to_string(kMaxLevelWidthBlocks) + " blocks");
-        return;
-      }
-      parsed.*std::get<int LevelData::*>(key.field) = static_cast<int>(*width);
-      if (*width < kMinLevelWidthBlocks) {
-        sink.add(Severity::kRule, key.name,
-                 "must be at least " + std::to_string(kMinLevelWidthBlocks) +
-                     " blocks, or the control points at the two ends overlap");
-      }
-      return;
-    }
-    case Kind::kBlocks: {
-      if (!value.is_array()) {
-        sink.add(Severity::kFatal, key.name, "must be an array of block indexes");
-        return;
-      }
-      if (value.size() > kMaxLevelEntries) {
-        sink.add(Severity::kFatal, key.name,
-                 "holds " + std::to_string(value.size()) + " entries; at most " +
-                     std::to_string(kMaxLevelEntries) + " fit, one a block of the widest field");
-        return;
-      }
-      // A position listed again is built once: the builder never stacks two pieces.
-      auto& blocks = parsed.*std::get<std::vector<int> LevelData::*>(key.field);
-      std::unordered_map<int, std::size_t> listed;
-      for (std::size_t i = 0; i < value.size(); ++i) {
-        const auto block = wholeNumberOf(value[i], kMaxBlockIndex);
-        if (!block) {
-          sink.add(Severity::kFatal, key.name,
-                   "entry " + std::to_string(i) + " must be a whole block index, not " +
-                       engine::shownForMessage(value[i]));
-          continue;
-        }
-        if (++listed[static_cast<int>(*block)] == 1) blocks.push_back(static_cast<int>(*block));
-      }
-      for (const int block : blocks) {
-        const std::size_t times = listed[block];
-        if (times < 2) continue;
-        sink.add(Severity::kRule, key.name,
-                 std::to_string(block) + " is listed " +
-                     (times == 2 ? std::string("twice") : std::to_string(times) + " times"));
-      }
-      return;
-    }
-    case Kind::kFlag: {
-      const auto flag = numberOf(value);
-      if (!flag) {
-        sink.add(Severity::kFatal, key.name, "must be 0 or 1");
-        return;
-      }
-      parsed.*std::get<int LevelData::*>(key.field) = *flag != 0 ? 1 : 0;
-      if (*flag != 0 && *flag != 1) sink.add(Severity::kRule, key.name, "must be 0 or 1");
-      return;
-    }
-    case Kind::kChance: {
-      // The scenery roll divides by the chance, so 0 cannot be built.
-      const auto chance = numberOf(value);
-      const std::string message = "must be a number above 0 and at most 1";
-      if (!chance || *chance <= 0) {
-        sink.add(Severity::kFatal, key.name, message);
-        return;
-      }
-      parsed.*std::get<double LevelData::*>(key.field) = *chance;
-      if (*chance > 1) sink.add(Severity::kRule, key.name, message);
-      return;
-    }
-    case Kind::kRain: {
-      const auto rain = numberOf(value);
-      const std::string message = "must be a number from 0 to 1";
-      if (!rain) {
-        sink.add(Severity::kFatal, key.name, message);
-        return;
-      }
-      parsed.*std::get<double LevelData::*>(key.field) = std::clamp(*rain, 0.0, 1.0);
-      if (*rain < 0 || *rain > 1) sink.add(Severity::kRule, key.name, message);
-      return;
-    }
+      return readText(key, value, parsed, sink);
+    case Kind::kWidth:
+      return readWidth(key, value, parsed, sink);
+    case Kind::kBlocks:
+      return readBlocks(key, value, parsed, sink);
+    case Kind::kFlag:
+      return readFlag(key, value, parsed, sink);
+    case Kind::kChance:
+      return readChance(key, value, parsed, sink);
+    case Kind::kRain:
+      return readRain(key, value, parsed, sink);
     case Kind::kBool:
-      if (!value.is_boolean()) {
-        sink.add(Severity::kFatal, key.name, "must be true or false");
-        return;
-      }
-      parsed.*std::get<bool LevelData::*>(key.field) = value.get<bool>();
-      return;
-    case Kind::kBonus: {
-      const auto bonus = numberOf(value);
-      if (!bonus) {
-        sink.add(Severity::kFatal, key.name, "must be a number");
-        return;
-      }
-      if (std::fabs(*bonus) > kMaxResourceBonus) {
-        sink.add(Severity::kFatal, key.name,
-                 "must be a number from " + std::to_string(-kMaxResourceBonus) + " to " +
-                     std::to_string(kMaxResourceBonus));
-        return;
-      }
-      parsed.*std::get<std::optional<double> LevelData::*>(key.field) = *bonus;
-      if (*bonus < -kStartingMoney) {
-        sink.add(Severity::kRule, key.name, "must not take the starting money of 500 below 0");
-      }
-      return;
-    }
+      return readBool(key, value, parsed, sink);
+    case Kind::kBonus:
+      return readBonus(key, value, parsed, sink);
   }
 }
 

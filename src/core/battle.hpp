@@ -135,6 +135,15 @@ struct Side {
   }
 };
 
+// A trench of TrenchList that stays the same trench whatever is inserted into the list: its id,
+// with the place it last had as a hint. An empty handle stands at its side's own end of the
+// list (the player's first place, one past the computer's last), where a unit stands before it
+// has met a trench.
+struct TrenchHandle {
+  engine::InstanceId id;
+  mutable std::size_t hint = 0;
+};
+
 // The battle being fought: both sides, where it stands (the flow: live, paused, decided, the
 // clock), the weather, the tallies, and the field's lists. Owned by the game object; the battle
 // controller resets it on creation. Whatever happens elsewhere (a control point taken, the pause
@@ -194,6 +203,25 @@ struct Battle {
   // The field's lists. A trench takes its place in TrenchList by x (equal x: after those
   // already there; `trench` need not be in `scene` yet) and the index it took is returned.
   std::size_t addTrench(const engine::Scene& scene, const engine::Instance& trench);
+  // The handle of the trench at `index` (empty off the list).
+  TrenchHandle trenchAt(std::size_t index) const {
+    return index < TrenchList.size() ? TrenchHandle{TrenchList[index], index} : TrenchHandle{};
+  }
+  // Where a unit of the player's side (`playerSide`) or the computer's holding `handle` stands
+  // in TrenchList: the trench's index, or its side's own end for an empty handle.
+  int trenchIndex(const TrenchHandle& handle, bool playerSide) const {
+    const auto size = TrenchList.size();
+    if (handle.id) {
+      if (handle.hint < size && TrenchList[handle.hint] == handle.id)
+        return static_cast<int>(handle.hint);
+      for (std::size_t i = 0; i < size; ++i)
+        if (TrenchList[i] == handle.id) {
+          handle.hint = i;
+          return static_cast<int>(i);
+        }
+    }
+    return playerSide ? 0 : static_cast<int>(size);
+  }
   enum class CampKind { kBarracks, kFactory, kFarm };
   void addCamp(CampKind kind, engine::InstanceId id) {
     (kind == CampKind::kBarracks  ? BarracksList

@@ -12,6 +12,7 @@ class LightMap;
 namespace ironmire {
 
 struct Battle;
+struct BattleParts;
 class BattleCalls;
 struct BattleFlow;
 struct LevelInfo;
@@ -26,6 +27,14 @@ class BattleController;
 class GroundProbe;
 class LeftController;
 class ComputerController;
+
+// What a unit is given at its creation: the battle it belongs to (never null) and that battle's
+// parts (null outside a battle). The unit keeps both and reaches its battle through them alone;
+// the scene layer makes the post (unit_post in shell/ironmire.hpp) as it creates the unit.
+struct UnitPost {
+  Battle* battle = nullptr;
+  BattleParts* parts = nullptr;
+};
 
 struct BattleParts {
   // Never null while the set is published.

@@ -115,6 +115,11 @@ inline BattleParts* battle_parts(const engine::Instance& inst) {
 inline BattleParts* battle_parts(const engine::Scene& scene) {
   return ironmire_of(scene).state().battleParts;
 }
+// What a unit created in `scene` is given: the game's battle and its parts (null outside one).
+inline UnitPost unit_post(const engine::Scene& scene) {
+  Ironmire& game = ironmire_of(scene);
+  return {&game.battle(), game.state().battleParts};
+}
 // The battle's particle effects from its parts; null outside a battle and before the battle
 // controller has made them (just before the field is built).
 inline BattleEffects* battle_effects(const engine::Scene& scene) {

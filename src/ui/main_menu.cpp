@@ -86,39 +86,63 @@ double MainMenuController::panelBottom(double rowY) const {
 
 void MainMenuController::onSceneStart() {
   Ironmire& game = ironmire(*this);
+  applySettings();
+  if (game.window().isPhone()) takePhoneView();
+  placePanes();
+  // 9: the theme, when music is on.
+  play_music(game, kMenuTheme);
+  const double top = quickPaneY + kPadPx;
+  addDifficultyRow(top);
+  addCampaignTabs(top + kDifficultyH + kPadPx);
+  // 12, 13: the buttons (a link without an address has none), then the tabs' column and the
+  // level sets.
+  links_ = load_links(game);
+  add_menu_buttons();
+  layoutTabs();
+  generate_level_buttons();
+  // 14, 15: the locks; the score pane's lines from the same progress.
+  progressList = load_progress(game.folders().save);
+  refresh_locks();
+  gatherScores();
+}
+
+void MainMenuController::applySettings() {
+  Ironmire& game = ironmire(*this);
   GameState& st = game.state();
   engine::Scene& s = scene();
-  engine::Window& window = game.window();
-  const bool phone = window.isPhone();
-
   // 1-4: the settings, the scene's height and the volume. The window mode is the boot scene's,
   // from config.ini: `Fullscreen` is what the Options pane shows and writes for the restart.
-  const int audioLevel = load_settings(game.folders().save, st, phone);
+  const int audioLevel = load_settings(game.folders().save, st, game.window().isPhone());
   if (auto lighting = game.forcedLighting()) st.LightingOn = *lighting;
   s.height = 2 * s.view.height;
   game.audio().setMasterVolume(audioLevel == 1 ? 1 : 0);
   st.Sound = audioLevel;
-
   // 5: the battle globals start over; the difficulty is the menu's default until chosen.
   game.battle().reset();
   st.Difficulty = 1;
   st.DifName = kDifficulties[1].label;
+}
 
+void MainMenuController::takePhoneView() {
   // 6: phones derive the view from the screen, and every later scene gets the same view. It is
   // drawn 1:1 onto the surface, which the window scales to the whole screen.
-  if (phone) {
-    const ViewSize screen = phone_screen(window);
-    const ViewSize v = phone_view(screen.width, screen.height);
-    st.viewScale = static_cast<double>(screen.height) / v.height;
-    s.view.width = s.view.portWidth = v.width;
-    s.view.height = s.view.portHeight = v.height;
-    window.setSurfaceSize(v.width, v.height);
-    st.viewWidth = v.width;
-    st.viewHeight = v.height;
-    s.height = 2 * v.height;
-  }
+  GameState& st = ironmire(*this).state();
+  engine::Scene& s = scene();
+  engine::Window& window = game().window();
+  const ViewSize screen = phone_screen(window);
+  const ViewSize v = phone_view(screen.width, screen.height);
+  st.viewScale = static_cast<double>(screen.height) / v.height;
+  s.view.width = s.view.portWidth = v.width;
+  s.view.height = s.view.portHeight = v.height;
+  window.setSurfaceSize(v.width, v.height);
+  st.viewWidth = v.width;
+  st.viewHeight = v.height;
+  s.height = 2 * v.height;
+}
 
+void MainMenuController::placePanes() {
   // 7: the scene and the pane anchors; the camera rests on the main pane.
+  engine::Scene& s = scene();
   const double w = s.view.width, h = s.view.height;
   s.width = 3.1 * w;
   mainMenuX = s.width / 2;
@@ -131,13 +155,11 @@ void MainMenuController::onSceneStart() {
   quickPaneWidth = 8 * kSquareW + kTabW;
   s.view.x = destX = mainMenuX - w / 2;
   s.view.y = destY = 0;
+}
 
-  // 9: the theme, when music is on.
-  play_music(game, kMenuTheme);
-
+void MainMenuController::addDifficultyRow(double top) {
   // 10: the difficulty row, centred at the top of the Missions pane.
-  const double top = quickPaneY + kPadPx;
-  auto& difficulty = s.create<RadioButton>(quickPaneX - gridWidth(kDifficultyW, 4) / 2, top);
+  auto& difficulty = scene().create<RadioButton>(quickPaneX - gridWidth(kDifficultyW, 4) / 2, top);
   difficulty.state = "medium";
   selDifficulty = difficulty.id();
   for (const DifficultyRow& d : kDifficulties) {
@@ -147,16 +169,18 @@ void MainMenuController::onSceneStart() {
     o.overlayIndex = o.index;
     widgets_.push_back(o.id());
   }
+}
 
+void MainMenuController::addCampaignTabs(double top) {
   // 11: the campaigns, the level file's (at most the menu's five) then the player's own, one
   // tab each.
   readCampaigns();
   const double rowLeft = quickPaneX - (kTabW + kPadPx + gridWidth(kSquareW, kRadioPerRow)) / 2;
   tabsLeft_ = rowLeft;
-  tabsTop_ = top + kDifficultyH + kPadPx;
+  tabsTop_ = top;
   setX_ = rowLeft + kTabW + kPadPx;
   setY_ = tabsTop_;
-  auto& campaign = s.create<RadioButton>(rowLeft, tabsTop_);
+  auto& campaign = scene().create<RadioButton>(rowLeft, tabsTop_);
   campaign.state = "0";
   campaign.text = campaigns_.empty() ? kCampaignNames[0] : campaigns_[0].title;
   selCampaign = campaign.id();
@@ -173,17 +197,9 @@ void MainMenuController::onSceneStart() {
     widgets_.push_back(o.id());
     tabs_.push_back(o.id());
   }
+}
 
-  // 12, 13: the buttons (a link without an address has none), then the tabs' column and the
-  // level sets.
-  links_ = load_links(game);
-  add_menu_buttons();
-  layoutTabs();
-  generate_level_buttons();
-
-  // 14, 15: the locks; the score pane's lines from the same progress.
-  progressList = load_progress(game.folders().save);
-  refresh_locks();
+void MainMenuController::gatherScores() {
   std::vector<CampaignScore> score;
   std::vector<std::string> names;
   for (const MenuCampaign& m : campaigns_) {
@@ -915,9 +931,18 @@ void MainMenuController::onDraw(engine::Renderer& r) const {
     drawPane(r, optionsPaneX, optionsPaneY, "Options");
     drawPane(r, keysPaneX(), optionsPaneY, "Keys");
     draw_keys_pane(r);
+    drawOptionLabels(r);
   }
+  drawCredits(r);
+  drawScores(r);
+  // Missions: the level under the pointer or chosen, or why "Start Game" refused.
+  drawLevelInfo(r);
+  drawLogo(r);
+  drawStartFault(r);
+}
 
-  // About: the studio logo at half size and the credits.
+void MainMenuController::drawCredits(engine::Renderer& r) const {
+  // The studio logo at half size and the credits.
   const double aTop = panelTop(0) + kPadPx;
   double creditsTop = aTop;
   if (studioLogo_) {
@@ -936,69 +961,74 @@ void MainMenuController::onDraw(engine::Renderer& r) const {
     r.drawText(aboutPaneX, creditsTop, line, style);
     creditsTop += r.measureText(line, style).y + 6;
   }
+}
 
+void MainMenuController::drawOptionLabels(engine::Renderer& r) const {
   // Options: the resolution's and the view scale's labels, each level with its button.
-  if (!game().window().isPhone()) {
-    const double top = panelTop(optionsPaneY) + kPadPx;
-    for (const auto& [rowH, label] :
-         {std::pair{kResolutionRow, "Resolution"}, std::pair{kViewScaleRow, "View scale"}})
-      r.drawText(optionsPaneX - 1, top + (rowH + 0.5) * kLargeButtonHeightPx, label,
-                 hud_text(kMenuLargeFontPx, engine::HAlign::Right, engine::VAlign::Middle));
-  }
+  const double top = panelTop(optionsPaneY) + kPadPx;
+  for (const auto& [rowH, label] :
+       {std::pair{kResolutionRow, "Resolution"}, std::pair{kViewScaleRow, "View scale"}})
+    r.drawText(optionsPaneX - 1, top + (rowH + 0.5) * kLargeButtonHeightPx, label,
+               hud_text(kMenuLargeFontPx, engine::HAlign::Right, engine::VAlign::Middle));
+}
 
-  // Score: the player's record, in as many columns as it needs between the header and "Back".
-  {
-    const double top = panelTop(h) + kPanelPlateInsetPx + kPanelTextGapPx;
-    const double bottom = panelBottom(h) - 2 * kPadPx - kLargeButtonHeightPx;
-    const double width = kPanelW - 2 * (kPanelPlateInsetPx + kPanelTextGapPx);
-    auto style = [](int sizePx) {
-      return hud_text(sizePx, engine::HAlign::Center, engine::VAlign::Top);
-    };
-    const auto widthOf = [&](const std::string& text, int px) {
-      return r.measureText(text, style(px)).x;
-    };
-    // Level by level while it fits, else a line or two a campaign.
-    ScoreLayout layout = fit_score_lines(scoreBlocks_, width, bottom - top, widthOf);
-    const bool listed = layout.fits;
-    if (!listed) layout = fit_score_lines(scoreSummary_, width, bottom - top, widthOf);
-    const auto& blocks = listed ? scoreBlocks_ : scoreSummary_;
-    const engine::TextStyle line = style(layout.sizePx);
-    const double columnWidth = width / layout.columns;
-    std::size_t i = 0;
-    for (const auto& block : blocks)
-      for (const std::string& text : block) {
-        const auto [column, row] = layout.places[i++];
-        r.drawText(w / 2 - width / 2 + (column + 0.5) * columnWidth,
-                   top + row * layout.lineHeightPx, text, line);
-      }
-  }
-
-  // Missions: the level under the pointer or chosen, or why "Start Game" refused.
-  drawLevelInfo(r);
-
-  if (logo_) {
-    const double scale = kLogoWidthPx / logo_->width;
-    const double logoH = logo_->height * scale;
-    const double stackTop =
-        mainMenuY - determine_main_menu_button_count() * kLargeButtonHeightPx * 1.1 / 2;
-    double top = stackTop - 1.5 * logoH;
-    double drawScale = scale;
-    if (v.height >= 750) {
-      drawScale = scale * 1.5;
-      top *= 0.75;
+void MainMenuController::drawScores(engine::Renderer& r) const {
+  const double w = scene().view.width, h = scene().view.height;
+  // The player's record, in as many columns as it needs between the header and "Back".
+  const double top = panelTop(h) + kPanelPlateInsetPx + kPanelTextGapPx;
+  const double bottom = panelBottom(h) - 2 * kPadPx - kLargeButtonHeightPx;
+  const double width = kPanelW - 2 * (kPanelPlateInsetPx + kPanelTextGapPx);
+  auto style = [](int sizePx) {
+    return hud_text(sizePx, engine::HAlign::Center, engine::VAlign::Top);
+  };
+  const auto widthOf = [&](const std::string& text, int px) {
+    return r.measureText(text, style(px)).x;
+  };
+  // Level by level while it fits, else a line or two a campaign.
+  ScoreLayout layout = fit_score_lines(scoreBlocks_, width, bottom - top, widthOf);
+  const bool listed = layout.fits;
+  if (!listed) layout = fit_score_lines(scoreSummary_, width, bottom - top, widthOf);
+  const auto& blocks = listed ? scoreBlocks_ : scoreSummary_;
+  const engine::TextStyle line = style(layout.sizePx);
+  const double columnWidth = width / layout.columns;
+  std::size_t i = 0;
+  for (const auto& block : blocks)
+    for (const std::string& text : block) {
+      const auto [column, row] = layout.places[i++];
+      r.drawText(w / 2 - width / 2 + (column + 0.5) * columnWidth, top + row * layout.lineHeightPx,
+                 text, line);
     }
-    // A view too short for the logo above the stack (phones under 600 px) shrinks it into the
-    // room there is, so it is never cut by the view's top nor runs into "Start Game".
-    constexpr double kLogoMarginPx = 8;
-    if (top < kLogoMarginPx) {
-      top = kLogoMarginPx;
-      drawScale = std::min(drawScale, (stackTop - 2 * kLogoMarginPx - top) / logo_->height);
-    }
-    engine::SpriteDraw how;
-    how.xscale = how.yscale = drawScale;
-    const double left = mainMenuX - logo_->width * drawScale / 2;
-    r.drawSprite(*logo_, left + logo_->originX * drawScale, top + logo_->originY * drawScale, how);
+}
+
+void MainMenuController::drawLogo(engine::Renderer& r) const {
+  if (!logo_) return;
+  const engine::View& v = scene().view;
+  const double scale = kLogoWidthPx / logo_->width;
+  const double logoH = logo_->height * scale;
+  const double stackTop =
+      mainMenuY - determine_main_menu_button_count() * kLargeButtonHeightPx * 1.1 / 2;
+  double top = stackTop - 1.5 * logoH;
+  double drawScale = scale;
+  if (v.height >= 750) {
+    drawScale = scale * 1.5;
+    top *= 0.75;
   }
+  // A view too short for the logo above the stack (phones under 600 px) shrinks it into the
+  // room there is, so it is never cut by the view's top nor runs into "Start Game".
+  constexpr double kLogoMarginPx = 8;
+  if (top < kLogoMarginPx) {
+    top = kLogoMarginPx;
+    drawScale = std::min(drawScale, (stackTop - 2 * kLogoMarginPx - top) / logo_->height);
+  }
+  engine::SpriteDraw how;
+  how.xscale = how.yscale = drawScale;
+  const double left = mainMenuX - logo_->width * drawScale / 2;
+  r.drawSprite(*logo_, left + logo_->originX * drawScale, top + logo_->originY * drawScale, how);
+}
+
+void MainMenuController::drawStartFault(engine::Renderer& r) const {
+  const engine::View& v = scene().view;
+  const double h = v.height;
   // A battle that could not start says why, until the player leaves the menu.
   const std::string& fault = ironmire(*this).state().lastError;
   if (!fault.empty()) {

@@ -202,6 +202,21 @@ class MainMenuController final : public engine::Instance {
   // The panel's bottom: its full height, or the view's bottom when the view is shorter.
   double panelBottom(double rowY) const;
   void drawPane(engine::Renderer& r, double centreX, double rowY, const char* title) const;
+  // The scene's start, in the order the settings need: the settings, a phone's view, the panes'
+  // places, the difficulty row, the campaign tabs, the score pane's lines.
+  void applySettings();
+  void takePhoneView();
+  void placePanes();
+  void addDifficultyRow(double top);
+  void addCampaignTabs(double top);
+  void gatherScores();
+  // The panes' contents: About's credits, the Options labels, the score pane, the logo over the
+  // main pane, and why the last battle could not start.
+  void drawCredits(engine::Renderer& r) const;
+  void drawOptionLabels(engine::Renderer& r) const;
+  void drawScores(engine::Renderer& r) const;
+  void drawLogo(engine::Renderer& r) const;
+  void drawStartFault(engine::Renderer& r) const;
   void drawLevelInfo(engine::Renderer& r) const;
   void readCampaigns();
   void layoutTabs();

@@ -120,7 +120,7 @@ void Biplane::shotCheck() {
   }
   audio_play_if_not_playing(game, "snd_aircraft_gun", sound_priority::kShot);
   const double along = headingRight() ? kMuzzleOffsetPx : -kMuzzleOffsetPx;
-  if (BattleEffects* fx = battle_effects(scene()))
+  if (BattleEffects* fx = effects())
     fx->P_System.emit(x + along, y + kMuzzleOffsetPx, fx->Part_muzzle, kParticlesPerShot);
   muzzle_flash_light(*this, x + along, y + kMuzzleOffsetPx, kSmallArmsFlash);
   canFire = 0;
@@ -136,15 +136,14 @@ bool BomberPlane::enemyBelow() const {
 }
 
 bool BomberPlane::enemyQueueAllows() const {
-  const BattleParts* b = parts();
-  if (!b) return false;
+  if (!parts()) return false;
   if (player()) {
-    const auto front = b->battle->computer.front();
+    const auto front = enemySide().front();
     const Token* unit = front ? token_at(scene(), *front) : nullptr;
     return unit && unit->tokenHealth > 0 && unit->x < x;
   }
   // The computer's bomber asks only that the player's rearmost unit by the queue lives.
-  const auto rear = b->battle->player.rear();
+  const auto rear = enemySide().rear();
   const Token* unit = rear ? token_at(scene(), *rear) : nullptr;
   return unit && unit->tokenHealth > 0;
 }

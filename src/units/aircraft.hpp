@@ -11,6 +11,7 @@ namespace ironmire {
 
 class Aircraft : public Token {
  public:
+  using Token::Token;
   void onStep() override;     // the base step, then the flight
   void onEndStep() override;  // the base end step, then the death check and the altitude
   void onTimer(int timer) override;
@@ -37,6 +38,7 @@ class Aircraft : public Token {
 
 class Biplane final : public Aircraft {
  public:
+  using Aircraft::Aircraft;
   static constexpr engine::ObjectType kPlayerType{"PBiplane", &kPTokenType};
   static constexpr engine::ObjectType kComputerType{"EBiplane", &kETokenType};
   void onCreate() override { createAircraft(UnitKind::Biplane, "biplane"); }
@@ -47,6 +49,7 @@ class Biplane final : public Aircraft {
 
 class BomberPlane final : public Aircraft {
  public:
+  using Aircraft::Aircraft;
   static constexpr engine::ObjectType kPlayerType{"PBomberPlane", &kPTokenType};
   static constexpr engine::ObjectType kComputerType{"EBomberPlane", &kETokenType};
   void onCreate() override { createAircraft(UnitKind::BomberPlane, "bomber"); }

@@ -50,13 +50,7 @@ void clearRally(engine::Scene& s, int side) {
 }  // namespace
 
 void add_to_trench_list(Battle& state, engine::Scene& scene, const Trench& trench) {
-  const auto index = static_cast<int>(state.addTrench(scene, trench));
-  const bool appended = index + 1 == static_cast<int>(state.TrenchList.size());
-  if (appended) return;
-  scene.each(kTokenType, [&](engine::Instance& i) {
-    auto& unit = static_cast<Token&>(i);
-    if (unit.lastTrench >= index) ++unit.lastTrench;
-  });
+  state.addTrench(scene, trench);
 }
 
 void trench_step(Trench& trench, const BattleParts& parts) {

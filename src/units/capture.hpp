@@ -19,8 +19,8 @@ class Barbwire;
 class Trench;
 struct BattleParts;
 
-// Inserts a trench into TrenchList by x (equal x: after those already there), and moves every
-// unit's lastTrench that pointed at or past the insertion point along with its trench.
+// Inserts a trench into TrenchList by x (equal x: after those already there). The units' trench
+// handles (Token::lastTrench) keep naming their trenches.
 void add_to_trench_list(Battle& state, engine::Scene& scene, const Trench& trench);
 
 // A trench's step: the capture by the units in its area, the bite of a fortified trench on the

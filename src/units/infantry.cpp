@@ -73,8 +73,8 @@ void Infantry::createInfantry(UnitKind kind, bool joinsInfantryQueue, bool shotT
     start_battle_on_first_unit(*this);
   }
   Token::onCreate();
-  if (player() && joinsInfantryQueue && game.battle().PSoldierList) {
-    game.battle().enlistInfantry(id(), x);
+  if (player() && joinsInfantryQueue && battle().PSoldierList) {
+    battle().enlistInfantry(id(), x);
     inInfantryQueue_ = true;
   }
 }
@@ -105,7 +105,7 @@ void Infantry::riflemanTimer(int timer) {
 void Infantry::onDestroy() {
   bleed();
   if (inInfantryQueue_) {
-    ironmire(*this).battle().dischargeInfantry(id());
+    battle().dischargeInfantry(id());
   }
   Token::onDestroy();
 }
@@ -137,7 +137,7 @@ void Infantry::walkingRule(bool standAtTrench) {
 
 void Infantry::muzzleFlash() const {
   const engine::Vec2 m = muzzle();
-  if (BattleEffects* fx = battle_effects(scene()))
+  if (BattleEffects* fx = effects())
     fx->P_System.emit(m.x, m.y, fx->Part_muzzle, kParticlesPerShot);
   muzzle_flash_light(*this, m.x, m.y, kSmallArmsFlash);
 }
@@ -238,8 +238,7 @@ void Sniper::onCreate() {
 }
 
 Token* Sniper::target() const {
-  const BattleParts* b = parts();
-  if (!b) return nullptr;
+  if (!parts()) return nullptr;
   Token* candidate = nullptr;
   // From the enemy's front backwards: the first unit within range, else the rearmost.
   auto visit = [&](const engine::InstanceId& id, double) {
@@ -248,7 +247,7 @@ Token* Sniper::target() const {
     candidate = t;
     return aheadOf(t->x) >= range;
   };
-  b->battle->side(!player()).fromTheFront(visit);
+  enemySide().fromTheFront(visit);
   return candidate;
 }
 
@@ -272,7 +271,7 @@ bool Sniper::justBehindTrench() const {
   if (!groundAt(GroundProbe::Kind::Barrier, x, y + 1)) return false;
   // TrenchList is sorted by x: the first trench whose left edge lies ahead of the sniper.
   const engine::Scene& s = scene();
-  const auto& list = ironmire(*this).battle().TrenchList;
+  const auto& list = battle().TrenchList;
   const auto next =
       std::upper_bound(list.begin(), list.end(), x, [&](double atX, engine::InstanceId id) {
         const engine::Instance* t = s.findEvenInactive(id);
@@ -338,7 +337,7 @@ void Sniper::onTimer(int timer) {
 void Flamethrower::onCreate() {
   loadArt("flamethrower");
   createInfantry(UnitKind::Flamethrower, true, true);
-  if (BattleEffects* fx = battle_effects(scene())) jet_ = fx->P_System_Back.createEmitter();
+  if (BattleEffects* fx = effects()) jet_ = fx->P_System_Back.createEmitter();
 }
 
 void Flamethrower::onStep() {
@@ -353,7 +352,7 @@ void Flamethrower::onStep() {
     }
     walkingRule(stand);
   }
-  if (BattleEffects* fx = battle_effects(scene())) {
+  if (BattleEffects* fx = effects()) {
     const double a = ahead();
     const double x0 = x + 30 * a, x1 = x + 35 * a;
     fx->P_System_Back.setRegion(jet_, std::min(x0, x1), std::max(x0, x1), y - 28, y - 28,
@@ -367,7 +366,7 @@ void Flamethrower::onEndStep() {
 }
 
 void Flamethrower::stopFlame() {
-  if (BattleEffects* fx = battle_effects(scene())) fx->P_System_Back.stream(jet_, nullptr, 0);
+  if (BattleEffects* fx = effects()) fx->P_System_Back.stream(jet_, nullptr, 0);
 }
 
 void Flamethrower::flameCheck() {
@@ -379,7 +378,7 @@ void Flamethrower::flameCheck() {
   const engine::Sprite* flame = game().sprite("spr_flame_aoe");
   const double halfW = (flame ? flame->width : 64) / 2.0;
   scene().create<FlameAoe>(x + halfW * ahead(), y, player() ? 1 : 2);
-  if (BattleEffects* fx = battle_effects(scene()))
+  if (BattleEffects* fx = effects())
     fx->P_System_Back.stream(jet_, player() ? &fx->Part_PFlame : &fx->Part_EFlame,
                              kFlameParticlesPerStep);
   audio_play_if_not_playing(ironmire(*this), "snd_flame", sound_priority::kUnit);
@@ -394,7 +393,7 @@ void Flamethrower::onTimer(int timer) {
 }
 
 void Flamethrower::onDestroy() {
-  if (BattleEffects* fx = battle_effects(scene())) fx->P_System_Back.destroyEmitter(jet_);
+  if (BattleEffects* fx = effects()) fx->P_System_Back.destroyEmitter(jet_);
   scene().create<BlastRadius>(x, y, player() ? 1 : 2);
   Infantry::onDestroy();
 }
@@ -427,11 +426,14 @@ void FlameAoe::onCollisionPass() {
   auto it = std::lower_bound(all.begin(), all.end(), from,
                              [](const UnitBoxes::Box& b, double at) { return b.rect.left < at; });
   for (; it != all.end() && it->rect.left < me.right; ++it) {
+    // The boxes first: in a crowd most of the sweep's units lie beside the flame, and a unit
+    // read from memory for nothing costs more than the test.
+    const bool byBoxes = fullBox && it->fullBox;
+    if (byBoxes && !engine::fullBoxesMeet(me, it->rect)) continue;
     engine::Instance& unit = *it->unit;
     if (!unit.active()) continue;
-    const bool meets = fullBox && it->fullBox ? engine::fullBoxesMeet(me, it->rect)
-                                              : engine::Scene::shapesMeet(*this, unit);
-    if (meets) static_cast<Token&>(unit).tokenHealth -= 1;
+    if (byBoxes || engine::Scene::shapesMeet(*this, unit))
+      static_cast<Token&>(unit).tokenHealth -= 1;
   }
 }
 

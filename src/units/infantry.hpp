@@ -12,6 +12,7 @@ class Ironmire;
 
 class Infantry : public Token {
  public:
+  using Token::Token;
   // The death check after the base end step; soldiers make theirs at the start of the step.
   void onEndStep() override;
   void onDestroy() override;
@@ -53,6 +54,7 @@ class Infantry : public Token {
 
 class Soldier final : public Infantry {
  public:
+  using Infantry::Infantry;
   static constexpr engine::ObjectType kPlayerType{"PSoldier", &kPTokenType};
   static constexpr engine::ObjectType kComputerType{"ESoldier", &kETokenType};
   void onCreate() override;
@@ -64,6 +66,7 @@ class Soldier final : public Infantry {
 
 class Engineer final : public Infantry {
  public:
+  using Infantry::Infantry;
   static constexpr engine::ObjectType kPlayerType{"PEngineer", &kPTokenType};
   static constexpr engine::ObjectType kComputerType{"EEngineer", &kETokenType};
   void onCreate() override;
@@ -79,6 +82,7 @@ class Engineer final : public Infantry {
 
 class Sniper final : public Infantry {
  public:
+  using Infantry::Infantry;
   static constexpr engine::ObjectType kPlayerType{"PSniper", &kPTokenType};
   static constexpr engine::ObjectType kComputerType{"ESniper", &kETokenType};
   void onCreate() override;
@@ -98,6 +102,7 @@ class Sniper final : public Infantry {
 
 class Flamethrower final : public Infantry {
  public:
+  using Infantry::Infantry;
   static constexpr engine::ObjectType kPlayerType{"PFlamethrower", &kPTokenType};
   static constexpr engine::ObjectType kComputerType{"EFlamethrower", &kETokenType};
   void onCreate() override;

@@ -123,8 +123,7 @@ void RoostCrew::onStep() {
 }
 
 void RoostCrew::onEndStep() {
-  const Battle& battle = ironmire(*this).battle();
-  if (battle.side(player()).immunity == 1) tokenHealth = startHealth;
+  if (ownSide().immunity == 1) tokenHealth = startHealth;
   // The computer's crew reaches for a point one image width right of the nearest player unit.
   contactDamage(player() ? 0 : (sprite ? sprite->width : 0));
   noteHealth();
@@ -139,7 +138,7 @@ void RoostCrew::onDraw(engine::Renderer& r) const {
 void roost_built(Roost& roost, int side) {
   const engine::ObjectType& type =
       side == kPlayer ? RoostCrew::kPlayerType : RoostCrew::kComputerType;
-  roost.scene().create<RoostCrew>(type, roost.x, roost.y, roost.id());
+  roost.scene().create<RoostCrew>(type, roost.x, roost.y, unit_post(roost.scene()), roost.id());
 }
 
 void roost_fire(Roost& roost, const BattleParts& parts) {

@@ -15,7 +15,7 @@ class RoostCrew final : public Token {
  public:
   static constexpr engine::ObjectType kPlayerType{"PRoost", &kPTokenType};
   static constexpr engine::ObjectType kComputerType{"ERoost", &kETokenType};
-  explicit RoostCrew(engine::InstanceId site) : master(site) {}
+  RoostCrew(const UnitPost& post, engine::InstanceId site) : Token(post), master(site) {}
   // The crew's statistics, its roost's image for its box, "Roost built!", the base creation.
   void onCreate() override;
   // Replaces the base step: at no health the roost is unbuilt and the crew goes.

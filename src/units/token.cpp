@@ -54,14 +54,14 @@ void MovementPause::step(engine::Instance& p) {
 }
 
 void start_battle_on_first_unit(const Token& unit) {
-  Battle& battle = ironmire(unit).battle();
-  const BattleParts* parts = battle_parts(unit);
+  Battle& battle = unit.battle();
+  const BattleParts* parts = unit.parts();
   // A decided battle stays decided: a unit bought from the end panel's field starts nothing.
   if (parts && battle.goLive()) parts->calls->startComputerBuying();
 }
 
-BattleParts* Token::parts() const {
-  return battle_parts(*this);
+BattleEffects* Token::effects() const {
+  return parts_ ? parts_->effects : nullptr;
 }
 bool Token::paused() const {
   const BattleParts* b = parts();
@@ -96,16 +96,15 @@ void Token::onCreate() {
   lastHealth = startHealth;
   showHealthbar = 0;
   y = groundY();
-  Ironmire& game = ironmire(*this);
   owner = player() ? kPlayer : kComputer;
-  lastTrench = player() ? 0 : static_cast<int>(game.battle().TrenchList.size());
+  lastTrench = player() ? battle().trenchAt(0) : TrenchHandle{};
   if (player()) {
     rally = 0;
     glowMod = -49;
   } else {
     imageXScale = -std::abs(imageXScale);
   }
-  if (parts()) game.battle().side(player()).enlist(id(), x, !flying);
+  if (parts()) ownSide().enlist(id(), x, !flying);
 }
 
 void Token::onStep() {
@@ -125,13 +124,14 @@ void Token::destroyIfFallen() {
 void Token::contactDamage(double enemyShiftX) {
   // Only the nearest enemy counts, and only when its position (shifted by enemyShiftX) lies
   // within kContactPx of this unit's box. No point of the box is farther from the unit's
-  // position than its farthest corner, so an enemy farther than that corner plus kContactPx and
-  // the shift cannot be in contact: the search stops there (a pixel more keeps rounding on the
-  // safe side).
+  // position than its farthest corner, nor that corner farther than its two offsets added, so an
+  // enemy farther than those plus kContactPx and the shift cannot be in contact: the search
+  // stops there (a pixel more keeps rounding on the safe side). A nearer bound would find no
+  // other contact; this one spares a hypot for every unit every step.
   const engine::Rect box = bounds();
   const double reachX = std::max(std::abs(box.left - x), std::abs(box.right - x));
   const double reachY = std::max(std::abs(box.top - y), std::abs(box.bottom - y));
-  const double within = kContactPx + std::hypot(reachX, reachY) + std::abs(enemyShiftX) + 1;
+  const double within = kContactPx + reachX + reachY + std::abs(enemyShiftX) + 1;
   auto* enemy = static_cast<Token*>(scene().nearestWithin(x, y, enemyType(), within));
   if (!enemy) return;
   if (engine::distanceRectToPoint(box, {enemy->x + enemyShiftX, enemy->y}) >= kContactPx) return;
@@ -154,8 +154,7 @@ void Token::followGround(bool playerRule) {
 }
 
 void Token::onEndStep() {
-  Battle& battle = ironmire(*this).battle();
-  if (battle.side(player()).immunity == 1) tokenHealth = startHealth;
+  if (ownSide().immunity == 1) tokenHealth = startHealth;
   contactDamage();
   followGround(player());
   inTrench = groundAt(GroundProbe::Kind::Trench, x, y + 2) ? 1 : 0;
@@ -180,16 +179,16 @@ void Token::onTimer(int timer) {
 
 double Token::modify_unit_speed(double speed, bool playerSide) const {
   const engine::Scene& s = scene();
-  const Battle& battle = ironmire(*this).battle();
+  const Battle& fight = battle();
   double factor = 1;
   if (const River* river = river_under(s, x); river && !river->hasBridge()) {
-    const bool snow = battle.biome == "snow";
-    if (battle.raining == 1)
+    const bool snow = fight.biome == "snow";
+    if (fight.raining == 1)
       factor = snow ? 1 : 0.33;
     else
       factor = snow ? 0.33 : 0.75;
   }
-  if (battle.side(playerSide).speedBoost == 1) factor *= 2;
+  if (fight.side(playerSide).speedBoost == 1) factor *= 2;
   return speed * factor;
 }
 
@@ -197,17 +196,19 @@ void Token::check_same_trench(int dir) {
   const double px = dir == 0 ? x - kTrenchProbePx : x + kTrenchProbePx;
   const engine::Instance* nearest = scene().nearest(px, y + 1, Trench::kType);
   if (!nearest) return;
-  const auto& list = ironmire(*this).battle().TrenchList;
-  if (lastTrench >= 0 && lastTrench < static_cast<int>(list.size()) &&
-      list[static_cast<std::size_t>(lastTrench)] == nearest->id())
-    return;
+  if (lastTrench.id == nearest->id()) return;
+  const auto& list = battle().TrenchList;
   const auto at = std::find(list.begin(), list.end(), nearest->id());
-  if (at != list.end()) lastTrench = static_cast<int>(at - list.begin());
+  if (at != list.end()) lastTrench = {nearest->id(), static_cast<std::size_t>(at - list.begin())};
+}
+
+int Token::lastTrenchIndex() const {
+  return battle().trenchIndex(lastTrench, player());
 }
 
 const Trench* Token::nextTrench() const {
-  const auto& list = ironmire(*this).battle().TrenchList;
-  const int next = lastTrench + (player() ? 1 : -1);
+  const auto& list = battle().TrenchList;
+  const int next = lastTrenchIndex() + (player() ? 1 : -1);
   if (next < 0 || next >= static_cast<int>(list.size())) return nullptr;
   return scene().get<Trench>(list[static_cast<std::size_t>(next)]);
 }
@@ -236,18 +237,18 @@ bool Token::check_death(const engine::Sprite* dyingSprite, double frameSpeed, do
 
 Token* Token::enemyFrontUnit() const {
   if (!parts()) return nullptr;
-  const auto front = ironmire(*this).battle().side(!player()).front();
+  const auto front = enemySide().front();
   return front ? token_at(scene(), *front) : nullptr;
 }
 
 Token* Token::enemyFrontGroundUnit() const {
   if (!parts()) return nullptr;
-  const auto front = ironmire(*this).battle().side(!player()).frontGround();
+  const auto front = enemySide().frontGround();
   return front ? token_at(scene(), *front) : nullptr;
 }
 
 bool Token::enemyBlockingQueueEmpty() const {
-  return !parts() || ironmire(*this).battle().side(!player()).groundUnits.size() == 0;
+  return !parts() || enemySide().groundUnits.size() == 0;
 }
 
 Token* Token::nearestEnemy() const {
@@ -268,7 +269,7 @@ bool Token::overlapsEnemy() const {
 }
 
 void Token::bleed() const {
-  BattleEffects* fx = battle_effects(scene());
+  BattleEffects* fx = effects();
   if (!fx) return;
   const double h = sprite ? sprite->height : 48;
   fx->P_System.emit(x, y - h / 2, fx->Part_blood, 10);
@@ -284,24 +285,23 @@ void Token::show(const engine::Sprite* image, bool keepFrame) {
 }
 
 void Token::onDestroy() {
-  Ironmire& game = ironmire(*this);
-  Battle& battle = game.battle();
-  Side& killers = battle.side(!player());
+  Battle& fight = battle();
+  Side& killers = enemySide();
   scoreReward = scoreReward * killers.multiplier / 2;
   killers.earn(scoreReward);
   const double h = sprite ? sprite->height : 0;
   pop_money(scene(), x, y - h, scoreReward,
             player() ? message_colors::kRed : message_colors::kYellow);
-  if (kind_) award_bonus(battle, *kind_, player() ? kPlayer : kComputer);
+  if (kind_) award_bonus(fight, *kind_, player() ? kPlayer : kComputer);
   if (player()) {
-    battle.countLoss(true);
+    fight.countLoss(true);
     // Fewer than three player units, this one included: it has already left the queries.
     if (BattleParts* b = parts(); b && scene().count(kPTokenType) + 1 < 3)
       if (scene().find(b->controls->soldSpawn)) b->controls->soldierGlow = 1;
   } else {
-    battle.countLoss(false);
+    fight.countLoss(false);
   }
-  if (parts()) battle.side(player()).discharge(id(), !flying);
+  if (parts()) ownSide().discharge(id(), !flying);
 }
 
 void Token::onDraw(engine::Renderer& r) const {

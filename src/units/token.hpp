@@ -9,17 +9,21 @@
 
 #include "battlefield/ground_probe.hpp"
 #include "core/battle.hpp"
+#include "core/battle_parts.hpp"
 #include "core/unit_types.hpp"
 #include "engine/core/instance.hpp"
 #include "units/unit_stats.hpp"
 
 namespace ironmire {
 
-struct BattleParts;
+class BattleEffects;
 class Trench;
 
 class Token : public engine::Instance {
  public:
+  // A unit belongs to the battle it was given at its creation.
+  explicit Token(const UnitPost& post) : battle_(post.battle), parts_(post.parts) {}
+
   enum Timer { kReload = 0, kShotCheck = 1, kHealthBar = 11 };
 
   // Base handlers; a family runs them before or after its own work.
@@ -33,6 +37,8 @@ class Token : public engine::Instance {
   // --- shared routines --------------------------------------------------------------------
   // Points lastTrench at the trench nearest the probe 44 px behind (dir 0) or ahead (dir 1).
   void check_same_trench(int dir);
+  // lastTrench's place in TrenchList (the side's own end for an empty handle).
+  int lastTrenchIndex() const;
   // The death check of infantry and aircraft; true once the unit has been destroyed.
   bool check_death(const engine::Sprite* dyingSprite, double frameSpeed, double lastFrame);
   // The ground speed after rivers, weather and the side's speed power-up.
@@ -40,6 +46,15 @@ class Token : public engine::Instance {
 
   // Ten blood particles at the unit's body.
   void bleed() const;
+
+  // --- the battle it belongs to ------------------------------------------------------------
+  Battle& battle() const { return *battle_; }
+  // The unit's own side of the battle and the enemy's.
+  Side& ownSide() const { return battle_->side(player()); }
+  Side& enemySide() const { return battle_->side(!player()); }
+  BattleParts* parts() const { return parts_; }  // null outside a battle
+  // The battle's particle effects; null outside a battle.
+  BattleEffects* effects() const;
 
   // --- the side ---------------------------------------------------------------------------
   bool player() const { return isA(kPTokenType); }
@@ -60,7 +75,7 @@ class Token : public engine::Instance {
   double startSpeed = 0, moveSpeed = 0;
   double startRange = 0, range = 0;
   int inTrench = 0;
-  int lastTrench = 0;  // index in TrenchList of the trench last stood at
+  TrenchHandle lastTrench;  // the trench last stood at (empty: the side's own end of the list)
   int rally = 0;
   int canFire = 1;
   int fireRate = 0;    // reload steps
@@ -80,7 +95,6 @@ class Token : public engine::Instance {
   // Statistics from the unit table: health, a speed drawn once, range, reload, reward.
   void applyStats(UnitKind kind);
 
-  BattleParts* parts() const;  // null outside a battle
   bool paused() const;
   bool gameOver() const;
   // The next trench toward the enemy after lastTrench, or null off the list's ends.
@@ -109,6 +123,8 @@ class Token : public engine::Instance {
   void drawHealthBar(engine::Renderer& r, double left) const;
 
  private:
+  Battle* battle_;
+  BattleParts* parts_;
   std::optional<UnitKind> kind_;
 
   void followGround(bool fellFirst);

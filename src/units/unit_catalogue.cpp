@@ -2,6 +2,7 @@
 #include "units/unit_catalogue.hpp"
 
 #include "engine/core/scene.hpp"
+#include "shell/ironmire.hpp"
 #include "units/aircraft.hpp"
 #include "units/infantry.hpp"
 #include "units/vehicles.hpp"
@@ -11,7 +12,8 @@ namespace {
 
 template <class T>
 Token* make(engine::Scene& scene, int side, double x, double y) {
-  return &scene.create<T>(side == kPlayer ? T::kPlayerType : T::kComputerType, x, y);
+  return &scene.create<T>(side == kPlayer ? T::kPlayerType : T::kComputerType, x, y,
+                          unit_post(scene));
 }
 
 using C = ControlIds;

@@ -37,7 +37,7 @@ void Vehicle::createVehicle(UnitKind kind, const char* family, const char* spawn
   imageSpeed = 0;
   const engine::Sprite* bunker = game().sprite("spr_bunker");
   bunkerWidthPx_ = bunker ? bunker->width : bunkerWidthPx_;
-  if (BattleEffects* fx = battle_effects(scene())) dirt_ = fx->P_System_Back.createEmitter();
+  if (BattleEffects* fx = effects()) dirt_ = fx->P_System_Back.createEmitter();
   if (player()) {
     play_sfx(ironmire(*this), spawnSound, sound_priority::kUnit);
     start_battle_on_first_unit(*this);
@@ -60,7 +60,7 @@ double Vehicle::imageWidth() const {
 }
 
 void Vehicle::throwDirt(bool moving, double x0, double x1) {
-  BattleEffects* fx = battle_effects(scene());
+  BattleEffects* fx = effects();
   if (!fx) return;
   if (!moving) {
     fx->P_System_Back.stream(dirt_, nullptr, 0);
@@ -78,7 +78,7 @@ engine::Vec2 Vehicle::muzzle() const {
 
 void Vehicle::muzzleFlash(double glow) const {
   const engine::Vec2 m = muzzle();
-  if (BattleEffects* fx = battle_effects(scene()))
+  if (BattleEffects* fx = effects())
     fx->P_System.emit(m.x, m.y, fx->Part_muzzle, kParticlesPerShot);
   muzzle_flash_light(*this, m.x, m.y, glow);
 }
@@ -95,7 +95,7 @@ void Vehicle::onEndStep() {
 void Vehicle::onDestroy() {
   if (player()) play_sfx(ironmire(*this), "snd_wreck", sound_priority::kBlast);
   scene().create<VehicleExplosion>(x, y, bounds(), explosionPerStep_);
-  if (BattleEffects* fx = battle_effects(scene())) fx->P_System_Back.destroyEmitter(dirt_);
+  if (BattleEffects* fx = effects()) fx->P_System_Back.destroyEmitter(dirt_);
   Token::onDestroy();
 }
 

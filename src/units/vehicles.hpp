@@ -12,6 +12,7 @@ namespace ironmire {
 
 class Vehicle : public Token {
  public:
+  using Token::Token;
   void onEndStep() override;  // the base's, then the end at 0 health
   void onDestroy() override;  // the wreck's sound and explosion, the dirt's end, the base's
 
@@ -43,6 +44,7 @@ class Vehicle : public Token {
 // (they dip only into rivers).
 class Armour : public Vehicle {
  public:
+  using Vehicle::Vehicle;
   void onEndStep() override;
   void onTimer(int timer) override;  // the end of a reload
 
@@ -54,6 +56,7 @@ class Armour : public Vehicle {
 
 class Tank final : public Armour {
  public:
+  using Armour::Armour;
   static constexpr engine::ObjectType kPlayerType{"PTank", &kPTokenType};
   static constexpr engine::ObjectType kComputerType{"ETank", &kETokenType};
   void onCreate() override;
@@ -65,6 +68,7 @@ class Tank final : public Armour {
 
 class GunTank final : public Armour {
  public:
+  using Armour::Armour;
   static constexpr engine::ObjectType kPlayerType{"PGunTank", &kPTokenType};
   static constexpr engine::ObjectType kComputerType{"EGunTank", &kETokenType};
   void onCreate() override;
@@ -76,6 +80,7 @@ class GunTank final : public Armour {
 
 class Artillery final : public Vehicle {
  public:
+  using Vehicle::Vehicle;
   static constexpr engine::ObjectType kPlayerType{"PArtillary", &kPTokenType};
   static constexpr engine::ObjectType kComputerType{"EArtillary", &kETokenType};
   void onCreate() override;

@@ -141,7 +141,7 @@ TEST(SimCommand, StepsZeroDumpsTheStartedBattle) {
 TEST(SimCommand, DumpsListTheCampsAndSitesWhereTheLevelPlacedThem) {
   // The last snow level has every kind; a roost facing left still reports its level block.
   const Scratch tmp;
-  const CommandRun r = ironmire("sim --campaign 4 --level 4 --steps 1 --dump -" + tmp.saveDir());
+  const CommandRun r = ironmire("sim --campaign 4 --level 24 --steps 1 --dump -" + tmp.saveDir());
   ASSERT_EQ(r.status, 0) << r.out;
   const auto state = nlohmann::json::parse(r.out);
   std::map<std::string, std::vector<double>> camps, sites;
@@ -156,12 +156,12 @@ TEST(SimCommand, DumpsListTheCampsAndSitesWhereTheLevelPlacedThem) {
     sites[b["type"].get<std::string>()].push_back(b["x"].get<double>() / 32);
   }
   using Blocks = std::vector<double>;
-  EXPECT_EQ(camps["Barracks"], (Blocks{19, 45, 152, 178}));
-  EXPECT_EQ(camps["Factory"], (Blocks{31, 166}));
-  EXPECT_EQ(camps["Farm"], (Blocks{57, 140}));
-  EXPECT_EQ(sites["MortarRoost"], (Blocks{69, 128}));
-  EXPECT_EQ(sites["GunRoost"], (Blocks{92, 105}));
-  EXPECT_EQ(sites["BrokenTrench"], (Blocks{81, 117}));
+  EXPECT_EQ(camps["Barracks"], (Blocks{19, 53, 146, 180}));
+  EXPECT_EQ(camps["Factory"], (Blocks{29, 170}));
+  EXPECT_EQ(camps["Farm"], (Blocks{43, 156}));
+  EXPECT_EQ(sites["MortarRoost"], (Blocks{63, 136}));
+  EXPECT_EQ(sites["GunRoost"], (Blocks{78, 121}));
+  EXPECT_EQ(sites["BrokenTrench"], (Blocks{76, 122}));
 }
 
 // The script refuses what it cannot mean, naming the line, and exits 2 with one line; numbers
@@ -520,7 +520,7 @@ TEST(SimCommand, TheSpriteCacheChangesNeitherTheBattleNorItsScreenshots) {
 TEST(SimCommand, ParticlesSteppedOrNotFightTheSameBattle) {
   const Scratch tmp;
   for (const char* seed : {"1", "2"}) {
-    const std::string args = std::string("sim --campaign 4 --level 4 --autoplay --seed ") + seed +
+    const std::string args = std::string("sim --campaign 4 --level 24 --autoplay --seed ") + seed +
                              " --dump -" + tmp.saveDir();
     const CommandRun none = ironmire(args);
     const CommandRun stepped = ironmire(args + " --screenshot-every 1000000 --screenshot-dir " +
@@ -574,7 +574,9 @@ TEST(SimMenu, AScriptPlaysFromTheMenuIntoTheChosenBattle) {
   const nlohmann::json menu = nlohmann::json::parse(first.out);
   EXPECT_EQ(menu["scene"], "menu");
   EXPECT_EQ(menu["menu"]["difficultyLabel"], "Normal");
-  EXPECT_EQ(menu["menu"]["locked"][2], nlohmann::json::parse("[0, 1, 1, 1, 1]"));
+  nlohmann::json firstOpen = nlohmann::json::array({0});
+  for (int level = 1; level < 25; ++level) firstOpen.push_back(1);
+  EXPECT_EQ(menu["menu"]["locked"][2], firstOpen);
   EXPECT_EQ(menu["music"], "mus_menu_theme");
   // The main pane's own controls are active; a pane out of view is not.
   std::map<std::string, nlohmann::json> shown, all;

@@ -197,7 +197,8 @@ TEST(AutoPlayer, SendsTheWholeGroupWhenStrongAndHoldsWhenWeak) {
     battle_parts(f.scene())->flow->cntMinutes = c.minutes;
     int waiting = 0;
     f.scene().each(Soldier::kPlayerType, [&](engine::Instance& u) {
-      waiting += static_cast<Token&>(u).inTrench == 1 && static_cast<Token&>(u).lastTrench == 1;
+      waiting +=
+          static_cast<Token&>(u).inTrench == 1 && static_cast<Token&>(u).lastTrenchIndex() == 1;
     });
     ASSERT_EQ(waiting, c.soldiers) << "the soldiers wait at the trench of block 10";
     for (int i = 0; i < c.enemyTanks; ++i) create_unit(f.scene(), 3, kComputer, 700 + 40 * i, 448);

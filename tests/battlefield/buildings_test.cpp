@@ -217,7 +217,7 @@ TEST(BrokenTrench, RepairedItBecomesANeutralTrenchInItsPlaceInTheList) {
   std::vector<Token*> units;
   for (int index = 0; index < 5; ++index) {
     units.push_back(&standing(f, kSoldier, kPlayer, 100 + 10 * index));
-    units.back()->lastTrench = index;
+    units.back()->lastTrench = f.battle().trenchAt(static_cast<std::size_t>(index));
   }
   const std::size_t buttons = f.scene().count(TrenchButton::kType);
   broken.owner = kPlayer;
@@ -230,7 +230,7 @@ TEST(BrokenTrench, RepairedItBecomesANeutralTrenchInItsPlaceInTheList) {
   EXPECT_EQ(xs, (std::vector<double>{-132, 640, 1280, 1600, 1920, 3200}));
   EXPECT_EQ(trenchAt(f, 3).owner, kNobody);
   std::vector<int> now;
-  for (Token* u : units) now.push_back(u->lastTrench);
+  for (Token* u : units) now.push_back(u->lastTrenchIndex());
   EXPECT_EQ(now, (std::vector<int>{0, 1, 2, 4, 5}));
   EXPECT_EQ(f.scene().count(TrenchButton::kType), buttons + 1);
   EXPECT_EQ(f.scene().get<Trench>(barracks.leftTrench), &trenchAt(f, 3));

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 
 #include "support/temp_dir.hpp"
@@ -581,22 +583,30 @@ TEST(ShippedLevels, FiveCampaignsOfFieldsThatGrow) {
   const LevelCounts counts = loadCampaignLevelCounts(kShippedMaps);
   ASSERT_FALSE(counts.fault) << counts.fault->text();
   ASSERT_EQ(counts.levelsPerCampaign.size(), static_cast<std::size_t>(kCampaignCount));
-  const std::vector<std::string> profiles = {"default", "infantry", "armour",   "artillery",
-                                             "air",     "balanced", "pioneers", "air_pioneers"};
+  std::ifstream aiFile(fs::path(IRONMIRE_SOURCE_DIR) / "data" / "ai_types.json");
+  const json profiles = json::parse(aiFile);
+  std::set<std::string> played;
   int widest = 0;
   for (int c = 0; c < kCampaignCount; ++c) {
-    EXPECT_GE(counts.levelsPerCampaign[c], 3) << "campaign " << c;
+    EXPECT_EQ(counts.levelsPerCampaign[c], 25) << "campaign " << c;
     int previousWidth = 0;
+    std::set<std::string> campaignProfiles;
     for (int l = 0; l < counts.levelsPerCampaign[c]; ++l) {
       const LevelLoad load = loadLevel(kShippedMaps, c, l);
       ASSERT_TRUE(load.level) << load.fault->text();
       const LevelData& level = *load.level;
       const std::string where = "campaign " + std::to_string(c) + ", level " + std::to_string(l);
-      EXPECT_GE(level.widthBlocks, previousWidth) << where;
+      EXPECT_GT(level.widthBlocks, previousWidth) << where;
       previousWidth = level.widthBlocks;
       widest = std::max(widest, level.widthBlocks);
-      EXPECT_NE(std::find(profiles.begin(), profiles.end(), level.aiType), profiles.end())
-          << where << " plays " << level.aiType;
+      EXPECT_TRUE(profiles.contains(level.aiType)) << where << " plays " << level.aiType;
+      campaignProfiles.insert(level.aiType);
+      EXPECT_FALSE(level.name.empty()) << where;
+      EXPECT_TRUE(level.description && !level.description->empty()) << where;
+      // Each campaign's first level is open from the start: it says what is new.
+      if (l == 0) {
+        EXPECT_TRUE(level.tutorial || level.tip) << where;
+      }
       // Roosts and broken trenches wait for engineers, who serve from campaign 3 on.
       if (c < 3 || !level.allowElite) {
         EXPECT_TRUE(level.mortarRoost.empty() && level.gunRoost.empty() &&
@@ -604,15 +614,39 @@ TEST(ShippedLevels, FiveCampaignsOfFieldsThatGrow) {
             << where;
       }
     }
+    // Each campaign has an enemy of its own: no profile plays in two campaigns.
+    for (const std::string& name : campaignProfiles) {
+      EXPECT_TRUE(played.insert(name).second) << name << " plays again in campaign " << c;
+    }
   }
   const LevelLoad first = loadLevel(kShippedMaps, 0, 0);
   ASSERT_TRUE(first.level);
+  EXPECT_TRUE(first.level->tutorial);
   EXPECT_LE(first.level->widthBlocks, 50);
   EXPECT_LE(first.level->trenches.size(), 3u);
   EXPECT_EQ(first.level->allowTank + first.level->allowArt + first.level->allowElite, 0);
   const LevelLoad last = loadLevel(kShippedMaps, 4, counts.levelsPerCampaign[4] - 1);
   ASSERT_TRUE(last.level);
   EXPECT_EQ(last.level->widthBlocks, widest);
+}
+
+// A level's layout is everything but its words, its opponent and its money: no two levels of
+// the game share one.
+TEST(ShippedLevels, NoTwoLevelsShareALayout) {
+  std::ifstream file(kShippedMaps);
+  const json doc = json::parse(file);
+  std::map<std::string, std::string> seen;
+  for (std::size_t c = 0; c < doc["default"].size(); ++c) {
+    for (std::size_t l = 0; l < doc["default"][c].size(); ++l) {
+      json layout = doc["default"][c][l];
+      for (const char* words : {"name", "description", "desc", "tip", "closing", "aiType",
+                                "pResourceBonus", "eResourceBonus"})
+        layout.erase(words);
+      const std::string where = std::to_string(c) + ":" + std::to_string(l);
+      const auto [at, fresh] = seen.emplace(layout.dump(), where);
+      EXPECT_TRUE(fresh) << where << " has the layout of " << at->second;
+    }
+  }
 }
 
 }  // namespace

@@ -185,21 +185,37 @@ TEST(Barbwire, TanksCrushItIn50StepsAndTheTrenchForgetsIt) {
   EXPECT_EQ(right.barbwire, engine::InstanceId{});
 }
 
-TEST(TrenchList, InsertingMovesTheUnitsThatPointedAtOrPastIt) {
+TEST(TrenchList, InsertingLeavesEveryUnitAtItsTrench) {
   BattleFixture f(opts());
   f.step();
   f.battle().flow.paused = 1;
   std::vector<Token*> units;
   for (int index = 0; index < 5; ++index) {
     units.push_back(&unit(f, kPlayer, 100));
-    units.back()->lastTrench = index;
+    units.back()->lastTrench = f.battle().trenchAt(static_cast<std::size_t>(index));
   }
   // Between index 2 (x 1280) and 3 (x 1920).
   f.scene().create<Trench>(50 * 32, f.controller().groundY());
   std::vector<int> now;
-  for (Token* u : units) now.push_back(u->lastTrench);
+  for (Token* u : units) now.push_back(u->lastTrenchIndex());
   EXPECT_EQ(now, (std::vector<int>{0, 1, 2, 4, 5}));
   EXPECT_EQ(trenchAt(f, 3).x, 1600);
+}
+
+// A unit that has met no trench stands at its side's own end of the list: the player's at the
+// first trench, the computer's one past the last, wherever new trenches join.
+TEST(TrenchList, AUnitStartsAtItsSidesEndOfTheList) {
+  BattleFixture f(opts());
+  f.step();
+  f.battle().flow.paused = 1;
+  const Token& mine = unit(f, kPlayer, 100);
+  const Token& theirs = unit(f, kComputer, 100);
+  const auto trenches = static_cast<int>(f.battle().TrenchList.size());
+  EXPECT_EQ(mine.lastTrenchIndex(), 0);
+  EXPECT_EQ(theirs.lastTrenchIndex(), trenches);
+  f.scene().create<Trench>(50 * 32, f.controller().groundY());
+  EXPECT_EQ(mine.lastTrenchIndex(), 0) << "still the player's edge trench";
+  EXPECT_EQ(theirs.lastTrenchIndex(), trenches + 1);
 }
 
 TEST(ControlPoint, ThreeEnemiesTakeItIn150StepsAFriendSlowsThemAndPauseChangesNothing) {

@@ -65,7 +65,7 @@ std::string idOf(const Instance* i) {
 struct World {
   // family: both kinds of unit indexed alike, so nearest-unit questions walk one index over
   // both, and a third of the units fly high above the rest.
-  // scanBelow: the units' buckets (and family) are scanned while they hold fewer.
+  // scanBelow: the units' buckets are scanned while they hold fewer (their family is indexed).
   World(engine::Game& game, const Art& a, bool indexed, bool family = false,
         std::size_t scanBelow = 0)
       : family_(family), scanBelow_(scanBelow), scene(game, "world", 30), art(a), rng(7) {
@@ -281,13 +281,18 @@ void World::probe(int queries) {
       entry += idOf(hit);
     };
     switch (rng.wholeUpTo(7)) {
-      case 0:
-        answer(" point ", scene.collisionPoint(px, py, type, precise, notMe));
+      case 0: {
+        const Instance* hit = scene.collisionPoint(px, py, type, precise, notMe);
+        answer(" point ", hit);
         answer(" scanned ", scene.collisionPointScanned(px, py, type, precise, notMe));
+        EXPECT_EQ(scene.collisionPointAny(px, py, type, precise, notMe), hit != nullptr) << entry;
         break;
+      }
       case 1: {
         const Rect r{px, py, px + coord(0, 120), py + coord(0, 80)};
-        answer(" rect ", scene.collisionRectangle(r, type, precise, notMe));
+        const Instance* hit = scene.collisionRectangle(r, type, precise, notMe);
+        answer(" rect ", hit);
+        EXPECT_EQ(scene.collisionRectangleAny(r, type, precise, notMe), hit != nullptr) << entry;
         entry += " all";
         for (Instance* i : scene.collisionRectangleAll(r, type, precise, notMe)) answer(" ", i);
         break;
@@ -366,15 +371,16 @@ TEST_F(BroadphaseTest, IndexedSceneAnswersAsTheScannedOne) {
   }
 }
 
-// Buckets, then the family over them, grow past the size below which they are scanned: the
-// answers stay those of the scanned scene, before, across and after the change.
+// Buckets grow past the size below which they are scanned, or stay below it throughout under
+// the index of their family: the answers stay those of the scanned scene, before, across and
+// after the change.
 TEST_F(BroadphaseTest, BucketsGrowingPastTheirScanSizeAnswerAsTheScannedScene) {
   const Art art = makeArt(platform.sprites);
-  for (const std::size_t scanBelow : {240u, 480u}) {
+  for (const std::size_t scanBelow : {240u, 100000u}) {
     World indexed(game, art, true, true, scanBelow), scanned(game, art, false, true);
-    bool below = false, above = false;
+    bool below = false, above = scanBelow > 1000;
     for (int step = 0; step < 16; ++step) {
-      const std::size_t size = indexed.scene.count(scanBelow < 400 ? kUnitA : kUnit);
+      const std::size_t size = indexed.scene.count(kUnitA);
       (size < scanBelow ? below : above) = true;
       indexed.scene.step(input);
       scanned.scene.step(input);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/scene.hpp"
+#include "shell/ironmire.hpp"
 #include "units/token.hpp"
 
 namespace testing_support {
@@ -11,7 +12,7 @@ class Marker final : public ironmire::Token {
  public:
   static constexpr engine::ObjectType kPlayerType{"PTestMarker", &ironmire::kPTokenType};
   static constexpr engine::ObjectType kComputerType{"ETestMarker", &ironmire::kETokenType};
-  explicit Marker(bool air) : air_(air) {}
+  Marker(const ironmire::UnitPost& post, bool air) : Token(post), air_(air) {}
   void onCreate() override {
     startHealth = tokenHealth = 1e6;
     flying = air_ ? 1 : 0;
@@ -28,7 +29,8 @@ class Marker final : public ironmire::Token {
 // A marker of a side at (x, y); in the air it stays out of the side's blocking queue.
 inline Marker& marker(engine::Scene& scene, int side, double x, double y, bool air = false) {
   return scene.create<Marker>(
-      side == ironmire::kPlayer ? Marker::kPlayerType : Marker::kComputerType, x, y, air);
+      side == ironmire::kPlayer ? Marker::kPlayerType : Marker::kComputerType, x, y,
+      ironmire::unit_post(scene), air);
 }
 
 }  // namespace testing_support

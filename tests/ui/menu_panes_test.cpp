@@ -153,13 +153,20 @@ std::vector<int> lockedOf(MenuRun& run) {
   return out;
 }
 
+// The shipped campaigns' 25 level buttons with the first `open` of them open.
+std::vector<int> openUpTo(int open) {
+  std::vector<int> locked(25, 1);
+  std::fill(locked.begin(), locked.begin() + open, 0);
+  return locked;
+}
+
 TEST(MenuLevels, AFirstRunOpensOnlyLevelOneEverywhereAndStartsTheFirstLevelOnNormal) {
   MenuRun run;
   ASSERT_EQ(run.game().scene().name(), kSceneMainMenu);
   for (int c = 0; c < 5; ++c) {
     run.click(run.option(std::to_string(c), 1));
     EXPECT_EQ(run.menu().selectedCampaign(), c);
-    EXPECT_EQ(lockedOf(run), (std::vector<int>{0, 1, 1, 1, 1})) << "campaign " << c;
+    EXPECT_EQ(lockedOf(run), openUpTo(1)) << "campaign " << c;
   }
   run.click(run.option("0", 1));
   run.click(run.byPurpose<MenuButtonLarge>("startGame"));
@@ -175,7 +182,7 @@ TEST(MenuLevels, StartGameHandsTheChoiceToTheBattleAndItsHudShowsTheDifficulty) 
   MenuRun run({"[unlock]\n2=4\n"});
   run.click(run.option("hard", 0));
   run.click(run.option("2", 1));
-  EXPECT_EQ(lockedOf(run), (std::vector<int>{0, 0, 0, 0, 0})) << "won level 3 opens level 4";
+  EXPECT_EQ(lockedOf(run), openUpTo(5)) << "won level 3 opens level 4";
   run.click(run.option("3", 2));
   run.click(run.byPurpose<MenuButtonLarge>("startGame"));
   ASSERT_EQ(run.game().scene().name(), kSceneBattle);
@@ -209,7 +216,7 @@ TEST(MenuLevels, EachCampaignKeepsItsOwnChosenLevel) {
 
 TEST(MenuLevels, ALockedLevelCannotBeChosenAndStartGameRefusesALockedChoice) {
   MenuRun run({"[unlock]\n0=1\n"});
-  EXPECT_EQ(lockedOf(run), (std::vector<int>{0, 0, 1, 1, 1}));
+  EXPECT_EQ(lockedOf(run), openUpTo(2));
   const int before = run.clicks();
   run.click(run.option("2", 2));
   EXPECT_EQ(run.clicks(), before + 1) << "a locked level still clicks";

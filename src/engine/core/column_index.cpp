@@ -1,6 +1,8 @@
 // ColumnIndex: building the columns and the x-sorted positions, and gathering candidates.
 #include "engine/core/column_index.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace engine {
@@ -11,6 +13,9 @@ namespace {
 constexpr std::size_t kFreshBeforeRebuild = 64;
 // A box over more columns than this is kept apart and offered to every query.
 constexpr int kMaxColumnsPerEntry = 256;
+// Fewer candidates than this from several columns are sorted into creation order; more are
+// marked, one bit per entry.
+constexpr std::size_t kSortBelow = 128;
 
 }  // namespace
 
@@ -147,7 +152,7 @@ void ColumnIndex::buildImpl(std::span<Instance* const> items, std::uint64_t epoc
     if (firstColumn_[e] < 0) continue;
     const int c1 = columnOf(boxes[e].right);
     for (int c = firstColumn_[e]; c <= c1; ++c)
-      columnEntries_[fill[static_cast<std::size_t>(c)]++] = e;
+      columnEntries_[fill[static_cast<std::size_t>(c)]++] = {boxes_[e], e, firstColumn_[e]};
   }
 }
 
@@ -161,34 +166,40 @@ void ColumnIndex::collect(const Rect& area, std::vector<Instance*>& out) const {
   }
   auto column = [&](int c) {
     const auto i = static_cast<std::size_t>(c);
-    return std::span<const std::uint32_t>(columnEntries_.data() + columnStart_[i],
-                                          columnStart_[i + 1] - columnStart_[i]);
+    return std::span<const Cell>(columnEntries_.data() + columnStart_[i],
+                                 columnStart_[i + 1] - columnStart_[i]);
   };
   if (c0 == c1 && wide_.empty()) {
-    for (std::uint32_t e : column(c0))
-      if (!clearOf(e, area)) out.push_back(entries_[e]);
+    for (const Cell& cell : column(c0))
+      if (!clearOf(cell.box, area)) out.push_back(entries_[cell.entry]);
     return;
   }
-  // An entry spanning several columns is taken in the first of them the query covers. Each
-  // column's entries ascend, so merging the runs gives creation order without a full sort.
+  // An entry spanning several columns is taken in the first of them the query covers, so each
+  // is taken once; then put in creation order, which is the entries' order.
   scratch_.clear();
-  // Merged through a second buffer kept between queries: no allocation per query.
-  auto mergeRun = [&](std::size_t runStart) {
-    const auto mid = scratch_.begin() + static_cast<std::ptrdiff_t>(runStart);
-    merged_.resize(scratch_.size());
-    std::merge(scratch_.begin(), mid, mid, scratch_.end(), merged_.begin());
-    scratch_.swap(merged_);
-  };
-  for (int c = c0; c <= c1; ++c) {
-    const std::size_t runStart = scratch_.size();
-    for (std::uint32_t e : column(c))
-      if (std::max(firstColumn_[e], c0) == c && !clearOf(e, area)) scratch_.push_back(e);
-    if (runStart > 0) mergeRun(runStart);
-  }
-  const std::size_t wideStart = scratch_.size();
+  for (int c = c0; c <= c1; ++c)
+    for (const Cell& cell : column(c))
+      if (std::max(cell.first, c0) == c && !clearOf(cell.box, area)) scratch_.push_back(cell.entry);
   scratch_.insert(scratch_.end(), wide_.begin(), wide_.end());
-  if (wideStart > 0) mergeRun(wideStart);
-  for (std::uint32_t e : scratch_) out.push_back(entries_[e]);
+  if (scratch_.size() < kSortBelow) {
+    std::sort(scratch_.begin(), scratch_.end());
+    for (std::uint32_t e : scratch_) out.push_back(entries_[e]);
+    return;
+  }
+  // Many: marked in a bit per entry and read back in order, the marks cleared as they are read.
+  marks_.resize((entries_.size() + 63) / 64);
+  std::size_t firstWord = marks_.size(), lastWord = 0;
+  for (std::uint32_t e : scratch_) {
+    const std::size_t w = e / 64;
+    marks_[w] |= std::uint64_t{1} << (e % 64);
+    firstWord = std::min(firstWord, w);
+    lastWord = std::max(lastWord, w);
+  }
+  for (std::size_t w = firstWord; w <= lastWord; ++w) {
+    for (std::uint64_t bits = marks_[w]; bits != 0; bits &= bits - 1)
+      out.push_back(entries_[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))]);
+    marks_[w] = 0;
+  }
 }
 
 }  // namespace engine

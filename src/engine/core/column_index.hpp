@@ -40,7 +40,8 @@ struct ColumnConfig {
   // A bucket holding fewer instances than this (destroyed ones not yet reclaimed included) is
   // scanned instead: a mobile index is built again every step, and over a handful of instances
   // the build costs more than the scans it spares. The answers are the same, as the index only
-  // prunes. A family of such buckets is walked bucket by bucket below this many in all.
+  // prunes. A family of buckets is indexed whatever their sizes: a nearest walk over one index of
+  // positions costs less than a look into every bucket, even over a few instances.
   std::size_t scanBelow = 0;
 };
 
@@ -111,10 +112,16 @@ class ColumnIndex {
     if (c >= columnCount_) return columnCount_;
     return static_cast<int>(c);
   }
-  // Whether entry e's box at the build, widened by the slacks, stays clear of `area`: the
-  // columns only bound it to a column's width. NaN edges keep it in.
-  bool clearOf(std::uint32_t e, const Rect& area) const {
-    const Rect& b = boxes_[e];
+  // One entry in one column: its box at the build beside it, so that a query reads each
+  // column's entries in a row instead of looking up every box.
+  struct Cell {
+    Rect box;
+    std::uint32_t entry;
+    std::int32_t first;  // its first column
+  };
+  // Whether a box at the build, widened by the slacks, stays clear of `area`: the columns only
+  // bound it to a column's width. NaN edges keep it in.
+  bool clearOf(const Rect& b, const Rect& area) const {
     const double reach = builtSlackPx_ + kMarginPx,
                  reachY = builtSlackPx_ + builtSlackYPx_ + kMarginPx;
     return b.left - reach > area.right || b.right + reach < area.left ||
@@ -140,8 +147,8 @@ class ColumnIndex {
   double columnPx_ = 1;                    // at least cellPx; wider when the span is huge
   double perColumn_ = 1;                   // 1 / columnPx_: a division on every query costs
   int columnCount_ = 0;
-  std::vector<std::uint32_t> columnStart_;    // columnCount_ + 1 offsets into columnEntries_
-  std::vector<std::uint32_t> columnEntries_;  // each column's entries, ascending
+  std::vector<std::uint32_t> columnStart_;  // columnCount_ + 1 offsets into columnEntries_
+  std::vector<Cell> columnEntries_;         // each column's entries, ascending
   // The positions in bands of height: near_ holds each band's entries sorted by x, then
   // entry, band after band. A nearest walk takes the bands nearest the point first and skips
   // those farther than the best found (ground units for a point in the sky, and the reverse).
@@ -154,7 +161,10 @@ class ColumnIndex {
   std::vector<Near> near_;
   std::vector<Band> bands_;
   std::vector<std::uint32_t> oddNear_;  // entries at a non-finite position
-  mutable std::vector<std::uint32_t> scratch_, merged_;
+  mutable std::vector<std::uint32_t> scratch_;
+  // A bit per entry, all clear between queries: a query over many columns and hundreds of
+  // entries (a blast in a crowd) puts them in creation order by marking them.
+  mutable std::vector<std::uint64_t> marks_;
   // build()'s working list, kept so that the builds of every step allocate nothing once grown.
   std::vector<std::uint32_t> buildCounts_;
   void buildImpl(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,
@@ -171,9 +181,10 @@ bool ColumnIndex::visitIn(const Rect& area, F&& f) const {
     for (int c = c0; c <= c1; ++c) {
       const auto i = static_cast<std::size_t>(c);
       for (std::uint32_t k = columnStart_[i]; k < columnStart_[i + 1]; ++k) {
-        const std::uint32_t e = columnEntries_[k];
+        const Cell& cell = columnEntries_[k];
         // An entry spanning several columns is taken in the first of them the query covers.
-        if (std::max(firstColumn_[e], c0) == c && !clearOf(e, area) && f(*entries_[e])) return true;
+        if (std::max(cell.first, c0) == c && !clearOf(cell.box, area) && f(*entries_[cell.entry]))
+          return true;
       }
     }
   }

@@ -27,8 +27,9 @@ inline constexpr int kTimerOff = -1;
 // (controls drawn on the overlay layer).
 enum class PointerSpace { World, Screen };
 
-// Aligned to a cache line, so that what the step's phases read of every instance (the flags and
-// motion in the first line, the rest in the second; see the fields) takes two lines, not three.
+// Aligned to a cache line, so that what the step's phases and the box queries read of every
+// instance (the flags and motion in the first line, the shape in the second; see the fields)
+// takes two lines, not three.
 class alignas(64) Instance {
  private:
   // What every phase of a step reads first, together at the front, beside the vtable pointer:
@@ -125,29 +126,35 @@ class alignas(64) Instance {
   Rect boundsAt(double atX, double atY) const;
 
   // --- public built-in variables (read and written by the object's own handlers) ----------
-  // In the order the step's phases read them: the first line ends with the motion, the second
-  // holds what the motion, collision and animation phases read besides (collisions_ too).
+  // In the order the step's phases and the box queries read them: the first line ends with the
+  // motion, the second holds the shape and the frame (all a box is made of, with x and y),
+  // the third who the instance is and what it collides with.
   double x = 0, y = 0;
   double xprevious = 0, yprevious = 0;
   double hspeed = 0, vspeed = 0;  // px per step
   double gravity = 0;             // px per step per step
   const Sprite* sprite = nullptr;
+  const Sprite* mask = nullptr;  // collision shape override
   double imageIndex = 0;
   double imageSpeed = 1;  // frames per step; the sprite's speed is applied on set
+  double imageXScale = 1, imageYScale = 1;
+  double imageAngle = 0;
 
  private:
+  friend class Scene;
+
+  const ObjectType* type_ = nullptr;
+  Scene* scene_ = nullptr;
+  InstanceId id_;
   std::vector<const ObjectType*> collisions_;
 
  public:
-  const Sprite* mask = nullptr;  // collision shape override
   double xstart = 0, ystart = 0;
   double gravityDirection = 270;  // degrees; 270 is down
   double depth = 0;               // larger depth is drawn earlier (behind)
   bool visible = true;
   bool persistentDrawOrder = false;  // reserved
 
-  double imageXScale = 1, imageYScale = 1;
-  double imageAngle = 0;
   double imageAlpha = 1;
   Color imageBlend = colors::kWhite;
 
@@ -157,11 +164,6 @@ class alignas(64) Instance {
   void setSprite(const Sprite* s);
 
  private:
-  friend class Scene;
-
-  InstanceId id_;
-  const ObjectType* type_ = nullptr;
-  Scene* scene_ = nullptr;
   bool pointerInside_ = false;
   std::uint64_t creationSeq_ = 0;
   std::array<int, kTimerCount> timers_ = {kTimerOff, kTimerOff, kTimerOff, kTimerOff,

@@ -55,12 +55,15 @@ void Scene::adopt(std::unique_ptr<Instance> owned, const ObjectType& type, doubl
   inst.x = inst.xstart = inst.xprevious = x;
   inst.y = inst.ystart = inst.yprevious = y;
   s.inst = std::move(owned);
-  ++layout_;
   order_.push_back(&inst);
   withBeginStep_.push_back(&inst);
   withStep_.push_back(&inst);
   withEndStep_.push_back(&inst);
-  bucketOf(type).items.push_back(&inst);
+  Bucket& bucket = bucketOf(type);
+  bucket.items.push_back(&inst);
+  // Shells, smoke and messages come and go every step; only the indexed buckets' changes
+  // concern the families.
+  if (bucket.index) ++layout_;
 }
 
 Scene::Bucket& Scene::bucketOf(const ObjectType& type) {
@@ -68,6 +71,7 @@ Scene::Bucket& Scene::bucketOf(const ObjectType& type) {
   if (it != buckets_.end()) return *it->second;
   auto& bucket = buckets_[&type];
   bucket = std::make_unique<Bucket>();
+  ++layout_;  // it joins the families of the types it derives from
   if (const ColumnConfig* config = indexConfigFor(type))
     bucket->index = std::make_unique<ColumnIndex>(*config);
   // A new exact type joins every cached query it belongs to. Its first instance is about to be
@@ -84,7 +88,7 @@ const std::vector<Scene::Bucket*>& Scene::bucketsFor(const ObjectType& type) con
   if (memo.type == &type) return *memo.list;
   auto it = queryCache_.find(&type);
   if (it == queryCache_.end()) it = queryCache_.emplace(&type, bucketsFound(type)).first;
-  memo = {&type, &it->second};  // map nodes never move, and no entry is ever erased
+  memo = {&type, &it->second, nullptr};  // map nodes never move, and no entry is ever erased
   return it->second;
 }
 
@@ -126,8 +130,10 @@ void Scene::activate(InstanceId id) {
   inst->active_ = true;
   // It may have been moved while it took no part in queries.
   auto& bucket = *buckets_.at(&inst->type());
-  if (bucket.index) bucket.index->invalidate();
-  ++layout_;
+  if (bucket.index) {
+    bucket.index->invalidate();
+    ++layout_;
+  }
 }
 
 Instance* Scene::findEvenInactive(InstanceId id) const {
@@ -366,7 +372,6 @@ void Scene::runCollisions(Instance& inst) {
 void Scene::reclaim() {
   if (!anyDestroyed_) return;
   anyDestroyed_ = false;
-  ++layout_;
   const auto gone = [](Instance* i) { return i->destroyed_; };
   std::erase_if(order_, gone);
   for (auto* list : {&withBeginStep_, &withStep_, &withEndStep_}) std::erase_if(*list, gone);
@@ -374,7 +379,10 @@ void Scene::reclaim() {
     // The index holds pointers to the instances about to be freed, and their order.
     if (std::erase_if(bucket->items, [](Instance* i) { return i->destroyed_; })) {
       ++bucket->changes;  // families hold its items too
-      if (bucket->index) bucket->index->invalidate();
+      if (bucket->index) {
+        bucket->index->invalidate();
+        ++layout_;
+      }
     }
   }
   for (std::uint32_t slot = 0; slot < slots_.size(); ++slot) {
@@ -604,14 +612,19 @@ Scene::IndexEpoch Scene::indexEpoch(const ColumnConfig& config) const {
           config.endStepSlackYPx >= 0 ? config.endStepSlackYPx : config.slackYPx};
 }
 
-ColumnIndex* Scene::readyIndex(Bucket& bucket) const {
-  ColumnIndex* index = bucket.index.get();
-  if (!index) return index;
-  if (bucket.items.size() < index->config().scanBelow) return nullptr;
+ColumnIndex* Scene::builtIndex(Bucket& bucket, ColumnIndex* index) const {
   const IndexEpoch now = indexEpoch(index->config());
   if (index->needsBuild(bucket.items.size(), now.epoch))
     index->build(bucket.items, now.epoch, now.slackPx, now.moveSlackPx, now.slackYPx);
   return index;
+}
+
+Scene::Family& Scene::familyOf(const ObjectType& type) const {
+  QueryMemo& memo = queryMemo_[(reinterpret_cast<std::uintptr_t>(&type) >> 4) % kQueryMemoSlots];
+  if (memo.type == &type && memo.family) return *memo.family;
+  Family& f = families_[&type];  // map nodes never move, and no entry is ever erased
+  if (memo.type == &type) memo.family = &f;
+  return f;
 }
 
 Scene::Family* Scene::readyFamily(const ObjectType& type,
@@ -622,19 +635,12 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
   const ColumnConfig& config = first->config();
   const IndexEpoch now = indexEpoch(config);
   const std::uint64_t epoch = now.epoch;
-  Family& f = families_[&type];
+  Family& f = familyOf(type);
   // Every query of a step asks: while nothing it depends on changed, the answer holds.
   if (f.checkedLayout == layout_ && f.checkedEpoch == epoch) return f.usable ? &f : nullptr;
   f.checkedLayout = layout_;
   f.checkedEpoch = epoch;
   f.usable = false;
-  // Over a handful of instances in all, the walks bucket by bucket (each scanned where it is
-  // small) cost less than the build.
-  if (config.scanBelow > 0) {
-    std::size_t total = 0;
-    for (const Bucket* b : buckets) total += b->items.size();
-    if (total < config.scanBelow) return nullptr;
-  }
   // A bucket that joins the family or has its index replaced changes the counts or its
   // changes, so a family found whole at its build stays so until then.
   const bool changed =
@@ -728,6 +734,25 @@ Instance* Scene::collisionPoint(double px, double py, const ObjectType& type, bo
       break;
   }
   return hit;
+}
+
+bool Scene::collisionPointAny(double px, double py, const ObjectType& type, bool precise,
+                              const Instance* notMe) const {
+  auto hits = [&](Instance& i) {
+    return i.active() && &i != notMe && shapeHitsPoint(i, px, py, precise);
+  };
+  const Rect area = indexArea({px, py, px, py});
+  const bool finite = std::isfinite(area.left);
+  for (Bucket* bucket : bucketsFor(type)) {
+    std::size_t from = 0;
+    if (const ColumnIndex* index = finite ? readyIndex(*bucket) : nullptr) {
+      from = index->builtCount();
+      if (index->visitIn(area, hits)) return true;
+    }
+    for (std::size_t i = from; i < bucket->items.size(); ++i)
+      if (hits(*bucket->items[i])) return true;
+  }
+  return false;
 }
 
 Instance* Scene::collisionPointScanned(double px, double py, const ObjectType& type, bool precise,

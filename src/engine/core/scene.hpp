@@ -125,6 +125,10 @@ class Scene {
                                const Instance* notMe = nullptr) const;
   Instance* collisionLine(Vec2 a, Vec2 b, const ObjectType& type, bool precise,
                           const Instance* notMe = nullptr) const;
+  // Whether any instance of `type` covers the point (as collisionPoint would find one), without
+  // finding the first: the search stops at whichever it meets first, and gathers nothing.
+  bool collisionPointAny(double px, double py, const ObjectType& type, bool precise,
+                         const Instance* notMe = nullptr) const;
   // Whether any instance of `type` meets the rectangle (as collisionRectangle would find one),
   // without finding the first: the search stops at whichever it meets first.
   bool collisionRectangleAny(const Rect& rect, const ObjectType& type, bool precise,
@@ -237,13 +241,21 @@ class Scene {
   const ColumnConfig* indexConfigFor(const ObjectType& exactType) const;
   // The bucket's index, built for the current step; null when the bucket is not indexed, or
   // holds fewer instances than its config's scanBelow.
-  ColumnIndex* readyIndex(Bucket& bucket) const;
+  // Every query asks it of every bucket: the cheap answers are worked out in line.
+  ColumnIndex* readyIndex(Bucket& bucket) const {
+    ColumnIndex* index = bucket.index.get();
+    if (!index || bucket.items.size() < index->config().scanBelow) return nullptr;
+    return builtIndex(bucket, index);
+  }
+  ColumnIndex* builtIndex(Bucket& bucket, ColumnIndex* index) const;  // built for now
   // The index epoch and slacks of a bucket configured so, in the phase now running.
   struct IndexEpoch {
     std::uint64_t epoch;
     double slackPx, moveSlackPx, slackYPx;
   };
   IndexEpoch indexEpoch(const ColumnConfig& config) const;
+  // The family kept for `type` (made on the first call), through the query memo.
+  Family& familyOf(const ObjectType& type) const;
   // The family index of `type`, built for now, or null where there is none.
   Family* readyFamily(const ObjectType& type, const std::vector<Bucket*>& buckets) const;
   // Calls f(inst) for the active instances of `bucket` that may reach the area `reach` (its
@@ -298,8 +310,9 @@ class Scene {
   struct QueryMemo {
     const ObjectType* type = nullptr;
     const std::vector<Bucket*>* list = nullptr;
+    Family* family = nullptr;  // the type's family, once a nearest question asked for it
   };
-  static constexpr std::size_t kQueryMemoSlots = 8;
+  static constexpr std::size_t kQueryMemoSlots = 32;
   mutable std::array<QueryMemo, kQueryMemoSlots> queryMemo_{};
   std::unordered_map<const ObjectType*, ColumnConfig> indexConfigs_;  // by registered type
   mutable std::unordered_map<const ObjectType*, Family> families_;    // by asked-for type
@@ -307,8 +320,9 @@ class Scene {
   std::vector<TileLayer> tileLayers_;
   bool anyDestroyed_ = false;
   bool started_ = false;
-  // Counts every change to what a family of buckets is built from: the buckets' items, their
-  // indexes and those indexes' invalidations. Never 0, which no family was checked at.
+  // Counts every change to what a family of buckets is built from: new buckets, the indexed
+  // buckets' items, their indexes and those indexes' invalidations (a family with a bucket not
+  // indexed is none). Never 0, which no family was checked at.
   std::uint64_t layout_ = 1;
 };
 

@@ -340,9 +340,11 @@ Rect placedBoundsTurned(const Rect& localBox, const Placement& p) {
 }
 
 bool maskHitsPoint(const Mask& m, const Placement& p, Vec2 point) {
+  // The box first, the cheaper test: a placement frameOf finds invalid (a zero or non-finite
+  // scale or position) or an empty mask places no box that holds a point either.
+  if (!placedBounds(m.localBounds(), p).contains(point)) return false;
   const PlacementFrame f = frameOf(p);
   if (!f.valid || m.empty()) return false;
-  if (!placedBounds(m.localBounds(), p).contains(point)) return false;
   return solidAtWorld(m, f, point);
 }
 

@@ -29,7 +29,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const SpriteBank& sprites, cons
   const bool known = SDL_GetRendererInfo(renderer, &info) == 0 && info.name;
   backdrop_.keeps = known && SDL_strcmp(info.name, "software") == 0 &&
                     (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-  litPages_ = known && SDL_strcmp(info.name, "software") == 0;
+  softwareWindow_ = known && SDL_strcmp(info.name, "software") == 0;
   if (known && SDL_strncmp(info.name, "opengl", 6) == 0)
     glFlush_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
 }
@@ -49,7 +49,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height,
   out->surface_ = surface;
   out->ownsRenderer_ = true;
   out->backdrop_.keeps = false;  // a screenshot is drawn once
-  out->litPages_ = false;
+  out->softwareWindow_ = false;
   out->glFlush_ = nullptr;
   out->pages_.setReleaseUploaded(false);  // it reads pixels when it draws triangles
   return out;
@@ -92,6 +92,10 @@ bool SdlRenderer::cull(float left, float top, float right, float bottom, double 
 }
 
 void SdlRenderer::countDrawn(double pixels) {
+  // In the output's pixels: the window may zoom the surface it draws on.
+  float scaleX = 1, scaleY = 1;
+  SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
+  pixels *= static_cast<double>(scaleX) * scaleY;
   counts_.pixels += pixels;
   if (!backdrop_.inside) return;
   ++counts_.backdrop;

@@ -15,7 +15,6 @@
 
 namespace engine {
 
-using sdl_pixels::mul255;
 using sdl_pixels::toByte;
 
 namespace {
@@ -276,7 +275,7 @@ void LightPicture::multiplyInto(SDL_Surface* surface, const SDL_FRect& dst, cons
   const int x1 = std::min(surface->w, static_cast<int>(area.x) + static_cast<int>(area.w));
   const int y0 = std::max(0, static_cast<int>(area.y));
   const int y1 = std::min(surface->h, static_cast<int>(area.y) + static_cast<int>(area.h));
-  if (x0 >= x1 || y0 >= y1) return;
+  if (x0 >= x1 || y0 >= y1 || surface->format->BytesPerPixel != 4) return;
   // Sampled at pixel centres, between the four nearest texel centres, edges held: the GPU's
   // linear filtering, in 8-bit weights.
   auto tap = [](double at, int size, int& first, int& weight) {
@@ -291,11 +290,22 @@ void LightPicture::multiplyInto(SDL_Surface* surface, const SDL_FRect& dst, cons
     columns_[static_cast<std::size_t>(x - x0) * 2] = first;
     columns_[static_cast<std::size_t>(x - x0) * 2 + 1] = weight;
   }
+  // Only the texels the area's columns read are blended into the row.
+  const int second = lw > 1 ? 1 : 0;
+  const int t0 = columns_[0], t1 = columns_[columns_.size() - 2] + second;
   row_.resize(static_cast<std::size_t>(lw) * 3);
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
   auto* pixels = static_cast<std::uint8_t*>(surface->pixels);
-  const int second = lw > 1 ? 1 : 0;
+  // Where each of red, green and blue lies in the surface's pixel.
+  const SDL_PixelFormat* f = surface->format;
+  auto byteOf = [](int shift) {
+    return SDL_BYTEORDER == SDL_LIL_ENDIAN ? shift / 8 : 3 - shift / 8;
+  };
+  const int at[3] = {byteOf(f->Rshift), byteOf(f->Gshift), byteOf(f->Bshift)};
+  // out * light / by in 24-bit fixed point, rounded: no division per pixel.
+  std::uint32_t over[3];
   const int divisor[3] = {std::max<int>(by.r, 1), std::max<int>(by.g, 1), std::max<int>(by.b, 1)};
+  for (int c = 0; c < 3; ++c) over[c] = ((1u << 24) + divisor[c] / 2) / divisor[c];
   int rowFirst = -1, rowWeight = -1;
   for (int y = y0; y < y1; ++y) {
     int first, weight;
@@ -304,7 +314,7 @@ void LightPicture::multiplyInto(SDL_Surface* surface, const SDL_FRect& dst, cons
       // The light's row at this height, blended between the two texel rows around it.
       const std::uint8_t* a = &pixels_[static_cast<std::size_t>(first) * lw * 4];
       const std::uint8_t* b = lh > 1 ? a + static_cast<std::size_t>(lw) * 4 : a;
-      for (int i = 0; i < lw; ++i)
+      for (int i = t0; i <= t1; ++i)
         for (int c = 0; c < 3; ++c)
           row_[static_cast<std::size_t>(i) * 3 + c] =
               static_cast<std::uint16_t>(a[i * 4 + c] * (256 - weight) + b[i * 4 + c] * weight);
@@ -319,10 +329,10 @@ void LightPicture::multiplyInto(SDL_Surface* surface, const SDL_FRect& dst, cons
       const int w = column[1];
       for (int c = 0; c < 3; ++c) {
         // 16-bit row values times 8-bit weights: the light in 1/65536ths, then rounded.
-        const int light = (l[c] * (256 - w) + r[c] * w + 32768) >> 16;
-        const int d = divisor[c];
-        out[c] = static_cast<std::uint8_t>(
-            d == 255 ? mul255(out[c], light) : std::min(255, (2 * out[c] * light + d) / (2 * d)));
+        const std::uint32_t light = (l[c] * (256 - w) + r[c] * w + 32768) >> 16;
+        std::uint8_t& v = out[at[c]];
+        const std::uint64_t lit = (std::uint64_t{v} * light * over[c] + (1u << 23)) >> 24;
+        v = static_cast<std::uint8_t>(std::min<std::uint64_t>(255, lit));
       }
     }
   }
@@ -399,16 +409,41 @@ void SdlRenderer::compositeLightMap(const Rect& dest) {
   const TexelRect whole{0, 0, lightW, lightH};
   const std::span<const TexelRect> parts =
       preLit ? std::span<const TexelRect>(light_.litRuns()) : std::span<const TexelRect>(&whole, 1);
+  // Straight into pixels where it can: SDL's software blit of a stretched, multiplying texture
+  // costs several times more.
+  SDL_FRect zoom;  // x, y: the offset of render coordinates; w, h: their scale
+  SDL_Surface* direct = directSurface(zoom);
+  if (direct) SDL_RenderFlush(renderer_);
+  auto onSurface = [&](const SDL_FRect& r) {
+    return SDL_FRect{(r.x + zoom.x) * zoom.w, (r.y + zoom.y) * zoom.h, r.w * zoom.w, r.h * zoom.h};
+  };
   const float kx = dst.w / static_cast<float>(lightW), ky = dst.h / static_cast<float>(lightH);
   for (const TexelRect& part : parts) {
     const SDL_FRect on{dst.x + part.x * kx, dst.y + part.y * ky, part.w * kx, part.h * ky};
-    if (surface_) {
-      light_.multiplyInto(surface_, dst, on, by);
+    if (direct) {
+      light_.multiplyInto(direct, onSurface(dst), onSurface(on), by);
       continue;
     }
     const SDL_Rect src{part.x, part.y, part.w, part.h};
     SDL_RenderCopyF(renderer_, tex, &src, &on);
   }
+}
+
+SDL_Surface* SdlRenderer::directSurface(SDL_FRect& toSurface) const {
+  if (!surface_ && (!softwareWindow_ || SDL_GetRenderTarget(renderer_))) return nullptr;
+  // A pixel of the surface from render coordinates: (p + viewport's corner) * scale.
+  float scaleX = 1, scaleY = 1;
+  SDL_RenderGetScale(renderer_, &scaleX, &scaleY);
+  SDL_Rect port;
+  SDL_RenderGetViewport(renderer_, &port);
+  toSurface = {static_cast<float>(port.x), static_cast<float>(port.y), scaleX, scaleY};
+  if (surface_) return surface_;
+  int w = 0, h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0) return nullptr;
+  // The software renderer draws into the window's surface itself.
+  SDL_Window* window = SDL_RenderGetWindow(renderer_);
+  SDL_Surface* s = window ? SDL_GetWindowSurface(window) : nullptr;
+  return s && s->w == w && s->h == h && s->format->BytesPerPixel == 4 ? s : nullptr;
 }
 
 void SdlRenderer::releaseLightMap() {

@@ -1,6 +1,7 @@
 // The light picture drawn on the CPU: the ambient with every light of a render drawn into it,
 // kept while the same lights are drawn the same way. In a window it is sent to a texture that
-// is multiplied over the view; offscreen it is multiplied into the surface directly.
+// is multiplied over the view; offscreen, and in a window of SDL's software renderer, it is
+// multiplied into the surface's pixels directly.
 #pragma once
 
 #include <array>

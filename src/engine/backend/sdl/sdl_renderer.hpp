@@ -36,8 +36,9 @@ class SpriteBank;
 // What one frame put before SDL: every picture asked for (a sprite, a part of one, a line of
 // text, two triangles of a batch) and those of them left out for lying wholly off the target,
 // with the pixels of the target those drawn cover (each picture's box clipped to the target; a
-// turned one's as large as its own size at most; a triangle its own area): what filling the
-// frame asks of the renderer, the light map's composite left out. Of those drawn, the
+// turned one's as large as its own size at most; a triangle its own area), in the output's
+// pixels where the window zooms the target: what filling the frame asks of the renderer, the
+// light map's composite left out. Of those drawn, the
 // backdrop's (between beginBackdrop and endBackdrop, its kept picture included) are counted
 // apart too.
 struct DrawCounts {
@@ -138,6 +139,10 @@ class SdlRenderer final : public Renderer {
   // The light picture (sdl_light_picture.cpp). Clears it to the ambient, draws this render's
   // lights into it and, in a window, sends what the composite will read to the texture.
   void paintLightPicture();
+  // Pixels the composite may write straight into: the offscreen surface, or the window's own
+  // under SDL's software renderer drawing onto the window; else null. `toSurface` is set to
+  // map a rectangle in render coordinates onto its pixels (the window may zoom the surface).
+  SDL_Surface* directSurface(SDL_FRect& toSurface) const;
 
   // The kept backdrop (sdl_backdrop.cpp). Whether it may be kept: a window's own surface,
   // whole and one texel a pixel.
@@ -168,9 +173,10 @@ class SdlRenderer final : public Renderer {
     double xs = 0, ys = 0;
     SDL_Texture* from = nullptr;  // the page it was stretched from
   } stretchedCopy_;
-  // The world is drawn pre-lit from lit pages rather than tinted: SDL's software renderer in a
-  // window blends a tinted picture at a fifth of the speed of an untinted one.
-  bool litPages_ = false;
+  // SDL's software renderer on a window: the world is drawn pre-lit from lit pages rather than
+  // tinted (it blends a tinted picture at a fifth of the speed of an untinted one), and the
+  // light map is multiplied straight into the window's pixels.
+  bool softwareWindow_ = false;
   bool inFrame_ = false;         // between beginFrame and endFrame
   Color frameClear_;             // what the frame began with, pre-lit
   void (*glFlush_)() = nullptr;  // OpenGL's, behind an OpenGL renderer: sends queued drawing on

@@ -47,7 +47,7 @@ void SpritePages::putOff(const Sprite& sprite) {
 Color SdlRenderer::pageTint() const {
   // A multiplying draw scales what lies under it, already lit, and is left as it is.
   const bool lit = preLit_ != colors::kWhite && !inLightMap_ && blend_ != BlendMode::Multiply;
-  return litPages_ && lit ? preLit_ : colors::kWhite;
+  return softwareWindow_ && lit ? preLit_ : colors::kWhite;
 }
 
 SDL_Texture* SpritePages::texture(const Sprite& sprite, int frame, Color litBy) {
