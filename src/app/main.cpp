@@ -61,6 +61,17 @@ int main(int argc, char** argv) {
   simCmd->add_flag("--autoplay", sim.autoplay, "The player's side is played by a built-in player");
   simCmd->add_flag("--menu", sim.menu,
                    "Start on the main menu, as the game does, instead of in a battle");
+  simCmd->add_option("--record", sim.record,
+                     "Write the battle's replay to FILE: its level, settings, seed and input");
+  auto* replayOpt = simCmd->add_option(
+      "--replay", sim.replay,
+      "Play the battle a replay file recorded (its settings and input; --steps, --dump and "
+      "screenshots as for any battle); refused when the level or profile file or the version "
+      "differs");
+  for (const char* other : {"--input", "--menu", "--record", "--campaign", "--level",
+                            "--difficulty", "--seed", "--view", "--phone", "--lighting",
+                            "--autoplay", "--no-maps"})
+    replayOpt->excludes(other);
   addFolders(*simCmd);
 
   std::vector<std::string> checkFiles;

@@ -47,10 +47,11 @@ constexpr std::size_t kShownWordChars = 32;
 
 }  // namespace
 
-std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::string& error) {
+std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::string& error,
+                                                    int firstLine) {
   std::vector<ScriptEvent> events;
   std::string text;
-  int lineNo = 0;
+  int lineNo = std::max(firstLine, 1) - 1;
   while (std::getline(in, text)) {
     if (lineNo == INT_MAX) {
       error = "the script has more lines than can be counted";
@@ -72,13 +73,16 @@ std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::strin
       return fail("the step must be a whole number from 1 to " + std::to_string(kScriptMaxStep));
     std::string event;
     if (!(line >> event)) return fail("an event is missing after the step");
-    if (event == "key" || event == "hold") {
+    if (event == "key" || event == "hold" || event == "down" || event == "up") {
       std::string name;
       if (!(line >> name)) return fail("a key name is missing");
       e.key = engine::keyFromName(name);
       if (e.key == engine::Key::None)
         return fail("unknown key " + engine::quotedForMessage(name, kShownWordChars));
-      e.kind = event == "key" ? ScriptEvent::Kind::Key : ScriptEvent::Kind::Hold;
+      e.kind = event == "key"    ? ScriptEvent::Kind::Key
+               : event == "hold" ? ScriptEvent::Kind::Hold
+               : event == "down" ? ScriptEvent::Kind::Down
+                                 : ScriptEvent::Kind::Up;
       if (e.kind == ScriptEvent::Kind::Hold &&
           readWhole(line, 1, kScriptMaxStep, e.holdSteps) != Number::kOk)
         return fail("hold needs a number of steps from 1 to " + std::to_string(kScriptMaxStep));
@@ -119,6 +123,52 @@ std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::strin
   std::stable_sort(events.begin(), events.end(),
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.step < b.step; });
   return events;
+}
+
+std::string formatScript(const std::vector<ScriptEvent>& events) {
+  std::string out;
+  char number[32];
+  auto real = [&](double v) {
+    const auto r = std::to_chars(number, number + sizeof number, v);
+    out.append(number, r.ptr);
+  };
+  using K = ScriptEvent::Kind;
+  for (const ScriptEvent& e : events) {
+    out += std::to_string(e.step);
+    switch (e.kind) {
+      case K::Key:
+      case K::Hold:
+      case K::Down:
+      case K::Up:
+        out += e.kind == K::Key ? " key " : e.kind == K::Hold ? " hold " : e.kind == K::Down ? " down " : " up ";
+        out += engine::keyName(e.key);
+        if (e.kind == K::Hold) out += " " + std::to_string(e.holdSteps);
+        break;
+      case K::Click:
+      case K::Press:
+      case K::Release:
+      case K::Move:
+        out += e.kind == K::Click     ? " click "
+               : e.kind == K::Press   ? " press "
+               : e.kind == K::Release ? " release "
+                                      : " move ";
+        real(e.x);
+        out += " ";
+        real(e.y);
+        break;
+      case K::WheelUp:
+        out += " wheel up";
+        break;
+      case K::WheelDown:
+        out += " wheel down";
+        break;
+      case K::Trench:
+        out += " trench " + std::to_string(e.trench);
+        break;
+    }
+    out += "\n";
+  }
+  return out;
 }
 
 }  // namespace ironmire

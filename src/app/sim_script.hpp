@@ -1,5 +1,7 @@
 // The input script of headless battles: one event per line, "STEP EVENT [ARGS]", applied at
-// the start of that battle step; "#" starts a comment.
+// the start of that battle step; "#" starts a comment. A replay's input is a script too: the
+// recorder writes what a battle's input was in these events (formatScript), and the same player
+// applies them (app/script_player.hpp).
 #pragma once
 
 #include <istream>
@@ -18,7 +20,19 @@ inline constexpr long kScriptMaxStep = 1'000'000'000;  // about a year of battle
 inline constexpr double kScriptMaxCoordPx = 100'000;   // |X| and |Y|; views are at most 7680 wide
 
 struct ScriptEvent {
-  enum class Kind { Key, Hold, Click, Press, Release, Move, WheelUp, WheelDown, Trench };
+  enum class Kind {
+    Key,
+    Hold,
+    Down,
+    Up,
+    Click,
+    Press,
+    Release,
+    Move,
+    WheelUp,
+    WheelDown,
+    Trench
+  };
   long step = 0;
   Kind kind = Kind::Key;
   engine::Key key = engine::Key::None;
@@ -31,6 +45,11 @@ struct ScriptEvent {
 // Parses a whole script; events come back sorted by step (file order within a step). On a
 // bad line returns nothing and sets `error` to "line N: what is wrong" (one line: words quoted
 // from the script are shortened and their control characters escaped).
-std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::string& error);
+// `firstLine` is the number the first line read is given (a replay's input follows its head).
+std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::string& error,
+                                                    int firstLine = 1);
+
+// The events as script lines that parseScript reads back as the same events.
+std::string formatScript(const std::vector<ScriptEvent>& events);
 
 }  // namespace ironmire

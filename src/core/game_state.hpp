@@ -30,6 +30,12 @@ struct GameState {
   int Difficulty = 1;
   std::string DifName = "Normal";
 
+  // The pace of battles in the window (core/game_speed.hpp): kept from battle to battle while
+  // the game runs, never saved. In a replay it is the viewer's, and the recorded battle's own
+  // speed keys and control change nothing.
+  double speed = 1;
+  bool replaying = false;
+
   // A fault that sent the player back (a level that could not be used); the menu shows it.
   std::string lastError;
 

@@ -35,6 +35,13 @@ Key keyFromSdl(SDL_Keycode k) {
       return Key::Num8;
     case SDLK_9:
       return Key::Num9;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      return Key::Minus;
+    case SDLK_EQUALS:
+    case SDLK_PLUS:
+    case SDLK_KP_PLUS:
+      return Key::Equals;
     case SDLK_KP_1:
       return Key::Num1;
     case SDLK_KP_2:
