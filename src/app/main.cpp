@@ -30,6 +30,13 @@ int main(int argc, char** argv) {
                "Print the frames drawn and the battle steps run each second on standard error");
   app.add_option("--seed", options.seed,
                  "Seed of the random generator: the same battle every time (measurements)");
+  app.add_option("--replay", options.replay,
+                 "Play a replay file in the window: pause, speed (up to 8x) and seek are yours");
+  app.add_option("--speed", options.replaySpeed, "With --replay: the speed it starts at")
+      ->check(CLI::Range(0.5, 8.0));
+  app.add_option("--dump", options.replayDump,
+                 "With --replay: when it ends, write the battle's state as `sim --dump` does, "
+                 "and quit");
   std::optional<int> campaign, level, difficulty;
   app.add_option("--campaign", campaign, "Start this campaign's battle at once (0-4)")
       ->check(CLI::NonNegativeNumber);

@@ -51,25 +51,4 @@ std::string formatReplay(const Replay& replay) {
   return format_replay_head(replay.head) + formatScript(replay.events);
 }
 
-void stampGameFiles(ReplayHead& head, const Folders& folders) {
-  head.version = IRONMIRE_VERSION;
-  head.levelsHash = folders.noMaps ? 0 : content_hash(folders.maps).value_or(0);
-  head.profilesHash = content_hash(folders.aiTypes).value_or(0);
-}
-
-std::string replayRefusal(const ReplayHead& head, const Folders& folders) {
-  if (head.version != IRONMIRE_VERSION)
-    return "recorded by Ironmire " + engine::shownFileName(head.version, 32) +
-           "; this version (" + IRONMIRE_VERSION + ") cannot play it";
-  ReplayHead now;
-  stampGameFiles(now, folders);
-  auto name = [](const fs::path& p) { return engine::shownFileName(p.filename().string()); };
-  if (now.levelsHash != head.levelsHash)
-    return "the level file " + name(folders.maps) + " differs from the one it was recorded with";
-  if (now.profilesHash != head.profilesHash)
-    return "the opponent profile file " + name(folders.aiTypes) +
-           " differs from the one it was recorded with";
-  return {};
-}
-
 }  // namespace ironmire

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "app/sim_script.hpp"
-#include "shell/ironmire.hpp"
 #include "shell/replays.hpp"
 
 namespace ironmire {
@@ -25,11 +24,5 @@ std::optional<Replay> parseReplay(std::istream& in, std::string& error);
 // begins with the file's shown name ("x.replay: line 3: ...").
 std::optional<Replay> readReplayFile(const std::filesystem::path& file, std::string& error);
 std::string formatReplay(const Replay& replay);
-
-// The version and the contents of the level and profile files a battle is fought with.
-void stampGameFiles(ReplayHead& head, const Folders& folders);
-// Why this game cannot play the replay with its files, as one line that names what differs
-// (the version, the level file, the profile file); empty when it can.
-std::string replayRefusal(const ReplayHead& head, const Folders& folders);
 
 }  // namespace ironmire

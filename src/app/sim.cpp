@@ -197,7 +197,7 @@ class SimRun {
     game.random().seed(sim_.seed);
     if (!sim_.record) return;
     ReplayHead head;
-    stampGameFiles(head, game.folders());
+    stamp_game_files(head, game.folders());
     head.seed = sim_.seed;
     head.campaign = sim_.campaign;
     head.level = sim_.level;
@@ -352,7 +352,7 @@ int runSim(const SimOptions& options, const AppOptions& app) {
   auto folders = simFolders(sim, app);
   if (!folders) return 2;
   if (replay) {
-    const std::string refusal = replayRefusal(replay->head, *folders);
+    const std::string refusal = replay_refusal(replay->head, *folders);
     if (!refusal.empty()) return fail(engine::shownFileName(*sim.replay) + ": " + refusal);
   }
   if (auto fault = levelFault(sim, *folders)) return fail(*fault);

@@ -184,6 +184,7 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
     out["kills"] = b.kills;
     out["deaths"] = b.deaths;
     out["paused"] = flow.paused;
+    out["speed"] = game.state().speed;
     out["gameOver"] = flow.gameOver;
     out["winner"] = flow.winner;
     out["clock"] = flow.clockText();
@@ -292,7 +293,8 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
          {ids.holdButton, ids.soldSpawn, ids.snipSpawn, ids.tankSpawn, ids.artillarySpawn,
           ids.guntankSpawn, ids.biplaneSpawn, ids.bomberplaneSpawn, ids.flamethrowerSpawn,
           ids.flameSpawn, ids.engSpawn, ids.advanceButton, ids.menuButton, ids.resumeButton,
-          ids.quitButton, ids.sfxButton, ids.musicButton, ids.finishBtn, ids.nextLvlBtn}) {
+          ids.quitButton, ids.sfxButton, ids.musicButton, ids.finishBtn, ids.nextLvlBtn,
+          ids.watchReplayBtn, ids.speedButton}) {
       const engine::Instance* inst = s.findEvenInactive(id);
       if (!inst) continue;
       const engine::Rect box = inst->bounds();
@@ -314,6 +316,9 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
       } else if (const auto* toggle = dynamic_cast<const BtnToggle*>(inst)) {
         entry["purpose"] = toggle->purpose;
         entry["label"] = toggle->text;
+      } else if (const auto* speed = dynamic_cast<const BtnSpeed*>(inst)) {
+        entry["purpose"] = speed->purpose;
+        entry["label"] = speed->label();
       } else {
         entry["purpose"] = "menu";
         entry["label"] = "";  // the menu symbol

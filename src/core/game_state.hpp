@@ -35,6 +35,10 @@ struct GameState {
   // speed keys and control change nothing.
   double speed = 1;
   bool replaying = false;
+  // The replay of the battle just decided, once the window's recorder has saved it (the end
+  // panel offers it); and a replay the player asked to watch, which the window's loop takes.
+  std::string battleReplay;
+  std::string replayRequest;
 
   // A fault that sent the player back (a level that could not be used); the menu shows it.
   std::string lastError;

@@ -61,11 +61,13 @@ void Boot::onCreate() {
   // only as a note, and on leaving full screen the window manager may put back the place and
   // size the window had before: out of full screen first, the new size and the centring are
   // a window's own.
-  if (window.isPhone())
-    window.setFullscreen(full == 1);
-  else
-    apply_fullscreen_setting(game);
-  window.setSize(st.window_width, st.window_height);
+  if (!game.windowKept()) {
+    if (window.isPhone())
+      window.setFullscreen(full == 1);
+    else
+      apply_fullscreen_setting(game);
+    window.setSize(st.window_width, st.window_height);
+  }
   window.setSurfaceSize(st.window_width, st.window_height);
   st.resolutionText = resolution_text(st.window_width, st.window_height);
   st.viewWidth = st.window_width;

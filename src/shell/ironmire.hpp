@@ -65,6 +65,10 @@ class Ironmire : public engine::Game {
   // (headless runs choose it on the command line).
   void forceLighting(int on) { forcedLighting_ = on; }
   std::optional<int> forcedLighting() const { return forcedLighting_; }
+  // Leaves the window's mode and size as they are when the boot scene runs (a replay played in
+  // the window the game already has); the view and the drawing surface are still set.
+  void keepWindow(bool keep) { keepWindow_ = keep; }
+  bool windowKept() const { return keepWindow_; }
   // Whether battles step and emit their particles (on unless a headless run that draws nothing
   // turns them off: particles are seen and decide nothing).
   void stepParticles(bool on) { particlesStepped_ = on; }
@@ -94,6 +98,7 @@ class Ironmire : public engine::Game {
   std::optional<std::pair<int, int>> forcedView_;
   std::optional<int> forcedLighting_;
   bool particlesStepped_ = true;
+  bool keepWindow_ = false;
   Folders folders_;
   std::set<std::string> warned_;
   SaveNotice saveNotice_;

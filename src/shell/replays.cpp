@@ -17,6 +17,7 @@
 #include "engine/core/input.hpp"
 #include "engine/io/json.hpp"
 #include "engine/io/temp_files.hpp"
+#include "shell/ironmire.hpp"
 
 namespace ironmire {
 namespace fs = std::filesystem;
@@ -263,6 +264,27 @@ std::string replay_time_now() {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
   return text;
+}
+
+void stamp_game_files(ReplayHead& head, const Folders& folders) {
+  head.version = IRONMIRE_VERSION;
+  head.levelsHash = folders.noMaps ? 0 : content_hash(folders.maps).value_or(0);
+  head.profilesHash = content_hash(folders.aiTypes).value_or(0);
+}
+
+std::string replay_refusal(const ReplayHead& head, const Folders& folders) {
+  if (head.version != IRONMIRE_VERSION)
+    return "recorded by Ironmire " + engine::shownFileName(head.version, 32) +
+           "; this version (" + IRONMIRE_VERSION + ") cannot play it";
+  ReplayHead now;
+  stamp_game_files(now, folders);
+  auto name = [](const fs::path& p) { return engine::shownFileName(p.filename().string()); };
+  if (now.levelsHash != head.levelsHash)
+    return "the level file " + name(folders.maps) + " differs from the one it was recorded with";
+  if (now.profilesHash != head.profilesHash)
+    return "the opponent profile file " + name(folders.aiTypes) +
+           " differs from the one it was recorded with";
+  return {};
 }
 
 fs::path replays_folder(const fs::path& saveDir) {

@@ -14,6 +14,8 @@
 
 namespace ironmire {
 
+struct Folders;
+
 inline constexpr char kReplaysFolder[] = "replays";
 inline constexpr char kReplaySuffix[] = ".replay";
 // The first line of every replay file, with the format's number.
@@ -51,6 +53,12 @@ struct ReplayHead {
 std::optional<ReplayHead> read_replay_head(std::istream& in, int& line, std::string& error);
 // The head as read_replay_head reads it, "input" line included.
 std::string format_replay_head(const ReplayHead& head);
+
+// The version and the contents of the level and profile files a battle is fought with.
+void stamp_game_files(ReplayHead& head, const Folders& folders);
+// Why this game cannot play the replay with its files, as one line that names what differs
+// (the version, the level file, the profile file); empty when it can.
+std::string replay_refusal(const ReplayHead& head, const Folders& folders);
 
 // FNV-1a over the file's bytes; nothing when it cannot be read.
 std::optional<std::uint64_t> content_hash(const std::filesystem::path& file);
