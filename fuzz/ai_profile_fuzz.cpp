@@ -12,7 +12,7 @@
 #include "battle/ai_profile.hpp"
 #include "battlefield/ai_profiles_check.hpp"
 #include "battlefield/check_data.hpp"
-#include "core/battle_state.hpp"
+#include "core/battle.hpp"
 #include "engine/io/json.hpp"
 #include "scratch.hpp"
 
@@ -26,10 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (load.value && load.value->is_object() && !load.value->empty())
     names.push_back(load.value->begin().key());
 
-  ironmire::BattleState open, barred;
+  ironmire::Battle open, barred;
   barred.allowSniper = barred.allowTank = barred.allowArt = barred.allowElite = 0;
   for (const std::string& name : names)
-    for (const ironmire::BattleState* gates : {&open, &barred}) {
+    for (const ironmire::Battle* gates : {&open, &barred}) {
       std::vector<std::string> notes;
       const ironmire::AiProfile p = ironmire::choose_ai_profile(path, name, *gates, 3, notes);
       if (p.unitWeights.empty()) std::abort();

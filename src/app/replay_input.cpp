@@ -88,6 +88,11 @@ void BattleRecorder::pointerEvents(const engine::Input& input) {
   if (moved && !placed && input.pointerKnown()) add(K::Move, engine::Key::None, x, y);
   if (input.wheelUp()) add(K::WheelUp);
   if (input.wheelDown()) add(K::WheelDown);
+  if (input.padSteps() != 0) {
+    add(K::PadStep);
+    replay_.events.back().holdSteps =
+        std::clamp<long>(input.padSteps(), -kScriptMaxPadSteps, kScriptMaxPadSteps);
+  }
 }
 
 void BattleRecorder::beforeStep(const engine::Input& input) {

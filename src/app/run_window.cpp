@@ -20,6 +20,7 @@
 #include "engine/backend/sdl/sdl_audio.hpp"
 #include "engine/backend/sdl/sdl_renderer.hpp"
 #include "engine/backend/sdl/sdl_system.hpp"
+#include "engine/core/key_map.hpp"
 #include "engine/gfx/font_finder.hpp"
 #include "engine/gfx/sprite_bank.hpp"
 #include "engine/io/json.hpp"
@@ -185,7 +186,7 @@ class WindowLoop {
   IronmireGame& game_;
   WindowRecording recording_;
   std::unique_ptr<ReplayViewer> viewer_;
-  engine::Input viewerInput_;
+  std::unique_ptr<engine::Input> viewerInput_;  // the window's events while a replay plays
   double owedMs_ = 0;
   bool presented_ = false;
   FrameFigures figures_;
@@ -218,12 +219,13 @@ void WindowLoop::openReplay(const std::string& file) {
   }
   stop_music(game_, kMenuTheme);  // the battle's own music plays
   viewer_->setSpeed(options_.replaySpeed);
-  viewerInput_ = engine::Input{};
+  viewerInput_ = std::make_unique<engine::Input>();
+  viewerInput_->keyMap() = game_.input().keyMap();  // the player's own keys
 }
 
 void WindowLoop::viewerFrame(double elapsedMs) {
-  viewer_->frame(viewerInput_, elapsedMs);
-  viewerInput_.endStep();
+  viewer_->frame(*viewerInput_, elapsedMs);
+  viewerInput_->endStep();
   if (!viewer_->closed()) return;
   viewer_.reset();
   game_.gotoScene(kSceneMainMenu);  // the menu again, with its music
@@ -266,7 +268,7 @@ int WindowLoop::run() {
   auto last = Clock::now();
   while (!game_.ended()) {
     bool targetsReset = false;
-    if (!window_.pumpEvents(viewer_ ? viewerInput_ : game_.input(), targetsReset)) break;
+    if (!window_.pumpEvents(viewer_ ? *viewerInput_ : game_.input(), targetsReset)) break;
     if (targetsReset) renderer_.invalidateTextures();
     if (window_.takeFullscreenRequest()) toggle_fullscreen(game_);
     const auto now = Clock::now();

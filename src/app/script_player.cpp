@@ -61,6 +61,9 @@ void ScriptPlayer::apply(long step, Ironmire& game) {
       case K::Trench:
         clickTrench(e.trench, game);
         break;
+      case K::PadStep:
+        in.padStep(static_cast<int>(e.holdSteps));
+        break;
     }
   }
 }

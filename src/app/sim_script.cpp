@@ -106,6 +106,11 @@ std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::strin
         e.kind = ScriptEvent::Kind::WheelDown;
       else
         return fail("wheel needs up or down");
+    } else if (event == "padstep") {
+      if (readWhole(line, -kScriptMaxPadSteps, kScriptMaxPadSteps, e.holdSteps) != Number::kOk ||
+          e.holdSteps == 0)
+        return fail("padstep needs a number of steps from -1000 to 1000, not 0");
+      e.kind = ScriptEvent::Kind::PadStep;
     } else if (event == "trench") {
       long index = 0;
       if (readWhole(line, 0, INT_MAX, index) != Number::kOk)
@@ -164,6 +169,9 @@ std::string formatScript(const std::vector<ScriptEvent>& events) {
         break;
       case K::Trench:
         out += " trench " + std::to_string(e.trench);
+        break;
+      case K::PadStep:
+        out += " padstep " + std::to_string(e.holdSteps);
         break;
     }
     out += "\n";

@@ -18,6 +18,7 @@ namespace ironmire {
 // pointer points inside any view with room to spare, trench indexes inside an int.
 inline constexpr long kScriptMaxStep = 1'000'000'000;  // about a year of battle
 inline constexpr double kScriptMaxCoordPx = 100'000;   // |X| and |Y|; views are at most 7680 wide
+inline constexpr long kScriptMaxPadSteps = 1000;       // a pad's steps through a row in one step
 
 struct ScriptEvent {
   enum class Kind {
@@ -31,7 +32,8 @@ struct ScriptEvent {
     Move,
     WheelUp,
     WheelDown,
-    Trench
+    Trench,
+    PadStep  // the game pad's steps through a row of controls (holdSteps: negative back)
   };
   long step = 0;
   Kind kind = Kind::Key;

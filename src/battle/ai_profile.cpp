@@ -13,7 +13,7 @@ namespace {
 using nlohmann::json;
 
 std::optional<AiProfile> fromJson(const json& doc, const std::string& name, const std::string& file,
-                                  const BattleState& gates, int campaign,
+                                  const Battle& gates, int campaign,
                                   std::vector<std::string>& notes) {
   const auto it = doc.find(name);
   if (it == doc.end()) {
@@ -48,8 +48,7 @@ std::optional<AiProfile> fromJson(const json& doc, const std::string& name, cons
 }  // namespace
 
 AiProfile choose_ai_profile(const std::filesystem::path& aiTypesJson, const std::string& name,
-                            const BattleState& gates, int campaign,
-                            std::vector<std::string>& notes) {
+                            const Battle& gates, int campaign, std::vector<std::string>& notes) {
   const std::string file = engine::shownFileName(aiTypesJson.filename().string());
   const engine::JsonLoad load = engine::loadJsonFile(aiTypesJson);
   if (load.missing)

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/battle_state.hpp"
+#include "core/battle.hpp"
 
 namespace ironmire {
 
@@ -23,7 +23,6 @@ struct AiProfile {
 // the fallback. `notes` receives one line per fault met on the way (empty when the named
 // profile was used).
 AiProfile choose_ai_profile(const std::filesystem::path& aiTypesJson, const std::string& name,
-                            const BattleState& gates, int campaign,
-                            std::vector<std::string>& notes);
+                            const Battle& gates, int campaign, std::vector<std::string>& notes);
 
 }  // namespace ironmire

@@ -127,7 +127,7 @@ void AutoPlayer::buy() {
   // engineer rather than buying the plan's next unit.
   if (offered(kEngineerCode) && spawn_button_enabled(s, kEngineerCode) &&
       costs.count(kEngineerCode) && engineerWanted()) {
-    if (game.battle().PGold >= costs.at(kEngineerCode)) {
+    if (game.battle().player.gold >= costs.at(kEngineerCode)) {
       spawn_unit(s, kEngineerCode);
       return;
     }
@@ -135,7 +135,7 @@ void AutoPlayer::buy() {
   }
   // Then the answer to the enemy's armour, when the money is there.
   if (const int answer = answerWanted(); answer != 0 && costs.count(answer)) {
-    if (game.battle().PGold >= costs.at(answer) && !spawn_unit(s, answer)) return;
+    if (game.battle().player.gold >= costs.at(answer) && !spawn_unit(s, answer)) return;
   }
   // The plan, skipping the kinds this level does not offer (soldiers always are), and snipers
   // beyond those that answer the enemy's. With money to spare it buys up to three in a round.
@@ -152,7 +152,7 @@ void AutoPlayer::buy() {
     const int code = kPlan[planIndex_ % kPlan.size()];
     if (!spawn_button_enabled(s, code) || !costs.count(code)) return;
     const double reserve = round == 0 ? 0 : kSpareGold;
-    if (game.battle().PGold < costs.at(code) + reserve) return;
+    if (game.battle().player.gold < costs.at(code) + reserve) return;
     if (!spawn_unit(s, code)) return;
     ++planIndex_;
   }

@@ -30,6 +30,7 @@
 #include "shell/display.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/settings.hpp"
+#include "shell/sound.hpp"
 #include "ui/battle_controls.hpp"
 #include "ui/tutorial.hpp"
 #include "units/infantry.hpp"
@@ -110,12 +111,13 @@ void BattleController::sizeView(double fieldWidthPx) {
 
 void BattleController::onCreate() {
   Ironmire& game = ironmire(*this);
-  BattleState& battle = game.battle();
+  Battle& battle = game.battle();
   engine::Scene& s = scene();
   depth = depth::kController;
   parts_.controller = this;
   parts_.calls = this;
-  parts_.flow = &flow;
+  parts_.battle = &battle;
+  parts_.flow = &battle.flow;
   parts_.queues = &queues;
   parts_.level = &level;
   parts_.controls = &controls;
@@ -127,6 +129,7 @@ void BattleController::onCreate() {
   parts_.groundProbe = &groundProbe;
   game.state().battleParts = &parts_;
   owner_ = &game;
+  battle_ = &battle;
 
   // The level is read before anything is sized or built: its width decides the view.
   const Folders& folders = game.folders();
@@ -137,7 +140,7 @@ void BattleController::onCreate() {
   indexField();
 
   game.state().battleReplay.clear();  // until this battle's own is saved
-  battle = BattleState{};  // the lists start empty; every battle starts from the reset values
+  battle = Battle{};  // the lists start empty; every battle starts from the reset values
 
   const int second = s.stepsPerSecond();
   setTimer(kClock, second);
@@ -310,7 +313,7 @@ void BattleController::createSpeedControl() {
 void BattleController::offerReplay() {
   // The window's recorder saves the replay after the step that decided the battle.
   engine::Scene& s = scene();
-  if (flow.gameOver != 1 || ironmire(*this).state().battleReplay.empty()) return;
+  if (battle_->flow.gameOver != 1 || ironmire(*this).state().battleReplay.empty()) return;
   if (!s.find(controls.watchReplayBtn) && s.findEvenInactive(controls.watchReplayBtn))
     s.activate(controls.watchReplayBtn);
 }
@@ -322,7 +325,8 @@ void BattleController::show_end_buttons() {
   if (!finish) return;
   // "Continue" exists only while the campaign has a level after this one; alone, "Menu" is
   // centred on the panel.
-  const bool next = flow.winner != kPlayer || ironmire(*this).state().Map < level.lastLevel;
+  const bool next =
+      battle_->flow.winner != kPlayer || ironmire(*this).state().Map < level.lastLevel;
   if (!next) {
     const engine::Sprite* button = game().sprite("spr_btn_bottom");
     finish->x = s.view.width / 2 - (button ? button->width : 200) / 2.0;
@@ -334,7 +338,7 @@ void BattleController::show_end_buttons() {
 void BattleController::createSpawnRow() {
   engine::Scene& s = scene();
   Ironmire& game = ironmire(*this);
-  const BattleState& b = game.battle();
+  const Battle& b = game.battle();
   const int campaign = game.state().Campaign;
   const engine::Sprite* art = game.sprite("spr_btn_spawn");
   const double W = art ? art->width : 96;
@@ -421,13 +425,14 @@ void BattleController::createPauseMenu() {
 void BattleController::finish_level(bool toMenu) {
   Ironmire& game = ironmire(*this);
   GameState& st = game.state();
+  Battle& battle = *battle_;
+  const BattleFlow& flow = battle.flow;
   if (flow.winner == kPlayer) {
     save_progress(game.folders().save, st.Campaign, st.Map);
-    const BattleState& battle = game.battle();
     const int seconds = flow.cntMinutes * 60 + flow.cntTens * 10 + flow.cntSeconds;
     save_record(game.folders().save, st.Campaign, st.Map, {seconds, battle.kills, battle.deaths});
   }
-  game.battle().Time = flow.clockText();
+  battle.noteTime();
   if (toMenu || st.Map >= level.lastLevel) {
     game.gotoScene(kSceneMainMenu);
     return;
@@ -440,9 +445,25 @@ void BattleController::restart_level() {
   ironmire(*this).restartScene();
 }
 
-void BattleController::signalPause() {
-  flow.justPaused = 1;
+void BattleController::pauseAsked(bool open) {
+  battle_->pause(open);
+  battle_->raisePauseSignal();
   setTimer(kPauseSignal, 1);
+}
+
+void BattleController::controlPointTaken(int pointOwner) {
+  if (battle_->flow.gameOver == 1) return;
+  // The music turns first, then the sting of a defeat; a point of the computer's taken wins.
+  if (auto* music = scene().get<MusicController>(field.music))
+    music->decided(pointOwner == kComputer);
+  const int winner = pointOwner == kComputer ? kPlayer : kComputer;
+  if (winner == kComputer) play_sfx(ironmire(*this), "snd_defeat", sound_priority::kSting);
+  battle_->decide(winner);
+}
+
+void BattleController::weatherChanged(bool raining, bool snow, double wallDepth) {
+  battle_->setRaining(raining);
+  field_weather_changed(scene(), raining, snow, wallDepth);
 }
 
 void BattleController::startComputerBuying() {
@@ -461,7 +482,7 @@ void BattleController::layEarth() {
 void BattleController::onSceneStart() {
   if (!level.levelFault.empty()) return;
   Ironmire& game = ironmire(*this);
-  BattleState& battle = game.battle();
+  Battle& battle = game.battle();
   engine::Scene& s = scene();
 
   battle.PSoldierList.emplace();
@@ -490,18 +511,12 @@ void BattleController::onSceneStart() {
 
 void BattleController::onTimer(int timer) {
   Ironmire& game = ironmire(*this);
-  BattleState& battle = game.battle();
+  Battle& battle = game.battle();
   const int second = scene().stepsPerSecond();
   switch (timer) {
     case kClock:
       // The clock stands from the decision on, so the HUD and the end panel's "Time" agree.
-      if (flow.gameOver == 0 && ++flow.cntSeconds == 10) {
-        flow.cntSeconds = 0;
-        if (++flow.cntTens == 6) {
-          flow.cntTens = 0;
-          ++flow.cntMinutes;
-        }
-      }
+      battle.tickClock();
       if (lights && (game.window().width() != presentation.prevDeviceWidth ||
                      game.window().height() != presentation.prevDeviceHeight))
         lights->refresh();
@@ -519,8 +534,8 @@ void BattleController::onTimer(int timer) {
       break;
     case kIncome:
       if (battle.CanSpawn == 1) {
-        battle.PGold += kPlayerIncome;
-        battle.EGold += computerIncome(game.state().Difficulty);
+        battle.player.earn(kPlayerIncome);
+        battle.computer.earn(computerIncome(game.state().Difficulty));
       }
       setTimer(kIncome, kIncomePeriodSteps);
       break;
@@ -535,8 +550,7 @@ void BattleController::onTimer(int timer) {
       setTimer(kHint, second);
     } break;
     case kComputerPowerUp:
-      battle.ESpeed = 0;
-      battle.EImmunity = 0;
+      battle.computer.endPowerUp();
       break;
     case kFrontRefresh:
       refreshQueue(scene(), queues.pQueue);
@@ -546,11 +560,10 @@ void BattleController::onTimer(int timer) {
       setTimer(kFrontRefresh, second / 2);
       break;
     case kPauseSignal:
-      flow.justPaused = 0;
+      battle.lowerPauseSignal();
       break;
     case kPlayerPowerUp:
-      battle.PSpeed = 0;
-      battle.PImmunity = 0;
+      battle.player.endPowerUp();
       break;
     default:
       break;
@@ -586,10 +599,11 @@ void BattleController::onBeginStep() {
 void BattleController::onStep() {
   pause_keys(scene(), parts_);
   speed_keys(scene());
+  pad_step_controls(scene());
   offerReplay();
   scrollByKeys();
   scrollByWheel();
-  if (flow.paused == 1)
+  if (battle_->flow.paused == 1)
     for (int t : {kClock, kCrate, kIncome, kHint, kComputerPowerUp, kFrontRefresh, kPlayerPowerUp})
       holdTimer(t);
 }
@@ -606,7 +620,7 @@ BattleController::~BattleController() {
 
 void BattleController::onSceneEnd() {
   withdrawParts();
-  BattleState& battle = ironmire(*this).battle();
+  Battle& battle = ironmire(*this).battle();
   effects.reset();
   parts_.effects = nullptr;
   lights.reset();  // every light of the battle goes with it

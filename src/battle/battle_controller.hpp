@@ -9,10 +9,10 @@
 #include <string>
 
 #include "battlefield/ground_probe.hpp"
+#include "core/battle.hpp"
 #include "core/battle_calls.hpp"
 #include "core/battle_flow.hpp"
 #include "core/battle_parts.hpp"
-#include "core/battle_state.hpp"
 #include "core/control_ids.hpp"
 #include "core/field_ids.hpp"
 #include "core/front_queues.hpp"
@@ -60,7 +60,6 @@ class BattleController final : public engine::Instance, public BattleCalls {
 
   // The parts it owns (published in GameState::battleParts while its scene runs).
   FrontQueues queues;
-  BattleFlow flow;
   LevelInfo level;
   ControlIds controls;
   FieldIds field;
@@ -78,7 +77,9 @@ class BattleController final : public engine::Instance, public BattleCalls {
   // What the folders beneath ask of the battle (BattleCalls).
   void finish_level(bool toMenu) override;
   void restart_level() override;
-  void signalPause() override;
+  void pauseAsked(bool open) override;
+  void controlPointTaken(int pointOwner) override;
+  void weatherChanged(bool raining, bool snow, double wallDepth) override;
   void startComputerBuying() override;
   // Once the battle is decided: "Menu", and beside it "Restart" after a loss or "Continue"
   // after a win with a level still to come; a win on the campaign's last level shows "Menu"
@@ -88,6 +89,7 @@ class BattleController final : public engine::Instance, public BattleCalls {
  private:
   BattleParts parts_;
   Ironmire* owner_ = nullptr;  // the game whose current battle this is
+  Battle* battle_ = nullptr;   // that game's battle, which this controller changes by its verbs
 
   // Takes the parts out of the game state if they are still this controller's.
   void withdrawParts();

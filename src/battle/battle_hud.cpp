@@ -105,7 +105,7 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
   const ControlIds& controls = *parts->controls;
   const LevelInfo& level = *parts->level;
   const Ironmire& game = ironmire(*this);
-  const BattleState& b = game.battle();
+  const Battle& b = game.battle();
   const double W = s.view.width, H = s.view.height;
   const engine::Sprite* spawnArt = game.sprite("spr_btn_spawn");
   const double btnH = spawnArt ? spawnArt->height : 80;
@@ -138,7 +138,7 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
   const double moneyY = H - 2 * btnH / 3, clockY = H - btnH / 3 + 4;
   drawAt(r, money, 4, moneyY - (money ? money->height / 2.0 : 10));
   // A sum too long for the room before the spawn row is drawn narrower, not under the row.
-  const std::string gold = moneyText(b.PGold);
+  const std::string gold = moneyText(b.player.gold);
   engine::TextStyle goldStyle = large;
   if (const auto* hold = s.get<BtnSpawnUnit>(controls.holdButton)) {
     const double room = hold->startX - (8 + iconW) - 4, wide = r.measureText(gold, large).x;
@@ -151,7 +151,7 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
 
   engine::TextStyle line = hud_text(kMediumPx);
   // White on the dark sky of rain or night, where black would not be read.
-  const bool darkSky = parts->presentation->isRaining == 1 || parts->presentation->night == 1;
+  const bool darkSky = parts->battle->raining == 1 || parts->presentation->night == 1;
   line.color = darkSky ? engine::colors::kWhite : engine::colors::kBlack;
   r.drawText(8, level.levelNameY, level.levelName + "  " + game.state().DifName, line);
 
@@ -163,8 +163,9 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
                                             gauge ? gauge->height : 56, panelBox, headerBox)
                         : 1;
   const double gaugeW = (gauge ? gauge->width : 184) * gs;
-  drawAt(r, gauge, 0, gaugeY, 0, std::clamp(b.PCntBonus / kPowerUpCost, 0.0, 1.0), gs);
-  drawAt(r, gauge, W - gaugeW, gaugeY, 1, std::clamp(b.ECntBonus / kPowerUpCost, 0.0, 1.0), gs);
+  drawAt(r, gauge, 0, gaugeY, 0, std::clamp(b.player.bonusPoints / kPowerUpCost, 0.0, 1.0), gs);
+  drawAt(r, gauge, W - gaugeW, gaugeY, 1,
+         std::clamp(b.computer.bonusPoints / kPowerUpCost, 0.0, 1.0), gs);
 
   if (!controls.tooltipText.empty())
     draw_text_shadow(r, W / 2, H - btnH - 5, controls.tooltipText, engine::colors::kWhite, 3,
@@ -173,21 +174,23 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
   const engine::Sprite* icon = game.sprite("spr_powerup_icon");
   engine::TextStyle word = hud_text(kNormalPx, engine::HAlign::Center, engine::VAlign::Middle);
   word.xscale = word.yscale = gs;
-  if (b.PSpeed == 1 || b.PImmunity == 1) {
+  if (b.player.speedBoost == 1 || b.player.immunity == 1) {
     drawAt(r, gauge, 0, gaugeY, 0, 1, gs);
-    drawAt(r, icon, 8 * gs, gaugeY, b.PSpeed == 1 ? 1 : 0, 1, gs);
-    r.drawText(92 * gs, gaugeY + 14 * gs, b.PSpeed == 1 ? "Speed" : "Immunity", word);
+    drawAt(r, icon, 8 * gs, gaugeY, b.player.speedBoost == 1 ? 1 : 0, 1, gs);
+    r.drawText(92 * gs, gaugeY + 14 * gs, b.player.speedBoost == 1 ? "Speed" : "Immunity", word);
   }
-  if (b.ESpeed == 1 || b.EImmunity == 1) {
+  if (b.computer.speedBoost == 1 || b.computer.immunity == 1) {
     drawAt(r, gauge, W - gaugeW, gaugeY, 1, 1, gs);
-    drawAt(r, icon, W - 36 * gs, gaugeY, b.ESpeed == 1 ? 1 : 0, 1, gs);
-    r.drawText(W - 92 * gs, gaugeY + 14 * gs, b.ESpeed == 1 ? "Speed" : "Immunity", word);
+    drawAt(r, icon, W - 36 * gs, gaugeY, b.computer.speedBoost == 1 ? 1 : 0, 1, gs);
+    r.drawText(W - 92 * gs, gaugeY + 14 * gs, b.computer.speedBoost == 1 ? "Speed" : "Immunity",
+               word);
   }
   // The plates' troughs fill toward the next power-up, at the plate's own opacity.
-  const bool playerOn = b.PSpeed == 1 || b.PImmunity == 1;
-  const bool computerOn = b.ESpeed == 1 || b.EImmunity == 1;
-  draw_bonus_fill(r, 0, gaugeY, gs, b.PCntBonus, playerOn, false, kPlayerFill);
-  draw_bonus_fill(r, W - gaugeW, gaugeY, gs, b.ECntBonus, computerOn, true, kComputerFill);
+  const bool playerOn = b.player.speedBoost == 1 || b.player.immunity == 1;
+  const bool computerOn = b.computer.speedBoost == 1 || b.computer.immunity == 1;
+  draw_bonus_fill(r, 0, gaugeY, gs, b.player.bonusPoints, playerOn, false, kPlayerFill);
+  draw_bonus_fill(r, W - gaugeW, gaugeY, gs, b.computer.bonusPoints, computerOn, true,
+                  kComputerFill);
 
   if (flow.gameOver != 1) {
     draw_save_notice(r, game, W, kSaveNoticeTopPx);

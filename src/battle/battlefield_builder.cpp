@@ -39,7 +39,7 @@ void placeEach(engine::Scene& scene, const std::vector<int>& blocks, double grou
 
 void generate_battlefield_json(engine::Scene& scene, LevelInfo& info, const LevelData& level) {
   Ironmire& game = ironmire_of(scene);
-  BattleState& battle = game.battle();
+  Battle& battle = game.battle();
 
   info.levelName = level.name;
   info.levelDesc = level.desc.value_or("");
@@ -58,8 +58,8 @@ void generate_battlefield_json(engine::Scene& scene, LevelInfo& info, const Leve
 
   battle.aiType = level.aiType;
   info.tipText = level.tip.value_or("");
-  if (level.pResourceBonus) battle.PGold += *level.pResourceBonus;
-  if (level.eResourceBonus) battle.EGold += *level.eResourceBonus;
+  if (level.pResourceBonus) battle.player.earn(*level.pResourceBonus);
+  if (level.eResourceBonus) battle.computer.earn(*level.eResourceBonus);
 
   if (level.tutorial)
     scene.create<Tutorial>(0, 0, Tutorial::kGuided, std::string());

@@ -43,17 +43,13 @@ int stepsOf(double seconds, int stepsPerSecond) {
 void ComputerController::onCreate() {
   visible = false;
   Ironmire& game = ironmire(*this);
-  BattleState& battle = game.battle();
+  Battle& battle = game.battle();
   const double w = scene().width;
   spawn.startBarracksX = spawn.startFactoryX = spawn.barracksX = spawn.factoryX = w - kSpawnInsetPx;
   if (BattleParts* parts = battle_parts(*this)) {
     parts->computer = this;
     parts->computerSpawn = &spawn;
   }
-  battle.ECntBonus = 0;
-  battle.EMultiplier = 1;
-  battle.ECntMultiplier = 0;
-  battle.CanSpawn = 0;
 
   std::vector<std::string> notes;
   const AiProfile profile = choose_ai_profile(game.folders().aiTypes, battle.aiType, battle,
@@ -85,7 +81,7 @@ void ComputerController::onDestroy() {
 
 void ComputerController::onStep() {
   power_up_check(scene(), kComputer);
-  multiplier_step(ironmire(*this).battle(), kComputer);
+  ironmire(*this).battle().computer.stepMultiplier();
 }
 
 void ComputerController::onTimer(int timer) {
@@ -108,7 +104,7 @@ void ComputerController::onTimer(int timer) {
       break;
     }
     case kDecay:
-      multiplier_decay(ironmire(*this).battle(), kComputer);
+      ironmire(*this).battle().computer.decayMultiplier();
       setTimer(kDecay, kDecaySeconds * second);
       break;
     default:
@@ -127,13 +123,13 @@ void ComputerController::purchase() {
 
 void ComputerController::buy(int code) {
   Ironmire& game = ironmire(*this);
-  BattleState& battle = game.battle();
+  Battle& battle = game.battle();
   const BattleParts* parts = battle_parts(*this);
   const UnitRow* row = unitRow(code);
   if (!parts || !row || !parts->queues->unitCosts || !parts->queues->unitCosts->count(code)) return;
   const std::map<int, double>& costs = *parts->queues->unitCosts;
   const double price = costs.at(code);
-  if (battle.EGold < price) return;
+  if (battle.computer.gold < price) return;
   engine::Scene& s = scene();
   double paid = price;
   const UnitRow* made = row;
@@ -148,7 +144,7 @@ void ComputerController::buy(int code) {
   if (!made->factory) return;
   const engine::Vec2 at = spawn_place(s, *made, kComputer, spawn);
   made->factory(s, kComputer, at.x, at.y);
-  battle.EGold -= paid;
+  battle.computer.spend(paid);
   nextUnit = 0;
   setTimer(kFallback, engine::kTimerOff);
 }

@@ -39,10 +39,6 @@ void LeftController::onCreate() {
     parts->left = this;
     parts->playerSpawn = &spawn;
   }
-  BattleState& battle = ironmire(*this).battle();
-  battle.PCntBonus = 0;
-  battle.PCntMultiplier = 0;
-  battle.PMultiplier = 1;
   setTimer(kDecay, scene().stepsPerSecond());
 }
 
@@ -70,12 +66,12 @@ void LeftController::onDestroy() {
 void LeftController::onStep() {
   hotkeys();
   power_up_check(scene(), kPlayer);
-  multiplier_step(ironmire(*this).battle(), kPlayer);
+  ironmire(*this).battle().player.stepMultiplier();
 }
 
 void LeftController::onTimer(int timer) {
   if (timer != kDecay) return;
-  multiplier_decay(ironmire(*this).battle(), kPlayer);
+  ironmire(*this).battle().player.decayMultiplier();
   setTimer(kDecay, kDecayPeriodSeconds * scene().stepsPerSecond());
 }
 

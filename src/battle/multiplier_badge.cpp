@@ -82,20 +82,20 @@ void Multiplier::onStep() {
 
 void Multiplier::onDrawOverlay(engine::Renderer& r) const {
   const Ironmire& game = ironmire(*this);
-  const BattleState& b = game.battle();
+  const Battle& b = game.battle();
   const engine::Vec2 at{x, y};
-  const engine::Color colour = colourOf(b.PMultiplier);
+  const engine::Color colour = colourOf(b.player.multiplier);
 
   if (const engine::Sprite* plate = game.sprite("spr_multiplier_badge"))
     r.drawSprite(*plate, at.x, at.y, engine::SpriteDraw{});
 
   const engine::TextStyle mark = hud_text(kMarkPx, engine::HAlign::Center, engine::VAlign::Middle);
   for (int i = 0; i < kMarks; ++i)
-    if (b.PCntMultiplier >= i + 1)
+    if (b.player.multiplierPoints >= i + 1)
       draw_text_shadow(r, at.x + kMarksRightPx, at.y + kFirstMarkDyPx + i * kMarkStepPx, "x",
                        colour, 1, mark);
 
-  const std::string text = std::to_string(b.PMultiplier) + "x";
+  const std::string text = std::to_string(b.player.multiplier) + "x";
   const engine::TextStyle style =
       hud_text(kLargePx, engine::HAlign::Center, engine::VAlign::Middle);
   draw_text_shadow_transformed(r, at.x, at.y, text, colour, kShadowPx,

@@ -107,8 +107,8 @@ void Farm::onTimer(int timer) {
   if (timer != kPay) return;
   setTimer(kPay, rate);
   if (owner == kNobody) return;
-  BattleState& battle = ironmire(*this).battle();
-  (owner == kPlayer ? battle.PGold : battle.EGold) += goldGive;
+  Battle& battle = ironmire(*this).battle();
+  battle.sideOf(owner).earn(goldGive);
   const double w = sprite ? sprite->width : 90;
   pop_money(scene(), x + w / 2, y - imageHeight(*this), goldGive,
             owner == kPlayer ? message_colors::kYellow : message_colors::kDarkRed);
@@ -142,7 +142,7 @@ void camp_update(engine::Scene& scene) {
 void find_spawn_x(engine::Scene& scene, SpawnChain kind) {
   const BattleParts* parts = battle_parts(scene);
   if (!parts) return;
-  const BattleState& battle = ironmire_of(scene).battle();
+  const Battle& battle = ironmire_of(scene).battle();
   const bool barracks = kind == SpawnChain::kBarracks;
   const auto& list = barracks ? battle.BarracksList : battle.FactoryList;
   // Walks the list from one end while the camps there are the side's.

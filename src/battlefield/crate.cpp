@@ -95,9 +95,9 @@ void Crate::onTimer(int timer) {
     return;
   }
   Ironmire& game = ironmire(*this);
-  BattleState& battle = game.battle();
+  Battle& battle = game.battle();
   goldGive = crate_reward(owner, game.state().Difficulty);
-  (owner == kPlayer ? battle.PGold : battle.EGold) += goldGive;
+  battle.sideOf(owner).earn(goldGive);
   pop_money(s, x, bounds().top, goldGive,
             owner == kPlayer ? message_colors::kYellow : message_colors::kDarkRed);
   play_sfx(game, "snd_crate_caught", sound_priority::kUnit);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/battle_state.hpp"
+#include "core/battle.hpp"
 #include "core/depths.hpp"
 #include "engine/core/instance.hpp"
 #include "engine/gfx/light_map.hpp"

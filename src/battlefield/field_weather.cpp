@@ -3,23 +3,11 @@
 
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
-#include "core/battle_state.hpp"
+#include "core/battle.hpp"
 #include "engine/core/scene.hpp"
 
 namespace ironmire {
 namespace {
-
-void weatherChanged(engine::Scene& scene, bool raining, bool snow, double wallDepth) {
-  // The end of a shower gives every cloud its own frame, by night too; only the sky keeps the
-  // night's look.
-  scene.eachOf<Cloud>(Cloud::kType, [&](Cloud& cloud) { cloud.setDark(raining); });
-  scene.eachOf<River>(River::kType, [&](River& river) {
-    if (raining && snow)
-      river.freeze(wallDepth);
-    else
-      river.thaw();
-  });
-}
 
 // Drops land on the ground's own shape (into trenches and river beds alike) and on the top
 // of a river block, where the water stands while it rains or the ice lies in a snowfall.
@@ -31,6 +19,18 @@ bool rainSurfaceAt(const engine::Scene& scene, double x, double y) {
 
 }  // namespace
 
-const FieldWeather kFieldWeather{weatherChanged, rainSurfaceAt};
+const FieldWeather kFieldWeather{rainSurfaceAt};
+
+void field_weather_changed(engine::Scene& scene, bool raining, bool snow, double wallDepth) {
+  // The end of a shower gives every cloud its own frame, by night too; only the sky keeps the
+  // night's look.
+  scene.eachOf<Cloud>(Cloud::kType, [&](Cloud& cloud) { cloud.setDark(raining); });
+  scene.eachOf<River>(River::kType, [&](River& river) {
+    if (raining && snow)
+      river.freeze(wallDepth);
+    else
+      river.thaw();
+  });
+}
 
 }  // namespace ironmire

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/battle_state.hpp"
+#include "core/battle.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"

@@ -1,4 +1,5 @@
-// Trenches: improvement and wire; barbed wire; the control points that decide the battle. What
+// Trenches: improvement and wire; barbed wire; the control points, which report to the battle
+// when one is taken (the battle decides). What
 // the units in a trench or on a wire do to it and it to them (the list's places, capture, the
 // flip, the bite) is the units' (units/capture.*), asked through the battle's FieldRules.
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include "battlefield/barbwire.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/field_rules.hpp"
+#include "core/battle_calls.hpp"
 #include "core/battle_flow.hpp"
 #include "core/field_ids.hpp"
 #include "core/unit_sweep.hpp"
@@ -17,9 +19,7 @@
 #include "engine/gfx/sprite.hpp"
 #include "presentation/battle_effects.hpp"
 #include "presentation/lighting.hpp"
-#include "presentation/music_controller.hpp"
 #include "shell/ironmire.hpp"
-#include "shell/sound.hpp"
 
 namespace ironmire {
 namespace {
@@ -136,7 +136,6 @@ void ControlPoint::onStep() {
   engine::Scene& s = scene();
   const BattleParts* parts = battle_parts(s);
   if (!parts || parts->flow->gameOver == 1) return;
-  BattleFlow& flow = *parts->flow;
   std::vector<engine::Instance*> on;
   parts->sweep->unitsIn(s, bounds(), on);
   const auto players = static_cast<int>(std::count_if(
@@ -148,18 +147,7 @@ void ControlPoint::onStep() {
   countdown = std::min(kStartCountdown, countdown + friends);
   if (countdown > 0) return;
 
-  Ironmire& game = ironmire(*this);
-  BattleState& battle = game.battle();
-  if (auto* music = s.get<MusicController>(parts->field->music)) music->decided(owner == kComputer);
-  if (owner == kComputer) {
-    flow.winner = kPlayer;
-  } else {
-    flow.winner = kComputer;
-    play_sfx(game, "snd_defeat", sound_priority::kSting);
-  }
-  flow.gameOver = 1;
-  battle.Time = flow.clockText();
-  battle.CanSpawn = 0;
+  parts->calls->controlPointTaken(owner);
 }
 
 void ControlPoint::onDraw(engine::Renderer& r) const {

@@ -1,5 +1,6 @@
 // BattleFlow: where the battle stands: the pause and its one-step signal, the decision and the
-// battle clock. Owned by the battle controller; everything else reads it through BattleParts.
+// battle clock. Part of the Battle (core/battle.hpp), whose verbs alone change it; everything
+// else reads it, through BattleParts::flow.
 #pragma once
 
 #include <string>

@@ -11,6 +11,7 @@ class LightMap;
 
 namespace ironmire {
 
+struct Battle;
 class BattleCalls;
 struct BattleFlow;
 struct FrontQueues;
@@ -32,7 +33,8 @@ struct BattleParts {
   // Never null while the set is published.
   BattleController* controller = nullptr;  // for the battle's own folder (battle/)
   BattleCalls* calls = nullptr;            // the same controller, as the folders beneath it see it
-  BattleFlow* flow = nullptr;
+  Battle* battle = nullptr;                // the battle itself: both sides, the flow, the lists
+  BattleFlow* flow = nullptr;              // the battle's flow (battle->flow)
   FrontQueues* queues = nullptr;
   LevelInfo* level = nullptr;
   ControlIds* controls = nullptr;

@@ -1,12 +1,11 @@
-// PresentationFlags: the battle's look that more than one object reads: rain and night (the
-// backdrop darkens, rivers slow units by them), and the window size last seen by the clock.
+// PresentationFlags: the battle's look that more than one object reads: night (the backdrop
+// darkens), and the window size last seen by the clock. Rain is the battle's (Battle::raining).
 #pragma once
 
 namespace ironmire {
 
 struct PresentationFlags {
-  int isRaining = 0;  // written by the weather
-  int night = 0;      // written by the lighting controller at its creation
+  int night = 0;  // written by the lighting controller at its creation
   int prevDeviceWidth = 0, prevDeviceHeight = 0;
 };
 

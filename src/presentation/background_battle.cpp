@@ -129,7 +129,7 @@ void BackgroundBattle::onDraw(engine::Renderer& r) const {
   const BattleParts* parts = battle_parts(*this);
   const PresentationFlags* look = parts ? parts->presentation : nullptr;
   const bool night = look && look->night;
-  const bool dark = night || (look && look->isRaining);
+  const bool dark = night || (parts && parts->battle->raining);
   // The veils of old: a third over the far layers at night, a quarter over all at night, two
   // thirds over all in the dark.
   const double keepHills = (night ? veil(0.25) : 1) * (dark ? veil(0.66) : 1);

@@ -1,6 +1,7 @@
 // The weather: its roll, the ripple, the pause hold, and what starting and stopping rain change.
 #include "presentation/weather_controller.hpp"
 
+#include "core/battle_calls.hpp"
 #include "core/battle_flow.hpp"
 #include "core/field_ids.hpp"
 #include "core/presentation_flags.hpp"
@@ -71,17 +72,15 @@ void WeatherController::toggle_rain(bool on) {
   const bool snow = ironmire(*this).battle().biome == "snow";
   if (on && !raining()) {
     rain_ = s.create<Rain>(0, 0, snow).id();
-    if (parts) parts->presentation->isRaining = 1;
     setSky("spr_sky_rain");
     waterLevel = 0;  // the water rises to the top of the river blocks
-    if (field) field->weatherChanged(s, true, snow, waterLevel + waterMod + kWallBelowWater);
+    if (parts) parts->calls->weatherChanged(true, snow, waterLevel + waterMod + kWallBelowWater);
   } else if (!on && raining()) {
     if (engine::Instance* shower = s.find(rain_)) s.destroy(*shower);
     rain_ = {};
-    if (parts) parts->presentation->isRaining = 0;
     setSky("spr_sky_day");
     waterLevel = startWaterLevel;
-    if (field) field->weatherChanged(s, false, snow, 0);
+    if (parts) parts->calls->weatherChanged(false, snow, 0);
   }
   // By night the sky stays dark whatever the weather.
   if (parts && parts->presentation->night) setSky("spr_sky_night");

@@ -1,8 +1,9 @@
-// WeatherController: the battle's weather, and the one writer of PresentationFlags::isRaining.
-// Every 15 seconds it rolls the level's rain chance and starts or stops the rain (a snowfall in
-// the snow biome). It keeps the water level rivers are drawn at and makes the water's surface
-// ripple in dry weather. Rain darkens the sky and the clouds, raises the water and, in a
-// snowfall, freezes the rivers over walls the units cross on.
+// WeatherController: the battle's weather. Every 15 seconds it rolls the level's rain chance and
+// starts or stops the rain (a snowfall in the snow biome), and reports the change to the battle
+// (BattleCalls::weatherChanged), which notes it and applies the field's rules: dark clouds, and
+// in a snowfall rivers frozen over walls the units cross on. It keeps the water level rivers are
+// drawn at and makes the water's surface ripple in dry weather; rain darkens the sky and raises
+// the water.
 #pragma once
 
 #include "engine/core/instance.hpp"
@@ -13,13 +14,10 @@ class Scene;
 
 namespace ironmire {
 
-// What the weather does to the field, whose pieces live in the folders above it: the field
-// fills it (battlefield/field_weather.*) and the battle hands it to the weather at creation.
+// Where the weather's drops land on the field, whose pieces live in the folders above it: the
+// field fills it (battlefield/field_weather.*) and the battle hands it to the weather at
+// creation.
 struct FieldWeather {
-  // Rain has started (true) or stopped: the clouds' dark frames and the rivers' water image;
-  // in a snowfall (snow) the rivers freeze over a wall `wallDepth` px below their tops, and
-  // the walls go when it stops.
-  void (*weatherChanged)(engine::Scene& scene, bool raining, bool snow, double wallDepth);
   // Whether a falling drop at the point has reached a surface it splashes on.
   bool (*rainSurfaceAt)(const engine::Scene& scene, double x, double y);
 };
@@ -44,7 +42,7 @@ class WeatherController final : public engine::Instance {
   void startSnowy();
   bool raining() const;
 
-  const FieldWeather* field = nullptr;      // none outside a battle: the field is left alone
+  const FieldWeather* field = nullptr;      // none outside a battle: drops splash on nothing
   double rainChance = 0;                    // the level's: the odds each period has rain
   double startWaterLevel = kDryWaterLevel;  // px below a river block's top in dry weather
   double waterLevel = kDryWaterLevel;       // current offset: 0 while it rains

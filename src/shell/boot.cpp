@@ -3,13 +3,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/audio/audio.hpp"
 #include "engine/core/window.hpp"
 #include "engine/io/ini.hpp"
 #include "shell/display.hpp"
 #include "shell/ironmire.hpp"
+#include "shell/key_bindings.hpp"
 #include "shell/settings.hpp"
 
 namespace ironmire {
@@ -51,6 +55,12 @@ void Boot::onCreate() {
     ini.writeReal(kResolutionSection, "set", 1);
   }
   close_save_file(ini);
+
+  // The player's keys, and the pad's pointer for when a pad moves it.
+  std::vector<std::string> keyFaults;
+  load_key_bindings(game.folders().save, game.input().keyMap(), window, keyFaults);
+  for (const std::string& fault : keyFaults) std::fprintf(stderr, "ironmire: %s\n", fault.c_str());
+  game.setPadPointer(game.sprite("spr_pad_pointer"));
 
   if (auto forced = game.forcedView()) {
     st.window_width = forced->first;

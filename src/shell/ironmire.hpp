@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "core/battle_state.hpp"
+#include "core/battle.hpp"
 #include "core/game_state.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/instance.hpp"
@@ -54,8 +54,8 @@ class Ironmire : public engine::Game {
   GameState& state() { return state_; }
   const GameState& state() const { return state_; }
   // The state of the battle being fought (reset by each battle controller).
-  BattleState& battle() { return battle_; }
-  const BattleState& battle() const { return battle_; }
+  Battle& battle() { return battle_; }
+  const Battle& battle() const { return battle_; }
   const Folders& folders() const { return folders_; }
   // Fixes the view of every scene after the boot scene, whatever config.ini says (headless
   // runs choose their view on the command line).
@@ -93,7 +93,7 @@ class Ironmire : public engine::Game {
 
  private:
   GameState state_;
-  BattleState battle_;
+  Battle battle_;
   bool startInBattle_;
   std::optional<std::pair<int, int>> forcedView_;
   std::optional<int> forcedLighting_;

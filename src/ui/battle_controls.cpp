@@ -156,7 +156,8 @@ void BtnSpawnUnit::onDrawOverlay(engine::Renderer& r) const {
   drawPlate(r);
   const double w = widthOf(*this), h = heightOf(*this);
   const double shown = price();
-  const engine::Color ink = ironmire(*this).battle().PGold < shown ? kGrey : engine::colors::kWhite;
+  const engine::Color ink =
+      ironmire(*this).battle().player.gold < shown ? kGrey : engine::colors::kWhite;
   if (purpose > 0) {
     const bool allowed = kindAllowed();
     const double fade = allowed ? 1 : 0.25;
@@ -356,8 +357,7 @@ void BtnToggle::onDrawOverlay(engine::Renderer& r) const {
 }
 
 void set_pause_menu(engine::Scene& s, BattleParts& parts, bool open) {
-  parts.flow->paused = open ? 1 : 0;
-  parts.calls->signalPause();
+  parts.calls->pauseAsked(open);
   const ControlIds& c = *parts.controls;
   for (const auto& id : {c.resumeButton, c.quitButton, c.sfxButton, c.musicButton}) {
     if (open) {

@@ -102,7 +102,7 @@ void MainMenuController::onSceneStart() {
   st.Sound = audioLevel;
 
   // 5: the battle globals start over; the difficulty is the menu's default until chosen.
-  game.battle() = BattleState{};
+  game.battle() = Battle{};
   st.Difficulty = 1;
   st.DifName = kDifficulties[1].label;
 
@@ -475,6 +475,7 @@ void MainMenuController::menu_camera() {
 
 void MainMenuController::onStep() {
   const engine::Input& in = scene().input();
+  pad_step_controls(scene());
   if (in.released(engine::Key::Escape)) game().endGame();
   if (in.released(engine::Key::Enter)) {
     destX = 0;

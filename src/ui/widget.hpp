@@ -58,4 +58,9 @@ class PressableWidget : public engine::Instance {
   std::uint32_t press_ = 0;  // serial of the press noted over the widget; 0 is none
 };
 
+// The game pad's shoulder buttons: each step the pad took this step moves the pointer onto the
+// next (or, stepping back, the previous) control on the screen in reading order, counted from
+// the one under the pointer.
+void pad_step_controls(engine::Scene& scene);
+
 }  // namespace ironmire

@@ -10,11 +10,10 @@ BonusAward bonus_for(UnitKind kind, int lostSide) {
   return kNoBonus;
 }
 
-void award_bonus(BattleState& battle, UnitKind kind, int lostSide) {
+void award_bonus(Battle& battle, UnitKind kind, int lostSide) {
   const BonusAward award = bonus_for(kind, lostSide);
   const bool toPlayer = lostSide == kComputer;
-  (toPlayer ? battle.PCntBonus : battle.ECntBonus) += award.bonusPoints;
-  (toPlayer ? battle.PCntMultiplier : battle.ECntMultiplier) += award.multiplierPoints;
+  battle.side(toPlayer).award(award.bonusPoints, award.multiplierPoints);
 }
 
 }  // namespace ironmire

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "core/battle_state.hpp"
+#include "core/battle.hpp"
 #include "units/unit_stats.hpp"
 
 namespace ironmire {
@@ -54,6 +54,6 @@ BonusAward bonus_for(UnitKind kind, int lostSide);
 
 // `award_bonus`: adds that award to the other side's PCntBonus / ECntBonus and PCntMultiplier /
 // ECntMultiplier. Neither is scaled by the multiplier.
-void award_bonus(BattleState& battle, UnitKind kind, int lostSide);
+void award_bonus(Battle& battle, UnitKind kind, int lostSide);
 
 }  // namespace ironmire

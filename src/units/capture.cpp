@@ -49,7 +49,7 @@ void clearRally(engine::Scene& s, int side) {
 
 }  // namespace
 
-void add_to_trench_list(BattleState& state, engine::Scene& scene, const Trench& trench) {
+void add_to_trench_list(Battle& state, engine::Scene& scene, const Trench& trench) {
   auto& list = state.TrenchList;
   auto at =
       std::upper_bound(list.begin(), list.end(), trench.x, [&](double x, engine::InstanceId other) {
@@ -95,18 +95,18 @@ void trench_step(Trench& trench, const BattleParts& parts) {
 
 void flip_trench(Trench& trench) {
   Ironmire& game = ironmire(trench);
-  BattleState& battle = game.battle();
+  Battle& battle = game.battle();
   engine::Scene& s = trench.scene();
   const double popX = trench.x + Trench::kWidthPx / 2, popY = trench.y - 24;
   if (trench.owner == kPlayer) {
     s.create<TextPop>(popX, popY, "Trench won!", message_colors::kYellow);
-    battle.PGold += kTrenchPay;
+    battle.player.earn(kTrenchPay);
     s.create<TextPop>(popX + 56, popY + 20, "+200", message_colors::kYellow, true);
     play_sfx(game, "snd_trench_won", sound_priority::kSting);
     hold_troops(s);
   } else if (trench.owner == kComputer) {
     s.create<TextPop>(popX, popY, "Trench lost!", message_colors::kDarkRed);
-    battle.EGold += kTrenchPay;
+    battle.computer.earn(kTrenchPay);
     s.create<TextPop>(popX + 56, popY + 20, "+200", message_colors::kDarkRed, true);
     play_sfx(game, "snd_trench_lost", sound_priority::kSting);
   }

@@ -6,7 +6,7 @@
 // barbwire.hpp); they reach these rules through the battle's FieldRules.
 #pragma once
 
-#include "core/battle_state.hpp"
+#include "core/battle.hpp"
 
 namespace engine {
 class Instance;
@@ -21,7 +21,7 @@ struct BattleParts;
 
 // Inserts a trench into TrenchList by x (equal x: after those already there), and moves every
 // unit's lastTrench that pointed at or past the insertion point along with its trench.
-void add_to_trench_list(BattleState& state, engine::Scene& scene, const Trench& trench);
+void add_to_trench_list(Battle& state, engine::Scene& scene, const Trench& trench);
 
 // A trench's step: the capture by the units in its area, the bite of a fortified trench on the
 // enemies touching it, then flip_trench if its owner changed.

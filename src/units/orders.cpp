@@ -68,20 +68,20 @@ Token* create_unit(engine::Scene& scene, int code, int side, double x, double y)
 
 bool spawn_unit(engine::Scene& scene, int code) {
   Ironmire& game = ironmire_of(scene);
-  BattleState& battle = game.battle();
+  Battle& battle = game.battle();
   const BattleParts* parts = battle_parts(scene);
   const UnitRow* row = unitRow(code);
   const FrontQueues* queues = parts ? parts->queues : nullptr;
   const bool priced = queues && queues->unitCosts && queues->unitCosts->count(code);
   const double price = priced ? queues->unitCosts->at(code) : 0;
   if (!row || !priced || !parts->playerSpawn || !on_offer(*row, battle, game.state().Campaign) ||
-      battle.PGold < price) {
+      battle.player.gold < price) {
     play_sfx(game, "refusal", sound_priority::kInterface);
     return false;
   }
   const engine::Vec2 at = spawn_place(scene, *row, kPlayer, *parts->playerSpawn);
   row->factory(scene, kPlayer, at.x, at.y);
-  battle.PGold -= price;
+  battle.player.spend(price);
   return true;
 }
 
@@ -89,7 +89,7 @@ namespace {
 
 // The three front-most infantry of the player's queue not yet rallied.
 void advanceInfantry(engine::Scene& scene) {
-  BattleState& battle = ironmire_of(scene).battle();
+  Battle& battle = ironmire_of(scene).battle();
   if (BattleParts* parts = battle_parts(scene)) ++parts->controls->advanceOrders;
   if (!battle.PSoldierList) return;
   UnitQueue& list = *battle.PSoldierList;

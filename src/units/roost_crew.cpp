@@ -127,8 +127,8 @@ void RoostCrew::onStep() {
 }
 
 void RoostCrew::onEndStep() {
-  const BattleState& battle = ironmire(*this).battle();
-  if ((player() ? battle.PImmunity : battle.EImmunity) == 1) tokenHealth = startHealth;
+  const Battle& battle = ironmire(*this).battle();
+  if (battle.side(player()).immunity == 1) tokenHealth = startHealth;
   // The computer's crew reaches for a point one image width right of the nearest player unit.
   contactDamage(player() ? 0 : (sprite ? sprite->width : 0));
   noteHealth();

@@ -55,12 +55,10 @@ void MovementPause::step(engine::Instance& p) {
 }
 
 void start_battle_on_first_unit(const Token& unit) {
-  BattleState& battle = ironmire(unit).battle();
+  Battle& battle = ironmire(unit).battle();
   const BattleParts* parts = battle_parts(unit);
   // A decided battle stays decided: a unit bought from the end panel's field starts nothing.
-  if (battle.CanSpawn != 0 || !parts || parts->flow->gameOver == 1) return;
-  battle.CanSpawn = 1;
-  parts->calls->startComputerBuying();
+  if (parts && battle.goLive()) parts->calls->startComputerBuying();
 }
 
 BattleParts* Token::parts() const {
@@ -161,8 +159,8 @@ void Token::followGround(bool playerRule) {
 }
 
 void Token::onEndStep() {
-  BattleState& battle = ironmire(*this).battle();
-  if ((player() ? battle.PImmunity : battle.EImmunity) == 1) tokenHealth = startHealth;
+  Battle& battle = ironmire(*this).battle();
+  if (battle.side(player()).immunity == 1) tokenHealth = startHealth;
   contactDamage();
   followGround(player());
   inTrench = groundAt(GroundProbe::Kind::Trench, x, y + 2) ? 1 : 0;
@@ -187,18 +185,16 @@ void Token::onTimer(int timer) {
 
 double Token::modify_unit_speed(double speed, bool playerSide) const {
   const engine::Scene& s = scene();
+  const Battle& battle = ironmire(*this).battle();
   double factor = 1;
   if (const River* river = river_under(s, x); river && !river->hasBridge()) {
-    const BattleParts* b = parts();
-    const bool raining = b && b->presentation->isRaining == 1;
-    const bool snow = ironmire(*this).battle().biome == "snow";
-    if (raining)
+    const bool snow = battle.biome == "snow";
+    if (battle.raining == 1)
       factor = snow ? 1 : 0.33;
     else
       factor = snow ? 0.33 : 0.75;
   }
-  const BattleState& battle = ironmire(*this).battle();
-  if ((playerSide ? battle.PSpeed : battle.ESpeed) == 1) factor *= 2;
+  if (battle.side(playerSide).speedBoost == 1) factor *= 2;
   return speed * factor;
 }
 
@@ -297,21 +293,21 @@ void Token::show(const engine::Sprite* image, bool keepFrame) {
 
 void Token::onDestroy() {
   Ironmire& game = ironmire(*this);
-  BattleState& battle = game.battle();
-  const int multiplier = player() ? battle.EMultiplier : battle.PMultiplier;
-  scoreReward = scoreReward * multiplier / 2;
-  (player() ? battle.EGold : battle.PGold) += scoreReward;
+  Battle& battle = game.battle();
+  Side& killers = battle.side(!player());
+  scoreReward = scoreReward * killers.multiplier / 2;
+  killers.earn(scoreReward);
   const double h = sprite ? sprite->height : 0;
   pop_money(scene(), x, y - h, scoreReward,
             player() ? message_colors::kRed : message_colors::kYellow);
   if (kind_) award_bonus(battle, *kind_, player() ? kPlayer : kComputer);
   if (player()) {
-    ++battle.deaths;
+    battle.countLoss(true);
     // Fewer than three player units, this one included: it has already left the queries.
     if (BattleParts* b = parts(); b && scene().count(kPTokenType) + 1 < 3)
       if (scene().find(b->controls->soldSpawn)) b->controls->soldierGlow = 1;
   } else {
-    ++battle.kills;
+    battle.countLoss(false);
   }
   if (BattleParts* b = parts()) {
     FrontQueues& q = *b->queues;

@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "battlefield/ground_probe.hpp"
-#include "core/battle_state.hpp"
+#include "core/battle.hpp"
 #include "core/unit_types.hpp"
 #include "engine/core/instance.hpp"
 #include "units/unit_stats.hpp"

@@ -15,7 +15,7 @@ Token* make(engine::Scene& scene, int side, double x, double y) {
 }
 
 using C = ControlIds;
-using S = BattleState;
+using S = Battle;
 using P = SpawnPoint;
 
 }  // namespace
@@ -75,7 +75,7 @@ double kill_reward(UnitKind kind) {
   return row ? row->scoreReward : kRoostScoreReward;
 }
 
-Admission admitted(const UnitRow& row, const BattleState& battle, int campaign) {
+Admission admitted(const UnitRow& row, const Battle& battle, int campaign) {
   if (row.gate && battle.*row.gate != 1) return Admission::kBarred;
   if (campaign < row.firstCampaign) return Admission::kLater;
   return Admission::kAdmitted;

@@ -8,7 +8,7 @@
 #include <array>
 #include <string_view>
 
-#include "core/battle_state.hpp"
+#include "core/battle.hpp"
 #include "core/control_ids.hpp"
 #include "units/unit_stats.hpp"
 
@@ -35,10 +35,10 @@ struct UnitRow {
   int code;
   UnitKind kind;
   std::string_view unit;
-  double price;            // what unitCosts holds for the code
-  double scoreReward;      // the kill reward before the multiplier
-  int BattleState::*gate;  // the level flag that admits it; null: always admitted
-  int firstCampaign;       // the first Campaign on which it may be fielded
+  double price;        // what unitCosts holds for the code
+  double scoreReward;  // the kill reward before the multiplier
+  int Battle::*gate;   // the level flag that admits it; null: always admitted
+  int firstCampaign;   // the first Campaign on which it may be fielded
   SpawnPoint spawnAt;
   std::string_view picture;  // on its spawn button
   char hotkey;               // the digit key that buys it, and the wide row's label; by row order
@@ -73,10 +73,10 @@ enum class Admission {
 
 // The one rule of which units a level admits, asked by the spawn row, spawn_unit, the computer
 // commander and the built-in player. Whether the family exists at all is the row's factory.
-Admission admitted(const UnitRow& row, const BattleState& battle, int campaign);
+Admission admitted(const UnitRow& row, const Battle& battle, int campaign);
 
 // Admitted now and built: what the player can buy on this level.
-inline bool on_offer(const UnitRow& row, const BattleState& battle, int campaign) {
+inline bool on_offer(const UnitRow& row, const Battle& battle, int campaign) {
   return row.factory && admitted(row, battle, campaign) == Admission::kAdmitted;
 }
 

@@ -41,8 +41,8 @@ TEST(AutoPlayer, BuysWhatTheLevelOffersAircraftAndVehiclesIncluded) {
     f.scene().create<AutoPlayer>(0, 0);
     std::set<std::string> bought;
     for (int i = 0; i < 14 * AutoPlayer::kThinkSteps + 30; ++i) {
-      f.battle().PGold = 1000;  // each purchase in its turn
-      f.battle().EGold = 0;
+      f.battle().player.gold = 1000;  // each purchase in its turn
+      f.battle().computer.gold = 0;
       f.step();
       f.scene().each(kPTokenType,
                      [&](engine::Instance& u) { bought.insert(std::string(u.type().name())); });
@@ -73,7 +73,7 @@ TEST(AutoPlayer, BuysEngineersForSitesBehindItsFrontAndTwoAtMost) {
     o.fieldArt = true;
     BattleFixture f(o);
     f.step();
-    f.battle().PGold = c.gold;
+    f.battle().player.gold = c.gold;
     f.scene().create<AutoPlayer>(0, 0);
     f.step(10 * AutoPlayer::kThinkSteps);
     EXPECT_EQ(f.scene().count(Engineer::kPlayerType), c.engineers) << c.sites;
@@ -94,8 +94,8 @@ TEST(AutoPlayer, SpendsSpareMoneySeveralUnitsARound) {
               "allowArtillary": 0, "allowElite": 0}]])");
     o.fieldArt = true;
     BattleFixture f(o);
-    f.battle().PGold = c.gold;
-    f.battle().EGold = 0;
+    f.battle().player.gold = c.gold;
+    f.battle().computer.gold = 0;
     f.scene().create<AutoPlayer>(0, 0);
     f.step(2);  // its first round
     EXPECT_EQ(f.scene().count(Soldier::kPlayerType), c.bought) << c.gold;
@@ -118,8 +118,8 @@ TEST(AutoPlayer, AnswersTheEnemysArmourWithATankWhenItCanPay) {
     BattleFixture f(o);
     for (int i = 0; i < c.enemyTanks; ++i)
       create_unit(f.scene(), 3, kComputer, f.scene().width - 200 - 100 * i, 448);
-    f.battle().PGold = c.gold;
-    f.battle().EGold = 0;
+    f.battle().player.gold = c.gold;
+    f.battle().computer.gold = 0;
     f.scene().create<AutoPlayer>(0, 0);
     f.step(2);  // its first round
     EXPECT_EQ(f.scene().count(Tank::kPlayerType), c.tanks) << c.enemyTanks << ", " << c.gold;
@@ -148,8 +148,8 @@ TEST(AutoPlayer, AnswersTheEnemysSnipersWithItsOwn) {
     // On a level that offers only these the plan buys a sniper among eight, three units a
     // round with this money; the soldiers are taken off as they come, to keep the field small.
     for (int i = 0; i < 40 * AutoPlayer::kThinkSteps; ++i) {
-      f.battle().PGold = 5000;
-      f.battle().EGold = 0;
+      f.battle().player.gold = 5000;
+      f.battle().computer.gold = 0;
       f.step();
       f.scene().each(Soldier::kPlayerType, [&](engine::Instance& u) { f.scene().destroy(u); });
     }
@@ -184,12 +184,12 @@ TEST(AutoPlayer, SendsTheWholeGroupWhenStrongAndHoldsWhenWeak) {
     BattleFixture f(o);
     auto stepWithoutComputer = [&](int steps) {
       for (int i = 0; i < steps; ++i) {
-        f.battle().EGold = 0;
+        f.battle().computer.gold = 0;
         f.step();
       }
     };
     for (int i = 0; i < c.soldiers; ++i) {
-      f.battle().PGold = 50;
+      f.battle().player.gold = 50;
       ASSERT_TRUE(spawn_unit(f.scene(), 1));
       stepWithoutComputer(10);
     }

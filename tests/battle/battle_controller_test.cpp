@@ -39,8 +39,8 @@ TEST(BattleSetup, FieldFromALevel) {
   EXPECT_EQ(f.scene().count(Barrier::kType), 56u);
   EXPECT_EQ(f.controller().level.levelName, "Test Field");
   EXPECT_EQ(f.controller().groundY(), 600);
-  EXPECT_EQ(f.battle().PGold, 500);
-  EXPECT_EQ(f.battle().EGold, 500);
+  EXPECT_EQ(f.battle().player.gold, 500);
+  EXPECT_EQ(f.battle().computer.gold, 500);
   EXPECT_EQ(f.battle().aiType, "default");
   ASSERT_TRUE(f.controller().queues.unitCosts.has_value());
   EXPECT_EQ(f.controller().queues.unitCosts->size(), 9u);
@@ -51,8 +51,8 @@ TEST(BattleSetup, EmptyTrenchListHoldsOnlyTheEdgeTrenchesAndBonusesAdd) {
   BattleFixture f(
       {mapsWith(R"([[{"name": "Open", "width": 40, "trenches": [], "pResourceBonus": 250}]])")});
   EXPECT_EQ(trenchXs(f), (std::vector<double>{-132, 1280}));
-  EXPECT_EQ(f.battle().PGold, 750);
-  EXPECT_EQ(f.battle().EGold, 500);
+  EXPECT_EQ(f.battle().player.gold, 750);
+  EXPECT_EQ(f.battle().computer.gold, 500);
 }
 
 TEST(BattleSetup, RiversTakeTheirBankShapesAndBridgesRemoveNothing) {
@@ -95,7 +95,8 @@ TEST(BattleParts, PublishedForTheBattleAndWithdrawnWhenItEnds) {
   ironmire::BattleParts* parts = f.game().state().battleParts;
   ASSERT_NE(parts, nullptr);
   EXPECT_EQ(ironmire::battle_parts(f.scene()), parts);
-  EXPECT_EQ(parts->flow, &parts->controller->flow);
+  EXPECT_EQ(parts->battle, &f.battle());
+  EXPECT_EQ(parts->flow, &f.battle().flow);
   EXPECT_NE(parts->effects, nullptr);
   ASSERT_NE(parts->left, nullptr);
   ASSERT_NE(parts->computer, nullptr);
@@ -110,13 +111,13 @@ TEST(BattleParts, PublishedForTheBattleAndWithdrawnWhenItEnds) {
 TEST(BattleClock, ReadsOneOhFiveAfterSixtyFiveSecondsAndStopsWhilePaused) {
   BattleFixture f({level("")});
   f.step(65 * 30);
-  EXPECT_EQ(f.controller().flow.clockText(), "1:05");
-  f.controller().flow.paused = 1;
+  EXPECT_EQ(f.battle().flow.clockText(), "1:05");
+  f.battle().flow.paused = 1;
   f.step(10 * 30);
-  EXPECT_EQ(f.controller().flow.clockText(), "1:05");
-  f.controller().flow.paused = 0;
+  EXPECT_EQ(f.battle().flow.clockText(), "1:05");
+  f.battle().flow.paused = 0;
   f.step(30);
-  EXPECT_EQ(f.controller().flow.clockText(), "1:06");
+  EXPECT_EQ(f.battle().flow.clockText(), "1:06");
 }
 
 TEST(BattleClock, StopsAtTheDecisionAndAgreesWithTheEndPanel) {
@@ -129,10 +130,10 @@ TEST(BattleClock, StopsAtTheDecisionAndAgreesWithTheEndPanel) {
   mine->countdown = 1;
   ironmire::create_unit(f.scene(), 1, ironmire::kComputer, 100, 448);
   f.step();
-  ASSERT_EQ(f.controller().flow.gameOver, 1);
+  ASSERT_EQ(f.battle().flow.gameOver, 1);
   EXPECT_EQ(f.battle().Time, "0:45");
   f.step(20 * 30);
-  EXPECT_EQ(f.controller().flow.clockText(), "0:45");
+  EXPECT_EQ(f.battle().flow.clockText(), "0:45");
   f.controller().finish_level(true);
   EXPECT_EQ(f.battle().Time, "0:45");
 }
@@ -144,14 +145,15 @@ TEST(BattleIncome, OnlyWhileLiveAndByDifficultyForTheComputer) {
     f.scene().destroy(*f.scene().first(ironmire::ComputerController::kType));
     f.step(300);
     // 500 to start and 200 from each side's edge trench, taken on the first step.
-    EXPECT_EQ(f.battle().PGold, 700) << "no income before the battle is live";
+    EXPECT_EQ(f.battle().player.gold, 700) << "no income before the battle is live";
     f.battle().CanSpawn = 1;
     f.step(150);
-    EXPECT_EQ(f.battle().PGold, 775);
-    EXPECT_EQ(f.battle().EGold, 700 + ironmire::BattleController::computerIncome(difficulty));
-    f.controller().flow.paused = 1;
+    EXPECT_EQ(f.battle().player.gold, 775);
+    EXPECT_EQ(f.battle().computer.gold,
+              700 + ironmire::BattleController::computerIncome(difficulty));
+    f.battle().flow.paused = 1;
     f.step(600);
-    EXPECT_EQ(f.battle().PGold, 775) << "no income while paused";
+    EXPECT_EQ(f.battle().player.gold, 775) << "no income while paused";
   }
   EXPECT_EQ(ironmire::BattleController::computerIncome(0), 15);
   EXPECT_EQ(ironmire::BattleController::computerIncome(3), 150);

@@ -38,21 +38,20 @@ TEST(BattleHud, MoneyClockAndLevelLineThenPauseAndEndPanels) {
   EXPECT_TRUE(has(texts, "Ypres Road  Normal"));
   EXPECT_FALSE(has(texts, "PAUSED"));
 
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   texts = drawnTexts(f);
   EXPECT_TRUE(has(texts, "PAUSED"));
   EXPECT_TRUE(has(texts, "$700")) << "the money stays visible over the pause panel";
 
-  BattleController& ctl = f.controller();
-  ctl.flow.paused = 0;
-  ctl.flow.gameOver = 1;
-  ctl.flow.winner = kPlayer;
+  f.battle().flow.paused = 0;
+  f.battle().flow.gameOver = 1;
+  f.battle().flow.winner = kPlayer;
   f.battle().kills = 7;
   f.battle().Time = "0:59";
   texts = drawnTexts(f);
   for (const char* want : {"You win!!", "Kills: 7", "Deaths: 0", "Time: 0:59"})
     EXPECT_TRUE(has(texts, want)) << want;
-  ctl.flow.winner = kComputer;
+  f.battle().flow.winner = kComputer;
   EXPECT_TRUE(has(drawnTexts(f), "You lose!!"));
 }
 
@@ -68,9 +67,8 @@ TEST(BattleHud, PanelsLieOverTheTitleMessagesAndBanner) {
       R"([[{"name": "Ypres Road", "width": 60, "trenches": [30], "tip": "Hold the line."}]])")});
   f.step(20);  // the title still shows in full, the tip too
   f.scene().create<TextPop>(640.0, 300.0, "Trench won!");
-  BattleController& ctl = f.controller();
 
-  ctl.flow.paused = 1;
+  f.battle().flow.paused = 1;
   auto texts = drawnTexts(f);
   const std::size_t panel = drawnAt(texts, "PAUSED");
   ASSERT_LT(panel, texts.size());
@@ -80,9 +78,9 @@ TEST(BattleHud, PanelsLieOverTheTitleMessagesAndBanner) {
   for (const char* hidden : {"Ypres Road", "Hold the line."})
     EXPECT_EQ(drawnAt(texts, hidden), texts.size()) << hidden << " shows with the pause panel";
 
-  ctl.flow.paused = 0;
-  ctl.flow.gameOver = 1;
-  ctl.flow.winner = kComputer;
+  f.battle().flow.paused = 0;
+  f.battle().flow.gameOver = 1;
+  f.battle().flow.winner = kComputer;
   texts = drawnTexts(f);
   const std::size_t result = drawnAt(texts, "You lose!!");
   ASSERT_LT(result, texts.size());
@@ -98,7 +96,7 @@ TEST(BattleHud, LongMoneyFitsBeforeTheSpawnRow) {
   const auto* hold = f.scene().get<BtnSpawnUnit>(f.parts().controls->holdButton);
   ASSERT_NE(hold, nullptr);
   for (double gold : {700.0, 123456789.0}) {
-    f.battle().PGold = gold;
+    f.battle().player.gold = gold;
     engine::RecordingRenderer r;
     f.game().draw(r);
     const std::string shown = gold < 1000 ? "$700" : "$123456789";
@@ -127,7 +125,7 @@ TEST(BattleHud, MoneyFarOutOfRangeShowsAtItsBound) {
       {-0.5, "$-1"},
   };
   for (const Case& c : cases) {
-    f.battle().PGold = c.money;
+    f.battle().player.gold = c.money;
     EXPECT_TRUE(has(drawnTexts(f), c.shown)) << c.money;
   }
 }

@@ -44,35 +44,36 @@ TEST(PlayerCommander, HoldingOneAndReleasingItBuysExactlyOneSoldier) {
 TEST(PlayerCommander, BankedPointsBuyOnePowerUpAtATimeAndTheSurplusWaits) {
   BattleFixture f(opts());
   f.step();
-  f.battle().PCntBonus = 520;
+  f.battle().player.bonusPoints = 520;
   f.step();
-  EXPECT_EQ(f.battle().PCntBonus, 270);
-  EXPECT_EQ(f.battle().PImmunity + f.battle().PSpeed, 1);
+  EXPECT_EQ(f.battle().player.bonusPoints, 270);
+  EXPECT_EQ(f.battle().player.immunity + f.battle().player.speedBoost, 1);
   EXPECT_TRUE(f.scene().exists(TextGrow::kType));
   f.step(148);  // 5 s in all, less the step that granted it
-  EXPECT_EQ(f.battle().PCntBonus, 270);
+  EXPECT_EQ(f.battle().player.bonusPoints, 270);
   f.step(2);
-  EXPECT_EQ(f.battle().PCntBonus, 20) << "the next one starts in the step after the first ends";
+  EXPECT_EQ(f.battle().player.bonusPoints, 20)
+      << "the next one starts in the step after the first ends";
 }
 
 TEST(PlayerCommander, TheMultiplierStepsUpAtFivePointsAndDecaysEveryThreeSeconds) {
   BattleFixture f(opts());
   f.step();
-  f.battle().PCntMultiplier = 7;
+  f.battle().player.multiplierPoints = 7;
   f.step();
-  EXPECT_EQ(f.battle().PMultiplier, 2);
-  EXPECT_EQ(f.battle().PCntMultiplier, 2);
-  f.battle().PMultiplier = 3;
-  f.battle().PCntMultiplier = 0;
+  EXPECT_EQ(f.battle().player.multiplier, 2);
+  EXPECT_EQ(f.battle().player.multiplierPoints, 2);
+  f.battle().player.multiplier = 3;
+  f.battle().player.multiplierPoints = 0;
   auto* left = static_cast<LeftController*>(f.scene().first(LeftController::kType));
   left->setTimer(LeftController::kDecay, 1);
   f.step();
-  EXPECT_EQ(f.battle().PMultiplier, 2);
-  EXPECT_EQ(f.battle().PCntMultiplier, 4);
+  EXPECT_EQ(f.battle().player.multiplier, 2);
+  EXPECT_EQ(f.battle().player.multiplierPoints, 4);
   f.step(4 * 90);
-  EXPECT_EQ(f.battle().PMultiplier, 2);
+  EXPECT_EQ(f.battle().player.multiplier, 2);
   f.step(90);
-  EXPECT_EQ(f.battle().PMultiplier, 1) << "15 s after the counter ran out";
+  EXPECT_EQ(f.battle().player.multiplier, 1) << "15 s after the counter ran out";
 }
 
 }  // namespace
@@ -94,7 +95,7 @@ constexpr const char* kAllWeights =
 TEST(ComputerCommander, BuysNothingBeforeThePlayersFirstUnitThenAtOnce) {
   BattleFixture::Options o = opts();
   BattleFixture f(o);
-  f.battle().EGold = 5000;
+  f.battle().computer.gold = 5000;
   f.step(300);
   EXPECT_EQ(f.scene().count(ironmire::kETokenType), 0u);
   ASSERT_TRUE(ironmire::spawn_unit(f.scene(), 1));
@@ -111,14 +112,14 @@ TEST(ComputerCommander, FallsBackToASoldierWhenTheChoiceStaysOutOfReach) {
   f.step();
   auto* cc = static_cast<ComputerController*>(f.scene().first(ComputerController::kType));
   ironmire::spawn_unit(f.scene(), 1);
-  f.battle().EGold = 60;  // a sniper costs 75
+  f.battle().computer.gold = 60;  // a sniper costs 75
   f.step(2);
   EXPECT_EQ(cc->nextUnit, 2);
   f.step(50);  // a sniper chosen, retried every second, out of reach
   EXPECT_EQ(f.scene().count(ironmire::kETokenType), 0u);
   f.step(40);  // after the 2 s timeout: a soldier at the next try
   EXPECT_EQ(f.scene().count(ironmire::Soldier::kComputerType), 1u);
-  EXPECT_EQ(f.battle().EGold, 10);
+  EXPECT_EQ(f.battle().computer.gold, 10);
 }
 
 TEST(ComputerCommander, WeightListFollowsTheLevelsGatesAndFallsBackOnBadProfiles) {
@@ -180,7 +181,7 @@ TEST(ComputerCommander, TimersStayArmedWhateverTheProfilesSeconds) {
     EXPECT_TRUE(rally > 0 || window > 0) << seconds << ": the rallies stopped";
     EXPECT_LE(rally, 2 * hour) << seconds;
 
-    f.battle().EGold = 0;  // the choice stays out of reach, so the fallback is armed
+    f.battle().computer.gold = 0;  // the choice stays out of reach, so the fallback is armed
     ASSERT_TRUE(ironmire::spawn_unit(f.scene(), 1));
     f.step(2);
     ASSERT_NE(cc->nextUnit, 0) << seconds;
@@ -196,7 +197,7 @@ TEST(ComputerCommander, NotesQuoteNamesFromTheFilesOnOneShortLine) {
   for (const std::string& name :
        {std::string("x\x1b[2K\nironmire: forged"), std::string(1 << 20, 'n')}) {
     std::vector<std::string> notes;
-    const AiProfile played = choose_ai_profile(file, name, BattleState{}, 0, notes);
+    const AiProfile played = choose_ai_profile(file, name, Battle{}, 0, notes);
     EXPECT_EQ(played.unitWeights, std::vector<int>{1});
     ASSERT_FALSE(notes.empty());
     for (const std::string& note : notes) {
@@ -239,11 +240,11 @@ TEST(ComputerCommander, AnEngineerBeforeItsCampaignOrWithNothingToBuildIsASoldie
     ComputerController* cc = f.parts().computer;
     ASSERT_NE(cc, nullptr);
     cc->nextUnit = 9;
-    f.battle().EGold = 300;
+    f.battle().computer.gold = 300;
     f.step(2);
     EXPECT_EQ(f.scene().count(Engineer::kComputerType), c.engineer ? 1u : 0u) << c.campaign;
     EXPECT_EQ(f.scene().count(Soldier::kComputerType), c.engineer ? 0u : 1u) << c.campaign;
-    EXPECT_EQ(f.battle().EGold, c.left) << c.campaign << " water " << c.water;
+    EXPECT_EQ(f.battle().computer.gold, c.left) << c.campaign << " water " << c.water;
   }
 }
 

@@ -36,8 +36,8 @@ TEST(EndOfBattle, AWinSavesProgressWithEitherButtonALossNever) {
     BattleFixture f(opts(c.level));
     f.step();
     BattleController& ctl = f.controller();
-    ctl.flow.winner = c.winner;
-    ctl.flow.gameOver = 1;
+    f.battle().flow.winner = c.winner;
+    f.battle().flow.gameOver = 1;
     ctl.finish_level(c.toMenu);
     f.step();
     EXPECT_EQ(load_progress(f.game().folders().save)[0], c.stored) << c.level;
@@ -51,7 +51,7 @@ TEST(EndOfBattle, AWinSavesProgressWithEitherButtonALossNever) {
 TEST(EndOfBattle, RestartKeepsTheLevelAndSavesNothing) {
   BattleFixture f(opts(1));
   f.step();
-  f.controller().flow.winner = kComputer;
+  f.battle().flow.winner = kComputer;
   f.controller().restart_level();
   f.step();
   EXPECT_EQ(f.game().state().Map, 1);

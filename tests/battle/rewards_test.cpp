@@ -38,10 +38,10 @@ TEST(PowerUps, FiveHundredPointsFromKillsBuyTwoPowerUpsInTurn) {
       ASSERT_NE(unit, nullptr);
       f.scene().destroy(*unit);
     }
-    BattleState& b = f.battle();
-    const double& bonus = side == kPlayer ? b.PCntBonus : b.ECntBonus;
-    const int& immunity = side == kPlayer ? b.PImmunity : b.EImmunity;
-    const int& speed = side == kPlayer ? b.PSpeed : b.ESpeed;
+    Battle& b = f.battle();
+    const double& bonus = b.sideOf(side).bonusPoints;
+    const int& immunity = b.sideOf(side).immunity;
+    const int& speed = b.sideOf(side).speedBoost;
     ASSERT_EQ(bonus, 500) << side;
     f.audio().takePlayed();
 
@@ -86,9 +86,9 @@ TEST(Multiplier, DecaysAPointOrAStepEveryThreeSecondsOnBothSides) {
     for (const Case& c : cases) {
       BattleFixture f(opts());
       f.step();
-      BattleState& b = f.battle();
-      int& multiplier = side == kPlayer ? b.PMultiplier : b.EMultiplier;
-      double& points = side == kPlayer ? b.PCntMultiplier : b.ECntMultiplier;
+      Battle& b = f.battle();
+      int& multiplier = b.sideOf(side).multiplier;
+      double& points = b.sideOf(side).multiplierPoints;
       multiplier = c.multiplier;
       points = c.points;
       engine::Instance* commander = side == kPlayer ? f.scene().first(LeftController::kType)
@@ -112,7 +112,7 @@ TEST(CrateDrop, EveryTwentySecondsWhileTheBattleIsLiveAnywhereButTheEnds) {
   f.step(700);
   EXPECT_EQ(f.scene().count(Crate::kType), 0u) << "none before the battle is live";
   f.battle().CanSpawn = 1;
-  f.battle().EGold = -1e9;  // the computer buys nothing, so nothing decides the battle
+  f.battle().computer.gold = -1e9;  // the computer buys nothing, so nothing decides the battle
   std::vector<int> drops;
   std::set<double> xs;
   for (int step = 0; step < 1300 && drops.size() < 2; ++step) {
@@ -156,8 +156,8 @@ TEST(MultiplierBadge, ShowsTheMultiplierAndAMarkPerBankedPoint) {
   f.step();
   const double W = f.scene().view.width, H = f.scene().view.height;
   for (const Case& c : cases) {
-    f.battle().PMultiplier = c.multiplier;
-    f.battle().PCntMultiplier = c.points;
+    f.battle().player.multiplier = c.multiplier;
+    f.battle().player.multiplierPoints = c.points;
     std::set<double> markYs;
     bool number = false;
     for (const auto& t : drawn(f)) {

@@ -50,9 +50,9 @@ TEST(ScreenFit, PowerUpGaugesStandClearOfThePausePanelAtEverySupportedSize) {
     BattleFixture f(on(size));
     ASSERT_TRUE(f.artErrors().empty()) << f.artErrors().front();
     f.step(2);
-    f.battle().PCntBonus = f.battle().ECntBonus = kPowerUpCost - 1;
-    f.battle().PImmunity = f.battle().ESpeed = 1;
-    f.controller().flow.paused = 1;
+    f.battle().player.bonusPoints = f.battle().computer.bonusPoints = kPowerUpCost - 1;
+    f.battle().player.immunity = f.battle().computer.speedBoost = 1;
+    f.battle().flow.paused = 1;
     LayoutProbe probe;
     ASSERT_EQ(probe.error(), "");
     f.game().draw(probe);
@@ -105,7 +105,7 @@ TEST(ScreenFit, TheMultiplierStaysInsideTheBadgesFace) {
     ASSERT_NE(badge, nullptr);
     for (int multiplier : {1, 4, 12}) {
       for (double pulse : {Multiplier::kMinSize, Multiplier::kMaxSize}) {
-        f.battle().PMultiplier = multiplier;
+        f.battle().player.multiplier = multiplier;
         badge->size = pulse;
         LayoutProbe probe;
         ASSERT_EQ(probe.error(), "");

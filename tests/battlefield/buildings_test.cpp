@@ -80,7 +80,7 @@ TEST(CampOwnership, TheFirstBarracksIsTakenWithItsSecondTrenchAndInfantryAppearT
   EXPECT_EQ(barracks.owner, kPlayer);
   EXPECT_TRUE(popped(f, "Camp captured!"));
   EXPECT_EQ(f.parts().playerSpawn->barracksX, 10 * 32 + 45);
-  f.battle().PGold = 1000;
+  f.battle().player.gold = 1000;
   ASSERT_TRUE(spawn_unit(f.scene(), kSoldier));
   EXPECT_EQ(f.scene().all(Soldier::kPlayerType).back()->x, 10 * 32 + 45);
 }
@@ -111,10 +111,10 @@ TEST(Farm, PaysItsHolder25EveryFiveSecondsAndNothingWhenNeutral) {
     BattleFixture f(field(R"("farm": [25])"));
     f.step();
     only<Farm>(f).owner = owner;
-    const double p = f.battle().PGold, e = f.battle().EGold;
+    const double p = f.battle().player.gold, e = f.battle().computer.gold;
     f.step(20 * 30);
-    EXPECT_EQ(f.battle().PGold - p, owner == kPlayer ? 100 : 0) << owner;
-    EXPECT_EQ(f.battle().EGold - e, owner == kComputer ? 100 : 0) << owner;
+    EXPECT_EQ(f.battle().player.gold - p, owner == kPlayer ? 100 : 0) << owner;
+    EXPECT_EQ(f.battle().computer.gold - e, owner == kComputer ? 100 : 0) << owner;
     EXPECT_EQ(popped(f, "+$25"), owner != kNobody);
   }
 }
@@ -123,10 +123,10 @@ TEST(Farm, KeepsPayingThroughAPause) {
   BattleFixture f(field(R"("farm": [25])"));
   f.step();
   only<Farm>(f).owner = kPlayer;
-  f.controller().flow.paused = 1;
-  const double p = f.battle().PGold;
+  f.battle().flow.paused = 1;
+  const double p = f.battle().player.gold;
   f.step(10 * 30);
-  EXPECT_EQ(f.battle().PGold - p, 50);
+  EXPECT_EQ(f.battle().player.gold - p, 50);
 }
 
 // --- building by engineers ----------------------------------------------------------------------
@@ -210,7 +210,7 @@ TEST(BrokenTrench, RepairedItBecomesANeutralTrenchInItsPlaceInTheList) {
   // Trenches at 20, 40 and 60; the broken one at 50; barracks at 52, between 40 and 60.
   BattleFixture f(field(R"("brokentrenches": [50], "barracks": [53])"));
   f.step();
-  f.controller().flow.paused = 1;  // the units stand; construction goes on
+  f.battle().flow.paused = 1;  // the units stand; construction goes on
   BrokenTrench& broken = only<BrokenTrench>(f);
   Camp& barracks = only<Barracks>(f);
   ASSERT_EQ(f.scene().get<Trench>(barracks.leftTrench)->x, 40 * 32);
@@ -237,10 +237,10 @@ TEST(BrokenTrench, RepairedItBecomesANeutralTrenchInItsPlaceInTheList) {
   EXPECT_EQ(f.scene().get<Trench>(barracks.rightTrench), &trenchAt(f, 4));
 
   // The first side to stand in it alone takes it and is paid.
-  f.controller().flow.paused = 0;
-  const double gold = f.battle().EGold;
+  f.battle().flow.paused = 0;
+  const double gold = f.battle().computer.gold;
   take(f, trenchAt(f, 3), kComputer);
-  EXPECT_EQ(f.battle().EGold - gold, 200);
+  EXPECT_EQ(f.battle().computer.gold - gold, 200);
 }
 
 TEST(BrokenTrench, AnEngineerClaimsItAndOnlyItsSideDigsOn) {
@@ -281,7 +281,7 @@ TEST(Barbwire, EnemyInfantryOnItAreHurtButNeverCrushIt) {
   const engine::InstanceId id = trenchAt(f, 4).barbwire;
   auto* wire = f.scene().get<Barbwire>(id);
   ASSERT_NE(wire, nullptr);
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   // Left of the wire, touching it but clear of the computer's trench, which they would take.
   std::vector<Token*> onIt;
   for (double dx : {-28.0, -16.0, -4.0}) {

@@ -94,7 +94,7 @@ TEST(Crate, GoesThreeSecondsAfterTheDropToTheNearestTrenchsOwnerAtTheDifficultys
     f.step();
     middleTrench(f).owner = c.owner;
     f.step();  // the trench's new owner is paid for it
-    const double player = f.battle().PGold, computer = f.battle().EGold;
+    const double player = f.battle().player.gold, computer = f.battle().computer.gold;
     Crate& crate = f.scene().create<Crate>(kTrenchMiddleX, c.dropY);
     const engine::InstanceId id = crate.id();
     f.audio().takePlayed();
@@ -102,8 +102,8 @@ TEST(Crate, GoesThreeSecondsAfterTheDropToTheNearestTrenchsOwnerAtTheDifficultys
     ASSERT_NE(f.scene().find(id), nullptr) << c.pop << ": not before three seconds";
     f.step();
     EXPECT_EQ(f.scene().find(id), nullptr) << c.pop;
-    EXPECT_EQ(f.battle().PGold - player, c.player) << c.difficulty << " " << c.owner;
-    EXPECT_EQ(f.battle().EGold - computer, c.computer) << c.difficulty << " " << c.owner;
+    EXPECT_EQ(f.battle().player.gold - player, c.player) << c.difficulty << " " << c.owner;
+    EXPECT_EQ(f.battle().computer.gold - computer, c.computer) << c.difficulty << " " << c.owner;
     const auto pops = moneyPops(f);
     ASSERT_EQ(pops.size(), 1u) << c.pop;
     EXPECT_EQ(pops[0]->text, c.pop);
@@ -117,12 +117,12 @@ TEST(Crate, AtANeutralTrenchWaitsUntilASideTakesItThenPaysWithinFifteenSteps) {
   for (const int taker : {kPlayer, kComputer}) {
     BattleFixture f(opts());
     f.step();
-    const double player = f.battle().PGold, computer = f.battle().EGold;
+    const double player = f.battle().player.gold, computer = f.battle().computer.gold;
     const engine::InstanceId id = f.scene().create<Crate>(kTrenchMiddleX, -48).id();
     f.step(40 * f.scene().stepsPerSecond());
     ASSERT_NE(f.scene().find(id), nullptr) << "a neutral trench keeps it on the field";
-    EXPECT_EQ(f.battle().PGold, player);
-    EXPECT_EQ(f.battle().EGold, computer);
+    EXPECT_EQ(f.battle().player.gold, player);
+    EXPECT_EQ(f.battle().computer.gold, computer);
     middleTrench(f).owner = taker;
     int waited = 0;
     while (f.scene().find(id) && waited < 30) {
@@ -132,8 +132,8 @@ TEST(Crate, AtANeutralTrenchWaitsUntilASideTakesItThenPaysWithinFifteenSteps) {
     EXPECT_EQ(f.scene().find(id), nullptr) << taker;
     EXPECT_LE(waited, Crate::kRetrySteps) << taker;
     // 200 for the trench taken, and the crate's worth on Normal.
-    EXPECT_EQ(f.battle().PGold - player, taker == kPlayer ? 200 + 150 : 0) << taker;
-    EXPECT_EQ(f.battle().EGold - computer, taker == kComputer ? 200 + 75 : 0) << taker;
+    EXPECT_EQ(f.battle().player.gold - player, taker == kPlayer ? 200 + 150 : 0) << taker;
+    EXPECT_EQ(f.battle().computer.gold - computer, taker == kComputer ? 200 + 75 : 0) << taker;
   }
 }
 
@@ -144,13 +144,13 @@ TEST(Crate, HangsStillAndHoldsItsGrantWhileTheBattleIsPaused) {
   Crate& crate = f.scene().create<Crate>(kTrenchMiddleX, -48);
   const engine::InstanceId id = crate.id();
   f.step(10);
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   f.step();
   const double y = crate.y;
   f.step(300);
   ASSERT_NE(f.scene().find(id), nullptr) << "no grant while paused";
   EXPECT_EQ(crate.y, y);
-  f.controller().flow.paused = 0;
+  f.battle().flow.paused = 0;
   f.step(3);
   EXPECT_GT(crate.y, y + 3) << "it falls on at the speed it had";
   f.step(3 * f.scene().stepsPerSecond());

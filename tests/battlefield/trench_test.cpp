@@ -36,8 +36,8 @@ Token& unit(BattleFixture& f, int side, double x) {
 TEST(TrenchStart, BothEdgeTrenchesPayTheirSideOnTheFirstStepWithBothStings) {
   BattleFixture f(opts());
   f.step();
-  EXPECT_EQ(f.battle().PGold, 700);
-  EXPECT_EQ(f.battle().EGold, 700);
+  EXPECT_EQ(f.battle().player.gold, 700);
+  EXPECT_EQ(f.battle().computer.gold, 700);
   const auto played = f.audio().takePlayed();
   EXPECT_EQ(std::count(played.begin(), played.end(), "snd_trench_won"), 1);
   EXPECT_EQ(std::count(played.begin(), played.end(), "snd_trench_lost"), 1);
@@ -47,7 +47,7 @@ TEST(TrenchCapture, BothSidesInsideKeepTheOwner) {
   for (int owner : {kNobody, kPlayer, kComputer}) {
     BattleFixture f(opts());
     f.step();
-    f.controller().flow.paused = 1;
+    f.battle().flow.paused = 1;
     Trench& t = trenchAt(f, 1);
     t.owner = t.lastOwner = owner;
     unit(f, kPlayer, t.x + 20);
@@ -60,15 +60,15 @@ TEST(TrenchCapture, BothSidesInsideKeepTheOwner) {
 TEST(TrenchCapture, ALonePlayerSoldierTakesATrenchPaysAndHoldsTheAdvance) {
   BattleFixture f(opts());
   f.step(31);
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   Token& runner = unit(f, kPlayer, 300);
   runner.rally = 1;
   Trench& t = trenchAt(f, 1);
-  const double gold = f.battle().PGold;
+  const double gold = f.battle().player.gold;
   unit(f, kPlayer, t.x + 30);
   f.step();
   EXPECT_EQ(t.owner, kPlayer);
-  EXPECT_EQ(f.battle().PGold, gold + 200);
+  EXPECT_EQ(f.battle().player.gold, gold + 200);
   const auto texts = pops(f);
   for (const char* want : {"Trench won!", "+200", "Holding!"})
     EXPECT_NE(std::find(texts.begin(), texts.end(), want), texts.end()) << want;
@@ -83,7 +83,7 @@ TEST(TrenchCapture, TheComputerHoldsOnlyWhenThePlayersTrenchLies446PxBehind) {
     SCOPED_TRACE(behind == kPlayer ? "the player's trench behind" : "its own trench behind");
     BattleFixture f(opts("[20, 40]"));
     f.step();
-    f.controller().flow.paused = 1;
+    f.battle().flow.paused = 1;
     Trench& rear = trenchAt(f, 1);
     Trench& target = trenchAt(f, 2);
     rear.owner = rear.lastOwner = behind;
@@ -101,11 +101,11 @@ TEST(TrenchCapture, TheComputerHoldsOnlyWhenThePlayersTrenchLies446PxBehind) {
         rallied.push_back(std::string(u->type().name()));
     for (const char* kind : {"ESoldier", "ETank", "EGunTank", "EFlamethrower"})
       EXPECT_NE(std::find(rallied.begin(), rallied.end(), kind), rallied.end()) << kind;
-    const double gold = f.battle().EGold;
+    const double gold = f.battle().computer.gold;
     unit(f, kComputer, target.x + 30);
     f.step();
     EXPECT_EQ(target.owner, kComputer);
-    EXPECT_EQ(f.battle().EGold, gold + 200);
+    EXPECT_EQ(f.battle().computer.gold, gold + 200);
     for (const auto& id : units) {
       const Token* u = token_at(f.scene(), id);
       ASSERT_NE(u, nullptr);
@@ -136,7 +136,7 @@ TEST(TrenchImprovement, WireAt90SecondsOnTheEnemysSideAndRetakingClearsIt) {
   EXPECT_EQ(leftWire->x, left.x + 64) << "just right of the player's edge trench, off the field";
   EXPECT_LT(leftWire->x, 0);
 
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   unit(f, kPlayer, right.x + 30);
   f.step();
   EXPECT_EQ(right.owner, kPlayer);
@@ -157,7 +157,7 @@ TEST(TrenchImprovement, AFortifiedTrenchBitesOnlyTheEnemiesTouchingItOnTheShippe
   t.owner = kPlayer;
   f.step(60 * 30 + 1);
   ASSERT_EQ(t.level, 2);
-  f.controller().flow.paused = 1;  // nobody moves or shoots; the bite goes on
+  f.battle().flow.paused = 1;  // nobody moves or shoots; the bite goes on
   // A keeper on the ground right of the trench holds it for the player; enemies in its pit
   // and on the ground left of it. All stand more than contact range apart.
   Token& keeper = unit(f, kPlayer, t.x + 84);
@@ -188,7 +188,7 @@ TEST(Barbwire, TanksCrushItIn50StepsAndTheTrenchForgetsIt) {
 TEST(TrenchList, InsertingMovesTheUnitsThatPointedAtOrPastIt) {
   BattleFixture f(opts());
   f.step();
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   std::vector<Token*> units;
   for (int index = 0; index < 5; ++index) {
     units.push_back(&unit(f, kPlayer, 100));
@@ -205,15 +205,15 @@ TEST(TrenchList, InsertingMovesTheUnitsThatPointedAtOrPastIt) {
 TEST(ControlPoint, ThreeEnemiesTakeItIn150StepsAFriendSlowsThemAndPauseChangesNothing) {
   BattleFixture f(opts());
   f.step();
-  f.controller().flow.paused = 1;  // the units stand still; the point keeps counting
+  f.battle().flow.paused = 1;  // the units stand still; the point keeps counting
   auto* point = f.scene().get<ControlPoint>(f.controller().field.playerControlPoint);
   for (double x : {100.0, 140.0, 180.0}) unit(f, kComputer, x);
   f.step(149);
   EXPECT_EQ(point->countdown, 3);
-  EXPECT_EQ(f.controller().flow.gameOver, 0);
+  EXPECT_EQ(f.battle().flow.gameOver, 0);
   f.step();
-  EXPECT_EQ(f.controller().flow.gameOver, 1);
-  EXPECT_EQ(f.controller().flow.winner, kComputer);
+  EXPECT_EQ(f.battle().flow.gameOver, 1);
+  EXPECT_EQ(f.battle().flow.winner, kComputer);
   EXPECT_EQ(f.battle().CanSpawn, 0);
   EXPECT_EQ(f.battle().Time, "0:00") << "the clock stands while paused";
   const auto played = f.audio().takePlayed();
@@ -221,7 +221,7 @@ TEST(ControlPoint, ThreeEnemiesTakeItIn150StepsAFriendSlowsThemAndPauseChangesNo
 
   BattleFixture g(opts());
   g.step();
-  g.controller().flow.paused = 1;
+  g.battle().flow.paused = 1;
   auto* theirs = g.scene().get<ControlPoint>(g.controller().field.playerControlPoint);
   for (double x : {100.0, 140.0, 180.0}) unit(g, kComputer, x);
   unit(g, kPlayer, 220);

@@ -96,21 +96,31 @@ TEST(LightMap, OnlyLightsThatReachTheViewAreDrawn) {
 // --- the lit picture -----------------------------------------------------------------------
 
 constexpr Color kGrey{200, 200, 200, 255};
+// Darker than half in a channel: the world is drawn plain and multiplied by all the picture.
 constexpr Color kNight = Color::hex(0x6666FF);
+// Half or more in every channel: the world is drawn times the ambient and brought up by the
+// ratio of the picture to it where the light falls.
+constexpr Color kMoon = Color::hex(0x99AADD);
+const Color kAmbients[] = {kNight, kMoon};
 const engine::Rect kView{100, 0, 260, 80};  // scene coordinates: 160 x 80 on the surface
+
+std::string nameOf(Color ambient) {
+  return ambient == kNight ? "under a dark ambient" : "under a moonlit ambient";
+}
 
 struct LitScene {
   engine::SpriteBank bank;
   LightMap map;
+  Color ambient;
+  engine::LightId light;
 
-  explicit LitScene(double resolution) : map(resolution) {
+  explicit LitScene(double resolution, Color tone = kNight) : map(resolution), ambient(tone) {
     const engine::Sprite& solid =
         bank.add("solid", {testing_support::makeImage(40, 40, [](int, int) { return true; })}, 20,
                  20, engine::MaskKind::None);
-    map.setKeyColours({kNight, kNight, kNight, kNight, kNight});
+    map.setKeyColours({ambient, ambient, ambient, ambient, ambient});
     // Half of orange at full strength: it adds (128, 64, 0) to the ambient.
-    engine::Light light{&solid, 0, 150, 40, Color::hex(0xFF8000), 0.5};
-    map.add(light);
+    light = map.add({&solid, 0, 150, 40, Color::hex(0xFF8000), 0.5});
   }
 
   // The world (a grey field), lit; then an overlay square at the surface's top-left. The
@@ -142,54 +152,71 @@ void expectNear(Rgb got, Rgb want, const std::string& what) {
   EXPECT_LE(std::abs(got.b - want.b), 2) << what << ": blue " << got.b << " for " << want.b;
 }
 
-// Grey 200 times the light: (102, 102, 255) + (128, 64, 0) inside the light, the ambient
-// alone outside it; the overlay drawn after the composite keeps its own white.
-void expectLitScene(const engine::Image& img, const std::string& what) {
+// Grey 200 times the light: the ambient plus (128, 64, 0) inside the light, the ambient alone
+// outside it; the overlay drawn after the composite keeps its own white. The light stands at
+// scene x `lightX` (the view starts at 100).
+void expectLitScene(const engine::Image& img, Color ambient, const std::string& what,
+                    int lightX = 150) {
   ASSERT_GE(img.width, 160) << what;
-  expectNear(pixel(img, 50, 40), {200 * 230 / 255, 200 * 166 / 255, 200}, what + ", in the light");
-  expectNear(pixel(img, 130, 70), {200 * 102 / 255, 200 * 102 / 255, 200},
-             what + ", in the ambient");
+  auto times = [](int light) { return 200 * std::min(255, light) / 255; };
+  const Rgb lit{times(ambient.r + 128), times(ambient.g + 64), times(ambient.b)};
+  const Rgb dark{times(ambient.r), times(ambient.g), times(ambient.b)};
+  expectNear(pixel(img, lightX - 100, 40), lit, what + ", in the light");
+  for (int x : {30, 130})
+    if (std::abs(x - (lightX - 100)) > 30)
+      expectNear(pixel(img, x, 70), dark, what + ", in the ambient at " + std::to_string(x));
   expectNear(pixel(img, 4, 4), {255, 255, 255}, what + ", the overlay");
 }
 
 TEST(LightMap, TheOffscreenPictureIsTheWorldTimesAmbientPlusLights) {
   engine::SdlLibrary sdl(false);
   ASSERT_TRUE(sdl.ok()) << sdl.error();
-  for (bool ahead : {true, false})
-    for (double resolution : {1.0, 0.5}) {
-      LitScene scene(resolution);
-      auto r = engine::SdlRenderer::offscreen(160, 80, scene.bank, nullptr);
-      ASSERT_TRUE(r);
-      ASSERT_TRUE(scene.draw(*r, kView, ahead));
-      engine::Image img;
-      ASSERT_TRUE(r->readPixels(img));
-      expectLitScene(img, "resolution " + std::to_string(resolution) +
-                              (ahead ? ", rendered ahead" : ", rendered within the frame"));
-    }
+  for (Color ambient : kAmbients)
+    for (bool ahead : {true, false})
+      for (double resolution : {1.0, 0.5}) {
+        LitScene scene(resolution, ambient);
+        auto r = engine::SdlRenderer::offscreen(160, 80, scene.bank, nullptr);
+        ASSERT_TRUE(r);
+        ASSERT_TRUE(scene.draw(*r, kView, ahead));
+        engine::Image img;
+        ASSERT_TRUE(r->readPixels(img));
+        expectLitScene(img, ambient,
+                       nameOf(ambient) + ", resolution " + std::to_string(resolution) +
+                           (ahead ? ", rendered ahead" : ", rendered within the frame"));
+      }
 }
 
+// The window's light picture is sent to textures that take turns and, under a moonlit
+// ambient, only where lights changed it: a light that moves leaves no glow behind in either.
 TEST(LightMap, TheWindowShowsWhatTheOffscreenPictureShows) {
   engine::SdlLibrary sdl(true);  // the tests' video driver is the dummy one, asked for by name
   if (!sdl.ok()) GTEST_SKIP() << "no video driver here: " << sdl.error();
   std::string error;
   auto window = engine::SdlWindow::create("test", error, false);
   if (!window) GTEST_SKIP() << "no window here: " << error;
-  LitScene scene(0.5);
-  engine::SdlRenderer onWindow(window->renderer(), scene.bank, nullptr);
-  auto offscreen = engine::SdlRenderer::offscreen(160, 80, scene.bank, nullptr);
-  ASSERT_TRUE(scene.draw(onWindow));
-  ASSERT_TRUE(scene.draw(*offscreen));
-  engine::Image shown, shot;
-  ASSERT_TRUE(onWindow.readPixels(shown));
-  ASSERT_TRUE(offscreen->readPixels(shot));
-  expectLitScene(shown, "the window");
-  int apart = 0;
-  for (int y = 0; y < 80; ++y)
-    for (int x = 0; x < 160; ++x) {
-      const Rgb a = pixel(shown, x, y), b = pixel(shot, x, y);
-      apart += std::abs(a.r - b.r) > 2 || std::abs(a.g - b.g) > 2 || std::abs(a.b - b.b) > 2;
+  for (Color ambient : kAmbients) {
+    LitScene scene(0.5, ambient);
+    engine::SdlRenderer onWindow(window->renderer(), scene.bank, nullptr);
+    auto offscreen = engine::SdlRenderer::offscreen(160, 80, scene.bank, nullptr);
+    for (int lightX : {150, 190, 150, 230, 230}) {
+      const std::string what = nameOf(ambient) + ", the light at " + std::to_string(lightX);
+      scene.map.find(scene.light)->x = lightX;
+      ASSERT_TRUE(scene.draw(onWindow)) << what;
+      ASSERT_TRUE(scene.draw(*offscreen)) << what;
+      engine::Image shown, shot;
+      ASSERT_TRUE(onWindow.readPixels(shown));
+      ASSERT_TRUE(offscreen->readPixels(shot));
+      expectLitScene(shown, ambient, "the window, " + what, lightX);
+      expectLitScene(shot, ambient, "offscreen, " + what, lightX);
+      int apart = 0;
+      for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 160; ++x) {
+          const Rgb a = pixel(shown, x, y), b = pixel(shot, x, y);
+          apart += std::abs(a.r - b.r) > 2 || std::abs(a.g - b.g) > 2 || std::abs(a.b - b.b) > 2;
+        }
+      EXPECT_EQ(apart, 0) << what << ": pixels that differ by more than rounding";
     }
-  EXPECT_EQ(apart, 0) << "pixels that differ by more than rounding";
+  }
 }
 
 // Between two frames the renderer may lose its textures (a device or target reset), the
@@ -221,7 +248,7 @@ TEST(LightMap, ThePictureIsMadeAgainAfterALossARefreshOrANewSize) {
     ASSERT_TRUE(between(c, recorded, record, [&] { record.loseTargets(); })) << c.what;
     engine::Image img;
     ASSERT_TRUE(r->readPixels(img));
-    expectLitScene(img, c.what);
+    expectLitScene(img, kNight, c.what);
     EXPECT_EQ(record.lightMap().made - made, c.madeAgain) << c.what;
   }
 }

@@ -86,9 +86,9 @@ TEST(MissionTitle, EveryShippedNameFitsTheView) {
 TEST(MissionTitle, IsNotDrawnWhileThePausePanelIsUp) {
   BattleFixture f({wideField()});
   ASSERT_TRUE(drawnAt(f, "Hill 304"));
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   EXPECT_FALSE(drawnAt(f, "Hill 304"));
-  f.controller().flow.paused = 0;
+  f.battle().flow.paused = 0;
   EXPECT_TRUE(drawnAt(f, "Hill 304"));
 }
 

@@ -164,7 +164,7 @@ TEST(MusicPhrases, TheLaterCampaignsPlayTheDarkSet) {
 
 TEST(MusicPhrases, ThePauseDoesNotHoldThePhrase) {
   BattleFixture f(fieldOf());
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   f.step(kFirst);
   EXPECT_EQ(music_now(f.game()), "mus_front_beforeTrench1");
 }
@@ -179,7 +179,7 @@ void clickOn(BattleFixture& f, engine::InstanceId id) {
 // panel (which holds nothing of the music), its toggle flips the setting.
 void toggleMusic(BattleFixture& f) {
   ControlIds& ids = f.controller().controls;
-  if (f.controller().flow.paused == 0) clickOn(f, ids.menuButton);
+  if (f.battle().flow.paused == 0) clickOn(f, ids.menuButton);
   clickOn(f, ids.musicButton);
 }
 
@@ -238,7 +238,7 @@ TEST(MusicDecision, AWinPlaysTheWinningPieceOnceAndALossEndsInSilence) {
     point->countdown = 0;
     f.audio().takePlayed();
     f.step();
-    ASSERT_EQ(f.controller().flow.gameOver, 1);
+    ASSERT_EQ(f.battle().flow.gameOver, 1);
     EXPECT_EQ(music_now(f.game()), c.piece);
     const auto played = f.audio().takePlayed();
     const std::string winning = battle_piece(music_set(c.campaign), "winning");

@@ -53,7 +53,7 @@ WeatherController& weather(BattleFixture& f) {
 }
 
 int raining(BattleFixture& f) {
-  return f.parts().presentation->isRaining;
+  return f.battle().raining;
 }
 
 const engine::Sprite* sky(BattleFixture& f) {
@@ -177,11 +177,11 @@ TEST(Weather, APauseHoldsTheRollAndTheRipple) {
   WeatherController& w = weather(f);
   const int roll = w.timer(WeatherController::kRoll);
   const int ripple = w.timer(WeatherController::kRipple);
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   f.step(kPeriod + 100);
   EXPECT_EQ(w.timer(WeatherController::kRoll), roll);
   EXPECT_EQ(w.timer(WeatherController::kRipple), ripple);
-  f.controller().flow.paused = 0;
+  f.battle().flow.paused = 0;
   f.step();
   EXPECT_EQ(w.timer(WeatherController::kRoll), roll - 1);
 }
@@ -256,7 +256,7 @@ TEST(FrozenRiver, UnitsWalkOverTheIceAndWadeThroughTheWater) {
 TEST(FrozenRiver, WhenTheSnowStopsAUnitOnTheRiverDropsToAThirdOfItsSpeed) {
   BattleFixture f(opts(0, kSnowCampaign));
   f.step();
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   weather(f).toggle_rain(true);
   Token* t = create_unit(f.scene(), 1, kPlayer, 31 * 32 + 16, 448);
   f.step();

@@ -32,13 +32,13 @@ void endBattle(BattleFixture& f, int winner, int minutes, int tens, int seconds,
                int deaths) {
   f.step();
   BattleController& ctl = f.controller();
-  ctl.flow.cntMinutes = minutes;
-  ctl.flow.cntTens = tens;
-  ctl.flow.cntSeconds = seconds;
+  f.battle().flow.cntMinutes = minutes;
+  f.battle().flow.cntTens = tens;
+  f.battle().flow.cntSeconds = seconds;
   f.game().battle().kills = kills;
   f.game().battle().deaths = deaths;
-  ctl.flow.winner = winner;
-  ctl.flow.gameOver = 1;
+  f.battle().flow.winner = winner;
+  f.battle().flow.gameOver = 1;
   ctl.finish_level(true);
   f.step();
 }

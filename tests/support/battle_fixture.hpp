@@ -159,7 +159,7 @@ class BattleFixture {
   const std::vector<std::string>& artErrors() const { return artErrors_; }
   engine::HeadlessAudio& audio() { return audio_; }
   engine::Scene& scene() { return game_->scene(); }
-  ironmire::BattleState& battle() { return game_->battle(); }
+  ironmire::Battle& battle() { return game_->battle(); }
   // The battle's parts as the game publishes them; the battle must be running.
   ironmire::BattleParts& parts() { return *game_->state().battleParts; }
   ironmire::BattleController& controller() { return *parts().controller; }

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/battle_state.hpp"
+#include "core/battle.hpp"
 #include "engine/backend/sdl/sdl_renderer.hpp"
 #include "engine/backend/sdl/sdl_system.hpp"
 #include "engine/gfx/font_finder.hpp"

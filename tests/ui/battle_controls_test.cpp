@@ -88,7 +88,7 @@ TEST(SpawnRow, WideRowLocksTheEngineerBeforeTheFourthCampaignWithALockedTooltip)
   f.game().input().pointerMove(eng->x + 10, eng->y + 10);
   f.step();
   EXPECT_EQ(f.controller().controls.tooltipText, "Locked");
-  f.battle().PGold = 10000;
+  f.battle().player.gold = 10000;
   clickOn(f, *eng);
   EXPECT_EQ(f.scene().count(Engineer::kPlayerType), 0u);
   BtnSpawnUnit* soldier = button(f, f.controller().controls.soldSpawn);
@@ -109,7 +109,7 @@ TEST(SpawnRow, CompactGroupsBringTheChosenKindToTheFrontAndCloseAgain) {
   EXPECT_FALSE(flamer->active());
   auto* group = f.scene().get<BtnSwappableController>(sniper->swappableController);
   ASSERT_NE(group, nullptr);
-  f.battle().PGold = 10000;
+  f.battle().player.gold = 10000;
   // Press the slot, slide onto the flamethrower above it, let go.
   auto& in = f.game().input();
   in.pointerMove(sniper->x + 20, sniper->y + 20);
@@ -138,7 +138,7 @@ TEST(SpawnRow, CompactGroupsBringTheChosenKindToTheFrontAndCloseAgain) {
 TEST(SpawnRow, ALetGoOnAButtonPressedElsewhereBuysNothing) {
   BattleFixture f(opts());
   f.step(2);
-  f.battle().PGold = 10000;
+  f.battle().player.gold = 10000;
   const BtnSpawnUnit* soldier = button(f, f.controller().controls.soldSpawn);
   auto& in = f.game().input();
   in.pointerMove(soldier->x + 20, 200);  // above the row, over the field
@@ -191,10 +191,10 @@ TEST(SpawnHint, TheSoldierButtonPulsesUntilThreeSoldiersAndAgainWhenTheRanksThin
   BtnSpawnUnit* advance = button(f, f.controller().controls.advanceButton);
   EXPECT_EQ(soldier->glow(), 1);
   EXPECT_EQ(advance->glow(), 0);
-  f.controller().flow.paused = 1;  // the units stay put; the hint timer is held too
+  f.battle().flow.paused = 1;  // the units stay put; the hint timer is held too
   std::vector<Token*> mine;
   for (int i = 0; i < 3; ++i) mine.push_back(create_unit(f.scene(), 1, kPlayer, 300 + 40 * i, 448));
-  f.controller().flow.paused = 0;
+  f.battle().flow.paused = 0;
   f.step(30);
   EXPECT_EQ(soldier->glow(), 0);
   EXPECT_EQ(advance->glow(), 1);
@@ -216,15 +216,15 @@ TEST(PauseMenu, OpensPausesAndClosesAndIsInertOnceTheBattleIsOver) {
   BattleController& ctl = f.controller();
   auto* menu = f.scene().findEvenInactive(ctl.controls.menuButton);
   clickOn(f, *menu);
-  EXPECT_EQ(ctl.flow.paused, 1);
+  EXPECT_EQ(f.battle().flow.paused, 1);
   EXPECT_TRUE(f.scene().find(ctl.controls.resumeButton));
   clickOn(f, *f.scene().find(ctl.controls.resumeButton));
-  EXPECT_EQ(ctl.flow.paused, 0);
+  EXPECT_EQ(f.battle().flow.paused, 0);
   EXPECT_FALSE(f.scene().find(ctl.controls.resumeButton));
-  ctl.flow.gameOver = 1;
+  f.battle().flow.gameOver = 1;
   f.audio().takePlayed();
   clickOn(f, *menu);
-  EXPECT_EQ(ctl.flow.paused, 0);
+  EXPECT_EQ(f.battle().flow.paused, 0);
   const auto played = f.audio().takePlayed();
   EXPECT_EQ(std::count(played.begin(), played.end(), "click"), 0);
 }
@@ -235,9 +235,9 @@ TEST(PauseMenu, OpeningAndClosingEachRaiseThePauseSignalForOneStep) {
   BattleController& ctl = f.controller();
   for (engine::InstanceId id : {ctl.controls.menuButton, ctl.controls.resumeButton}) {
     clickOn(f, *f.scene().findEvenInactive(id));
-    EXPECT_EQ(ctl.flow.justPaused, 1) << "on the step of the click";
+    EXPECT_EQ(f.battle().flow.justPaused, 1) << "on the step of the click";
     f.step();
-    EXPECT_EQ(ctl.flow.justPaused, 0) << "one step later";
+    EXPECT_EQ(f.battle().flow.justPaused, 0) << "one step later";
   }
 }
 
@@ -262,27 +262,27 @@ TEST(PauseMenu, EscapeAndPPauseAndResumeAsTheButtonsDo) {
     BattleController& ctl = f.controller();
     f.audio().takePlayed();
     tap(f, c.pause);
-    EXPECT_EQ(ctl.flow.paused, 1);
-    EXPECT_EQ(ctl.flow.justPaused, 1) << "the pause signal, on the step of the key";
+    EXPECT_EQ(f.battle().flow.paused, 1);
+    EXPECT_EQ(f.battle().flow.justPaused, 1) << "the pause signal, on the step of the key";
     for (engine::InstanceId id : {ctl.controls.resumeButton, ctl.controls.quitButton,
                                   ctl.controls.sfxButton, ctl.controls.musicButton})
       EXPECT_TRUE(f.scene().find(id)) << "the pause panel's controls are open";
     auto played = f.audio().takePlayed();
     EXPECT_EQ(std::count(played.begin(), played.end(), "click"), 1);
-    const std::string clock = ctl.flow.clockText();
+    const std::string clock = f.battle().flow.clockText();
     f.step(90);
-    EXPECT_EQ(ctl.flow.clockText(), clock) << "a paused battle's clock stands";
+    EXPECT_EQ(f.battle().flow.clockText(), clock) << "a paused battle's clock stands";
 
     tap(f, c.resume);
-    EXPECT_EQ(ctl.flow.paused, 0);
-    EXPECT_EQ(ctl.flow.justPaused, 1);
+    EXPECT_EQ(f.battle().flow.paused, 0);
+    EXPECT_EQ(f.battle().flow.justPaused, 1);
     EXPECT_FALSE(f.scene().find(ctl.controls.resumeButton)) << "the panel is closed";
     played = f.audio().takePlayed();
     EXPECT_EQ(std::count(played.begin(), played.end(), "click"), 1);
 
-    ctl.flow.gameOver = 1;
+    f.battle().flow.gameOver = 1;
     tap(f, c.pause);
-    EXPECT_EQ(ctl.flow.paused, 0) << "no pause once the battle is decided";
+    EXPECT_EQ(f.battle().flow.paused, 0) << "no pause once the battle is decided";
     EXPECT_FALSE(f.scene().find(ctl.controls.resumeButton));
     played = f.audio().takePlayed();
     EXPECT_EQ(std::count(played.begin(), played.end(), "click"), 0);
@@ -328,7 +328,7 @@ TEST(TrenchClick, EveryTrenchHasOneClickAreaOneMadeInBattleToo) {
 TEST(TrenchClick, AnOwnTrenchHoldsAnyOtherAdvances) {
   BattleFixture f(opts());
   f.step(2);
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   Token& s = *create_unit(f.scene(), 1, kPlayer, 300, 448);
   Trench& neutral = *f.scene().get<Trench>(f.battle().TrenchList.at(1));
   engine::Instance* area = nullptr;
@@ -420,8 +420,8 @@ TEST(EndOfBattle, ALossAlwaysOffersRestartAWinOnTheLastLevelOnlyMenuCentred) {
     f.step();
     BattleController& ctl = f.controller();
     EXPECT_FALSE(f.scene().find(ctl.controls.finishBtn)) << "inactive until the battle is decided";
-    ctl.flow.winner = c.winner;
-    ctl.flow.gameOver = 1;
+    f.battle().flow.winner = c.winner;
+    f.battle().flow.gameOver = 1;
     f.step();
     std::vector<std::string> labels;
     for (const auto id : {ctl.controls.finishBtn, ctl.controls.nextLvlBtn})
@@ -441,15 +441,15 @@ TEST(EndOfBattle, RestartAfterALossOnTheLastLevelPlaysItAgain) {
   BattleFixture f(o);
   f.step();
   BattleController& ctl = f.controller();
-  ctl.flow.winner = kComputer;
-  ctl.flow.gameOver = 1;
+  f.battle().flow.winner = kComputer;
+  f.battle().flow.gameOver = 1;
   f.step();
   auto* restart = f.scene().find(ctl.controls.nextLvlBtn);
   ASSERT_NE(restart, nullptr);
   clickOn(f, *restart);
   EXPECT_EQ(f.scene().name(), kSceneBattle);
   EXPECT_EQ(f.game().state().Map, 1);
-  EXPECT_EQ(f.controller().flow.gameOver, 0) << "a new battle";
+  EXPECT_EQ(f.battle().flow.gameOver, 0) << "a new battle";
 }
 
 }  // namespace

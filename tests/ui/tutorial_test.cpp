@@ -36,7 +36,7 @@ const Tutorial* banner(BattleFixture& f) {
 
 // The player's bonus meter pays out, as after enough kills.
 void earnPowerUp(BattleFixture& f) {
-  f.battle().PCntBonus = kPowerUpCost;
+  f.battle().player.bonusPoints = kPowerUpCost;
   power_up_check(f.scene(), kPlayer);
 }
 
@@ -120,7 +120,7 @@ TEST(Tutorial, BannerIsNotDrawnOverThePauseOrEndPanel) {
         return n;
       };
       EXPECT_EQ(drawnTexts(), 1) << extra;
-      BattleFlow& flow = f.controller().flow;
+      BattleFlow& flow = f.battle().flow;
       flow.paused = c.paused;
       flow.gameOver = c.gameOver;
       flow.winner = c.winner;
@@ -208,10 +208,10 @@ TEST(Tutorial, TheSoldierButtonGlowsUntilTheEighthSoldier) {
   auto glows = [&](engine::InstanceId id) {
     return static_cast<const BtnSpawnUnit*>(f.scene().findEvenInactive(id))->glow();
   };
-  f.controller().flow.paused = 1;  // the soldiers stay where they are put
+  f.battle().flow.paused = 1;  // the soldiers stay where they are put
   addSoldiers(f, 5);
   f.step();
-  f.controller().flow.paused = 0;
+  f.battle().flow.paused = 0;
   ASSERT_EQ(banner(f)->type, Tutorial::kGuided);
   f.step(31);
   EXPECT_EQ(glows(c.soldSpawn), 1);
@@ -230,9 +230,9 @@ TEST(Tutorial, TheTipsFifteenSecondsWaitThroughAPause) {
   f.step();
   const int fifteenSeconds = 15 * f.scene().stepsPerSecond();
   f.step(100);
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   f.step(600);
-  f.controller().flow.paused = 0;
+  f.battle().flow.paused = 0;
   ASSERT_NE(banner(f), nullptr) << "the pause did not use up the tip's time";
   f.step(fifteenSeconds - 100 - 2);
   EXPECT_NE(banner(f), nullptr);

@@ -34,7 +34,7 @@ struct Sky {
   Sky() {
     f.step();
     f.battle().CanSpawn = 1;
-    f.battle().EGold = 0;
+    f.battle().computer.gold = 0;
   }
   double altitude() { return ground_line_y(f.scene().height) - 200; }
   Aircraft& plane(int code, int side, double x) {
@@ -196,7 +196,7 @@ TEST(Aircraft, EnemyPlanesTouchingWearEachOtherDown) {
   for (const Case c :
        {Case{kBiplane, kBiplane}, Case{kBomber, kBiplane}, Case{kBiplane, kBomber}}) {
     Sky sky;
-    sky.f.controller().flow.paused = 1;  // the planes hold still, the guns hold fire
+    sky.f.battle().flow.paused = 1;  // the planes hold still, the guns hold fire
     Aircraft& mine = sky.plane(c.playerCode, kPlayer, 1500);
     Aircraft& theirs = sky.plane(c.computerCode, kComputer, 1510);
     for (Aircraft* p : {&mine, &theirs}) p->startHealth = p->tokenHealth = 1e6;
@@ -218,7 +218,7 @@ TEST(Aircraft, APauseHoldsTheFlightTheGunAndThePropellerAndTheyGoOnAfter) {
     sky.f.step();
     const double propeller = p.imageSpeed;
     ASSERT_GT(propeller, 0);
-    sky.f.controller().flow.paused = 1;
+    sky.f.battle().flow.paused = 1;
     sky.f.audio().takePlayed();
     const double x = p.x;
     sky.f.step(100);
@@ -227,7 +227,7 @@ TEST(Aircraft, APauseHoldsTheFlightTheGunAndThePropellerAndTheyGoOnAfter) {
     EXPECT_EQ(p.canFire, 1) << "the shot check waits out the pause";
     const auto played = sky.f.audio().takePlayed();
     EXPECT_EQ(std::count(played.begin(), played.end(), "snd_aircraft_gun"), 0);
-    sky.f.controller().flow.paused = 0;
+    sky.f.battle().flow.paused = 0;
     sky.f.step(10);
     EXPECT_NE(p.x, x) << side;
     EXPECT_EQ(p.imageSpeed, propeller) << side;
@@ -397,16 +397,18 @@ TEST(CrashingPlane, FallsOnByItsSpeedAndBurstsIntoThreeBlastsOfItsSide) {
     Aircraft& p = sky.plane(c.code, c.side, 1500);
     head(p, c.headingRight);
     sky.f.step();
-    sky.f.controller().flow.paused = c.paused ? 1 : 0;
+    sky.f.battle().flow.paused = c.paused ? 1 : 0;
     const double speed = std::abs(p.startSpeed) * (c.headingRight ? 1 : -1);
-    const double gold = c.side == kPlayer ? sky.f.battle().EGold : sky.f.battle().PGold;
+    const double gold =
+        c.side == kPlayer ? sky.f.battle().computer.gold : sky.f.battle().player.gold;
     const double shotAtX = p.x;
     const engine::Sprite* plane = p.sprite;
     sky.f.audio().takePlayed();
     p.tokenHealth = 0;
     sky.f.step();
     EXPECT_EQ(sky.f.scene().count(kTokenType), 0u) << "the plane goes at once";
-    const double paid = (c.side == kPlayer ? sky.f.battle().EGold : sky.f.battle().PGold) - gold;
+    const double paid =
+        (c.side == kPlayer ? sky.f.battle().computer.gold : sky.f.battle().player.gold) - gold;
     EXPECT_EQ(paid, 25) << "half its reward of 50 at multiplier 1";
     const auto played = sky.f.audio().takePlayed();
     EXPECT_EQ(std::count(played.begin(), played.end(), "snd_crash"), 1);

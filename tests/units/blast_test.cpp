@@ -29,7 +29,7 @@ BattleFixture::Options opts() {
 TEST(Blast, HurtsTheOtherSideInOneStepOnlyAndLeavesSmoke) {
   BattleFixture f(opts());
   f.step();
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   Token& foe = *create_unit(f.scene(), 1, kComputer, 980, 448);
   Token& friendUnit = *create_unit(f.scene(), 1, kPlayer, 1040, 448);
   foe.startHealth = foe.tokenHealth = friendUnit.startHealth = friendUnit.tokenHealth = 1e6;
@@ -62,7 +62,7 @@ TEST(Blast, AGameThatStepsNoParticlesFightsItTheSameWithNone) {
     o.particles = particles;
     BattleFixture f(o);
     f.step();
-    f.controller().flow.paused = 1;
+    f.battle().flow.paused = 1;
     Token& foe = *create_unit(f.scene(), 1, kComputer, 980, 448);
     foe.startHealth = foe.tokenHealth = 1e6;
     f.step();
@@ -106,7 +106,7 @@ TEST(Blast, AUnitInATrenchTakesAThirdOfTheRoll) {
       o.seed = seed;
       BattleFixture f(o);
       f.step();
-      f.controller().flow.paused = 1;
+      f.battle().flow.paused = 1;
       const double x = entrenched ? 40 * 32 + 32 : 30 * 32;
       Token& foe = *create_unit(f.scene(), 1, kComputer, x, 448);
       foe.startHealth = foe.tokenHealth = 1e6;
@@ -157,7 +157,7 @@ class Shell final : public engine::Instance {
 TEST(FlameArea, BurnsTheOtherSidesUnitsItsBoxMeetsAndNoOthers) {
   BattleFixture f(opts());
   f.step();
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   struct Case {
     double x, y;
     int side;
@@ -199,16 +199,15 @@ TEST(MovementPause, AShellStopsWhenThePauseBeginsAndResumesWhenItEnds) {
   auto& shell = f.scene().create<Shell>(100, 100);
   shell.hspeed = 4;
   shell.setTimer(0, 10);
-  BattleController& ctl = f.controller();
-  ctl.flow.paused = ctl.flow.justPaused = 1;
+  f.battle().flow.paused = f.battle().flow.justPaused = 1;
   f.step();
-  ctl.flow.justPaused = 0;
+  f.battle().flow.justPaused = 0;
   const double x = shell.x;
   f.step(20);
   EXPECT_EQ(shell.x, x);
   EXPECT_EQ(shell.timer(0), 10) << "held through the pause";
-  ctl.flow.paused = 0;
-  ctl.flow.justPaused = 1;
+  f.battle().flow.paused = 0;
+  f.battle().flow.justPaused = 1;
   f.step();
   EXPECT_EQ(shell.hspeed, 4);
   EXPECT_EQ(shell.x, x + 4);

@@ -52,14 +52,14 @@ TEST(AwardBonus, PaysTheOtherSideByTheLostUnitsFamily) {
       {UnitKind::Roost, kPlayer, 0, 0, 0, 0},
   };
   for (const Case& c : cases) {
-    BattleState b;
-    b.PMultiplier = b.EMultiplier = 3;  // neither award is scaled by it
+    Battle b;
+    b.player.multiplier = b.computer.multiplier = 3;  // neither award is scaled by it
     award_bonus(b, c.kind, c.lostSide);
     const auto kind = static_cast<int>(c.kind);
-    EXPECT_EQ(b.PCntBonus, c.pBonus) << kind << " lost by " << c.lostSide;
-    EXPECT_EQ(b.PCntMultiplier, c.pPoints) << kind << " lost by " << c.lostSide;
-    EXPECT_EQ(b.ECntBonus, c.eBonus) << kind << " lost by " << c.lostSide;
-    EXPECT_EQ(b.ECntMultiplier, c.ePoints) << kind << " lost by " << c.lostSide;
+    EXPECT_EQ(b.player.bonusPoints, c.pBonus) << kind << " lost by " << c.lostSide;
+    EXPECT_EQ(b.player.multiplierPoints, c.pPoints) << kind << " lost by " << c.lostSide;
+    EXPECT_EQ(b.computer.bonusPoints, c.eBonus) << kind << " lost by " << c.lostSide;
+    EXPECT_EQ(b.computer.multiplierPoints, c.ePoints) << kind << " lost by " << c.lostSide;
   }
 }
 
@@ -70,20 +70,20 @@ TEST(AwardBonus, TwoTanksAndASoldierRaiseThePlayersMultiplierToTwo) {
   f.step();
   award_bonus(f.battle(), UnitKind::Tank, kComputer);
   award_bonus(f.battle(), UnitKind::Tank, kComputer);
-  EXPECT_EQ(f.battle().PCntBonus, 200);
-  EXPECT_EQ(f.battle().PCntMultiplier, 4);
+  EXPECT_EQ(f.battle().player.bonusPoints, 200);
+  EXPECT_EQ(f.battle().player.multiplierPoints, 4);
   f.step();
-  EXPECT_EQ(f.battle().PMultiplier, 1) << "four points are not a step";
+  EXPECT_EQ(f.battle().player.multiplier, 1) << "four points are not a step";
 
   Token* soldier = create_unit(f.scene(), 1, kComputer, 2000, 448);
   ASSERT_NE(soldier, nullptr);
   soldier->tokenHealth = 0;
   f.step(14);  // the death blow's step and 12 steps dying
   ASSERT_FALSE(f.scene().exists(Soldier::kComputerType));
-  EXPECT_EQ(f.battle().PCntBonus, 225);
-  EXPECT_EQ(f.battle().PMultiplier, 2);
-  EXPECT_EQ(f.battle().PCntMultiplier, 0);
-  EXPECT_EQ(f.battle().ECntBonus, 0);
+  EXPECT_EQ(f.battle().player.bonusPoints, 225);
+  EXPECT_EQ(f.battle().player.multiplier, 2);
+  EXPECT_EQ(f.battle().player.multiplierPoints, 0);
+  EXPECT_EQ(f.battle().computer.bonusPoints, 0);
 }
 
 // The units of the field pay through their destruction handler, whatever destroys them, and
@@ -103,11 +103,12 @@ TEST(AwardBonus, EveryFieldedFamilyPaysWhenDestroyedByAnyCause) {
     f.step();
     Token* unit = create_unit(f.scene(), c.code, c.side, 1200, 448);
     ASSERT_NE(unit, nullptr) << c.code;
-    const double gold = c.side == kPlayer ? f.battle().EGold : f.battle().PGold;
+    const double gold = c.side == kPlayer ? f.battle().computer.gold : f.battle().player.gold;
     f.scene().destroy(*unit);
-    EXPECT_EQ(f.battle().PCntBonus, c.pBonus) << c.code << " side " << c.side;
-    EXPECT_EQ(f.battle().ECntBonus, c.eBonus) << c.code << " side " << c.side;
-    EXPECT_GT((c.side == kPlayer ? f.battle().EGold : f.battle().PGold) - gold, 0) << c.code;
+    EXPECT_EQ(f.battle().player.bonusPoints, c.pBonus) << c.code << " side " << c.side;
+    EXPECT_EQ(f.battle().computer.bonusPoints, c.eBonus) << c.code << " side " << c.side;
+    EXPECT_GT((c.side == kPlayer ? f.battle().computer.gold : f.battle().player.gold) - gold, 0)
+        << c.code;
   }
 }
 

@@ -91,14 +91,15 @@ TEST(RoostCrew, AFinishedRoostIsMannedAndItsCrewsDeathUnbuildsIt) {
     EXPECT_EQ(crew.startHealth, c.health);
     EXPECT_EQ(crew.bounds().left, roost.left()) << "over the roost's blocks";
     EXPECT_EQ(crew.bounds().right, roost.left() + roost.width());
-    const double enemyGold = c.side == kPlayer ? f.battle().EGold : f.battle().PGold;
+    const double enemyGold = c.side == kPlayer ? f.battle().computer.gold : f.battle().player.gold;
     crew.tokenHealth = 0;
     f.step();
     EXPECT_FALSE(f.scene().exists(crewType));
     EXPECT_EQ(roost.built, 0);
     EXPECT_EQ(roost.constructed, 0);
     EXPECT_TRUE(popped(f, "Roost destroyed!"));
-    EXPECT_EQ((c.side == kPlayer ? f.battle().EGold : f.battle().PGold) - enemyGold, 2.5);
+    EXPECT_EQ((c.side == kPlayer ? f.battle().computer.gold : f.battle().player.gold) - enemyGold,
+              2.5);
     // Built again from nothing, it is manned again.
     roost.constructed = Buildable::kConstMax;
     f.step();

@@ -33,7 +33,7 @@ Marker& marker(BattleFixture& f, int side, double x, double y, bool air = false)
 // Units stay put while the battle is paused; shells fly on unless a pause has just begun.
 BattleFixture& frozenField(BattleFixture& f) {
   f.step();
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   return f;
 }
 
@@ -229,7 +229,6 @@ TEST(Shells, APauseFreezesArtilleryShellsWhileTankShellsStillFall) {
   for (const Case c : {Case{true}, Case{false}}) {
     BattleFixture f(opts());
     f.step();
-    BattleController& ctl = f.controller();
     marker(f, kComputer, 2000, kGround);
     engine::Instance* shell =
         c.artillery
@@ -238,9 +237,9 @@ TEST(Shells, APauseFreezesArtilleryShellsWhileTankShellsStillFall) {
     ASSERT_NE(shell, nullptr);
     f.step(3);
     const double hs = shell->hspeed, vs = shell->vspeed;
-    ctl.flow.paused = ctl.flow.justPaused = 1;
+    f.battle().flow.paused = f.battle().flow.justPaused = 1;
     f.step();
-    ctl.flow.justPaused = 0;
+    f.battle().flow.justPaused = 0;
     const double x = shell->x, y = shell->y;
     f.step(10);
     EXPECT_EQ(shell->x, x) << c.artillery;
@@ -250,10 +249,10 @@ TEST(Shells, APauseFreezesArtilleryShellsWhileTankShellsStillFall) {
       EXPECT_GT(shell->y, y + 40) << "gravity still pulls it";
       EXPECT_EQ(shell->timer(TankShell::kLife), TankShell::kLifeSteps - 3) << "its life held";
     }
-    ctl.flow.paused = 0;
-    ctl.flow.justPaused = 1;
+    f.battle().flow.paused = 0;
+    f.battle().flow.justPaused = 1;
     f.step();
-    ctl.flow.justPaused = 0;
+    f.battle().flow.justPaused = 0;
     if (c.artillery) {
       EXPECT_DOUBLE_EQ(shell->hspeed, hs);
       EXPECT_NEAR(shell->vspeed, vs + ArtillaryShell::kGravity, 1e-12)

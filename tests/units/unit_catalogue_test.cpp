@@ -105,30 +105,30 @@ TEST(UnitCatalogue, KillRewardIsTheRowsAndFiveForTheRoostCrews) {
 TEST(Admission, LevelFlagFirstThenTheFirstCampaign) {
   struct Case {
     int code;
-    int BattleState::*barred;
+    int Battle::*barred;
     int campaign;
     Admission expected;
   };
   const Case cases[] = {
-      {1, &BattleState::allowElite, 0, Admission::kAdmitted},  // the soldier has no flag
+      {1, &Battle::allowElite, 0, Admission::kAdmitted},  // the soldier has no flag
       {2, nullptr, 0, Admission::kAdmitted},
-      {2, &BattleState::allowSniper, 0, Admission::kBarred},
-      {3, &BattleState::allowTank, 4, Admission::kBarred},
-      {4, &BattleState::allowArt, 4, Admission::kBarred},
-      {4, &BattleState::allowTank, 4, Admission::kAdmitted},
-      {6, &BattleState::allowElite, 4, Admission::kBarred},
+      {2, &Battle::allowSniper, 0, Admission::kBarred},
+      {3, &Battle::allowTank, 4, Admission::kBarred},
+      {4, &Battle::allowArt, 4, Admission::kBarred},
+      {4, &Battle::allowTank, 4, Admission::kAdmitted},
+      {6, &Battle::allowElite, 4, Admission::kBarred},
       {9, nullptr, 2, Admission::kLater},
       {9, nullptr, 3, Admission::kAdmitted},
-      {9, &BattleState::allowElite, 2, Admission::kBarred},
-      {9, &BattleState::allowElite, 3, Admission::kBarred},
+      {9, &Battle::allowElite, 2, Admission::kBarred},
+      {9, &Battle::allowElite, 3, Admission::kBarred},
   };
   for (const Case& c : cases) {
-    BattleState battle;
+    Battle battle;
     if (c.barred) battle.*c.barred = 0;
     EXPECT_EQ(admitted(*unitRow(c.code), battle, c.campaign), c.expected)
         << "code " << c.code << " campaign " << c.campaign;
   }
-  BattleState open;
+  Battle open;
   EXPECT_TRUE(on_offer(*unitRow(5), open, 4));
   EXPECT_TRUE(on_offer(*unitRow(8), open, 0));
   EXPECT_TRUE(on_offer(*unitRow(3), open, 0));

@@ -57,17 +57,17 @@ TEST(KillReward, HalfTheRewardTimesTheKillersMultiplierWithItsPop) {
        {Case{1, 0, 2.5, "+$2.50"}, Case{2, 0, 5, "+$5"}, Case{1, -80, 2.5, "+$2.50"}}) {
     BattleFixture f(opts(field()));
     f.step();
-    f.controller().flow.paused = 1;  // keeps everyone in place; death still runs
-    f.battle().PMultiplier = c.multiplier;
+    f.battle().flow.paused = 1;  // keeps everyone in place; death still runs
+    f.battle().player.multiplier = c.multiplier;
     Token& enemy = unit(f, 1, kComputer, 1500);
-    const double gold = f.battle().PGold;
+    const double gold = f.battle().player.gold;
     enemy.tokenHealth = c.health;
     f.step(12);
     EXPECT_TRUE(enemy.alive())
         << "infantry spend 12 steps dying after the step that finds them dead";
     f.step(1);
     EXPECT_FALSE(f.scene().exists(Soldier::kComputerType));
-    EXPECT_DOUBLE_EQ(f.battle().PGold - gold, c.paid);
+    EXPECT_DOUBLE_EQ(f.battle().player.gold - gold, c.paid);
     EXPECT_EQ(f.battle().kills, 1);
     std::vector<std::string> money;
     for (const auto& t : pops(f))
@@ -98,7 +98,7 @@ TEST(KillReward, ALossLightsTheSoldierButtonOnlyBelowThreeUnitsTheDeadOneInclude
 TEST(Contact, EnemiesTouchingWearEachOtherDownEvenWhilePaused) {
   BattleFixture f(opts(field()));
   f.step();
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   Token& mine = unit(f, 1, kPlayer, 1000);
   Token& theirs = unit(f, 1, kComputer, 1010);
   mine.startHealth = mine.tokenHealth = theirs.startHealth = theirs.tokenHealth = 1e6;
@@ -133,7 +133,7 @@ TEST(Range, TheNearestEnemyAheadAsTheNearestOneTellsIt) {
   for (const Case& c : cases) {
     BattleFixture f(opts(field()));
     f.step();
-    f.controller().flow.paused = 1;
+    f.battle().flow.paused = 1;
     Token& mine = unit(f, 1, kPlayer, 1500);
     for (const auto& [dx, dy] : c.enemies) {
       Token& theirs = unit(f, 1, kComputer, mine.x + dx);
@@ -211,14 +211,14 @@ TEST(UnitIndex, NoUnitChangesHeightBeforeItsEndStepNorMovesSidewaysInIt) {
 TEST(Immunity, HealthIsBackAtFullEveryStepAndNoBarShows) {
   BattleFixture f(opts(field()));
   f.step();
-  f.battle().PImmunity = 1;
+  f.battle().player.immunity = 1;
   Token& mine = unit(f, 1, kPlayer, 1000);
   f.step();
   mine.tokenHealth = 3;
   f.step();
   EXPECT_EQ(mine.tokenHealth, 10);
   EXPECT_EQ(mine.showHealthbar, 0);
-  f.battle().PImmunity = 0;
+  f.battle().player.immunity = 0;
   mine.tokenHealth = 3;
   f.step();
   EXPECT_EQ(mine.showHealthbar, 1);
@@ -239,9 +239,9 @@ TEST(Speed, RiversWeatherAndThePowerUp) {
     BattleFixture f(opts(
         field(c.bridge ? R"(, "water": [30], "bridge": [30])" : R"(, "water": [30])"), c.campaign));
     f.step();
-    f.controller().flow.paused = 1;
+    f.battle().flow.paused = 1;
     if (c.raining) f.scene().get<WeatherController>(f.parts().field->weather)->toggle_rain(true);
-    f.battle().PSpeed = c.boost;
+    f.battle().player.speedBoost = c.boost;
     Token& mine = unit(f, 1, kPlayer, 30 * 32 + 16);
     f.step();
     EXPECT_NEAR(mine.moveSpeed / mine.startSpeed, c.factor, 1e-9)
@@ -252,7 +252,7 @@ TEST(Speed, RiversWeatherAndThePowerUp) {
 TEST(Orders, AdvanceRalliesTheThreeFrontMostInfantryThenTheNext) {
   BattleFixture f(opts(field()));
   f.step(31);  // the edge trenches' pops are gone
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   std::vector<Token*> soldiers;
   for (double x : {400.0, 700.0, 500.0, 600.0}) soldiers.push_back(&unit(f, 1, kPlayer, x));
   advance_troops(f.scene());
@@ -281,14 +281,14 @@ TEST(Orders, AdvanceRalliesTheThreeFrontMostInfantryThenTheNext) {
 TEST(Orders, SpawnChecksMoneyAndTheLevelsGates) {
   BattleFixture f(opts(field(R"(, "allowElite": 0)")));
   f.step();
-  f.battle().PGold = 50;
+  f.battle().player.gold = 50;
   f.audio().takePlayed();
   EXPECT_TRUE(spawn_unit(f.scene(), 1));
-  EXPECT_EQ(f.battle().PGold, 0);
+  EXPECT_EQ(f.battle().player.gold, 0);
   EXPECT_FALSE(spawn_unit(f.scene(), 1));
-  f.battle().PGold = 1000;
+  f.battle().player.gold = 1000;
   for (int code : {5, 6, 7, 8, 9}) EXPECT_FALSE(spawn_unit(f.scene(), code));
-  EXPECT_EQ(f.battle().PGold, 1000);
+  EXPECT_EQ(f.battle().player.gold, 1000);
   const auto played = f.audio().takePlayed();
   EXPECT_EQ(std::count(played.begin(), played.end(), "refusal"), 6);
   EXPECT_EQ(f.battle().CanSpawn, 1) << "the first unit starts the battle";
@@ -309,9 +309,9 @@ TEST(Riflemen, CornAndGroundCoverStopTheShotWithoutAReload) {
     Token& mine = unit(f, 1, kPlayer, 1000);
     Token& theirs = unit(f, 1, kComputer, c.enemyX);
     theirs.startHealth = theirs.tokenHealth = 1e6;
-    f.controller().flow.paused = 1;
+    f.battle().flow.paused = 1;
     f.step(2);
-    f.controller().flow.paused = 0;
+    f.battle().flow.paused = 0;
     mine.startSpeed = theirs.startSpeed = 0;
     f.step(12);
     EXPECT_EQ(mine.canFire == 0, c.fires) << c.extra;
@@ -329,15 +329,15 @@ TEST(BattleStart, OnlyAUnitMadeWhileTheBattleIsUndecidedStartsIt) {
   mine->countdown = 1;
   for (double x : {100.0, 140.0}) unit(f, 1, kComputer, x);  // two against the player's one
   f.step();
-  ASSERT_EQ(f.controller().flow.gameOver, 1);
+  ASSERT_EQ(f.battle().flow.gameOver, 1);
   ASSERT_EQ(f.battle().CanSpawn, 0);
-  f.battle().PGold = f.battle().EGold = 1000;
+  f.battle().player.gold = f.battle().computer.gold = 1000;
   const std::size_t computers = f.scene().count(kETokenType);
   ASSERT_TRUE(spawn_unit(f.scene(), 1));
   f.step(600);
   EXPECT_EQ(f.battle().CanSpawn, 0);
-  EXPECT_EQ(f.battle().PGold, 950) << "no income after the decision";
-  EXPECT_EQ(f.battle().EGold, 1000);
+  EXPECT_EQ(f.battle().player.gold, 950) << "no income after the decision";
+  EXPECT_EQ(f.battle().computer.gold, 1000);
   EXPECT_EQ(f.scene().count(kETokenType), computers) << "and no purchases";
 }
 

@@ -54,7 +54,7 @@ Token& vehicle(BattleFixture& f, int code, int side, double x, double speed = 1.
 // The battle started with the computer's purse emptied, so only the test's units fight.
 void quietStart(BattleFixture& f) {
   f.step();
-  f.battle().EGold = 0;
+  f.battle().computer.gold = 0;
 }
 
 // Every trench between the bunkers becomes the player's, without a flip.
@@ -215,7 +215,7 @@ TEST(Orders, AnAdvanceSendsEveryWaitingTankAndGunTankOnEachWithItsPop) {
 TEST(ComputerCommander, ThePeriodicRallyReachesTanksAndGunTanksButNotArtillery) {
   BattleFixture f(opts());
   quietStart(f);
-  f.controller().flow.paused = 1;
+  f.battle().flow.paused = 1;
   struct Case {
     int code;
     int rallied;
@@ -248,8 +248,8 @@ TEST(Barbwire, EnemyTanksCrushItOneHealthEachPerStep) {
   for (const Case& c : cases) {
     BattleFixture f(opts());
     quietStart(f);
-    f.controller().flow.paused = 1;  // the units stay on it
-    f.battle().PImmunity = f.battle().EImmunity = 1;
+    f.battle().flow.paused = 1;  // the units stay on it
+    f.battle().player.immunity = f.battle().computer.immunity = 1;
     const engine::InstanceId wire =
         f.scene().create<Barbwire>(1000, kGround, c.wireOwner, engine::InstanceId{}).id();
     for (const auto& [code, side] : c.units) vehicle(f, code, side, 1016);
@@ -333,11 +333,11 @@ TEST(Vehicles, GoAtOnceAtNoHealthInFlamesWithoutABlastTheWreckHeardOnlyForThePla
     for (int side : {kPlayer, kComputer}) {
       BattleFixture f(opts());
       quietStart(f);
-      f.controller().flow.paused = 1;
+      f.battle().flow.paused = 1;
       Token& unit = vehicle(f, code, side, 1500);
       const engine::InstanceId id = unit.id();
       f.audio().takePlayed();
-      const double gold = side == kPlayer ? f.battle().EGold : f.battle().PGold;
+      const double gold = side == kPlayer ? f.battle().computer.gold : f.battle().player.gold;
       unit.tokenHealth = -5;
       const std::size_t particles = f.parts().effects->P_System.size();
       f.step();
@@ -348,7 +348,8 @@ TEST(Vehicles, GoAtOnceAtNoHealthInFlamesWithoutABlastTheWreckHeardOnlyForThePla
       EXPECT_TRUE(f.scene().exists(VehicleExplosion::kType));
       const auto played = f.audio().takePlayed();
       EXPECT_EQ(std::count(played.begin(), played.end(), "snd_wreck"), side == kPlayer ? 1 : 0);
-      EXPECT_DOUBLE_EQ((side == kPlayer ? f.battle().EGold : f.battle().PGold) - gold, 25);
+      EXPECT_DOUBLE_EQ((side == kPlayer ? f.battle().computer.gold : f.battle().player.gold) - gold,
+                       25);
       f.step(VehicleExplosion::kLifeSteps);
       EXPECT_FALSE(f.scene().exists(VehicleExplosion::kType));
     }

@@ -77,6 +77,10 @@ class Game {
   void setUrlOpener(UrlOpener& opener) { urlOpener_ = &opener; }
   // A sprite by name; null when the manifest lacks it.
   const Sprite* sprite(std::string_view name) const;
+  // Drawn over every scene where the pointer is while the game pad moves it (the system's
+  // cursor stays where the mouse left it); null draws none.
+  const Sprite* padPointer() const { return padPointer_; }
+  void setPadPointer(const Sprite* sprite) { padPointer_ = sprite; }
   std::uint64_t totalSteps() const { return totalSteps_; }
 
  protected:
@@ -94,6 +98,7 @@ class Game {
   NoUrlOpener noUrlOpener_;
   UrlOpener* urlOpener_ = &noUrlOpener_;
   Input input_;
+  const Sprite* padPointer_ = nullptr;
   Random random_;
   std::vector<SceneDef> scenes_;
   std::unique_ptr<Scene> scene_;

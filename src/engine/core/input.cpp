@@ -1,6 +1,8 @@
 // Input state bookkeeping and key names.
 #include "engine/core/input.hpp"
 
+#include "engine/core/key_map.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -39,6 +41,18 @@ std::string_view keyName(Key key) {
   return "NONE";
 }
 
+Input::Input() : keyMap_(std::make_unique<KeyMap>()) {}
+Input::~Input() = default;
+
+void Input::keyboardDown(std::string_view name) {
+  keyboardPressed_ = name;
+  keyDown(keyMap_->find(name));
+}
+
+void Input::keyboardUp(std::string_view name) {
+  keyUp(keyMap_->find(name));
+}
+
 void Input::keyDown(Key k) {
   if (k == Key::None) return;
   if (!held_[index(k)]) pressed_[index(k)] = true;
@@ -72,7 +86,13 @@ void Input::pointerMove(double screenX, double screenY) {
   pointerX_ = screenX;
   pointerY_ = screenY;
   pointerKnown_ = true;
+  pointerFromPad_ = false;
   ++pointerSerial_;
+}
+
+void Input::padPointerMove(double screenX, double screenY) {
+  pointerMove(screenX, screenY);
+  pointerFromPad_ = true;
 }
 
 void Input::endStep() {
@@ -81,6 +101,8 @@ void Input::endStep() {
   buttonPressed_.fill(false);
   buttonReleased_.fill(false);
   wheel_ = 0;
+  padStep_ = 0;
+  keyboardPressed_.clear();
 }
 
 void Input::releaseAll() {

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <string_view>
 
 namespace engine {
@@ -45,11 +47,22 @@ std::string_view keyName(Key key);
 
 enum class MouseButton : std::uint8_t { Left, Right, Middle, Count };
 
+class KeyMap;
+
 class Input {
  public:
+  Input();
+  ~Input();
+  Input(const Input&) = delete;
+  Input& operator=(const Input&) = delete;
+
   // Backend side: events of the coming step.
   void keyDown(Key k);
   void keyUp(Key k);
+  // A keyboard key by the platform's name for it: the game key the key map gives it, if any.
+  // A press is also kept as the step's last pressed keyboard key.
+  void keyboardDown(std::string_view name);
+  void keyboardUp(std::string_view name);
   void buttonDown(MouseButton b);
   void buttonUp(MouseButton b);
   void wheel(int notches);  // positive: up (away from the player)
@@ -58,6 +71,13 @@ class Input {
   void endStep();
   // Releases everything held (the window lost focus).
   void releaseAll();
+  // The game pad moved the pointer (it is drawn as a cursor of the game's own until the mouse
+  // moves it again), or stepped through a row of controls: -1 back, +1 on.
+  void padPointerMove(double screenX, double screenY);
+  void padStep(int direction) { padStep_ += direction; }
+
+  KeyMap& keyMap() { return *keyMap_; }
+  const KeyMap& keyMap() const { return *keyMap_; }
 
   // Game side.
   bool held(Key k) const { return held_[index(k)]; }
@@ -77,6 +97,13 @@ class Input {
   bool pointerKnown() const { return pointerKnown_; }
   // Rises by one at each pointer event: a move, or a press or release reported where it was.
   std::uint32_t pointerSerial() const { return pointerSerial_; }
+  // Whether the pointer was last moved by the game pad.
+  bool pointerFromPad() const { return pointerFromPad_; }
+  // The pad's steps through a row of controls this step: negative back, positive on.
+  int padSteps() const { return padStep_; }
+  // The platform's name of the keyboard key pressed last in this step, bound or not; empty
+  // when none was. A rebinding control takes the new key from here.
+  const std::string& keyboardPressed() const { return keyboardPressed_; }
 
  private:
   static constexpr std::size_t index(Key k) { return static_cast<std::size_t>(k); }
@@ -90,7 +117,11 @@ class Input {
   int wheel_ = 0;
   double pointerX_ = -1, pointerY_ = -1;
   bool pointerKnown_ = false;
+  bool pointerFromPad_ = false;
   std::uint32_t pointerSerial_ = 0;
+  int padStep_ = 0;
+  std::string keyboardPressed_;
+  std::unique_ptr<KeyMap> keyMap_;
 };
 
 }  // namespace engine

@@ -457,6 +457,10 @@ void Scene::draw(Renderer& r) const {
   r.setBlend(BlendMode::Normal);
   for (const Item& item : items)
     if (item.inst) item.inst->onDrawOverlay(r);
+  if (const Sprite* cursor = game_.padPointer(); cursor && input_->pointerFromPad()) {
+    r.setLayer({0, 0, 1, 1});  // the pointer is in the window's own pixels
+    r.drawSprite(*cursor, input_->pointerX(), input_->pointerY(), {});  // its tip is its origin
+  }
   r.endFrame();
 }
 

@@ -2,6 +2,8 @@
 // real window; the headless backend keeps the numbers (with a display size given for tests).
 #pragma once
 
+#include <string_view>
+
 namespace engine {
 
 class Window {
@@ -21,6 +23,9 @@ class Window {
   virtual void setSurfaceSize(int width, int height) = 0;
   // Phones derive their view from the display (the phone view rule); desktops do not.
   virtual bool isPhone() const = 0;
+  // Whether the platform has a keyboard key of this name (the names input's key map holds).
+  // A window that cannot tell takes every name.
+  virtual bool knowsKeyName(std::string_view) const { return true; }
 };
 
 }  // namespace engine

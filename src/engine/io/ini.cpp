@@ -477,6 +477,18 @@ double IniFile::readReal(std::string_view section, std::string_view key, double 
   return parseFinite(value).value_or(fallback);
 }
 
+std::optional<std::string> IniFile::readText(std::string_view section, std::string_view key) const {
+  const char* value =
+      impl_->ini.GetValue(std::string(section).c_str(), std::string(key).c_str(), nullptr);
+  if (value == nullptr) return std::nullopt;
+  std::string_view text(value);
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+    text = text.substr(1, text.size() - 2);
+  return std::string(text);
+}
+
 bool IniFile::hasKey(std::string_view section, std::string_view key) const {
   return impl_->ini.KeyExists(std::string(section).c_str(), std::string(key).c_str());
 }
@@ -488,6 +500,18 @@ void IniFile::writeReal(std::string_view section, std::string_view key, double v
   if (rc < 0) return;
   impl_->dirty = true;
   impl_->closed = false;
+}
+
+bool IniFile::writeText(std::string_view section, std::string_view key, std::string_view value) {
+  // A line break would end the entry and start another: the value could write any key.
+  if (value.find_first_of("\r\n") != std::string_view::npos || value.find('\0') != value.npos)
+    return false;
+  const SI_Error rc = impl_->ini.SetValue(std::string(section).c_str(), std::string(key).c_str(),
+                                          std::string(value).c_str());
+  if (rc < 0) return false;
+  impl_->dirty = true;
+  impl_->closed = false;
+  return true;
 }
 
 std::string IniFile::text() const {

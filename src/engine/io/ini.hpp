@@ -7,13 +7,14 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace engine {
 
 // Keys and sections are matched without regard to case. Values are numbers written in the
-// C locale. Nothing here throws.
+// C locale, or short texts. Nothing here throws.
 class IniFile {
  public:
   // Larger files are not settings files; they are refused unread.
@@ -74,10 +75,15 @@ class IniFile {
   // number (surrounding spaces and one pair of double quotes are allowed).
   double readReal(std::string_view section, std::string_view key, double fallback) const;
   bool hasKey(std::string_view section, std::string_view key) const;
+  // The value as text, without surrounding spaces and one pair of double quotes; nullopt when
+  // the key is absent.
+  std::optional<std::string> readText(std::string_view section, std::string_view key) const;
 
   // Whole values are written without decimals ("1", "1366"); others with the fewest digits
   // that read back exactly. A value that is not finite is not stored.
   void writeReal(std::string_view section, std::string_view key, double value);
+  // Stores text as it is; refused (false, nothing stored) when it holds a line break or NUL.
+  bool writeText(std::string_view section, std::string_view key, std::string_view value);
 
   // The text a save writes now. Reading it back gives the same entries, and later saves add
   // nothing to it (SimpleIni's blank lines around odd comments settle within two more).

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,85 +14,32 @@
 namespace engine {
 namespace {
 
-Key keyFromSdl(SDL_Keycode k) {
-  switch (k) {
-    case SDLK_0:
-      return Key::Num0;
-    case SDLK_1:
-      return Key::Num1;
-    case SDLK_2:
-      return Key::Num2;
-    case SDLK_3:
-      return Key::Num3;
-    case SDLK_4:
-      return Key::Num4;
-    case SDLK_5:
-      return Key::Num5;
-    case SDLK_6:
-      return Key::Num6;
-    case SDLK_7:
-      return Key::Num7;
-    case SDLK_8:
-      return Key::Num8;
-    case SDLK_9:
-      return Key::Num9;
-    case SDLK_MINUS:
-    case SDLK_KP_MINUS:
-      return Key::Minus;
-    case SDLK_EQUALS:
-    case SDLK_PLUS:
-    case SDLK_KP_PLUS:
-      return Key::Equals;
-    case SDLK_KP_1:
-      return Key::Num1;
-    case SDLK_KP_2:
-      return Key::Num2;
-    case SDLK_KP_3:
-      return Key::Num3;
-    case SDLK_KP_4:
-      return Key::Num4;
-    case SDLK_KP_5:
-      return Key::Num5;
-    case SDLK_KP_6:
-      return Key::Num6;
-    case SDLK_KP_7:
-      return Key::Num7;
-    case SDLK_KP_8:
-      return Key::Num8;
-    case SDLK_KP_9:
-      return Key::Num9;
-    case SDLK_a:
-      return Key::A;
-    case SDLK_d:
-      return Key::D;
-    case SDLK_s:
-      return Key::S;
-    case SDLK_w:
-      return Key::W;
-    case SDLK_p:
-      return Key::P;
-    case SDLK_LEFT:
-      return Key::Left;
-    case SDLK_RIGHT:
-      return Key::Right;
-    case SDLK_UP:
-      return Key::Up;
-    case SDLK_DOWN:
-      return Key::Down;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT:
-      return Key::Shift;
-    case SDLK_ESCAPE:
-      return Key::Escape;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER:
-      return Key::Enter;
-    case SDLK_TAB:
-      return Key::Tab;
-    case SDLK_SPACE:
-      return Key::Space;
+PadButton padButton(Uint8 b, bool& known) {
+  known = true;
+  switch (b) {
+    case SDL_CONTROLLER_BUTTON_A:
+      return PadButton::A;
+    case SDL_CONTROLLER_BUTTON_B:
+      return PadButton::B;
+    case SDL_CONTROLLER_BUTTON_BACK:
+      return PadButton::Back;
+    case SDL_CONTROLLER_BUTTON_START:
+      return PadButton::Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+      return PadButton::LeftShoulder;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+      return PadButton::RightShoulder;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return PadButton::DpadUp;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return PadButton::DpadDown;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return PadButton::DpadLeft;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return PadButton::DpadRight;
     default:
-      return Key::None;
+      known = false;
+      return PadButton::Count;
   }
 }
 
@@ -138,6 +86,8 @@ SdlLibrary::SdlLibrary(bool video) : video_(video) {
     error_ = SDL_GetError();
     return;
   }
+  // Pads are welcome, never needed: a system without them plays on.
+  if (video) SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
   if (video) {
     // With no display at all SDL falls back to its offscreen driver, which opens "windows"
     // nobody can see. Only a driver asked for by name (tests set it) is taken as a display.
@@ -237,6 +187,7 @@ std::unique_ptr<SdlWindow> SdlWindow::create(const std::string& title, std::stri
 }
 
 SdlWindow::~SdlWindow() {
+  for (auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
 }
@@ -283,6 +234,10 @@ void SdlWindow::setSurfaceSize(int width, int height) {
   SDL_RenderSetLogicalSize(renderer_, width, height);
 }
 
+bool SdlWindow::knowsKeyName(std::string_view name) const {
+  return SDL_GetKeyFromName(std::string(name).c_str()) != SDLK_UNKNOWN;
+}
+
 void SdlWindow::setIcon(const Image& icon) {
   if (icon.empty()) return;
   SDL_Surface* s =
@@ -314,14 +269,49 @@ bool SdlWindow::pumpEvents(Input& input, bool& targetsReset) {
           fullscreenRequested_ = true;
           break;
         }
-        input.keyDown(keyFromSdl(e.key.keysym.sym));
+        input.keyboardDown(SDL_GetKeyName(e.key.keysym.sym));
         break;
       case SDL_KEYUP:
-        input.keyUp(keyFromSdl(e.key.keysym.sym));
+        input.keyboardUp(SDL_GetKeyName(e.key.keysym.sym));
         break;
       case SDL_MOUSEMOTION:
+        // Touch also arrives as the mouse; only a real mouse brings the system's cursor back.
+        if (e.motion.which != SDL_TOUCH_MOUSEID) SDL_ShowCursor(SDL_ENABLE);
         input.pointerMove(e.motion.x, e.motion.y);
         break;
+      case SDL_CONTROLLERDEVICEADDED:
+        openPad(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        closePad(e.cdevice.which, input);
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP: {
+        bool known = false;
+        const PadButton b = padButton(e.cbutton.button, known);
+        if (known) pad_.button(b, e.type == SDL_CONTROLLERBUTTONDOWN, input);
+        break;
+      }
+      case SDL_CONTROLLERAXISMOTION: {
+        const double v = e.caxis.value / 32767.0;
+        switch (e.caxis.axis) {
+          case SDL_CONTROLLER_AXIS_LEFTX:
+            pad_.axis(PadAxis::LeftX, v);
+            break;
+          case SDL_CONTROLLER_AXIS_LEFTY:
+            pad_.axis(PadAxis::LeftY, v);
+            break;
+          case SDL_CONTROLLER_AXIS_RIGHTX:
+            pad_.axis(PadAxis::RightX, v);
+            break;
+          case SDL_CONTROLLER_AXIS_RIGHTY:
+            pad_.axis(PadAxis::RightY, v);
+            break;
+          default:
+            break;
+        }
+        break;
+      }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         input.pointerMove(e.button.x, e.button.y);
@@ -350,7 +340,33 @@ bool SdlWindow::pumpEvents(Input& input, bool& targetsReset) {
         break;
     }
   }
+  const Uint64 now = SDL_GetTicks64();
+  const double ms = padTicks_ ? static_cast<double>(now - padTicks_) : 0;
+  padTicks_ = now;
+  const bool wasPad = input.pointerFromPad();
+  pad_.tick(std::min(ms, 100.0), input, surfaceW_, surfaceH_);
+  if (input.pointerFromPad() && !wasPad) SDL_ShowCursor(SDL_DISABLE);
   return open;
+}
+
+void SdlWindow::openPad(int deviceIndex) {
+  if (!SDL_IsGameController(deviceIndex)) return;
+  SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+  if (!pad) return;
+  const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+  if (pads_.count(id)) {
+    SDL_GameControllerClose(pad);  // opened twice (added at start and reported again)
+    return;
+  }
+  pads_[id] = pad;
+}
+
+void SdlWindow::closePad(int instanceId, Input& input) {
+  auto it = pads_.find(instanceId);
+  if (it == pads_.end()) return;
+  SDL_GameControllerClose(it->second);
+  pads_.erase(it);
+  if (pads_.empty()) pad_.release(input);
 }
 
 }  // namespace engine

@@ -2,17 +2,21 @@
 // Input, and SVG/PNG decoding. The only place besides the SDL renderer and mixer that sees SDL.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "engine/core/gamepad.hpp"
 #include "engine/core/input.hpp"
 #include "engine/core/window.hpp"
 #include "engine/gfx/image_decoder.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;
+struct _SDL_GameController;
 
 namespace engine {
 
@@ -64,19 +68,24 @@ class SdlWindow final : public Window {
   int surfaceHeight() const override { return surfaceH_; }
   void setSurfaceSize(int width, int height) override;
   bool isPhone() const override { return phone_; }
+  bool knowsKeyName(std::string_view name) const override;
 
   void setIcon(const Image& icon);
   SDL_Renderer* renderer() const { return renderer_; }
   void show();
 
-  // Pumps pending events into `input`. Returns false when the player closed the window.
-  // `targetsReset` is set when the renderer lost its textures.
+  // Pumps pending events into `input`: keys through its key map, the mouse, and every game
+  // pad connected (pads come and go at any time; all of them drive one pointer). Returns false
+  // when the player closed the window. `targetsReset` is set when the renderer lost its
+  // textures.
   bool pumpEvents(Input& input, bool& targetsReset);
   // Whether F11 or Alt+Enter was pressed since the last call (those presses reach no scene).
   bool takeFullscreenRequest() { return std::exchange(fullscreenRequested_, false); }
 
  private:
   SdlWindow() = default;
+  void openPad(int deviceIndex);
+  void closePad(int instanceId, Input& input);
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   int surfaceW_ = 1280, surfaceH_ = 720;
@@ -84,6 +93,9 @@ class SdlWindow final : public Window {
   bool phone_ = false;
   bool shown_ = false;
   bool fullscreenRequested_ = false;
+  std::map<std::int32_t, _SDL_GameController*> pads_;  // by joystick instance id
+  PadCursor pad_;
+  std::uint64_t padTicks_ = 0;  // SDL's clock at the last pump; 0 before the first
 };
 
 }  // namespace engine

@@ -1,0 +1,59 @@
+// The sprite bank's atlas pages as textures of one SDL renderer: each sprite's frames are
+// uploaded to their page when first drawn, and sprites met without pixels in the first pass
+// of a frame are put off, to be made together before the second.
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace engine {
+
+class Sprite;
+class SpriteBank;
+
+class SpritePages {
+ public:
+  SpritePages(SDL_Renderer* renderer, const SpriteBank& sprites)
+      : renderer_(renderer), sprites_(sprites) {}
+  SpritePages(const SpritePages&) = delete;
+  SpritePages& operator=(const SpritePages&) = delete;
+  ~SpritePages() { release(); }
+
+  // The texture of atlas page `page`, made on first use; null when there is no such page.
+  SDL_Texture* page(int page);
+  // The texture holding the sprite's frames, uploading them first if need be; null when the
+  // sprite is not the bank's, or is put off to the second pass.
+  SDL_Texture* texture(const Sprite& sprite, int frame);
+  // Whether the sprite can be drawn now from pixels in memory; false puts it off.
+  bool ready(const Sprite& sprite);
+  // Destroys every page texture: the sprites are uploaded again when next drawn.
+  void release();
+
+  // The first pass of a frame: sprites without pixels are put off rather than made one by one.
+  void beginPuttingOff() { puttingOff_ = true; }
+  // Ends the first pass; makes the sprites it put off, all at once, and says whether there were
+  // any (the frame must then be drawn again).
+  bool endPuttingOff();
+  // Draws left out so far for want of pixels.
+  int putOffDraws() const { return putOffDraws_; }
+  // Whether a sprite's pixels are handed back to the bank once uploaded (a renderer that reads
+  // them to draw triangles keeps them).
+  void setReleaseUploaded(bool release) { releaseUploaded_ = release; }
+
+ private:
+  void putOff(const Sprite& sprite);
+
+  SDL_Renderer* renderer_;
+  const SpriteBank& sprites_;
+  std::vector<SDL_Texture*> pages_;
+  std::vector<char> uploaded_;  // by the bank's sprite index: its frames are on their page
+  bool releaseUploaded_ = true;
+  bool puttingOff_ = false;  // in the first pass of drawFrame
+  std::vector<const Sprite*> putOff_;
+  int putOffDraws_ = 0;  // draws left out this pass for want of pixels
+};
+
+}  // namespace engine

@@ -1,0 +1,149 @@
+// Text on SDL: fonts, lines rendered once and kept, and the renderer's drawing of text.
+#include "engine/backend/sdl/sdl_text.hpp"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/backend/sdl/sdl_pixels.hpp"
+#include "engine/backend/sdl/sdl_renderer.hpp"
+#include "engine/gfx/text_layout.hpp"
+
+namespace engine {
+namespace {
+
+constexpr std::size_t kTextCacheSize = 768;
+
+}  // namespace
+
+TextCache::TextCache(SDL_Renderer* renderer, const FontFiles* fonts) : renderer_(renderer) {
+  if (fonts) fonts_ = *fonts;
+  if (!TTF_WasInit()) TTF_Init();
+}
+
+TextCache::~TextCache() {
+  release();
+  for (auto& [key, f] : fontCache_) TTF_CloseFont(f);
+}
+
+void TextCache::release() {
+  for (auto& [k, c] : lines_) SDL_DestroyTexture(c.texture);
+  lines_.clear();
+  age_.clear();
+}
+
+TTF_Font* TextCache::font(FontFace face, int sizePx) {
+  if (!fonts_) return nullptr;
+  sizePx = std::clamp(sizePx, 4, 400);
+  const std::uint64_t key =
+      (static_cast<std::uint64_t>(face) << 32) | static_cast<std::uint32_t>(sizePx);
+  auto it = fontCache_.find(key);
+  if (it != fontCache_.end()) return it->second;
+  TTF_Font* f = TTF_OpenFont(fonts_->of(face).string().c_str(), sizePx);
+  if (f && face == FontFace::InterfaceBold && fonts_->interfaceBold == fonts_->interface)
+    TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+  fontCache_[key] = f;
+  return f;
+}
+
+const TextCache::Line* TextCache::line(FontFace face, int sizePx, const std::string& text) {
+  std::string key =
+      std::to_string(static_cast<int>(face)) + ":" + std::to_string(sizePx) + ":" + text;
+  auto it = lines_.find(key);
+  if (it != lines_.end()) {
+    age_.splice(age_.begin(), age_, it->second.age);
+    return &it->second;
+  }
+  TTF_Font* f = font(face, sizePx);
+  if (!f || text.empty()) return nullptr;
+  SDL_Surface* s = TTF_RenderUTF8_Blended(f, text.c_str(), SDL_Color{255, 255, 255, 255});
+  if (!s) return nullptr;
+  SDL_Texture* tex = SDL_CreateTextureFromSurface(renderer_, s);
+  Line c{tex, s->w, s->h, {}};
+  SDL_FreeSurface(s);
+  if (!tex) return nullptr;
+  while (lines_.size() >= kTextCacheSize) {
+    auto old = lines_.find(age_.back());
+    if (old != lines_.end()) {
+      SDL_DestroyTexture(old->second.texture);
+      lines_.erase(old);
+    }
+    age_.pop_back();
+  }
+  age_.push_front(key);
+  c.age = age_.begin();
+  return &lines_.emplace(std::move(key), c).first->second;
+}
+
+TextCache::Laid TextCache::layOut(TTF_Font* f, std::string_view text, const TextStyle& style) {
+  auto widthOf = [f](std::string_view s) {
+    int w = 0, h = 0;
+    TTF_SizeUTF8(f, std::string(s).c_str(), &w, &h);
+    return static_cast<double>(w);
+  };
+  Laid out;
+  out.lines = layoutLines(text, style.wrapWidthPx, widthOf);
+  out.lineH = style.lineSepPx >= 0 ? style.lineSepPx : TTF_FontLineSkip(f);
+  for (const auto& l : out.lines) out.width = std::max(out.width, widthOf(l));
+  return out;
+}
+
+Vec2 SdlRenderer::measureText(std::string_view text, const TextStyle& style) {
+  TTF_Font* f = text_.font(style.face, style.sizePx);
+  if (!f) return {0, 0};
+  const TextCache::Laid laid = TextCache::layOut(f, text, style);
+  return {laid.width, laid.lineH * static_cast<double>(laid.lines.size())};
+}
+
+void SdlRenderer::drawText(double x, double y, std::string_view text, const TextStyle& style) {
+  TTF_Font* f = text_.font(style.face, style.sizePx);
+  if (!f || style.alpha <= 0 || inLightMap_) return;
+  if (backdrop_.recording) stopKeepingBackdrop();
+  const TextCache::Laid laid = TextCache::layOut(f, text, style);
+  const auto& lines = laid.lines;
+  const double lineH = laid.lineH;
+  const double blockH = lineH * static_cast<double>(lines.size());
+  double top = 0;
+  if (style.valign == VAlign::Middle)
+    top = -blockH / 2;
+  else if (style.valign == VAlign::Bottom)
+    top = -blockH;
+  const double rad = style.angleDeg * M_PI / 180.0;
+  const double c = std::cos(rad), s = std::sin(rad);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TextCache::Line* t = text_.line(style.face, style.sizePx, lines[i]);
+    if (!t) continue;
+    double left = 0;
+    if (style.halign == HAlign::Center)
+      left = -t->w / 2.0;
+    else if (style.halign == HAlign::Right)
+      left = -t->w;
+    // The line's top-left, relative to the anchor, scaled and then rotated about the anchor.
+    const double lx = left * style.xscale;
+    const double ly = (top + lineH * static_cast<double>(i)) * style.yscale;
+    const double rx = lx * c + ly * s;
+    const double ry = -lx * s + ly * c;
+    SDL_FRect dst{static_cast<float>(sx(x + rx)), static_cast<float>(sy(y + ry)),
+                  static_cast<float>(t->w * std::abs(style.xscale) * layer_.scaleX),
+                  static_cast<float>(t->h * std::abs(style.yscale) * layer_.scaleY)};
+    SDL_FPoint pivot{0, 0};
+    if (style.angleDeg == 0) {
+      if (cull(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h)) continue;
+    } else {
+      const float reach = std::sqrt(dst.w * dst.w + dst.h * dst.h);  // turned about its corner
+      if (cull(dst.x - reach, dst.y - reach, dst.x + reach, dst.y + reach, double(dst.w) * dst.h))
+        continue;
+    }
+    filterFor(t->texture, dst.x, dst.y, style.xscale * layer_.scaleX, style.yscale * layer_.scaleY,
+              style.angleDeg);
+    const Color colour = lit(style.color);
+    SDL_SetTextureColorMod(t->texture, colour.r, colour.g, colour.b);
+    SDL_SetTextureAlphaMod(t->texture, sdl_pixels::toByte(style.alpha * style.color.a / 255.0));
+    applyBlend(t->texture);
+    SDL_RenderCopyExF(renderer_, t->texture, nullptr, &dst, -style.angleDeg, &pivot, SDL_FLIP_NONE);
+  }
+}
+
+}  // namespace engine
