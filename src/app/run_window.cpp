@@ -220,7 +220,10 @@ void WindowLoop::openReplay(const std::string& file) {
   stop_music(game_, kMenuTheme);  // the battle's own music plays
   viewer_->setSpeed(options_.replaySpeed);
   viewerInput_ = std::make_unique<engine::Input>();
-  viewerInput_->keyMap() = game_.input().keyMap();  // the player's own keys
+  // The player's own keys, and Space for the viewer's pause unless the player gave it to
+  // another key (the battle itself has no use for it).
+  viewerInput_->keyMap() = game_.input().keyMap();
+  viewerInput_->keyMap().bind(engine::Key::Space, {"Space"});
 }
 
 void WindowLoop::viewerFrame(double elapsedMs) {

@@ -17,6 +17,7 @@
 #include "presentation/messages.hpp"
 #include "presentation/text_draw.hpp"
 #include "shell/display.hpp"
+#include "shell/replays.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
 #include "ui/battle_controls.hpp"
@@ -181,6 +182,31 @@ void MainMenuController::onSceneStart() {
   progressList = load_progress(game.folders().save);
   refresh_locks();
   scoreBlocks_ = score_blocks(load_score(game.folders().save, levelCounts_));
+  // Under the records, the kept replays; "Watch replay" plays the newest that can be played.
+  const std::vector<KeptReplay> kept = list_replays(game.folders().save);
+  if (!kept.empty()) scoreBlocks_.push_back(replay_lines(kept, game.folders(), newestReplay_));
+  if (newestReplay_.empty())
+    if (engine::Instance* watch = scene().find(watchReplayButton_)) scene().deactivate(*watch);
+}
+
+std::vector<std::string> replay_lines(const std::vector<KeptReplay>& kept, const Folders& folders,
+                                      std::filesystem::path& newestPlayable) {
+  std::vector<std::string> lines{"Replays: " + std::to_string(kept.size()) + " kept"};
+  newestPlayable.clear();
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const ReplayHead& h = kept[i].head;
+    const bool playable = replay_refusal(h, folders).empty();
+    if (playable && newestPlayable.empty()) newestPlayable = kept[i].file;
+    if (i >= kReplayLinesShown) continue;
+    const std::string outcome = h.winner == kPlayer     ? "won"
+                                : h.winner == kComputer ? "lost"
+                                                        : "left";
+    const std::string name =
+        h.levelName.empty() ? "Level " + std::to_string(h.level + 1) : h.levelName;
+    lines.push_back(h.recorded.substr(0, 16) + " " + name + ", " + outcome +
+                    (h.clock.empty() ? "" : " " + h.clock) + (playable ? "" : " (cannot be played)"));
+  }
+  return lines;
 }
 
 std::vector<std::vector<std::string>> score_blocks(const std::vector<CampaignScore>& score) {
@@ -280,6 +306,7 @@ void MainMenuController::add_menu_buttons() {
   if (!linkShown("openWebsite")) s.deactivate(web);
 
   addWidget<MenuButtonLarge>(rightCorner(w / 2), bottomRow(h), "backToNewgame");
+  watchReplayButton_ = addWidget<MenuButtonLarge>(leftCorner(w / 2), bottomRow(h), "watchReplay").id();
 
   // The Options pane, desktop systems only.
   if (phone) return;
@@ -424,6 +451,8 @@ void MainMenuController::press(const std::string& purpose) {
   } else if (purpose == "back") {
     destX = s.width / 2 - w / 2;
     destY = 0;
+  } else if (purpose == "watchReplay") {
+    if (!newestReplay_.empty()) ironmire(*this).state().replayRequest = newestReplay_.string();
   } else if (purpose == "quitGame") {
     game().endGame();
   } else if (purpose == "startGame") {

@@ -44,7 +44,8 @@ std::string menu_button_label(const std::string& purpose) {
                                                                 {"back", "Back"},
                                                                 {"backToNewgame", "Back"},
                                                                 {"confirmSettings", "Back"},
-                                                                {"openWebsite", "Our Website"}};
+                                                                {"openWebsite", "Our Website"},
+                                                                {"watchReplay", "Watch replay"}};
   for (const auto& [key, label] : kLabels)
     if (purpose == key) return label;
   return purpose;
