@@ -17,7 +17,7 @@ bool sameEvents(const ironmire::Replay& a, const ironmire::Replay& b) {
   for (std::size_t i = 0; i < a.events.size(); ++i) {
     const auto &x = a.events[i], &y = b.events[i];
     if (x.step != y.step || x.kind != y.kind || x.key != y.key || x.holdSteps != y.holdSteps ||
-        x.x != y.x || x.y != y.y || x.trench != y.trench)
+        x.x != y.x || x.y != y.y || x.placed != y.placed || x.trench != y.trench)
       return false;
   }
   return true;

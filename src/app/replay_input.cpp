@@ -76,16 +76,17 @@ void BattleRecorder::pointerEvents(const engine::Input& input) {
   buttonHeld_ = now;
   presses_ = input.pressSerial(kLeft);
   pointerSerial_ = input.pointerSerial();
-  bool placed = false;
-  if (was && input.released(kLeft)) {
-    add(K::Release, engine::Key::None, x, y);
-    placed = true;
-  }
-  for (std::uint32_t i = 0; i < presses; ++i) {
-    add(i + 1 == presses && now ? K::Press : K::Click, engine::Key::None, x, y);
-    placed = true;
-  }
-  if (moved && !placed && input.pointerKnown()) add(K::Move, engine::Key::None, x, y);
+  // A button's events are placed where the pointer ended when it moved in the step, and left
+  // where it is when it did not (a release as the window lost its focus).
+  bool buttons = false;
+  auto button = [&](ScriptEvent::Kind kind) {
+    add(kind, engine::Key::None, x, y);
+    replay_.events.back().placed = moved;
+    buttons = true;
+  };
+  if (was && input.released(kLeft)) button(K::Release);
+  for (std::uint32_t i = 0; i < presses; ++i) button(i + 1 == presses && now ? K::Press : K::Click);
+  if (moved && !buttons && input.pointerKnown()) add(K::Move, engine::Key::None, x, y);
   if (input.wheelUp()) add(K::WheelUp);
   if (input.wheelDown()) add(K::WheelDown);
   if (input.padSteps() != 0) {

@@ -8,7 +8,10 @@
 namespace ironmire {
 
 void ScriptPlayer::apply(long step, Ironmire& game) {
-  engine::Input& in = game.input();
+  applyTo(step, game.input(), &game);
+}
+
+void ScriptPlayer::applyTo(long step, engine::Input& in, Ironmire* game) {
   for (auto it = releases_.begin(); it != releases_.end();) {
     if (it->first <= step) {
       in.keyUp(it->second);
@@ -37,16 +40,16 @@ void ScriptPlayer::apply(long step, Ironmire& game) {
         in.keyUp(e.key);
         break;
       case K::Click:
-        in.pointerMove(e.x, e.y);
+        if (e.placed) in.pointerMove(e.x, e.y);
         in.buttonDown(engine::MouseButton::Left);
         in.buttonUp(engine::MouseButton::Left);
         break;
       case K::Press:
-        in.pointerMove(e.x, e.y);
+        if (e.placed) in.pointerMove(e.x, e.y);
         in.buttonDown(engine::MouseButton::Left);
         break;
       case K::Release:
-        in.pointerMove(e.x, e.y);
+        if (e.placed) in.pointerMove(e.x, e.y);
         in.buttonUp(engine::MouseButton::Left);
         break;
       case K::Move:
@@ -59,7 +62,7 @@ void ScriptPlayer::apply(long step, Ironmire& game) {
         in.wheel(-1);
         break;
       case K::Trench:
-        clickTrench(e.trench, game);
+        if (game) clickTrench(e.trench, *game);
         break;
       case K::PadStep:
         in.padStep(static_cast<int>(e.holdSteps));

@@ -17,8 +17,11 @@ class ScriptPlayer {
   explicit ScriptPlayer(std::vector<ScriptEvent> events) : events_(std::move(events)) {}
   // The events of `step`: the ends of holds first, then the step's events in their order.
   void apply(long step, Ironmire& game);
+  // The same on an input alone; "trench" events, which need the battle, do nothing.
+  void apply(long step, engine::Input& in) { applyTo(step, in, nullptr); }
 
  private:
+  void applyTo(long step, engine::Input& in, Ironmire* game);
   // A click in the middle of the trench's pit, in screen coordinates.
   static void clickTrench(int index, Ironmire& game);
 

@@ -89,6 +89,11 @@ std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::strin
     } else if (event == "click" || event == "press" || event == "release" || event == "move") {
       for (double* coord : {&e.x, &e.y}) {
         const Number n = readReal(line, *coord);
+        // A button's part alone acts where the pointer is; a move needs its place.
+        if (n == Number::kMissing && coord == &e.x && event != "move") {
+          e.placed = false;
+          break;
+        }
         if (n == Number::kMissing) return fail(event + " needs X Y");
         if (n == Number::kBad || std::fabs(*coord) > kScriptMaxCoordPx)
           return fail(event + ": X and Y must be numbers from -100000 to 100000");
@@ -153,10 +158,12 @@ std::string formatScript(const std::vector<ScriptEvent>& events) {
       case K::Press:
       case K::Release:
       case K::Move:
-        out += e.kind == K::Click     ? " click "
-               : e.kind == K::Press   ? " press "
-               : e.kind == K::Release ? " release "
-                                      : " move ";
+        out += e.kind == K::Click     ? " click"
+               : e.kind == K::Press   ? " press"
+               : e.kind == K::Release ? " release"
+                                      : " move";
+        if (!e.placed && e.kind != K::Move) break;
+        out += " ";
         real(e.x);
         out += " ";
         real(e.y);

@@ -40,6 +40,7 @@ struct ScriptEvent {
   engine::Key key = engine::Key::None;
   long holdSteps = 0;
   double x = 0, y = 0;
+  bool placed = true;  // a click, press or release at X Y; without them, where the pointer is
   int trench = 0;
   int line = 0;  // in the script, for stable ordering
 };
