@@ -75,9 +75,9 @@ int main(int argc, char** argv) {
       "Play the battle a replay file recorded (its settings and input; --steps, --dump and "
       "screenshots as for any battle); refused when the level or profile file or the version "
       "differs");
-  for (const char* other : {"--input", "--menu", "--record", "--campaign", "--level",
-                            "--difficulty", "--seed", "--view", "--phone", "--lighting",
-                            "--autoplay", "--no-maps"})
+  for (const char* other :
+       {"--input", "--menu", "--record", "--campaign", "--level", "--difficulty", "--seed",
+        "--view", "--phone", "--lighting", "--autoplay", "--no-maps"})
     replayOpt->excludes(other);
   addFolders(*simCmd);
 

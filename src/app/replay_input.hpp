@@ -32,8 +32,7 @@ class BattleRecorder {
   static constexpr std::size_t kKeys = static_cast<std::size_t>(engine::Key::Count);
   void keyEvents(const engine::Input& input);
   void pointerEvents(const engine::Input& input);
-  void add(ScriptEvent::Kind kind, engine::Key key = engine::Key::None, double x = 0,
-           double y = 0);
+  void add(ScriptEvent::Kind kind, engine::Key key = engine::Key::None, double x = 0, double y = 0);
 
   bool on_ = false;
   Replay replay_;

@@ -71,8 +71,8 @@ struct ReplayViewer::Bar {
 };
 
 std::unique_ptr<ReplayViewer> ReplayViewer::open(const std::filesystem::path& file,
-                                                 engine::Services services,
-                                                 const Folders& folders, std::string& error) {
+                                                 engine::Services services, const Folders& folders,
+                                                 std::string& error) {
   auto replay = readReplayFile(file, error);
   if (!replay) return nullptr;
   if (const std::string refusal = replay_refusal(replay->head, folders); !refusal.empty()) {
@@ -223,9 +223,8 @@ void ReplayViewer::draw(engine::Renderer& r) {
   button(b.play);
   const double cx = (b.play.left + b.play.right) / 2, cy = (b.play.top + b.play.bottom) / 2;
   if (paused_ || atEnd()) {  // the play mark: press to go on
-    const engine::Vertex tri[] = {{cx - 7, cy - 9, 0, 0, kBrass},
-                                  {cx + 9, cy, 0, 0, kBrass},
-                                  {cx - 7, cy + 9, 0, 0, kBrass}};
+    const engine::Vertex tri[] = {
+        {cx - 7, cy - 9, 0, 0, kBrass}, {cx + 9, cy, 0, 0, kBrass}, {cx - 7, cy + 9, 0, 0, kBrass}};
     r.drawTriangles(nullptr, 0, tri);
   } else {  // the pause mark
     r.drawRect({cx - 8, cy - 9, cx - 3, cy + 9}, kBrass, 1, false);

@@ -195,7 +195,8 @@ class WindowLoop {
 int WindowLoop::stepGame(double elapsedMs) {
   owedMs_ += elapsedMs;
   const bool battle = game_.scene().name() == kSceneBattle;
-  const double stepMs = 1000.0 / (game_.scene().stepsPerSecond() * (battle ? game_.state().speed : 1));
+  const double stepMs =
+      1000.0 / (game_.scene().stepsPerSecond() * (battle ? game_.state().speed : 1));
   // After a stall, drop the backlog rather than race through it.
   if (owedMs_ > std::max(stepMs * 5, 150.0)) owedMs_ = stepMs;
   int steps = 0;
@@ -238,8 +239,9 @@ void WindowLoop::viewerFrame(double elapsedMs) {
 bool WindowLoop::writeReplayDump() {
   std::ofstream out(*options_.replayDump);
   out << dumpState(viewer_->game(), viewer_->step(), {}).dump() << "\n";
-  if (!out) std::fprintf(stderr, "ironmire: %s: cannot be written\n",
-                         engine::shownFileName(*options_.replayDump).c_str());
+  if (!out)
+    std::fprintf(stderr, "ironmire: %s: cannot be written\n",
+                 engine::shownFileName(*options_.replayDump).c_str());
   return static_cast<bool>(out);
 }
 

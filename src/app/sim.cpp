@@ -170,7 +170,8 @@ class SimRun {
     choose_level(game_.state(), sim.campaign, sim.level, sim.difficulty);
     game_.forceLighting(sim.lighting);  // over ironmire.ini, which the boot and the menu read
     game_.stepParticles(sim.screenshotEvery > 0);  // only pictures show them
-    if (sim.record || sim.replay) game_.onBattleStarting([this](IronmireGame& g) { seedBattle(g); });
+    if (sim.record || sim.replay)
+      game_.onBattleStarting([this](IronmireGame& g) { seedBattle(g); });
   }
 
   // Starts the game; the fault when the battle asked for did not start.
@@ -178,8 +179,7 @@ class SimRun {
     if (replay) prepareReplayInput(game_.input(), *replay);
     game_.start();
     if (!sim_.menu && game_.scene().name() != kSceneBattle)
-      return game_.state().lastError.empty() ? "the battle did not start"
-                                             : game_.state().lastError;
+      return game_.state().lastError.empty() ? "the battle did not start" : game_.state().lastError;
     if (sim_.autoplay && !sim_.menu) game_.scene().create<AutoPlayer>(0, 0);
     messages_.observe(game_.scene());
     return std::nullopt;
@@ -269,7 +269,8 @@ void SimRun::afterStep(long step) {
   if (!recorder_.recording()) return;
   // The recording ends at the decision, or before the step that left the battle.
   const BattleParts* parts = battle_parts(game_.scene());
-  if (game_.scene().name() != kSceneBattle || game_.scene().stepCount() < static_cast<std::uint64_t>(recorder_.steps()))
+  if (game_.scene().name() != kSceneBattle ||
+      game_.scene().stepCount() < static_cast<std::uint64_t>(recorder_.steps()))
     recorded_ = recorder_.finish(recorder_.steps() - 1, kNobody, game_.battle().Time);
   else if (parts && parts->flow->gameOver)
     recorded_ = recorder_.finish(step, parts->flow->winner, parts->flow->clockText());
@@ -311,8 +312,8 @@ std::optional<std::string> SimRun::saveRecord() {
   const std::filesystem::path file(*sim_.record);
   const std::string shown = engine::shownFileName(*sim_.record);
   if (!recorded_ || recorded_->head.steps < 1) return shown + ": no battle step to record";
-  const std::string fault = engine::replaceFileAtomically(
-      file, formatReplay(*recorded_), "." + file.filename().string() + ".tmp-");
+  const std::string fault = engine::replaceFileAtomically(file, formatReplay(*recorded_),
+                                                          "." + file.filename().string() + ".tmp-");
   if (!fault.empty()) return shown + ": " + fault;
   return std::nullopt;
 }

@@ -150,7 +150,10 @@ std::string formatScript(const std::vector<ScriptEvent>& events) {
       case K::Hold:
       case K::Down:
       case K::Up:
-        out += e.kind == K::Key ? " key " : e.kind == K::Hold ? " hold " : e.kind == K::Down ? " down " : " up ";
+        out += e.kind == K::Key    ? " key "
+               : e.kind == K::Hold ? " hold "
+               : e.kind == K::Down ? " down "
+                                   : " up ";
         out += engine::keyName(e.key);
         if (e.kind == K::Hold) out += " " + std::to_string(e.holdSteps);
         break;

@@ -269,11 +269,12 @@ void dumpBattleControls(const ControlIds& ids, const engine::Scene& s, nlohmann:
   using nlohmann::json;
   json buttons = json::array();
   for (const engine::InstanceId& id :
-       {ids.holdButton, ids.soldSpawn, ids.snipSpawn, ids.tankSpawn, ids.artillarySpawn,
-        ids.guntankSpawn, ids.biplaneSpawn, ids.bomberplaneSpawn, ids.flamethrowerSpawn,
-        ids.flameSpawn, ids.engSpawn, ids.advanceButton, ids.menuButton, ids.resumeButton,
-        ids.quitButton, ids.sfxButton, ids.musicButton, ids.finishBtn, ids.nextLvlBtn,
-        ids.watchReplayBtn, ids.speedButton}) {
+       {ids.holdButton,        ids.soldSpawn,    ids.snipSpawn,    ids.tankSpawn,
+        ids.artillarySpawn,    ids.guntankSpawn, ids.biplaneSpawn, ids.bomberplaneSpawn,
+        ids.flamethrowerSpawn, ids.flameSpawn,   ids.engSpawn,     ids.advanceButton,
+        ids.menuButton,        ids.resumeButton, ids.quitButton,   ids.sfxButton,
+        ids.musicButton,       ids.finishBtn,    ids.nextLvlBtn,   ids.watchReplayBtn,
+        ids.speedButton}) {
     const engine::Instance* inst = s.findEvenInactive(id);
     if (!inst) continue;
     const engine::Rect box = inst->bounds();

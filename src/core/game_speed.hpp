@@ -29,13 +29,8 @@ inline double step_speed(std::span<const double> speeds, double speed, int steps
 
 // "0.5×", "1×", "3×": how a speed is shown.
 inline const char* speed_label(double speed) {
-  static constexpr std::array<std::pair<double, const char*>, 7> kLabels = {{{0.5, "0.5×"},
-                                                                            {1, "1×"},
-                                                                            {2, "2×"},
-                                                                            {3, "3×"},
-                                                                            {4, "4×"},
-                                                                            {6, "6×"},
-                                                                            {8, "8×"}}};
+  static constexpr std::array<std::pair<double, const char*>, 7> kLabels = {
+      {{0.5, "0.5×"}, {1, "1×"}, {2, "2×"}, {3, "3×"}, {4, "4×"}, {6, "6×"}, {8, "8×"}}};
   for (const auto& [value, label] : kLabels)
     if (value == speed) return label;
   return "1×";

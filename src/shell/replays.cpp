@@ -61,8 +61,7 @@ bool hex64(std::string_view text, std::uint64_t& out) {
 
 // Printable text without control characters (UTF-8 bytes above 0x7F pass).
 bool plain(std::string_view text) {
-  return text.size() <= kMaxTextBytes &&
-         std::none_of(text.begin(), text.end(), [](char c) {
+  return text.size() <= kMaxTextBytes && std::none_of(text.begin(), text.end(), [](char c) {
            const auto u = static_cast<unsigned char>(c);
            return u < 0x20 || u == 0x7F;
          });
@@ -222,7 +221,8 @@ std::string format_replay_head(const ReplayHead& h) {
   out << "phone " << (h.phone ? 1 : 0) << "\n";
   out << "lighting " << h.lighting << "\n";
   out << "autoplay " << (h.autoplay ? 1 : 0) << "\n";
-  if (h.pointer) out << "pointer " << realText(h.pointer->first) << " " << realText(h.pointer->second) << "\n";
+  if (h.pointer)
+    out << "pointer " << realText(h.pointer->first) << " " << realText(h.pointer->second) << "\n";
   if (!h.held.empty()) {
     out << "held";
     for (const std::string& key : h.held) out << " " << key;
@@ -274,8 +274,8 @@ void stamp_game_files(ReplayHead& head, const Folders& folders) {
 
 std::string replay_refusal(const ReplayHead& head, const Folders& folders) {
   if (head.version != IRONMIRE_VERSION)
-    return "recorded by Ironmire " + engine::shownFileName(head.version, 32) +
-           "; this version (" + IRONMIRE_VERSION + ") cannot play it";
+    return "recorded by Ironmire " + engine::shownFileName(head.version, 32) + "; this version (" +
+           IRONMIRE_VERSION + ") cannot play it";
   ReplayHead now;
   stamp_game_files(now, folders);
   auto name = [](const fs::path& p) { return engine::shownFileName(p.filename().string()); };
@@ -346,7 +346,8 @@ std::optional<fs::path> save_replay(const fs::path& saveDir, const ReplayHead& h
       stamp + "-c" + std::to_string(head.campaign) + "-l" + std::to_string(head.level);
   fs::path target;
   for (int n = 1; n <= 1000 && target.empty(); ++n) {
-    const fs::path candidate = dir / (base + (n > 1 ? "-" + std::to_string(n) : "") + kReplaySuffix);
+    const fs::path candidate =
+        dir / (base + (n > 1 ? "-" + std::to_string(n) : "") + kReplaySuffix);
     if (!fs::exists(fs::symlink_status(candidate, ec))) target = candidate;
   }
   if (target.empty()) {

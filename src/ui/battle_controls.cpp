@@ -285,7 +285,7 @@ bool BtnSpeed::isEnabled() const {
 void BtnSpeed::act() {
   GameState& st = ironmire(*this).state();
   st.speed = st.speed >= kBattleSpeeds.back() ? kBattleSpeeds.front()
-                                               : step_speed(kBattleSpeeds, st.speed, 1);
+                                              : step_speed(kBattleSpeeds, st.speed, 1);
 }
 
 void BtnSpeed::onDrawOverlay(engine::Renderer& r) const {

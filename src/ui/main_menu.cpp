@@ -17,8 +17,8 @@
 #include "presentation/messages.hpp"
 #include "presentation/text_draw.hpp"
 #include "shell/display.hpp"
-#include "shell/replays.hpp"
 #include "shell/ironmire.hpp"
+#include "shell/replays.hpp"
 #include "shell/sound.hpp"
 #include "ui/battle_controls.hpp"
 #include "ui/menu_widgets.hpp"
@@ -204,7 +204,8 @@ std::vector<std::string> replay_lines(const std::vector<KeptReplay>& kept, const
     const std::string name =
         h.levelName.empty() ? "Level " + std::to_string(h.level + 1) : h.levelName;
     lines.push_back(h.recorded.substr(0, 16) + " " + name + ", " + outcome +
-                    (h.clock.empty() ? "" : " " + h.clock) + (playable ? "" : " (cannot be played)"));
+                    (h.clock.empty() ? "" : " " + h.clock) +
+                    (playable ? "" : " (cannot be played)"));
   }
   return lines;
 }
@@ -306,7 +307,8 @@ void MainMenuController::add_menu_buttons() {
   if (!linkShown("openWebsite")) s.deactivate(web);
 
   addWidget<MenuButtonLarge>(rightCorner(w / 2), bottomRow(h), "backToNewgame");
-  watchReplayButton_ = addWidget<MenuButtonLarge>(leftCorner(w / 2), bottomRow(h), "watchReplay").id();
+  watchReplayButton_ =
+      addWidget<MenuButtonLarge>(leftCorner(w / 2), bottomRow(h), "watchReplay").id();
 
   // The Options pane, desktop systems only.
   if (phone) return;

@@ -137,7 +137,8 @@ class MainMenuController final : public engine::Instance {
   Links links_;  // the addresses of data/links.json; a control without one is hidden
   std::vector<std::vector<std::string>> scoreBlocks_;
   engine::InstanceId watchReplayButton_;  // on the score pane
-  std::filesystem::path newestReplay_;    // what "Watch replay" there plays  // the score pane's text, by campaign
+  std::filesystem::path
+      newestReplay_;  // what "Watch replay" there plays  // the score pane's text, by campaign
   std::vector<engine::InstanceId> widgets_;
   std::vector<int> levelCounts_;  // levels per campaign of the level file
   std::string notice_;

@@ -304,8 +304,9 @@ struct ReplayRuns : ::testing::Test {
 
 TEST_F(ReplayRuns, ARecordedBattlePlaysAgainToTheSameEndHeadlessAndInTheWindow) {
   // The first battle as a player fights it, with a pause, scrolling, clicks and the speed keys.
-  std::string script = "100 key ESCAPE\n160 key P\n200 hold D 40\n300 click 640 600\n"
-                       "320 key =\n330 key =\n";
+  std::string script =
+      "100 key ESCAPE\n160 key P\n200 hold D 40\n300 click 640 600\n"
+      "320 key =\n330 key =\n";
   for (int s = 30; s <= 6000; s += 60) script += std::to_string(s) + " key 1\n";
   for (int s = 400; s <= 20000; s += 300) script += std::to_string(s) + " key W\n";
   dir.write("script.txt", script);
@@ -359,8 +360,7 @@ TEST_F(ReplayRuns, AReplayOfOtherFilesOrAnotherVersionIsRefusedInOneLine) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << r.out;
   }
   // The replay sets the battle; options that would change it are refused.
-  EXPECT_EQ(ironmire("sim --replay " + file("r.replay").string() + " --seed 3" + save()).status,
-            2);
+  EXPECT_EQ(ironmire("sim --replay " + file("r.replay").string() + " --seed 3" + save()).status, 2);
 }
 
 TEST_F(ReplayRuns, OneScriptAtOneAndThreeTimesGivesOneBattle) {

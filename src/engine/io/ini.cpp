@@ -363,8 +363,8 @@ std::string saveAtomically(const fs::path& target, const std::string& text, mode
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return "cannot be saved: its folder cannot be made (" + ec.message() + ")";
-  return replaceFileAtomically(
-      target, text, "." + target.filename().string() + std::string(kTempMarker), mode);
+  return replaceFileAtomically(target, text,
+                               "." + target.filename().string() + std::string(kTempMarker), mode);
 }
 
 // Moves `file` to the first free name "<file>.<word>-<n>" beside it, never over anything there.
