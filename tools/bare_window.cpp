@@ -1,8 +1,9 @@
 // bare_window: the floor for the game's start-up figure. Opens a window the way the game does
-// (SDL video, the same size and renderer flags), clears it, presents one frame and quits,
-// printing when that frame was presented and the peak memory, in the lines the game prints
-// under --print-startup, so tools/startup-figures can put the two side by side.
-//   bare_window
+// (SDL video, the same size and renderer flags, full screen as a first start is), clears it,
+// presents one frame and quits, printing when that frame was presented and the peak memory, in
+// the lines the game prints under --print-startup, so tools/startup-figures can put the two side
+// by side.
+//   bare_window [--windowed]
 #include <SDL.h>
 
 #include <chrono>
@@ -25,7 +26,8 @@ long peakRssKb() {
 
 }  // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
+  const bool windowed = argc > 1 && std::strcmp(argv[1], "--windowed") == 0;
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     std::fprintf(stderr, "bare_window: %s\n", SDL_GetError());
     return 1;
@@ -43,6 +45,8 @@ int main(int, char**) {
     std::fprintf(stderr, "bare_window: %s\n", SDL_GetError());
     return 1;
   }
+  // Before the window is shown, as the game sets the player's "fullscreen" (on by default).
+  if (!windowed) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
   }

@@ -94,6 +94,10 @@ void BattleRecorder::pointerEvents(const engine::Input& input) {
     replay_.events.back().holdSteps =
         std::clamp<long>(input.padSteps(), -kScriptMaxPadSteps, kScriptMaxPadSteps);
   }
+  if (input.padBacks() > 0) {
+    add(K::PadBack);
+    replay_.events.back().holdSteps = std::min<long>(input.padBacks(), kScriptMaxPadSteps);
+  }
 }
 
 void BattleRecorder::beforeStep(const engine::Input& input) {

@@ -2,12 +2,17 @@
 // records every battle played and plays replays over the game.
 #include "app/run_window.hpp"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "app/ironmire_game.hpp"
 #include "app/replay_input.hpp"
@@ -39,6 +44,42 @@ bool displayNamed() {
     return v && *v;
   };
   return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("SDL_VIDEODRIVER");
+}
+
+// Runs `job` on a thread of its own, or here when the system has no thread to give.
+template <class Job>
+auto inBackground(Job job) {
+  return std::async(std::launch::async | std::launch::deferred, std::move(job));
+}
+
+// Opening SDL's video and the window is most of a start, and waits on the display and the
+// graphics driver: the asset banks, the window's icon and the fonts are read meanwhile, on
+// threads of their own. None of them touches SDL's video.
+struct Loaded {
+  Assets assets;
+  std::optional<engine::Image> icon;
+};
+struct Loading {
+  std::future<Loaded> loaded;
+  std::future<std::pair<std::optional<engine::FontFiles>, std::string>> fonts;
+};
+
+Loading startLoading(const Folders& folders, std::shared_ptr<engine::SdlImageDecoder> decoder) {
+  Loading loading;
+  loading.loaded = inBackground([data = folders.data, decoder] {
+    Loaded out{loadAssets(data, decoder, /*keepSounds=*/true), {}};
+    std::string iconError;
+    out.icon =
+        decoder->load(data / "assets" / "sprites" / "menu" / "window_icon.svg", 64, 64, iconError);
+    decoder->threadEnds();
+    return out;
+  });
+  loading.fonts = inBackground([] {
+    std::string error;
+    auto fonts = engine::findFonts(error);
+    return std::pair{std::move(fonts), std::move(error)};
+  });
+  return loading;
 }
 
 int windowFault(const std::string& line) {
@@ -320,19 +361,20 @@ int runWindowed(const AppOptions& options) {
     }
   }
   if (!displayNamed()) return windowFault("no display to open a window on (DISPLAY is not set)");
+  Loading loading = startLoading(*folders, std::make_shared<engine::SdlImageDecoder>());
   engine::SdlLibrary sdl(true);
   if (!sdl.ok()) return windowFault("no display to open a window on (" + sdl.error() + ")");
   std::string error;
-  auto fonts = engine::findFonts(error);
-  if (!fonts) return windowFault(error);
   auto window = engine::SdlWindow::create("Ironmire", error, options.phone);
   if (!window) return windowFault("no window could be opened (" + error + ")");
-
-  auto decoder = std::make_shared<engine::SdlImageDecoder>();
-  Assets assets = loadAssets(folders->data, decoder);
-  if (auto icon = decoder->load(folders->data / "assets" / "sprites" / "menu" / "window_icon.svg",
-                                64, 64, error))
-    window->setIcon(*icon);
+  auto [fonts, fontError] = loading.fonts.get();
+  if (!fonts) return windowFault(fontError);
+  Loaded ready = loading.loaded.get();
+  Assets& assets = ready.assets;
+  if (ready.icon) window->setIcon(*ready.icon);
+  // What the loading threads parsed and let go stays in their own heaps, where the game's
+  // thread never reuses it: given back now, it does not add to the window's peak memory.
+  ::malloc_trim(0);
   engine::SdlAudio sdlAudio(assets.sounds);
   engine::HeadlessAudio silentAudio(&assets.sounds);
   engine::Audio* audio = &sdlAudio;

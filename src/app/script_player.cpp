@@ -67,6 +67,9 @@ void ScriptPlayer::applyTo(long step, engine::Input& in, Ironmire* game) {
       case K::PadStep:
         in.padStep(static_cast<int>(e.holdSteps));
         break;
+      case K::PadBack:
+        for (long i = 0; i < e.holdSteps; ++i) in.padBack();
+        break;
     }
   }
 }

@@ -161,7 +161,9 @@ class SimRun {
          const engine::FontFiles* fonts)
       : sim_(sim),
         fonts_(fonts),
-        assets_(loadAssets(folders.data, std::make_shared<engine::SdlImageDecoder>())),
+        // Headless sound only counts time: nothing is rendered, so nothing is kept.
+        assets_(loadAssets(folders.data, std::make_shared<engine::SdlImageDecoder>(),
+                           /*keepSounds=*/false)),
         window_(viewW, viewH, sim.phone),
         audio_(&assets_.sounds),
         game_({window_, audio_, assets_.sprites}, std::move(folders), !sim.menu) {

@@ -116,6 +116,10 @@ std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::strin
           e.holdSteps == 0)
         return fail("padstep needs a number of steps from -1000 to 1000, not 0");
       e.kind = ScriptEvent::Kind::PadStep;
+    } else if (event == "padback") {
+      if (readWhole(line, 1, kScriptMaxPadSteps, e.holdSteps) != Number::kOk)
+        return fail("padback needs a number of presses from 1 to 1000");
+      e.kind = ScriptEvent::Kind::PadBack;
     } else if (event == "trench") {
       long index = 0;
       if (readWhole(line, 0, INT_MAX, index) != Number::kOk)
@@ -182,6 +186,9 @@ std::string formatScript(const std::vector<ScriptEvent>& events) {
         break;
       case K::PadStep:
         out += " padstep " + std::to_string(e.holdSteps);
+        break;
+      case K::PadBack:
+        out += " padback " + std::to_string(e.holdSteps);
         break;
     }
     out += "\n";

@@ -33,7 +33,8 @@ struct ScriptEvent {
     WheelUp,
     WheelDown,
     Trench,
-    PadStep  // the game pad's steps through a row of controls (holdSteps: negative back)
+    PadStep,  // the game pad's steps through a row of controls (holdSteps: negative back)
+    PadBack   // the game pad's B, "back" (holdSteps: how many times)
   };
   long step = 0;
   Kind kind = Kind::Key;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <string>
 #include <system_error>
 
@@ -71,23 +72,34 @@ std::optional<Folders> resolveFolders(const AppOptions& options) {
 }
 
 Assets loadAssets(const std::filesystem::path& dataDir,
-                  std::shared_ptr<const engine::ImageDecoder> decoder) {
+                  std::shared_ptr<const engine::ImageDecoder> decoder, bool keepSounds) {
   Assets a;
-  std::vector<std::string> errors;
+  const auto cache = engine::findCacheDir();
+  // The three files are read side by side (each alone on its own thread, with its own list of
+  // faults), and the faults printed in the files' order.
+  std::vector<std::string> spriteErrors, soundErrors, musicErrors;
+  auto sounds = std::async(std::launch::async | std::launch::deferred, [&] {
+    return engine::SoundBank::load(dataDir / "assets" / "sounds.json", soundErrors,
+                                   engine::SoundBank::Synthesis::kOnFirstPlay);
+  });
+  auto music = std::async(std::launch::async | std::launch::deferred, [&] {
+    return engine::SoundBank::load(dataDir / "assets" / "music.json", musicErrors,
+                                   engine::SoundBank::Synthesis::kOnDemand);
+  });
   engine::SpriteBankOptions options;
-  if (const auto cache = engine::findCacheDir(); !cache.empty())
-    options.cacheDir = cache / "sprites";
+  if (!cache.empty()) options.cacheDir = cache / "sprites";
   options.onFault = [](const std::string& e) { std::fprintf(stderr, "ironmire: %s\n", e.c_str()); };
   a.sprites = engine::SpriteBank::load(dataDir / "assets" / "sprites.json", std::move(decoder),
-                                       errors, std::move(options));
+                                       spriteErrors, std::move(options));
   // Nothing is synthesised here: an effect is rendered when it first plays and kept (the
   // headless backend takes only the lengths, from the recipes), a piece of music whenever it
-  // plays. Rendering them here would hold up every start.
-  a.sounds = engine::SoundBank::load(dataDir / "assets" / "sounds.json", errors,
-                                     engine::SoundBank::Synthesis::kOnFirstPlay);
-  a.sounds.merge(engine::SoundBank::load(dataDir / "assets" / "music.json", errors,
-                                         engine::SoundBank::Synthesis::kOnDemand));
-  for (const auto& e : errors) std::fprintf(stderr, "ironmire: %s\n", e.c_str());
+  // plays. Rendering them here would hold up every start. What is rendered is kept beside the
+  // sprites, so a later start reads it instead.
+  a.sounds = sounds.get();
+  a.sounds.merge(music.get());
+  if (keepSounds && !cache.empty()) a.sounds.keepRenderedIn(cache / "sounds");
+  for (const auto* errors : {&spriteErrors, &soundErrors, &musicErrors})
+    for (const auto& e : *errors) std::fprintf(stderr, "ironmire: %s\n", e.c_str());
   return a;
 }
 

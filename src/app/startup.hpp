@@ -33,8 +33,9 @@ long peakRssKb();
 
 // Loads sprites, sounds and music (the music's recipes only); a fault in one piece is printed
 // and the rest loads. Sprites are rasterised when first used (a fault found then is printed
-// then), and kept rasterised in the user's cache folder (engine::findCacheDir) for the next start.
+// then), and kept rasterised in the user's cache folder (engine::findCacheDir) for the next start;
+// with `keepSounds` (a backend that plays them) so are the sounds rendered from their recipes.
 Assets loadAssets(const std::filesystem::path& dataDir,
-                  std::shared_ptr<const engine::ImageDecoder> decoder);
+                  std::shared_ptr<const engine::ImageDecoder> decoder, bool keepSounds);
 
 }  // namespace ironmire

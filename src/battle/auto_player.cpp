@@ -6,8 +6,8 @@
 
 #include "battle/left_controller.hpp"
 #include "battlefield/field_pieces.hpp"
+#include "core/battle.hpp"
 #include "core/battle_flow.hpp"
-#include "core/front_queues.hpp"
 #include "engine/core/scene.hpp"
 #include "shell/ironmire.hpp"
 #include "units/infantry.hpp"
@@ -120,8 +120,8 @@ void AutoPlayer::onTimer(int timer) {
 void AutoPlayer::buy() {
   engine::Scene& s = scene();
   const BattleParts* parts = battle_parts(s);
-  if (!parts || parts->flow->gameOver == 1 || !parts->queues->unitCosts) return;
-  const std::map<int, double>& costs = *parts->queues->unitCosts;
+  if (!parts || parts->flow->gameOver == 1 || !parts->battle->unitCosts) return;
+  const std::map<int, double>& costs = *parts->battle->unitCosts;
   const Ironmire& game = ironmire(*this);
   // A site to build comes first: with a few units holding the line it saves up for the
   // engineer rather than buying the plan's next unit.

@@ -61,15 +61,6 @@ constexpr double kKeyScrollPx = 10;
 constexpr double kWheelScrollPx = 25;
 constexpr int kCloudCount = 30;
 
-void refreshQueue(engine::Scene& scene, UnitQueue& queue) {
-  std::vector<engine::InstanceId> ids;
-  ids.reserve(queue.size());
-  queue.forEachAscending([&](const engine::InstanceId& id, double) { ids.push_back(id); });
-  for (const auto& id : ids)
-    if (const engine::Instance* unit = scene.findEvenInactive(id))
-      queue.changePriority(id, unit->x);
-}
-
 }  // namespace
 
 double BattleController::computerIncome(int difficulty) {
@@ -94,8 +85,10 @@ void BattleController::sizeView(double fieldWidthPx) {
     const ViewSize screen = phone_screen(window);
     v = phone_view(screen.width, screen.height);
   }
-  v = fit_view_to_field(v, fieldWidthPx);
-  s.view.x = s.view.y = 0;
+  // Every level of a window shows the same zoom: a field narrower than the view stands in its
+  // middle, the backdrop and the earth going on beyond its ends.
+  s.view.x = field_view_left(v.width, fieldWidthPx);
+  s.view.y = 0;
   s.view.width = v.width;
   s.view.height = v.height;
   // The view covers the whole drawing surface at 1:1; the window scales the surface to fill
@@ -118,7 +111,6 @@ void BattleController::onCreate() {
   parts_.calls = this;
   parts_.battle = &battle;
   parts_.flow = &battle.flow;
-  parts_.queues = &queues;
   parts_.level = &level;
   parts_.controls = &controls;
   parts_.field = &field;
@@ -140,7 +132,7 @@ void BattleController::onCreate() {
   indexField();
 
   game.state().battleReplay.clear();  // until this battle's own is saved
-  battle = Battle{};  // the lists start empty; every battle starts from the reset values
+  battle.reset();  // the lists start empty; every battle starts from the reset values
 
   const int second = s.stepsPerSecond();
   setTimer(kClock, second);
@@ -173,10 +165,6 @@ void BattleController::onCreate() {
   s.create<ParticleLayer>(0, 0, false);
   s.create<ParticleLayer>(0, 0, true);
 
-  queues.pQueue.clear();
-  queues.eQueue.clear();
-  queues.pQueueBlock.clear();
-  queues.eQueueBlock.clear();
   level.treeChance = level.rockChance = level.flowersChance = 0.5;
 
   if (haveLevelFile) {
@@ -234,7 +222,7 @@ void BattleController::onCreate() {
   createSpeedControl();
   s.create<BattleHud>(0, 0);
 
-  battle.biome = game.state().Campaign <= 3 ? "swamp" : "snow";
+  battle.setBiome(game.state().Campaign <= 3 ? "swamp" : "snow");
 
   mult = s.create<Multiplier>(0, 0).id();
 
@@ -254,6 +242,8 @@ void BattleController::indexField() {
   // nearest enemy of a shell fired over a crowd is looked for no wider than the step's slack.
   constexpr double kStaticSlackPx = 4, kUnitSlackPx = 16, kUnitEndStepSlackPx = 1;
   constexpr double kUnitHeightSlackPx = 32;
+  // A side's kinds hold a few units each on most fields: those are scanned, not indexed.
+  constexpr std::size_t kScanUnitsBelow = 16;
   // Ground pieces sit exactly on their blocks and never move (a trench that changes its frame
   // marks the index stale), so a point test looks at one column.
   s.indexColumns(Ground::kType, kBlockPx, 0, false);
@@ -268,6 +258,7 @@ void BattleController::indexField() {
   units.endStepMoveSlackPx = 0;
   units.slackYPx = 0;
   units.endStepSlackYPx = kUnitHeightSlackPx;
+  units.scanBelow = kScanUnitsBelow;
   s.indexColumns(kTokenType, units);
 }
 
@@ -475,8 +466,18 @@ void BattleController::layEarth() {
   engine::Scene& s = scene();
   const bool snow = ironmire(*this).state().Campaign > 3;
   const engine::Sprite* earth = game().sprite(snow ? "spr_earth_snow" : "spr_earth_swamp");
+  // Under the whole view: a field narrower than it shows earth beyond its ends too, topped with
+  // grass that only looks like the ground (the field's own ground blocks are pieces of it).
+  const double from = std::min(0.0, std::floor(s.view.x / kBlockPx) * kBlockPx);
+  const double to = std::max(s.width, s.view.x + s.view.width);
   for (double ty = groundY() + kBlockPx; ty < s.height; ty += kBlockPx)
-    for (double tx = 0; tx < s.width; tx += kBlockPx) s.addTile(earth, 0, tx, ty, depth::kEarth);
+    for (double tx = from; tx < to; tx += kBlockPx) s.addTile(earth, 0, tx, ty, depth::kEarth);
+  const engine::Sprite* grass = game().sprite(snow ? "spr_ground_snow" : "spr_ground_swamp");
+  const int kinds = grass ? std::max(1, grass->frameCount()) : 1;
+  int block = 0;
+  for (double tx = from; tx < to; tx += kBlockPx, ++block)
+    if (tx < 0 || tx >= s.width)
+      s.addTile(grass, (block * 7 + 3) % kinds, tx, groundY(), depth::kGroundBeyondField);
 }
 
 void BattleController::onSceneStart() {
@@ -485,9 +486,10 @@ void BattleController::onSceneStart() {
   Battle& battle = game.battle();
   engine::Scene& s = scene();
 
-  battle.PSoldierList.emplace();
-  queues.unitCosts.emplace();
-  for (const auto& row : kUnitCatalogue) (*queues.unitCosts)[row.code] = row.price;
+  battle.openInfantryQueue();
+  std::map<int, double> prices;
+  for (const auto& row : kUnitCatalogue) prices[row.code] = row.price;
+  battle.setPrices(std::move(prices));
   level.levelNameY = 4;
 
   const bool snow = battle.biome == "snow";
@@ -553,10 +555,8 @@ void BattleController::onTimer(int timer) {
       battle.computer.endPowerUp();
       break;
     case kFrontRefresh:
-      refreshQueue(scene(), queues.pQueue);
-      refreshQueue(scene(), queues.pQueueBlock);
-      refreshQueue(scene(), queues.eQueue);
-      refreshQueue(scene(), queues.eQueueBlock);
+      battle.player.refreshFront(scene());
+      battle.computer.refreshFront(scene());
       setTimer(kFrontRefresh, second / 2);
       break;
     case kPauseSignal:
@@ -625,17 +625,8 @@ void BattleController::onSceneEnd() {
   parts_.effects = nullptr;
   lights.reset();  // every light of the battle goes with it
   parts_.lights = nullptr;
-  battle.PSoldierList.reset();
-  battle.TrenchList.clear();
-  battle.BarracksList.clear();
-  battle.FactoryList.clear();
-  battle.FarmList.clear();
-  queues.unitCosts.reset();
+  battle.clearField();
   field.riversByBlock.reset();
-  queues.pQueue.clear();
-  queues.eQueue.clear();
-  queues.pQueueBlock.clear();
-  queues.eQueueBlock.clear();
 }
 
 }  // namespace ironmire

@@ -15,7 +15,6 @@
 #include "core/battle_parts.hpp"
 #include "core/control_ids.hpp"
 #include "core/field_ids.hpp"
-#include "core/front_queues.hpp"
 #include "core/level_info.hpp"
 #include "core/presentation_flags.hpp"
 #include "core/unit_boxes.hpp"
@@ -59,7 +58,6 @@ class BattleController final : public engine::Instance, public BattleCalls {
   static double computerIncome(int difficulty);
 
   // The parts it owns (published in GameState::battleParts while its scene runs).
-  FrontQueues queues;
   LevelInfo level;
   ControlIds controls;
   FieldIds field;

@@ -24,6 +24,8 @@ namespace ironmire {
 namespace {
 
 constexpr int kLargePx = 24, kMediumPx = 18, kNormalPx = 15;
+// The level line: 30 px on a 1080-px screen under "auto", its capitals over 20 px high.
+constexpr int kLevelLinePx = 20;
 
 void drawAt(engine::Renderer& r, const engine::Sprite* s, double x, double y, int frame = 0,
             double alpha = 1, double scale = 1) {
@@ -144,16 +146,17 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
     const double room = hold->startX - (8 + iconW) - 4, wide = r.measureText(gold, large).x;
     if (room > 0 && wide > room) goldStyle.xscale = room / wide;
   }
-  r.drawText(8 + iconW, moneyY, gold, goldStyle);
+  draw_text_halo(r, 8 + iconW, moneyY, gold, engine::colors::kWhite, goldStyle);
   const engine::Sprite* clock = game.sprite("spr_clock_icon");
   drawAt(r, clock, 4, clockY - (clock ? clock->height / 2.0 : 10));
-  r.drawText(8 + iconW, clockY, flow.clockText(), large);
+  draw_text_halo(r, 8 + iconW, clockY, flow.clockText(), engine::colors::kWhite, large);
 
-  engine::TextStyle line = hud_text(kMediumPx);
-  // White on the dark sky of rain or night, where black would not be read.
+  // Black on the day's sky, white on the dark sky of rain or night; the halo holds it apart
+  // from clouds and hills either way.
+  const engine::TextStyle line = hud_text(kLevelLinePx);
   const bool darkSky = parts->battle->raining == 1 || parts->presentation->night == 1;
-  line.color = darkSky ? engine::colors::kWhite : engine::colors::kBlack;
-  r.drawText(8, level.levelNameY, level.levelName + "  " + game.state().DifName, line);
+  draw_text_halo(r, 8, level.levelNameY, level.levelName + "  " + game.state().DifName,
+                 darkSky ? engine::colors::kWhite : engine::colors::kBlack, line);
 
   // The gauges and what is drawn on them scale together about their top corners.
   const engine::Sprite* gauge = game.sprite("spr_bonus_display");
@@ -168,8 +171,8 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
          std::clamp(b.computer.bonusPoints / kPowerUpCost, 0.0, 1.0), gs);
 
   if (!controls.tooltipText.empty())
-    draw_text_shadow(r, W / 2, H - btnH - 5, controls.tooltipText, engine::colors::kWhite, 3,
-                     hud_text(kMediumPx, engine::HAlign::Center, engine::VAlign::Bottom));
+    draw_text_halo(r, W / 2, H - btnH - 5, controls.tooltipText, engine::colors::kWhite,
+                   hud_text(kMediumPx, engine::HAlign::Center, engine::VAlign::Bottom));
 
   const engine::Sprite* icon = game.sprite("spr_powerup_icon");
   engine::TextStyle word = hud_text(kNormalPx, engine::HAlign::Center, engine::VAlign::Middle);

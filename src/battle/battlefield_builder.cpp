@@ -46,17 +46,14 @@ void generate_battlefield_json(engine::Scene& scene, LevelInfo& info, const Leve
   info.levelWidthBlocks = level.widthBlocks;
   scene.width = level.widthBlocks * kBlockPx;
 
-  battle.allowSniper = level.allowSniper;
-  battle.allowTank = level.allowTank;
-  battle.allowArt = level.allowArt;
-  battle.allowElite = level.allowElite;
+  battle.admit(level.allowSniper, level.allowTank, level.allowArt, level.allowElite);
 
   info.treeChance = level.treeChance;
   info.rockChance = level.rockChance;
   info.flowersChance = level.flowersChance;
   info.rainChance = level.rainChance;
 
-  battle.aiType = level.aiType;
+  battle.setOpponent(level.aiType);
   info.tipText = level.tip.value_or("");
   if (level.pResourceBonus) battle.player.earn(*level.pResourceBonus);
   if (level.eResourceBonus) battle.computer.earn(*level.eResourceBonus);

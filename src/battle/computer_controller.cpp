@@ -8,7 +8,7 @@
 #include "battle/commander_rules.hpp"
 #include "battlefield/ai_profiles_check.hpp"
 #include "battlefield/field_pieces.hpp"
-#include "core/front_queues.hpp"
+#include "core/battle.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "shell/ironmire.hpp"
@@ -45,11 +45,8 @@ void ComputerController::onCreate() {
   Ironmire& game = ironmire(*this);
   Battle& battle = game.battle();
   const double w = scene().width;
-  spawn.startBarracksX = spawn.startFactoryX = spawn.barracksX = spawn.factoryX = w - kSpawnInsetPx;
-  if (BattleParts* parts = battle_parts(*this)) {
-    parts->computer = this;
-    parts->computerSpawn = &spawn;
-  }
+  battle.computer.startSpawnAt(w - kSpawnInsetPx, w - kSpawnInsetPx);
+  if (BattleParts* parts = battle_parts(*this)) parts->computer = this;
 
   std::vector<std::string> notes;
   const AiProfile profile = choose_ai_profile(game.folders().aiTypes, battle.aiType, battle,
@@ -73,10 +70,8 @@ void ComputerController::onCreate() {
 
 void ComputerController::onDestroy() {
   // The parts outlive a commander taken out of a running battle; no pointer to it may stay.
-  if (BattleParts* parts = battle_parts(*this); parts && parts->computer == this) {
+  if (BattleParts* parts = battle_parts(*this); parts && parts->computer == this)
     parts->computer = nullptr;
-    parts->computerSpawn = nullptr;
-  }
 }
 
 void ComputerController::onStep() {
@@ -126,8 +121,8 @@ void ComputerController::buy(int code) {
   Battle& battle = game.battle();
   const BattleParts* parts = battle_parts(*this);
   const UnitRow* row = unitRow(code);
-  if (!parts || !row || !parts->queues->unitCosts || !parts->queues->unitCosts->count(code)) return;
-  const std::map<int, double>& costs = *parts->queues->unitCosts;
+  if (!parts || !row || !parts->battle->unitCosts || !parts->battle->unitCosts->count(code)) return;
+  const std::map<int, double>& costs = *parts->battle->unitCosts;
   const double price = costs.at(code);
   if (battle.computer.gold < price) return;
   engine::Scene& s = scene();
@@ -142,7 +137,7 @@ void ComputerController::buy(int code) {
     made = unitRow(kSoldierCode);  // at the chosen unit's price
   }
   if (!made->factory) return;
-  const engine::Vec2 at = spawn_place(s, *made, kComputer, spawn);
+  const engine::Vec2 at = spawn_place(s, *made, kComputer, battle.computer.spawn);
   made->factory(s, kComputer, at.x, at.y);
   battle.computer.spend(paid);
   nextUnit = 0;

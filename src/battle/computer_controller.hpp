@@ -19,10 +19,8 @@ class ComputerController final : public engine::Instance {
   void onCreate() override;
   void onStep() override;
   void onTimer(int timer) override;
-  void onDestroy() override;  // takes itself and its spawn points out of the parts
+  void onDestroy() override;  // takes itself out of the parts
 
-  // The computer's spawn points (the scene width - 96 at first), entered in the battle's parts.
-  SpawnPoints spawn;
   int nextUnit = 0;  // the chosen code waiting for money; 0 when none is chosen
   std::vector<int> unitWeights;
   // In seconds, as the profile gives them; the timers clamp them to the range of the data check.

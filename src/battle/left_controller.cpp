@@ -35,10 +35,8 @@ bool spawn_button_enabled(const engine::Scene& scene, int unitCode) {
 
 void LeftController::onCreate() {
   visible = false;
-  if (BattleParts* parts = battle_parts(*this)) {
-    parts->left = this;
-    parts->playerSpawn = &spawn;
-  }
+  if (BattleParts* parts = battle_parts(*this)) parts->left = this;
+  ironmire(*this).battle().player.startSpawnAt(kStartX, kStartX);
   setTimer(kDecay, scene().stepsPerSecond());
 }
 
@@ -57,10 +55,7 @@ void LeftController::hotkeys() {
 
 void LeftController::onDestroy() {
   // The parts outlive a commander taken out of a running battle; no pointer to it may stay.
-  if (BattleParts* parts = battle_parts(*this); parts && parts->left == this) {
-    parts->left = nullptr;
-    parts->playerSpawn = nullptr;
-  }
+  if (BattleParts* parts = battle_parts(*this); parts && parts->left == this) parts->left = nullptr;
 }
 
 void LeftController::onStep() {

@@ -16,11 +16,7 @@ class LeftController final : public engine::Instance {
   void onCreate() override;
   void onStep() override;
   void onTimer(int timer) override;
-  void onDestroy() override;  // takes itself and its spawn points out of the parts
-
-  // The player's spawn points, entered in the battle's parts; moved forward by held barracks
-  // and factories.
-  SpawnPoints spawn{kStartX, kStartX, kStartX, kStartX};
+  void onDestroy() override;  // takes itself out of the parts
 
  private:
   void hotkeys();

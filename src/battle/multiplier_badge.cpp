@@ -21,7 +21,7 @@ constexpr double kFromRightPx = 48;
 constexpr double kMarksRightPx = 32;
 constexpr double kMarkStepPx = 9;
 constexpr double kFirstMarkDyPx = -9;
-constexpr int kShadowPx = 2;
+constexpr int kHaloRoomPx = 2;        // the number's halo, with a pixel to spare
 constexpr double kFitMarginPx = 1.5;  // the text's size is rounded to whole pixels when drawn
 
 }  // namespace
@@ -46,10 +46,10 @@ engine::Vec2 Multiplier::placeOn(double viewW, double viewH, double spawnButtonH
 }
 
 double Multiplier::fitScale(engine::Vec2 textBox) {
-  // At the pulse's height the box's far corner, shadow included, stays inside the face: its
-  // distance from the centre is at most the scaled half-diagonal plus the shadow's diagonal.
+  // At the pulse's height the box's far corner, halo included, stays inside the face: its
+  // distance from the centre is at most the scaled half-diagonal plus the halo's diagonal.
   const double halfDiagonal = std::hypot(textBox.x, textBox.y) / 2 * kMaxSize;
-  const double room = kFaceRadiusPx - kFitMarginPx - kShadowPx * std::sqrt(2.0);
+  const double room = kFaceRadiusPx - kFitMarginPx - kHaloRoomPx * std::sqrt(2.0);
   if (halfDiagonal <= 0) return 1;
   return std::clamp(room / halfDiagonal, 0.0, 1.0);
 }
@@ -92,14 +92,14 @@ void Multiplier::onDrawOverlay(engine::Renderer& r) const {
   const engine::TextStyle mark = hud_text(kMarkPx, engine::HAlign::Center, engine::VAlign::Middle);
   for (int i = 0; i < kMarks; ++i)
     if (b.player.multiplierPoints >= i + 1)
-      draw_text_shadow(r, at.x + kMarksRightPx, at.y + kFirstMarkDyPx + i * kMarkStepPx, "x",
-                       colour, 1, mark);
+      draw_text_halo(r, at.x + kMarksRightPx, at.y + kFirstMarkDyPx + i * kMarkStepPx, "x", colour,
+                     mark);
 
   const std::string text = std::to_string(b.player.multiplier) + "x";
   const engine::TextStyle style =
       hud_text(kLargePx, engine::HAlign::Center, engine::VAlign::Middle);
-  draw_text_shadow_transformed(r, at.x, at.y, text, colour, kShadowPx,
-                               size * fitScale(r.measureText(text, style)), style);
+  draw_text_halo_transformed(r, at.x, at.y, text, colour,
+                             size * fitScale(r.measureText(text, style)), style);
 }
 
 }  // namespace ironmire

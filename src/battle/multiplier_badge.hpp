@@ -28,7 +28,7 @@ class Multiplier final : public engine::Instance {
   // Where the badge stands on a screen this size with spawn buttons this high.
   static engine::Vec2 placeOn(double viewW, double viewH, double spawnButtonH);
   // What the pulse's size is multiplied by so that a text whose box measures `textBox` at size
-  // 1 stays inside the face, shadow included, even at the pulse's height: 1 when it fits.
+  // 1 stays inside the face, halo included, even at the pulse's height: 1 when it fits.
   static double fitScale(engine::Vec2 textBox);
 
   // (x, y) is the badge's point in screen coordinates, kept on placeOn() as the view changes.

@@ -207,13 +207,13 @@ void dumpScenery(const engine::Scene& s, nlohmann::json& out) {
 }
 
 // Both commanders' spawn points, and the computer's next purchase.
-void dumpCommanders(const BattleParts& parts, nlohmann::json& out) {
-  if (const LeftController* left = parts.left)
-    out["commanders"]["player"] = {{"barracksX", left->spawn.barracksX},
-                                   {"factoryX", left->spawn.factoryX}};
+void dumpCommanders(const Battle& b, const BattleParts& parts, nlohmann::json& out) {
+  if (parts.left)
+    out["commanders"]["player"] = {{"barracksX", b.player.spawn.barracksX},
+                                   {"factoryX", b.player.spawn.factoryX}};
   if (const ComputerController* cc = parts.computer)
-    out["commanders"]["computer"] = {{"barracksX", cc->spawn.barracksX},
-                                     {"factoryX", cc->spawn.factoryX},
+    out["commanders"]["computer"] = {{"barracksX", b.computer.spawn.barracksX},
+                                     {"factoryX", b.computer.spawn.factoryX},
                                      {"nextUnit", cc->nextUnit}};
 }
 
@@ -302,7 +302,7 @@ void dumpBattle(const Ironmire& game, const BattleParts& parts, nlohmann::json& 
   dumpFront(b, parts, s, out);
   dumpWorks(s, out);
   dumpScenery(s, out);
-  dumpCommanders(parts, out);
+  dumpCommanders(b, parts, out);
   dumpUnits(s, out);
   dumpBattleControls(*parts.controls, s, out);
 }

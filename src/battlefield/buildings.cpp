@@ -88,17 +88,17 @@ void Camp::applyBiome(bool snow) {
 
 void Barracks::onCreate() {
   Camp::onCreate();
-  ironmire(*this).battle().BarracksList.push_back(id());
+  ironmire(*this).battle().addCamp(Battle::CampKind::kBarracks, id());
 }
 
 void Factory::onCreate() {
   Camp::onCreate();
-  ironmire(*this).battle().FactoryList.push_back(id());
+  ironmire(*this).battle().addCamp(Battle::CampKind::kFactory, id());
 }
 
 void Farm::onCreate() {
   Camp::onCreate();
-  ironmire(*this).battle().FarmList.push_back(id());
+  ironmire(*this).battle().addCamp(Battle::CampKind::kFarm, id());
   rate = kPaySeconds * scene().stepsPerSecond();
   setTimer(kPay, rate);
 }
@@ -142,22 +142,21 @@ void camp_update(engine::Scene& scene) {
 void find_spawn_x(engine::Scene& scene, SpawnChain kind) {
   const BattleParts* parts = battle_parts(scene);
   if (!parts) return;
-  const Battle& battle = ironmire_of(scene).battle();
+  Battle& battle = ironmire_of(scene).battle();
   const bool barracks = kind == SpawnChain::kBarracks;
   const auto& list = barracks ? battle.BarracksList : battle.FactoryList;
   // Walks the list from one end while the camps there are the side's.
-  auto chain = [&](SpawnPoints* points, int side, auto first, auto last) {
-    if (!points) return;
-    double& at = barracks ? points->barracksX : points->factoryX;
-    at = barracks ? points->startBarracksX : points->startFactoryX;
+  auto chain = [&](Side& side, auto first, auto last) {
+    double at = barracks ? side.spawn.startBarracksX : side.spawn.startFactoryX;
     for (auto it = first; it != last; ++it) {
       const auto* camp = scene.get<Camp>(*it);
-      if (!camp || camp->owner != side) break;
+      if (!camp || camp->owner != side.owner) break;
       at = camp->spawnX;
     }
+    side.moveSpawn(barracks, at);
   };
-  chain(parts->playerSpawn, kPlayer, list.begin(), list.end());
-  chain(parts->computerSpawn, kComputer, list.rbegin(), list.rend());
+  chain(battle.player, list.begin(), list.end());
+  chain(battle.computer, list.rbegin(), list.rend());
 }
 
 // --- buildables ---------------------------------------------------------------------------------

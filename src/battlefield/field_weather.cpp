@@ -22,9 +22,9 @@ bool rainSurfaceAt(const engine::Scene& scene, double x, double y) {
 const FieldWeather kFieldWeather{rainSurfaceAt};
 
 void field_weather_changed(engine::Scene& scene, bool raining, bool snow, double wallDepth) {
-  // The end of a shower gives every cloud its own frame, by night too; only the sky keeps the
-  // night's look.
-  scene.eachOf<Cloud>(Cloud::kType, [&](Cloud& cloud) { cloud.setDark(raining); });
+  // A shower darkens every cloud; its end gives each its own frame again, or by night its
+  // moonlit one.
+  scene.eachOf<Cloud>(Cloud::kType, [&](Cloud& cloud) { cloud.showWeather(raining); });
   scene.eachOf<River>(River::kType, [&](River& river) {
     if (raining && snow)
       river.freeze(wallDepth);

@@ -199,7 +199,7 @@ void Cloud::onCreate() {
   front = random.wholeUpTo(1) == 0;
   depth = front ? depth::kCloudsFront : depth::kCloudsBack;
   pickSpeed();
-  setDark(is_night(*this));  // clouds are made after the time of day is drawn
+  showWeather(false);  // clouds are made after the time of day is drawn
 }
 
 double Cloud::scaledWidth() const {
@@ -219,8 +219,8 @@ void Cloud::onStep() {
   }
 }
 
-void Cloud::setDark(bool dark) {
-  imageIndex = img + (dark ? kDarkOffset : 0);
+void Cloud::showWeather(bool raining) {
+  imageIndex = img + (raining ? kDarkOffset : is_night(*this) ? kNightOffset : 0);
 }
 
 double Cloud::drawX() const {

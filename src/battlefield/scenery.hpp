@@ -100,13 +100,14 @@ class Bones final : public FieldPiece {
 class Cloud final : public FieldPiece {
  public:
   static constexpr engine::ObjectType kType{"Cloud"};
-  static constexpr int kDarkOffset = 3;  // frame img + 3 is the same cloud darkened
+  static constexpr int kDarkOffset = 3;   // frame img + 3 is the same cloud under rain
+  static constexpr int kNightOffset = 6;  // frame img + 6 is the same cloud by moonlight
   Cloud() : FieldPiece("spr_cloud", false, depth::kCloudsBack) {}
   void onCreate() override;
   void onStep() override;
   void onDraw(engine::Renderer& r) const override;
-  // Rain and night darken every cloud; the end of rain gives it its own frame, by night too.
-  void setDark(bool dark);
+  // Rain darkens every cloud; without rain it shows its own frame, or by night its moonlit one.
+  void showWeather(bool raining);
   // Where the cloud is drawn at the current scroll (parallax by layer).
   double drawX() const;
 

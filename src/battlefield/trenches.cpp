@@ -1,7 +1,7 @@
 // Trenches: improvement and wire; barbed wire; the control points, which report to the battle
-// when one is taken (the battle decides). What
-// the units in a trench or on a wire do to it and it to them (the list's places, capture, the
-// flip, the bite) is the units' (units/capture.*), asked through the battle's FieldRules.
+// when one is taken (the battle decides). What the units in a trench or on a wire do to it and
+// it to them (the list's places, capture, the flip, the bite) is the units' (units/capture.*),
+// asked through the battle's FieldRules.
 #include <algorithm>
 #include <cmath>
 

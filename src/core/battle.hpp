@@ -2,13 +2,21 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/battle_flow.hpp"
+#include "core/spawn_points.hpp"
 #include "engine/core/instance_id.hpp"
 #include "engine/core/priority_queue.hpp"
+
+namespace engine {
+class Instance;
+class Scene;
+}  // namespace engine
 
 namespace ironmire {
 
@@ -34,17 +42,55 @@ using UnitQueue = engine::PriorityQueue<engine::InstanceId>;
 inline constexpr double kPowerUpCost = 250;
 inline constexpr int kMultiplierStepPoints = 5;
 
-// One side of the battle: its money, its power-ups and its reward multiplier. Every change goes
-// through the verbs below, so each fact has one writer; the fields are read freely. The dump and
-// the stored files keep the old outside names (`PGold`, `ECntBonus`, ...), mapped explicitly in
-// battle/state_dump.cpp.
+// One side of the battle: its money, its power-ups, its reward multiplier, where it places new
+// units and its live units by x (the front). Every change goes through the verbs below, so each
+// fact has one writer; the fields are read freely. The dump and the stored files keep the old
+// outside names (`PGold`, `ECntBonus`, ...), mapped explicitly in battle/state_dump.cpp.
 struct Side {
+  explicit Side(int sideOwner) : owner(sideOwner) {}
+
+  int owner;  // kPlayer or kComputer: the player's front is its largest x, the computer's least
   double gold = kStartingGold;
   int immunity = 0;             // 1 while the immunity power-up runs
   int speedBoost = 0;           // 1 while the speed power-up runs
   double bonusPoints = 0;       // banked toward the next power-up
   double multiplierPoints = 0;  // banked toward the next step of the multiplier
   int multiplier = 1;           // scales the kill rewards this side earns
+  SpawnPoints spawn;            // set by the side's commander, moved by the camps it holds
+  // Every live unit of the side keyed by x, and its ground units alone.
+  UnitQueue units, groundUnits;
+
+  // The unit farthest forward (of all kinds, of the ground units), and the rearmost.
+  std::optional<engine::InstanceId> front() const { return foremost(units); }
+  std::optional<engine::InstanceId> frontGround() const { return foremost(groundUnits); }
+  std::optional<engine::InstanceId> rear() const {
+    return owner == kPlayer ? units.findMin() : units.findMax();
+  }
+  // Visits the units from the front backwards; `visit(id, x)` returns false to stop.
+  template <typename Visit>
+  void fromTheFront(Visit&& visit) const {
+    if (owner == kPlayer)
+      units.forEachDescending(visit);
+    else
+      units.forEachAscending(visit);
+  }
+  // A unit joins at its creation (a ground unit the ground queue too) and leaves at its end.
+  void enlist(engine::InstanceId id, double x, bool ground) {
+    units.add(id, x);
+    if (ground) groundUnits.add(id, x);
+  }
+  void discharge(engine::InstanceId id, bool ground) {
+    units.remove(id);
+    if (ground) groundUnits.remove(id);
+  }
+  // Every queued unit keyed by where it stands now.
+  void refreshFront(const engine::Scene& scene);
+  // The commander's start points (also where it places units until a camp moves them), and a
+  // camp chain's spawn point.
+  void startSpawnAt(double barracksX, double factoryX) {
+    spawn = {barracksX, factoryX, barracksX, factoryX};
+  }
+  void moveSpawn(bool barracks, double x) { (barracks ? spawn.barracksX : spawn.factoryX) = x; }
 
   // Money in (income, a trench's pay, kill rewards, crates, farms, a level's bonus) and out (a
   // purchase, once its buyer has checked that the side can afford it).
@@ -82,6 +128,11 @@ struct Side {
       multiplierPoints = 4;
     }
   }
+
+ private:
+  std::optional<engine::InstanceId> foremost(const UnitQueue& queue) const {
+    return owner == kPlayer ? queue.findMax() : queue.findMin();
+  }
 };
 
 // The battle being fought: both sides, where it stands (the flow: live, paused, decided, the
@@ -90,12 +141,14 @@ struct Side {
 // button, rain) is reported to the battle controller, which changes the battle through the
 // verbs below: each fact has one writer.
 struct Battle {
-  Side player, computer;
+  Side player{kPlayer}, computer{kComputer};
   BattleFlow flow;
   int CanSpawn = 0;  // 1 from the first player unit to the decision: income, crates, buying
   int raining = 0;   // 1 while it rains (or snows): rivers slow units by it
   int kills = 0, deaths = 0;
   std::string Time = "0";  // the clock at the decision, for the end panel and the records
+  // Prices by unit code, which both commanders buy at; exists from scene start to scene end.
+  std::optional<std::map<int, double>> unitCosts;
 
   // The first player unit makes the battle live, unless it is live already or decided; true
   // when this call made it live.
@@ -125,6 +178,57 @@ struct Battle {
   }
   void noteTime() { Time = flow.clockText(); }
   void setRaining(bool on) { raining = on ? 1 : 0; }
+
+  // A new battle from the reset values: the lists empty, both sides as at the start.
+  void reset() { *this = Battle{}; }
+  // The level's terms: the kinds it admits (0 bars a kind) and the computer's profile.
+  void admit(int sniper, int tank, int art, int elite) {
+    allowSniper = sniper;
+    allowTank = tank;
+    allowArt = art;
+    allowElite = elite;
+  }
+  void setOpponent(std::string profile) { aiType = std::move(profile); }
+  void setBiome(std::string name) { biome = std::move(name); }
+
+  // The field's lists. A trench takes its place in TrenchList by x (equal x: after those
+  // already there; `trench` need not be in `scene` yet) and the index it took is returned.
+  std::size_t addTrench(const engine::Scene& scene, const engine::Instance& trench);
+  enum class CampKind { kBarracks, kFactory, kFarm };
+  void addCamp(CampKind kind, engine::InstanceId id) {
+    (kind == CampKind::kBarracks  ? BarracksList
+     : kind == CampKind::kFactory ? FactoryList
+                                  : FarmList)
+        .push_back(id);
+  }
+  // The player's infantry that answer the advance order: the queue opens at scene start, a
+  // unit joins at its creation and leaves at its destruction, and the advance order moves the
+  // ones it looks at to where they stand.
+  void openInfantryQueue() { PSoldierList.emplace(); }
+  void enlistInfantry(engine::InstanceId id, double x) {
+    if (PSoldierList) PSoldierList->add(id, x);
+  }
+  void dischargeInfantry(engine::InstanceId id) {
+    if (PSoldierList) PSoldierList->remove(id);
+  }
+  void moveInfantry(engine::InstanceId id, double x) {
+    if (PSoldierList) PSoldierList->changePriority(id, x);
+  }
+  // The prices, at scene start.
+  void setPrices(std::map<int, double> prices) { unitCosts = std::move(prices); }
+  // At the battle's end: the lists and the queues are emptied and the prices go.
+  void clearField() {
+    unitCosts.reset();
+    player.units.clear();
+    player.groundUnits.clear();
+    computer.units.clear();
+    computer.groundUnits.clear();
+    PSoldierList.reset();
+    TrenchList.clear();
+    BarracksList.clear();
+    FactoryList.clear();
+    FarmList.clear();
+  }
 
   // A side by its owner code (kPlayer or kComputer) or by whether it is the player's.
   Side& side(bool isPlayer) { return isPlayer ? player : computer; }

@@ -14,13 +14,11 @@ namespace ironmire {
 struct Battle;
 class BattleCalls;
 struct BattleFlow;
-struct FrontQueues;
 struct LevelInfo;
 struct ControlIds;
 struct FieldIds;
 struct FieldRules;
 struct PresentationFlags;
-struct SpawnPoints;
 class UnitSweep;
 class UnitBoxes;
 class BattleEffects;
@@ -35,7 +33,6 @@ struct BattleParts {
   BattleCalls* calls = nullptr;            // the same controller, as the folders beneath it see it
   Battle* battle = nullptr;                // the battle itself: both sides, the flow, the lists
   BattleFlow* flow = nullptr;              // the battle's flow (battle->flow)
-  FrontQueues* queues = nullptr;
   LevelInfo* level = nullptr;
   ControlIds* controls = nullptr;
   FieldIds* field = nullptr;
@@ -52,12 +49,10 @@ struct BattleParts {
   // The light map, with lighting on from before the field is built to scene end; else null.
   // Lights are made through presentation/lighting.hpp, never here.
   engine::LightMap* lights = nullptr;
-  // Each commander enters itself and its spawn points on creation; null before. The
-  // commanders are for battle/; their spawn points for any folder.
+  // Each commander enters itself on creation; null before. The commanders are for battle/;
+  // the spawn points they set are their sides' (Side::spawn).
   LeftController* left = nullptr;
   ComputerController* computer = nullptr;
-  SpawnPoints* playerSpawn = nullptr;
-  SpawnPoints* computerSpawn = nullptr;
 };
 
 }  // namespace ironmire

@@ -14,9 +14,12 @@ struct GameState {
   int window_height = 720;
   int resolutionIndex = 2;
   std::string resolutionText = "1280x720";
-  // The view every scene after the boot scene is given.
+  // The view every scene after the boot scene is given, and the screen pixels a view pixel
+  // covers; the view-scale setting of config.ini (shell/display.hpp: 0 "auto", 1 "1:1").
   int viewWidth = 1280;
   int viewHeight = 720;
+  double viewScale = 1;
+  int viewScaleSetting = 0;
 
   // Settings (the settings file).
   int Sound = 1;

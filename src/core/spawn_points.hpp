@@ -1,5 +1,6 @@
-// SpawnPoints: where one side places its new units. Each commander owns its side's; held
-// barracks and factories move barracksX and factoryX forward.
+// SpawnPoints: where one side places its new units. Part of the side's Side (core/battle.hpp):
+// its commander sets the start points, held barracks and factories move barracksX and factoryX
+// forward.
 #pragma once
 
 namespace ironmire {

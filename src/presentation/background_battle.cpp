@@ -35,7 +35,15 @@ double scroll_ratio(const engine::Scene& s) {
   return span > 0 ? std::clamp(s.view.x / span, 0.0, 1.0) : 0.0;
 }
 
+double layer_left(const engine::Scene& s, double spanW, double artW) {
+  if (s.width < s.view.width) return std::floor(s.view.x + (s.view.width - artW) / 2);
+  return (s.width - spanW) * scroll_ratio(s);
+}
+
 namespace {
+
+// The widths the far and near layers slide over the field as (the two hills side by side).
+constexpr double kMountainsSpanPx = 2000, kHillsSpanPx = 2300;
 
 // What a black veil of `alpha` leaves of the colour under it, with the alpha in a byte as the
 // renderer takes it.
@@ -129,11 +137,15 @@ void BackgroundBattle::onDraw(engine::Renderer& r) const {
   const BattleParts* parts = battle_parts(*this);
   const PresentationFlags* look = parts ? parts->presentation : nullptr;
   const bool night = look && look->night;
-  const bool dark = night || (parts && parts->battle->raining);
-  // The veils of old: a third over the far layers at night, a quarter over all at night, two
-  // thirds over all in the dark.
-  const double keepHills = (night ? veil(0.25) : 1) * (dark ? veil(0.66) : 1);
-  const double keepFar = (night ? veil(0.33) : 1) * keepHills;
+  const bool raining = parts && parts->battle->raining;
+  const bool dark = night || raining;
+  // Rain lays a veil of two thirds over every layer by day, of two fifths by night. By night
+  // the moonlight (the light map's ambient) darkens the scene already: the hills keep nearly
+  // all of theirs, the mountains lie a little deeper in the dark, and the night sky is a picture
+  // of its own, left as drawn.
+  const double keepSky = raining ? veil(night ? 0.4 : 0.66) : 1;
+  const double keepHills = (night ? veil(0.1) : 1) * keepSky;
+  const double keepFar = (night ? veil(0.2) : 1) * keepSky;
   const engine::Rect seen = v.rect();
 
   Layer back{sky};
@@ -149,15 +161,16 @@ void BackgroundBattle::onDraw(engine::Renderer& r) const {
   }
   Layer far{mountains};
   if (far.sprite) {
-    far.left = (s.width - 2000) * r01 - mountains->originX;
+    far.left = layer_left(s, kMountainsSpanPx, mountains->width) - mountains->originX;
     far.top = groundY - mountains->originY;
   }
   Layer near1{hills1}, near2{hills2};
   if (near1.sprite) {
-    near1.left = (s.width - 2300) * r01 - hills1->originX;
+    const double hillsW = hills1->width + (hills2 ? hills2->width : 0);
+    near1.left = layer_left(s, kHillsSpanPx, hillsW) - hills1->originX;
     near1.top = groundY + kBlockPx - hills1->originY;
     if (near2.sprite) {
-      near2.left = (s.width - 2300) * r01 + hills1->width - hills2->originX;
+      near2.left = layer_left(s, kHillsSpanPx, hillsW) + hills1->width - hills2->originX;
       near2.top = groundY + kBlockPx - hills2->originY;
     }
   }
@@ -180,7 +193,7 @@ void BackgroundBattle::onDraw(engine::Renderer& r) const {
   const Band hidden = join(hidden_band({&far}, seen), hillsHide);
 
   if (back.sprite) {
-    const engine::Color tint = shade(keepFar);
+    const engine::Color tint = shade(keepSky);
     if (hidden.second > hidden.first) {
       back.draw(r, 0, (hidden.first - back.top) / back.yscale, tint);
       back.draw(r, (hidden.second - back.top) / back.yscale, back.sprite->height, tint);

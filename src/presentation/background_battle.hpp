@@ -24,5 +24,10 @@ class BackgroundBattle final : public engine::Instance {
 // How far the view has scrolled: 0 at the left end of the field, 1 at the right end, and 0
 // when the field is no wider than the view. The backdrop and clouds slide by it.
 double scroll_ratio(const engine::Scene& scene);
+// The left edge of a backdrop layer whose art is `artW` wide: it slides as a layer `spanW` wide
+// would from the field's left end, with the view at its left end, to the field's right end,
+// with the view at its right; on a field narrower than the view the art stands in the view's
+// middle, so it goes on beyond the field's ends.
+double layer_left(const engine::Scene& scene, double spanW, double artW);
 
 }  // namespace ironmire

@@ -34,10 +34,13 @@ struct LightLook {
 // resolution, and the map costs a quarter of the pixels.
 inline constexpr double kLightMapResolution = 0.5;
 inline constexpr double kDayTime = 0, kNightTime = 0.8;
+// The night's ambient: a cool moonlight that keeps the field at more than half its day
+// brightness and the sides their colours, while a lamp's warm light still reads against it.
+// Half or more in every channel, so the world is drawn times it and lit only where lights fall.
+inline constexpr engine::Color kMoonlight = engine::Color::hex(0x9AAADC);
 // The day's key colours, for the times 0, 0.2, 0.4, 0.6 and 0.8.
 inline constexpr engine::LightMap::KeyColours kDayKeys = {
-    engine::colors::kWhite, engine::colors::kWhite, engine::Color::hex(0x6666FF),
-    engine::Color::hex(0x6666FF), engine::Color::hex(0x6666FF)};
+    engine::colors::kWhite, engine::colors::kWhite, kMoonlight, kMoonlight, kMoonlight};
 
 // A light in the battle's light map at (x, y) in scene coordinates, lasting until removed or
 // until the battle ends. Intensity 0.5 adds the whole colour where the shape is solid. The zero id

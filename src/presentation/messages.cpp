@@ -96,7 +96,7 @@ void TextPop::onDrawOverlay(engine::Renderer& r) const {
   const engine::View& v = scene().view;
   const double sx = x - v.x, sy = y - v.y;
   const engine::TextStyle style = popStyle();
-  draw_text_shadow(r, sx, sy, text, color, 2, style);
+  draw_text_halo(r, sx, sy, text, color, style);
   if (!money) return;
   if (const engine::Sprite* icon = game().sprite("spr_money_icon")) {
     const double halfW = r.measureText(text, style).x / 2;
@@ -121,7 +121,7 @@ void TextGrow::onStep() {
 
 void TextGrow::onDrawOverlay(engine::Renderer& r) const {
   const engine::View& v = scene().view;
-  draw_text_shadow_transformed(r, v.width / 2, v.height / 2, text, color, 3, size, largeStyle());
+  draw_text_halo_transformed(r, v.width / 2, v.height / 2, text, color, size, largeStyle());
 }
 
 void pop_money(engine::Scene& scene, double x, double y, double amount, engine::Color colour) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 #include "engine/gfx/text_layout.hpp"
@@ -48,7 +49,63 @@ void outlined(engine::Renderer& r, double x, double y, std::string_view text, en
   r.drawText(x, y, text, style);
 }
 
+// Relative luminance of an sRGB colour, 0 (black) to 1 (white).
+double luminance(engine::Color c) {
+  const auto linear = [](std::uint8_t v) {
+    const double x = v / 255.0;
+    return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+double contrast(double a, double b) {
+  return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+constexpr engine::Color kDarkHalo = engine::Color::hex(0x101010);
+constexpr engine::Color kLightHalo = engine::Color::hex(0xF4EEDC);
+
+void haloed(engine::Renderer& r, double x, double y, std::string_view text, engine::Color ink,
+            engine::TextStyle style) {
+  const int reach = halo_width_px(style.sizePx * std::abs(style.yscale));
+  const engine::Color halo = halo_for(ink);
+  const double alpha = style.alpha;
+  style.color = halo;
+  // A halo under a fading text fades with it, a little sooner, so no dark rim is left alone.
+  style.alpha = alpha * alpha;
+  for (int dy = -reach; dy <= reach; ++dy)
+    for (int dx = -reach; dx <= reach; ++dx) {
+      // The ring's corners are cut: a round halo of whole-pixel steps.
+      if ((dx == 0 && dy == 0) || dx * dx + dy * dy > reach * reach + reach) continue;
+      r.drawText(x + dx, y + dy, text, style);
+    }
+  style.color = ink;
+  style.alpha = alpha;
+  r.drawText(x, y, text, style);
+}
+
 }  // namespace
+
+engine::Color halo_for(engine::Color ink) {
+  const double l = luminance(ink);
+  return contrast(l, luminance(kDarkHalo)) >= contrast(l, luminance(kLightHalo)) ? kDarkHalo
+                                                                                 : kLightHalo;
+}
+
+int halo_width_px(double sizePx) {
+  if (!(sizePx > 22)) return 1;
+  return 1 + static_cast<int>(std::ceil((sizePx - 22) / 16));
+}
+
+void draw_text_halo(engine::Renderer& r, double x, double y, std::string_view text,
+                    engine::Color ink, const engine::TextStyle& style) {
+  haloed(r, x, y, text, ink, style);
+}
+
+void draw_text_halo_transformed(engine::Renderer& r, double x, double y, std::string_view text,
+                                engine::Color ink, double scale, const engine::TextStyle& style) {
+  haloed(r, x, y, text, ink, scaled(style, scale));
+}
 
 void draw_text_shadow(engine::Renderer& r, double x, double y, std::string_view text,
                       engine::Color color, int depth, const engine::TextStyle& style) {

@@ -29,4 +29,19 @@ double balanced_wrap_width(engine::Renderer& r, std::string_view text,
 void draw_text_outline_transformed(engine::Renderer& r, double x, double y, std::string_view text,
                                    double scale, const engine::TextStyle& style);
 
+// The halo that sets text in `ink` apart from any ground, sky or biome, by day and night: of a
+// near-black and a pale cream, the one of greater contrast with the ink, so dark red ("Trench
+// lost!") keeps its colour inside a light halo and white or yellow sit in a dark one.
+engine::Color halo_for(engine::Color ink);
+// How far a halo reaches around text drawn `sizePx` high: 1 px up to 22 px, then a pixel more
+// for each further 16 px.
+int halo_width_px(double sizePx);
+// Text in `ink` inside a halo of halo_for(ink) halo_width_px wide all round (eight directions,
+// then the text): the floating messages, the announcements and the HUD's texts.
+void draw_text_halo(engine::Renderer& r, double x, double y, std::string_view text,
+                    engine::Color ink, const engine::TextStyle& style);
+// As draw_text_halo, scaled by `scale` in both directions (the halo's width by the drawn size).
+void draw_text_halo_transformed(engine::Renderer& r, double x, double y, std::string_view text,
+                                engine::Color ink, double scale, const engine::TextStyle& style);
+
 }  // namespace ironmire

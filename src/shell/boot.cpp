@@ -48,6 +48,8 @@ void Boot::onCreate() {
   st.resolutionIndex = wholeIn(ini.readReal(kResolutionSection, "index", indexDefault), 0,
                                static_cast<int>(kResolutions.size()) - 1, indexDefault);
   const int full = wholeIn(ini.readReal(kResolutionSection, "full", 0), 0, 1, 0);
+  st.viewScaleSetting = wholeIn(ini.readReal(kResolutionSection, kViewScaleKey, kViewScaleAuto),
+                                kViewScaleAuto, kViewScaleOneToOne, kViewScaleAuto);
 
   if (set == 0) {
     st.window_height = std::min(kFirstRunMaxHeight, window.displayHeight());
@@ -78,10 +80,20 @@ void Boot::onCreate() {
       apply_fullscreen_setting(game);
     window.setSize(st.window_width, st.window_height);
   }
-  window.setSurfaceSize(st.window_width, st.window_height);
   st.resolutionText = resolution_text(st.window_width, st.window_height);
-  st.viewWidth = st.window_width;
-  st.viewHeight = st.window_height;
+  // The view: under "auto" the screen the game fills (the display in full screen, else the
+  // window; a forced view stands for the screen) divided by its scale; phones derive theirs
+  // in the menu and the battle.
+  ViewSize screen{st.window_width, st.window_height};
+  if (!game.forcedView() && !window.isPhone() && st.viewScaleSetting == kViewScaleAuto &&
+      window.fullscreen() && window.displayWidth() > 0 && window.displayHeight() > 0)
+    screen = {window.displayWidth(), window.displayHeight()};
+  const ScaledView scaled =
+      window.isPhone() ? ScaledView{screen, 1} : view_for_screen(screen, st.viewScaleSetting);
+  st.viewWidth = scaled.view.width;
+  st.viewHeight = scaled.view.height;
+  st.viewScale = scaled.scale;
+  window.setSurfaceSize(st.viewWidth, st.viewHeight);
 
   // A direct start skips the menu, which would otherwise read the settings.
   if (std::string_view(game.firstSceneAfterBoot()) == kSceneBattle) {

@@ -110,10 +110,41 @@ ViewSize phone_screen(const engine::Window& window) {
   return {window.width(), window.height()};
 }
 
-ViewSize fit_view_to_field(ViewSize view, double fieldWidthPx) {
-  if (!(fieldWidthPx > 0) || fieldWidthPx >= view.width || view.width <= 0) return view;
-  const double h = std::floor(view.height * fieldWidthPx / view.width + 1e-9);
-  return {static_cast<int>(fieldWidthPx), std::max(1, static_cast<int>(h))};
+double field_view_left(double viewWidth, double fieldWidthPx) {
+  if (!(fieldWidthPx > 0) || fieldWidthPx >= viewWidth) return 0;
+  return std::floor((fieldWidthPx - viewWidth) / 2);
+}
+
+const char* view_scale_text(int setting) {
+  return setting == kViewScaleOneToOne ? "1:1" : "auto";
+}
+
+double auto_view_scale(int screenHeight) {
+  if (screenHeight <= kAutoViewMinHeightPx) return 1;
+  // Half steps: twice the scale is the whole number of half-heights that fit.
+  const int halves = (2 * screenHeight) / kAutoViewMinHeightPx;
+  return std::max(1.0, halves / 2.0);
+}
+
+ViewSize scaled_view(ViewSize screen, double scale) {
+  if (!(scale >= 1)) return screen;
+  // A tiny epsilon keeps 1279.9999999 from flooring to 1279.
+  return {std::max(1, static_cast<int>(std::floor(screen.width / scale + 1e-9))),
+          std::max(1, static_cast<int>(std::floor(screen.height / scale + 1e-9)))};
+}
+
+ScaledView view_for_screen(ViewSize screen, int setting) {
+  if (setting == kViewScaleOneToOne) return {screen, 1};
+  const double scale = auto_view_scale(screen.height);
+  return {scaled_view(screen, scale), scale};
+}
+
+bool step_view_scale(GameState& state, const std::filesystem::path& saveDir) {
+  state.viewScaleSetting =
+      state.viewScaleSetting == kViewScaleAuto ? kViewScaleOneToOne : kViewScaleAuto;
+  auto ini = open_save_file(saveDir / kConfigFile);
+  ini.writeReal(kResolutionSection, kViewScaleKey, state.viewScaleSetting);
+  return close_save_file(ini);
 }
 
 }  // namespace ironmire

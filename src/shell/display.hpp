@@ -1,5 +1,5 @@
 // Window sizing: the list of selectable resolutions, writing a chosen size to config.ini, the
-// index of a size in the list, and the phone view rule.
+// index of a size in the list, the view scale, and the phone view rule.
 #pragma once
 
 #include <array>
@@ -69,7 +69,42 @@ std::string resolution_text(int width, int height);
 
 struct ViewSize {
   int width, height;
+  bool operator==(const ViewSize&) const = default;
 };
+
+// The view scale of config.ini ("viewScale" in [resolution]): how many screen pixels a pixel of
+// the view covers. "auto" zooms the whole scene (field, HUD, panels, texts) so that every window
+// of one size shows the battle alike and a tall screen does not show the field as a strip; "1:1"
+// gives the view the window's own size. Phones keep the phone view rule under either.
+enum ViewScaleSetting : int { kViewScaleAuto = 0, kViewScaleOneToOne = 1 };
+inline constexpr char kViewScaleKey[] = "viewScale";
+// "auto" keeps the view at least this high: the battle's layout was made for it.
+inline constexpr int kAutoViewMinHeightPx = 720;
+
+// The Options pane's words for a setting: "auto" or "1:1".
+const char* view_scale_text(int setting);
+
+// Under "auto": the largest scale in steps of 0.5 that keeps a screen `screenHeight` px high at
+// least kAutoViewMinHeightPx high in view pixels, and never below 1 (1 at 768, 1.5 at 1080, 2 at
+// 1440, 3 at 2160).
+double auto_view_scale(int screenHeight);
+
+// The view a screen shows at `scale`: its size divided by the scale, rounded down (the window
+// fits the drawing surface to itself, keeping its shape).
+ViewSize scaled_view(ViewSize screen, double scale);
+
+// The view and its scale on a desktop screen under `setting`: "1:1" the screen itself at scale
+// 1; "auto" the screen at auto_view_scale.
+struct ScaledView {
+  ViewSize view;
+  double scale;
+};
+ScaledView view_for_screen(ViewSize screen, int setting);
+
+// The Options pane's view-scale button: "auto" and "1:1" in turn, written to config.ini and
+// shown at once; it takes effect after the restart, as the resolution does. Returns false when
+// the file could not be written.
+bool step_view_scale(GameState& state, const std::filesystem::path& saveDir);
 
 // The view a phone derives from its display: a base of 800 x 600 (or 4/3 of a display lower
 // than 600 px by its height) fitted to the display's aspect, rounded down.
@@ -81,10 +116,10 @@ ViewSize phone_view(int displayWidth, int displayHeight);
 // itself; so a view of the screen's aspect fills the whole screen.
 ViewSize phone_screen(const engine::Window& window);
 
-// The view of a battle on a field `fieldWidthPx` wide. A view wider than the field is narrowed
-// to the field's width and lowered in the same proportion (rounded down), so the field always
-// covers it: the window scales the smaller view up to fill itself, and no void shows beside
-// the field. A field at least as wide as the view, or none (0), leaves the view as it is.
-ViewSize fit_view_to_field(ViewSize view, double fieldWidthPx);
+// Where the camera of a battle on a field `fieldWidthPx` wide starts, as the left edge of a view
+// `viewWidth` wide: at the field's left end, or, on a field narrower than the view, so that the
+// field stands in the middle (a negative edge; the backdrop goes on beyond the field's ends).
+// The view keeps its size, so every level of one window shows the same zoom.
+double field_view_left(double viewWidth, double fieldWidthPx);
 
 }  // namespace ironmire

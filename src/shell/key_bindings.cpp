@@ -28,15 +28,15 @@ constexpr KeyAction kActions[] = {
     {Key::W, "advance", "Advance"},
     {Key::S, "hold", "Hold"},
     {Key::Left, "scrollLeft", "Scroll left"},
-    {Key::A, "scrollLeft2", "Scroll left (second key)"},
+    {Key::A, "scrollLeft2", "Scroll left, 2nd key"},
     {Key::Right, "scrollRight", "Scroll right"},
-    {Key::D, "scrollRight2", "Scroll right (second key)"},
-    {Key::Shift, "scrollFast", "Scroll faster (held)"},
+    {Key::D, "scrollRight2", "Scroll right, 2nd key"},
+    {Key::Shift, "scrollFast", "Scroll faster"},
     {Key::P, "pause", "Pause"},
-    {Key::Escape, "back", "Back and pause"},
+    {Key::Escape, "back", "Back, pause"},
     {Key::Minus, "slower", "Battle slower"},
     {Key::Equals, "faster", "Battle faster"},
-    {Key::Enter, "scores", "Scores (on the menu)"},
+    {Key::Enter, "scores", "Scores (menu)"},
 };
 
 // "1, Keypad 1" -> {"1", "Keypad 1"}; "none" or nothing -> {}.

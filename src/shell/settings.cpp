@@ -142,6 +142,8 @@ bool close_save_file(engine::IniFile& ini) {
 }
 
 std::string save_fault(const std::filesystem::path& saveDir) {
+  // Asked every step of a battle; almost always nothing has failed, and then no path is made.
+  if (saveFaults().empty()) return {};
   const auto found = saveFaults().find(folderOf(saveDir / kSettingsFile));
   return found == saveFaults().end() ? std::string() : found->second;
 }

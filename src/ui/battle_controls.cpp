@@ -6,11 +6,11 @@
 #include <iterator>
 
 #include "battlefield/field_pieces.hpp"
+#include "core/battle.hpp"
 #include "core/battle_calls.hpp"
 #include "core/battle_flow.hpp"
 #include "core/control_ids.hpp"
 #include "core/field_ids.hpp"
-#include "core/front_queues.hpp"
 #include "core/game_speed.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/input.hpp"
@@ -80,17 +80,17 @@ void BtnSpawnUnit::onCreate() {
 void BtnSpawnUnit::onTimer(int timer) {
   if (timer != 0 || purpose <= 0) return;
   const BattleParts* b = parts();
-  if (!b || !b->queues->unitCosts) return;
-  const std::map<int, double>& costs = *b->queues->unitCosts;
+  if (!b || !b->battle->unitCosts) return;
+  const std::map<int, double>& costs = *b->battle->unitCosts;
   if (costs.count(purpose)) cost = costs.at(purpose);
 }
 
 double BtnSpawnUnit::price() const {
   if (purpose <= 0) return cost;
   const BattleParts* b = parts();
-  if (!b || !b->queues->unitCosts) return cost;
-  const auto at = b->queues->unitCosts->find(purpose);
-  return at != b->queues->unitCosts->end() ? at->second : cost;
+  if (!b || !b->battle->unitCosts) return cost;
+  const auto at = b->battle->unitCosts->find(purpose);
+  return at != b->battle->unitCosts->end() ? at->second : cost;
 }
 
 int BtnSpawnUnit::glow() const {
@@ -372,7 +372,8 @@ void set_pause_menu(engine::Scene& s, BattleParts& parts, bool open) {
 void pause_keys(engine::Scene& s, const BattleParts& parts) {
   const engine::Input& in = s.input();
   if (std::none_of(std::begin(kPauseKeys), std::end(kPauseKeys),
-                   [&](engine::Key k) { return in.released(k); }))
+                   [&](engine::Key k) { return in.released(k); }) &&
+      in.padBacks() == 0)
     return;
   const ControlIds& c = *parts.controls;
   if (auto* b = s.get<PressableWidget>(parts.flow->paused == 1 ? c.resumeButton : c.menuButton))

@@ -26,14 +26,12 @@
 namespace ironmire {
 namespace {
 
-// Sizes of the menu art (assets/ART.md, held to the files by the menu art test): the pane
-// layout is computed from them.
-constexpr double kPanelW = 680, kPanelH = 544, kHeaderH = 40;
 constexpr double kDifficultyW = 128, kDifficultyH = 48;
 constexpr double kTabW = 160, kTabH = 56;
 constexpr double kSquareW = 48;
-constexpr double kPadPx = 20;            // inside a panel, around its contents
 constexpr double kToggleColumnDx = 0.6;  // the Options toggles' left edges, in button widths
+// The Options pane's rows below the toggles, in button heights from its top.
+constexpr double kResolutionRow = 3.4, kViewScaleRow = 4.65;
 
 struct DifficultyRow {
   const char* key;
@@ -60,13 +58,6 @@ int difficultyIndex(const std::string& key) {
 }
 
 }  // namespace
-
-template <class W, class... Args>
-W& MainMenuController::addWidget(double atX, double atY, Args&&... args) {
-  W& w = scene().create<W>(atX, atY, std::forward<Args>(args)...);
-  widgets_.push_back(w.id());
-  return w;
-}
 
 void MainMenuController::onCreate() {
   background_ = game().sprite("spr_menu_background");
@@ -103,7 +94,7 @@ void MainMenuController::onSceneStart() {
   st.Sound = audioLevel;
 
   // 5: the battle globals start over; the difficulty is the menu's default until chosen.
-  game.battle() = Battle{};
+  game.battle().reset();
   st.Difficulty = 1;
   st.DifName = kDifficulties[1].label;
 
@@ -320,8 +311,12 @@ void MainMenuController::add_menu_buttons() {
   addWidget<BtnToggleWithText>(toggleRight, oTop, "music", "Music: ");
   addWidget<BtnToggleWithText>(toggleLeft, oTop + 1.75 * H, "lighting", "Lighting: ");
   addWidget<BtnToggleWithText>(toggleRight, oTop + 1.75 * H, "fullscreenOption", "Fullscreen: ");
-  addWidget<MenuButtonLarge>(cx + 0.05 * W, oTop + 3.5 * H, "resolution");
-  addWidget<MenuButtonLarge>(cx + 0.05 * W, oTop + 5.25 * H, "confirmSettings");
+  addWidget<MenuButtonLarge>(cx + 0.05 * W, oTop + kResolutionRow * H, "resolution");
+  addWidget<MenuButtonLarge>(cx + 0.05 * W, oTop + kViewScaleRow * H, "viewScale");
+  // "Back" on the bottom row, below the plate's rule, as on the other panes.
+  addWidget<MenuButtonLarge>(cx + 0.05 * W, bottomRow(optionsPaneY), "confirmSettings");
+  addWidget<MenuButtonLarge>(leftCorner(optionsPaneX), bottomRow(optionsPaneY), "keys");
+  add_keys_pane();
 }
 
 void MainMenuController::create_social_icon(double atX, double atY, int kind) {
@@ -461,6 +456,16 @@ void MainMenuController::press(const std::string& purpose) {
     startGame();
   } else if (purpose == "resolution") {
     step_resolution(ironmire(*this).state(), ironmire(*this).folders().save);
+  } else if (purpose == "keys") {
+    destX = s.width - w;
+    destY = h;
+  } else if (purpose == "keysBack") {
+    keysWaiting_ = engine::Key::None;
+    press("options");
+  } else if (purpose == "resetKeys") {
+    reset_keys();
+  } else if (purpose == "viewScale") {
+    step_view_scale(ironmire(*this).state(), ironmire(*this).folders().save);
   } else if (purpose == "confirmSettings") {
     confirm_settings(ironmire(*this));  // the full-screen choice written, then the restart
   } else if (linkShown(purpose)) {
@@ -506,8 +511,20 @@ void MainMenuController::menu_camera() {
 
 void MainMenuController::onStep() {
   const engine::Input& in = scene().input();
+  if (keys_step()) {
+    menu_camera();
+    return;
+  }
   pad_step_controls(scene());
   if (in.released(engine::Key::Escape)) game().endGame();
+  // The pad's B goes back a pane: from the Keys pane to Options, from the others to the main
+  // pane; on the main pane it does nothing (Escape, or "Quit", leaves the game).
+  if (in.padBacks() > 0) {
+    if (destY > 0 && destX > scene().width / 2)
+      press("keysBack");
+    else if (destX != mainMenuX - scene().view.width / 2 || destY != 0)
+      press("back");
+  }
   if (in.released(engine::Key::Enter)) {
     destX = 0;
     destY = scene().view.height;  // the score pane, under the Missions pane
@@ -550,7 +567,11 @@ void MainMenuController::onDraw(engine::Renderer& r) const {
   drawPane(r, quickPaneX, 0, "Missions");
   drawPane(r, aboutPaneX, 0, "About");
   drawPane(r, w / 2, h, "Score");
-  if (!game().window().isPhone()) drawPane(r, optionsPaneX, optionsPaneY, "Options");
+  if (!game().window().isPhone()) {
+    drawPane(r, optionsPaneX, optionsPaneY, "Options");
+    drawPane(r, keysPaneX(), optionsPaneY, "Keys");
+    draw_keys_pane(r);
+  }
 
   // About: the studio logo at half size and the credits.
   const double aTop = panelTop(0) + kPadPx;
@@ -572,11 +593,13 @@ void MainMenuController::onDraw(engine::Renderer& r) const {
     creditsTop += r.measureText(line, style).y + 6;
   }
 
-  // Options: the resolution's label, level with its button.
+  // Options: the resolution's and the view scale's labels, each level with its button.
   if (!game().window().isPhone()) {
-    const double row = panelTop(optionsPaneY) + kPadPx + 3.5 * kLargeButtonHeightPx;
-    r.drawText(optionsPaneX - 1, row + kLargeButtonHeightPx / 2, "Resolution",
-               hud_text(kMenuLargeFontPx, engine::HAlign::Right, engine::VAlign::Middle));
+    const double top = panelTop(optionsPaneY) + kPadPx;
+    for (const auto& [rowH, label] :
+         {std::pair{kResolutionRow, "Resolution"}, std::pair{kViewScaleRow, "View scale"}})
+      r.drawText(optionsPaneX - 1, top + (rowH + 0.5) * kLargeButtonHeightPx, label,
+                 hud_text(kMenuLargeFontPx, engine::HAlign::Right, engine::VAlign::Middle));
   }
 
   // Score: the player's record, in as many columns as it needs between the header and "Back".

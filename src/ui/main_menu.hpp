@@ -13,8 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/input.hpp"
 #include "engine/core/instance.hpp"
 #include "engine/core/instance_id.hpp"
+#include "engine/core/scene.hpp"
 #include "shell/links.hpp"
 #include "shell/replays.hpp"
 #include "shell/settings.hpp"
@@ -23,6 +25,10 @@ namespace ironmire {
 
 class RadioButton;
 
+// Sizes of the menu art (assets/ART.md, held to the files by the menu art test): the pane
+// layout is computed from them.
+inline constexpr double kPanelW = 680, kPanelH = 544, kHeaderH = 40;
+inline constexpr double kPadPx = 20;  // inside a panel, around its contents
 // Height of a large menu button (the art's); the main pane's stack and the logo are placed by it.
 inline constexpr double kLargeButtonHeightPx = 64;
 inline constexpr double kLargeButtonWidthPx = 280;
@@ -111,6 +117,11 @@ class MainMenuController final : public engine::Instance {
   // Why "Start Game" refused, shown on the Missions pane until the next press; "" when none.
   const std::string& notice() const { return notice_; }
 
+  // The Keys pane (ui/keys_pane.cpp): a row's press waits for the next keyboard key.
+  void wait_for_key(engine::Key key);
+  engine::Key keyWaitedFor() const { return keysWaiting_; }
+  const std::string& keysNotice() const { return keysNotice_; }
+
   double destX = 0, destY = 0;
   double mainMenuX = 0, mainMenuY = 0;
   double quickPaneX = 0, quickPaneY = 0;
@@ -122,7 +133,11 @@ class MainMenuController final : public engine::Instance {
 
  private:
   template <class W, class... Args>
-  W& addWidget(double atX, double atY, Args&&... args);
+  W& addWidget(double atX, double atY, Args&&... args) {
+    W& w = scene().create<W>(atX, atY, std::forward<Args>(args)...);
+    widgets_.push_back(w.id());
+    return w;
+  }
   void startGame();
   bool linkShown(std::string_view link) const;
   // The address behind a link control's purpose ("facebook", "twitter", "openWebsite", "rate").
@@ -133,6 +148,13 @@ class MainMenuController final : public engine::Instance {
   // The panel's bottom: its full height, or the view's bottom when the view is shorter.
   double panelBottom(double rowY) const;
   void drawPane(engine::Renderer& r, double centreX, double rowY, const char* title) const;
+  // The Keys pane, under About (ui/keys_pane.cpp). keys_step() takes the key a row waits for,
+  // and returns true when it took the step's keys.
+  double keysPaneX() const { return aboutPaneX; }
+  void add_keys_pane();
+  bool keys_step();
+  void reset_keys();
+  void draw_keys_pane(engine::Renderer& r) const;
 
   Links links_;  // the addresses of data/links.json; a control without one is hidden
   std::vector<std::vector<std::string>> scoreBlocks_;
@@ -142,6 +164,9 @@ class MainMenuController final : public engine::Instance {
   std::vector<engine::InstanceId> widgets_;
   std::vector<int> levelCounts_;  // levels per campaign of the level file
   std::string notice_;
+  engine::Key keysWaiting_ = engine::Key::None;
+  bool keysSettling_ = false;  // the key that ended a wait may still be down
+  std::string keysNotice_;
   const engine::Sprite* background_ = nullptr;
   const engine::Sprite* logo_ = nullptr;
   const engine::Sprite* panel_ = nullptr;

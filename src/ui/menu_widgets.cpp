@@ -6,6 +6,7 @@
 #include "engine/core/window.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "shell/display.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/settings.hpp"
 #include "shell/sound.hpp"
@@ -44,6 +45,9 @@ std::string menu_button_label(const std::string& purpose) {
                                                                 {"back", "Back"},
                                                                 {"backToNewgame", "Back"},
                                                                 {"confirmSettings", "Back"},
+                                                                {"keys", "Keys"},
+                                                                {"keysBack", "Back"},
+                                                                {"resetKeys", "Reset Keys"},
                                                                 {"openWebsite", "Our Website"},
                                                                 {"watchReplay", "Watch replay"}};
   for (const auto& [key, label] : kLabels)
@@ -54,6 +58,7 @@ std::string menu_button_label(const std::string& purpose) {
 // --- large button ----------------------------------------------------------------------------
 std::string MenuButtonLarge::label() const {
   if (purpose == "resolution") return ironmire(*this).state().resolutionText;
+  if (purpose == "viewScale") return view_scale_text(ironmire(*this).state().viewScaleSetting);
   return menu_button_label(purpose);
 }
 

@@ -23,7 +23,8 @@ inline constexpr int kMenuRadioFontPx = 14;
 inline constexpr double kRadioSpacing = 1.15;
 inline constexpr int kRadioPerRow = 7;
 
-// The label a large button of `purpose` shows ("resolution" shows the window size instead).
+// The label a large button of `purpose` shows ("resolution" shows the window size instead,
+// "viewScale" the view-scale setting).
 std::string menu_button_label(const std::string& purpose);
 
 // A large menu button; its release asks the menu controller to do its purpose.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "battlefield/field_pieces.hpp"
-#include "core/front_queues.hpp"
+#include "core/battle.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
@@ -139,12 +139,12 @@ bool BomberPlane::enemyQueueAllows() const {
   const BattleParts* b = parts();
   if (!b) return false;
   if (player()) {
-    const auto front = b->queues->eQueue.findMin();
+    const auto front = b->battle->computer.front();
     const Token* unit = front ? token_at(scene(), *front) : nullptr;
     return unit && unit->tokenHealth > 0 && unit->x < x;
   }
   // The computer's bomber asks only that the player's rearmost unit by the queue lives.
-  const auto rear = b->queues->pQueue.findMin();
+  const auto rear = b->battle->player.rear();
   const Token* unit = rear ? token_at(scene(), *rear) : nullptr;
   return unit && unit->tokenHealth > 0;
 }

@@ -50,15 +50,8 @@ void clearRally(engine::Scene& s, int side) {
 }  // namespace
 
 void add_to_trench_list(Battle& state, engine::Scene& scene, const Trench& trench) {
-  auto& list = state.TrenchList;
-  auto at =
-      std::upper_bound(list.begin(), list.end(), trench.x, [&](double x, engine::InstanceId other) {
-        const auto* t = scene.findEvenInactive(other);
-        return t && x < t->x;
-      });
-  const int index = static_cast<int>(at - list.begin());
-  const bool appended = at == list.end();
-  list.insert(at, trench.id());
+  const auto index = static_cast<int>(state.addTrench(scene, trench));
+  const bool appended = index + 1 == static_cast<int>(state.TrenchList.size());
   if (appended) return;
   scene.each(kTokenType, [&](engine::Instance& i) {
     auto& unit = static_cast<Token&>(i);

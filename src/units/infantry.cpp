@@ -8,7 +8,7 @@
 #include "battlefield/buildings.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
-#include "core/front_queues.hpp"
+#include "core/battle.hpp"
 #include "core/unit_boxes.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/random.hpp"
@@ -74,7 +74,7 @@ void Infantry::createInfantry(UnitKind kind, bool joinsInfantryQueue, bool shotT
   }
   Token::onCreate();
   if (player() && joinsInfantryQueue && game.battle().PSoldierList) {
-    game.battle().PSoldierList->add(id(), x);
+    game.battle().enlistInfantry(id(), x);
     inInfantryQueue_ = true;
   }
 }
@@ -105,7 +105,7 @@ void Infantry::riflemanTimer(int timer) {
 void Infantry::onDestroy() {
   bleed();
   if (inInfantryQueue_) {
-    if (auto& list = ironmire(*this).battle().PSoldierList) list->remove(id());
+    ironmire(*this).battle().dischargeInfantry(id());
   }
   Token::onDestroy();
 }
@@ -248,10 +248,7 @@ Token* Sniper::target() const {
     candidate = t;
     return aheadOf(t->x) >= range;
   };
-  if (player())
-    b->queues->eQueue.forEachAscending(visit);
-  else
-    b->queues->pQueue.forEachDescending(visit);
+  b->battle->side(!player()).fromTheFront(visit);
   return candidate;
 }
 

@@ -5,8 +5,8 @@
 #include <array>
 #include <vector>
 
+#include "core/battle.hpp"
 #include "core/control_ids.hpp"
-#include "core/front_queues.hpp"
 #include "core/spawn_points.hpp"
 #include "engine/core/priority_queue.hpp"
 #include "engine/core/scene.hpp"
@@ -71,15 +71,15 @@ bool spawn_unit(engine::Scene& scene, int code) {
   Battle& battle = game.battle();
   const BattleParts* parts = battle_parts(scene);
   const UnitRow* row = unitRow(code);
-  const FrontQueues* queues = parts ? parts->queues : nullptr;
-  const bool priced = queues && queues->unitCosts && queues->unitCosts->count(code);
-  const double price = priced ? queues->unitCosts->at(code) : 0;
-  if (!row || !priced || !parts->playerSpawn || !on_offer(*row, battle, game.state().Campaign) ||
+  const auto& costs = battle.unitCosts;
+  const bool priced = parts && costs && costs->count(code);
+  const double price = priced ? costs->at(code) : 0;
+  if (!row || !priced || !parts->left || !on_offer(*row, battle, game.state().Campaign) ||
       battle.player.gold < price) {
     play_sfx(game, "refusal", sound_priority::kInterface);
     return false;
   }
-  const engine::Vec2 at = spawn_place(scene, *row, kPlayer, *parts->playerSpawn);
+  const engine::Vec2 at = spawn_place(scene, *row, kPlayer, battle.player.spawn);
   row->factory(scene, kPlayer, at.x, at.y);
   battle.player.spend(price);
   return true;
@@ -92,13 +92,13 @@ void advanceInfantry(engine::Scene& scene) {
   Battle& battle = ironmire_of(scene).battle();
   if (BattleParts* parts = battle_parts(scene)) ++parts->controls->advanceOrders;
   if (!battle.PSoldierList) return;
-  UnitQueue& list = *battle.PSoldierList;
+  const UnitQueue& list = *battle.PSoldierList;
   std::vector<engine::InstanceId> ids;
   list.forEachAscending([&](const engine::InstanceId& id, double) { ids.push_back(id); });
   for (const auto& id : ids) {
     const engine::Instance* unit = scene.find(id);
     if (unit && (unit->isA(Soldier::kPlayerType) || unit->isA(Flamethrower::kPlayerType)))
-      list.changePriority(id, unit->x);
+      battle.moveInfantry(id, unit->x);
   }
   const engine::Sprite* soldierArt = scene.game().sprite("spr_p_soldier_walk");
   const double popRise = soldierArt ? soldierArt->height : 56;

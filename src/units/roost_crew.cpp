@@ -5,7 +5,6 @@
 
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
-#include "core/front_queues.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
@@ -34,12 +33,9 @@ engine::Color crewColour(bool player) {
 
 // The enemy unit a roost of `side` fires at: the front unit of all kinds (ground only: the
 // front ground unit), or null when the enemy has none.
-Token* enemyFront(const engine::Scene& scene, const FrontQueues& q, int side, bool groundOnly) {
-  const bool player = side == kPlayer;
-  const UnitQueue& queue =
-      groundOnly ? (player ? q.eQueueBlock : q.pQueueBlock) : (player ? q.eQueue : q.pQueue);
-  if (queue.size() == 0) return nullptr;
-  const auto front = player ? queue.findMin() : queue.findMax();
+Token* enemyFront(const engine::Scene& scene, const Battle& battle, int side, bool groundOnly) {
+  const Side& enemy = battle.side(side != kPlayer);
+  const auto front = groundOnly ? enemy.frontGround() : enemy.front();
   return front ? token_at(scene, *front) : nullptr;
 }
 
@@ -56,7 +52,7 @@ void reload(Roost& roost, int steps) {
 void gunFire(Roost& roost, const BattleParts& parts) {
   engine::Scene& s = roost.scene();
   const int side = roost.owner;
-  Token* target = enemyFront(s, *parts.queues, side, false);
+  Token* target = enemyFront(s, *parts.battle, side, false);
   if (!target || aheadOfRoost(roost, side, *target) >= roost.range) return;
   // A dead or hidden target costs no shot: the gun tries again next step.
   const double muzzleX = roost.left() + roost.width() * (side == kPlayer ? 0.75 : 0.25);
@@ -78,7 +74,7 @@ void gunFire(Roost& roost, const BattleParts& parts) {
 void mortarFire(Roost& roost, const BattleParts& parts) {
   engine::Scene& s = roost.scene();
   const int side = roost.owner;
-  const Token* front = enemyFront(s, *parts.queues, side, true);
+  const Token* front = enemyFront(s, *parts.battle, side, true);
   if (!front || aheadOfRoost(roost, side, *front) >= roost.range) return;
   const bool player = side == kPlayer;
   const double mx = roost.left() + (player ? kMortarMouthRightPx : kMortarMouthLeftPx);

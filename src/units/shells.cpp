@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "battlefield/field_pieces.hpp"
+#include "core/battle.hpp"
 #include "core/battle_flow.hpp"
-#include "core/front_queues.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
@@ -116,8 +116,7 @@ void ArtillaryShell::onCreate() {
   gravityDirection = 270;
   const BattleParts* parts = battle_parts(s);
   std::optional<engine::InstanceId> front;
-  if (parts && s.exists(targetSide(player())))
-    front = player() ? parts->queues->eQueue.findMin() : parts->queues->pQueue.findMax();
+  if (parts && s.exists(targetSide(player()))) front = parts->battle->side(!player()).front();
   const engine::Instance* target = front ? s.find(*front) : nullptr;
   if (!target) {
     s.destroy(*this);

@@ -9,7 +9,6 @@
 #include "core/battle_calls.hpp"
 #include "core/battle_flow.hpp"
 #include "core/control_ids.hpp"
-#include "core/front_queues.hpp"
 #include "core/presentation_flags.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/random.hpp"
@@ -106,11 +105,7 @@ void Token::onCreate() {
   } else {
     imageXScale = -std::abs(imageXScale);
   }
-  if (BattleParts* b = parts()) {
-    FrontQueues& q = *b->queues;
-    (player() ? q.pQueue : q.eQueue).add(id(), x);
-    if (!flying) (player() ? q.pQueueBlock : q.eQueueBlock).add(id(), x);
-  }
+  if (parts()) game.battle().side(player()).enlist(id(), x, !flying);
 }
 
 void Token::onStep() {
@@ -240,22 +235,19 @@ bool Token::check_death(const engine::Sprite* dyingSprite, double frameSpeed, do
 }
 
 Token* Token::enemyFrontUnit() const {
-  const BattleParts* b = parts();
-  if (!b) return nullptr;
-  const auto front = player() ? b->queues->eQueue.findMin() : b->queues->pQueue.findMax();
+  if (!parts()) return nullptr;
+  const auto front = ironmire(*this).battle().side(!player()).front();
   return front ? token_at(scene(), *front) : nullptr;
 }
 
 Token* Token::enemyFrontGroundUnit() const {
-  const BattleParts* b = parts();
-  if (!b) return nullptr;
-  const auto front = player() ? b->queues->eQueueBlock.findMin() : b->queues->pQueueBlock.findMax();
+  if (!parts()) return nullptr;
+  const auto front = ironmire(*this).battle().side(!player()).frontGround();
   return front ? token_at(scene(), *front) : nullptr;
 }
 
 bool Token::enemyBlockingQueueEmpty() const {
-  const BattleParts* b = parts();
-  return !b || (player() ? b->queues->eQueueBlock.size() : b->queues->pQueueBlock.size()) == 0;
+  return !parts() || ironmire(*this).battle().side(!player()).groundUnits.size() == 0;
 }
 
 Token* Token::nearestEnemy() const {
@@ -309,11 +301,7 @@ void Token::onDestroy() {
   } else {
     battle.countLoss(false);
   }
-  if (BattleParts* b = parts()) {
-    FrontQueues& q = *b->queues;
-    (player() ? q.pQueue : q.eQueue).remove(id());
-    if (!flying) (player() ? q.pQueueBlock : q.eQueueBlock).remove(id());
-  }
+  if (parts()) battle.side(player()).discharge(id(), !flying);
 }
 
 void Token::onDraw(engine::Renderer& r) const {

@@ -40,7 +40,7 @@ struct Seen {
   bool pointerKnown, pointerMoved;
   double x, y;
   bool wheelUp, wheelDown;
-  int padSteps;
+  int padSteps, padBacks;
   bool operator==(const Seen&) const = default;
 };
 
@@ -63,6 +63,7 @@ Seen seen(const Input& in, std::uint32_t& lastPresses, std::uint32_t& lastSerial
   s.wheelUp = in.wheelUp();
   s.wheelDown = in.wheelDown();
   s.padSteps = in.padSteps();
+  s.padBacks = in.padBacks();
   return s;
 }
 
@@ -118,6 +119,7 @@ const std::vector<std::function<void(Input&)>> kWindowSteps = {
       in.pointerMove(400.5, 212.25);
       in.keyDown(Key::Equals);
       in.padStep(-2);
+      in.padBack();
     },
     [](Input& in) {
       in.keyUp(Key::Equals);

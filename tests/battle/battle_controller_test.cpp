@@ -4,6 +4,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "battle/computer_controller.hpp"
 #include "battle/left_controller.hpp"
@@ -11,6 +14,7 @@
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
 #include "support/battle_fixture.hpp"
+#include "support/layout_probe.hpp"
 #include "ui/battle_controls.hpp"
 #include "units/orders.hpp"
 
@@ -42,9 +46,9 @@ TEST(BattleSetup, FieldFromALevel) {
   EXPECT_EQ(f.battle().player.gold, 500);
   EXPECT_EQ(f.battle().computer.gold, 500);
   EXPECT_EQ(f.battle().aiType, "default");
-  ASSERT_TRUE(f.controller().queues.unitCosts.has_value());
-  EXPECT_EQ(f.controller().queues.unitCosts->size(), 9u);
-  EXPECT_EQ(f.controller().queues.unitCosts->at(3), 200);
+  ASSERT_TRUE(f.battle().unitCosts.has_value());
+  EXPECT_EQ(f.battle().unitCosts->size(), 9u);
+  EXPECT_EQ(f.battle().unitCosts->at(3), 200);
 }
 
 TEST(BattleSetup, EmptyTrenchListHoldsOnlyTheEdgeTrenchesAndBonusesAdd) {
@@ -100,9 +104,8 @@ TEST(BattleParts, PublishedForTheBattleAndWithdrawnWhenItEnds) {
   EXPECT_NE(parts->effects, nullptr);
   ASSERT_NE(parts->left, nullptr);
   ASSERT_NE(parts->computer, nullptr);
-  EXPECT_EQ(parts->playerSpawn, &parts->left->spawn);
-  EXPECT_EQ(parts->computerSpawn, &parts->computer->spawn);
-  EXPECT_EQ(parts->computerSpawn->barracksX, f.scene().width - 96);
+  EXPECT_EQ(f.battle().player.spawn.barracksX, 96) << "set by the player's commander";
+  EXPECT_EQ(f.battle().computer.spawn.barracksX, f.scene().width - 96);
   f.game().gotoScene(ironmire::kSceneMainMenu);
   f.step();
   EXPECT_EQ(f.game().state().battleParts, nullptr);
@@ -226,27 +229,98 @@ TEST(BattleView, APhoneViewFillsTheWholeWindowWithTheSpawnRowAndMoneyOnIt) {
   });
 }
 
-TEST(BattleView, TheShippedFirstLevelCoversAWideWindowWithNoVoid) {
+std::string shippedLevels() {
   std::ifstream shipped(std::filesystem::path(IRONMIRE_SOURCE_DIR) / "data" / "maps.json");
-  ASSERT_TRUE(shipped);
-  BattleFixture::Options o{std::string(std::istreambuf_iterator<char>(shipped), {})};
-  o.viewW = 1920;
-  o.viewH = 1080;
+  return std::string(std::istreambuf_iterator<char>(shipped), {});
+}
+
+// The width of the spawn row's first button as drawn: the zoom a player sees.
+double spawnButtonWidth(BattleFixture& f) {
+  double w = 0;
+  f.scene().each(ironmire::BtnSpawnUnit::kType, [&](engine::Instance& b) {
+    if (w == 0) w = b.bounds().width();
+  });
+  return w;
+}
+
+// The first level and the widest of the shipped file, under "auto" and at 1:1: one window
+// shows both at one zoom, and the menu after a battle has the window's view again.
+TEST(BattleView, EveryShippedLevelOfAWindowShowsTheSameZoom) {
+  struct Case {
+    int w, h, scale;
+    int vw, vh;
+  };
+  for (const Case c : {Case{1920, 1080, 0, 1280, 720}, Case{2560, 1440, 0, 1280, 720},
+                       Case{1366, 768, 0, 1366, 768}, Case{1920, 1080, 1, 1920, 1080}}) {
+    SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + (c.scale ? " 1:1" : ""));
+    std::vector<double> widths;
+    for (const auto& [campaign, map] : {std::pair{0, 0}, std::pair{4, 4}}) {
+      BattleFixture::Options o{shippedLevels(), campaign, map};
+      o.viewW = c.w, o.viewH = c.h, o.viewScale = c.scale;
+      BattleFixture f(o);
+      f.step();
+      const engine::Scene& s = f.scene();
+      EXPECT_EQ(s.view.width, c.vw);
+      EXPECT_EQ(s.view.height, c.vh);
+      EXPECT_EQ(f.controller().groundY(), c.vh - ironmire::kGroundFromBottomPx);
+      expectFillsTheWindow(f, "shipped level");
+      widths.push_back(spawnButtonWidth(f));
+      if (campaign == 0) {
+        f.controller().finish_level(true);
+        f.step();
+        ASSERT_EQ(f.scene().name(), ironmire::kSceneMainMenu);
+        EXPECT_EQ(f.window().surfaceWidth(), c.vw);
+        EXPECT_EQ(f.window().surfaceHeight(), c.vh);
+      }
+    }
+    EXPECT_EQ(widths[0], widths[1]);
+  }
+}
+
+// At 1:1 a 1920 px window is wider than the first level: the field stands in the middle, and
+// beyond its ends the backdrop, the grass and the earth go on under the whole view.
+TEST(BattleView, AFieldNarrowerThanTheViewStandsInItsMiddleWithNoVoidBeyondItsEnds) {
+  BattleFixture::Options o{shippedLevels()};
+  o.viewW = 1920, o.viewH = 1080, o.viewScale = 1;
+  o.shippedArt = true;
   BattleFixture f(o);
+  ASSERT_TRUE(f.artErrors().empty()) << f.artErrors().front();
   f.step();
   const engine::Scene& s = f.scene();
-  EXPECT_EQ(s.width, 44 * 32);
-  EXPECT_LE(s.view.width, s.width) << "the field covers the view";
-  EXPECT_EQ(s.view.width, 1408);
-  EXPECT_EQ(s.view.height, 792);
-  EXPECT_EQ(f.controller().groundY(), 792 - ironmire::kGroundFromBottomPx);
-  expectFillsTheWindow(f, "narrow field");
-  // The menu after it has the whole window's view again.
-  f.controller().finish_level(true);
+  ASSERT_EQ(s.width, 44 * 32);
+  EXPECT_EQ(s.view.width, 1920);
+  EXPECT_EQ(s.view.x, -256);
+  testing_support::LayoutProbe probe;
+  ASSERT_EQ(probe.error(), "");
+  f.game().draw(probe);
+  const double ground = f.controller().groundY();
+  // Each row a backdrop layer or the ground's art must cover, across the whole view (the
+  // grass beyond the field's ends, where the field has no ground pieces of its own).
+  struct Row {
+    double y;
+    std::vector<std::string> art;
+    bool beyondOnly = false;
+  };
+  const Row rows[] = {{10, {"spr_sky_day", "spr_sky_night", "spr_sky_rain"}},
+                      {ground - 40, {"spr_hills_swamp1", "spr_hills_swamp2"}},
+                      {ground + 16, {"spr_ground_swamp"}, true},
+                      {s.height - 8, {"spr_earth_swamp"}}};
+  for (const Row& row : rows)
+    for (double x = s.view.x + 0.5; x < s.view.x + s.view.width; x += 8) {
+      if (row.beyondOnly && x >= 0 && x < s.width) continue;
+      bool covered = false;
+      for (const auto& name : row.art)
+        for (const auto& drawn : probe.spritesNamed(name))
+          covered = covered || drawn.box.contains(x, row.y);
+      ASSERT_TRUE(covered) << row.art.front() << " at " << x << "," << row.y;
+    }
+  // The view cannot scroll: the whole field is in it.
+  auto& in = f.game().input();
+  in.wheel(-1);
   f.step();
-  ASSERT_EQ(f.scene().name(), ironmire::kSceneMainMenu);
-  EXPECT_EQ(f.window().surfaceWidth(), 1920);
-  EXPECT_EQ(f.window().surfaceHeight(), 1080);
+  in.keyDown(engine::Key::Right);
+  f.step(5);
+  EXPECT_EQ(s.view.x, -256);
 }
 
 TEST(BattleDump, SameSeedSameState) {

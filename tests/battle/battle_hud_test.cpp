@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 
 #include "engine/backend/headless/headless_platform.hpp"
+#include "engine/backend/sdl/sdl_renderer.hpp"
+#include "engine/backend/sdl/sdl_system.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/gfx/font_finder.hpp"
+#include "engine/gfx/image.hpp"
+#include "engine/gfx/sprite_bank.hpp"
 #include "presentation/messages.hpp"
 #include "support/battle_fixture.hpp"
 #include "ui/battle_controls.hpp"
@@ -127,6 +133,60 @@ TEST(BattleHud, MoneyFarOutOfRangeShowsAtItsBound) {
   for (const Case& c : cases) {
     f.battle().player.gold = c.money;
     EXPECT_TRUE(has(drawnTexts(f), c.shown)) << c.money;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// How many rows of pixels `text` inks, drawn with the shipped fonts in `style` on a picture
+// the size of the view (1:1, as on the drawing surface).
+int inkedRows(const std::string& text, engine::TextStyle style) {
+  engine::SdlLibrary sdl(false);
+  std::string error;
+  const auto fonts = engine::findFonts(error);
+  engine::SpriteBank none;
+  if (!sdl.ok() || !fonts) return -1;
+  auto r = engine::SdlRenderer::offscreen(600, 120, none, &*fonts);
+  if (!r) return -1;
+  style.color = engine::colors::kWhite, style.alpha = 1, style.xscale = style.yscale = 1;
+  style.halign = engine::HAlign::Left, style.valign = engine::VAlign::Top;
+  r->drawFrame([&](engine::Renderer& to) { to.drawText(10, 10, text, style); });
+  engine::Image img;
+  if (!r->readPixels(img)) return -1;
+  int first = -1, last = -1;
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x)
+      if (img.rgba[static_cast<std::size_t>(y * img.width + x) * 4] > 128) {
+        if (first < 0) first = y;
+        last = y;
+        break;
+      }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+// On a 1920 x 1080 screen under "auto" the level line's capitals and the money's figures stand
+// at least 20 screen pixels high: their height on the surface times the view's scale.
+TEST(BattleHud, TheLevelLineAndMoneyAreAtLeast20PxHighOnA1080Screen) {
+  BattleFixture::Options o{
+      testing_support::mapsWith(R"([[{"name": "Ypres Road", "width": 60, "trenches": [30]}]])")};
+  o.viewW = 1920, o.viewH = 1080;
+  BattleFixture f(o);
+  f.step();
+  f.game().state().DifName = "Normal";
+  ASSERT_EQ(f.game().state().viewScale, 1.5);
+  engine::RecordingRenderer r;
+  f.game().draw(r);
+  const std::string money = "$" + std::to_string(static_cast<int>(f.battle().player.gold));
+  for (const std::string& text : {std::string("Ypres Road  Normal"), money}) {
+    const auto it = std::find_if(r.texts().rbegin(), r.texts().rend(),
+                                 [&](const auto& t) { return t.text == text; });
+    ASSERT_NE(it, r.texts().rend()) << text;
+    // Capitals and figures only: a descender would add what is not their height.
+    const int caps = inkedRows(text[0] == '$' ? "5" : "Y", it->style);
+    ASSERT_GT(caps, 0) << "the shipped fonts are needed";
+    EXPECT_GE(caps * f.game().state().viewScale, 20) << text << ": " << caps << " rows";
   }
 }
 

@@ -161,7 +161,8 @@ TEST(MultiplierBadge, ShowsTheMultiplierAndAMarkPerBankedPoint) {
     std::set<double> markYs;
     bool number = false;
     for (const auto& t : drawn(f)) {
-      if (t.text == "x" && t.x == W - 48 + 32) markYs.insert(t.y);
+      if (t.text == "x" && t.x == W - 48 + 32 && t.color == Multiplier::colourOf(c.multiplier))
+        markYs.insert(t.y);  // the ink, not its halo
       number |= t.text == c.text && t.x == W - 48 && t.y == H - 40;
     }
     EXPECT_TRUE(number) << c.text << " centred on the badge's point";

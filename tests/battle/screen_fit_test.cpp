@@ -32,6 +32,7 @@ BattleFixture::Options on(const ScreenSize& size) {
                                          R"(, "treeChance": 0.0001, "trenches": [20, 40]}]])");
   o.viewW = size.w, o.viewH = size.h;
   o.phone = size.phone;
+  o.viewScale = size.viewScale;
   o.shippedArt = true;
   return o;
 }

@@ -45,8 +45,8 @@ TEST(SpawnChain, EachSideCountsItsUnbrokenChainFromItsOwnEnd) {
     ASSERT_EQ(list.size(), 3u);
     for (std::size_t i = 0; i < list.size(); ++i) f.scene().get<Camp>(list[i])->owner = c.owners[i];
     find_spawn_x(f.scene(), SpawnChain::kBarracks);
-    const SpawnPoints& mine = *f.parts().playerSpawn;
-    const SpawnPoints& theirs = *f.parts().computerSpawn;
+    const SpawnPoints& mine = f.battle().player.spawn;
+    const SpawnPoints& theirs = f.battle().computer.spawn;
     auto spawnOf = [&](int index, double start) {
       return index < 0 ? start : f.scene().get<Camp>(list[static_cast<std::size_t>(index)])->spawnX;
     };
@@ -63,8 +63,8 @@ TEST(SpawnChain, AFactoryHeldByTheComputerMovesWhereItsTanksAppear) {
   Camp& rear = only<Factory>(f, 1);
   rear.owner = kComputer;
   find_spawn_x(f.scene(), SpawnChain::kFactories);
-  EXPECT_EQ(f.parts().computerSpawn->factoryX, 65 * 32 + 45);
-  EXPECT_EQ(f.parts().computerSpawn->barracksX, f.scene().width - 96);
+  EXPECT_EQ(f.battle().computer.spawn.factoryX, 65 * 32 + 45);
+  EXPECT_EQ(f.battle().computer.spawn.barracksX, f.scene().width - 96);
 }
 
 // --- camps changing hands ---------------------------------------------------------------------
@@ -79,7 +79,7 @@ TEST(CampOwnership, TheFirstBarracksIsTakenWithItsSecondTrenchAndInfantryAppearT
   take(f, trenchAt(f, 1), kPlayer);
   EXPECT_EQ(barracks.owner, kPlayer);
   EXPECT_TRUE(popped(f, "Camp captured!"));
-  EXPECT_EQ(f.parts().playerSpawn->barracksX, 10 * 32 + 45);
+  EXPECT_EQ(f.battle().player.spawn.barracksX, 10 * 32 + 45);
   f.battle().player.gold = 1000;
   ASSERT_TRUE(spawn_unit(f.scene(), kSoldier));
   EXPECT_EQ(f.scene().all(Soldier::kPlayerType).back()->x, 10 * 32 + 45);
@@ -95,13 +95,13 @@ TEST(CampOwnership, LosingEitherTrenchMakesAHeldCampContestedAndTheSpawnFallsBac
     Camp& second = only<Barracks>(f, 1);
     ASSERT_EQ(first.owner, kPlayer);
     ASSERT_EQ(second.owner, kPlayer);
-    ASSERT_EQ(f.parts().playerSpawn->barracksX, second.spawnX);
+    ASSERT_EQ(f.battle().player.spawn.barracksX, second.spawnX);
     // The trench at 40 lies between both barracks; the one at 60 right of the second only.
     take(f, trenchAt(f, falls + 1), kComputer);
     EXPECT_TRUE(popped(f, "Camp contested"));
     EXPECT_EQ(second.owner, kNobody);
     EXPECT_EQ(first.owner, falls == 1 ? kNobody : kPlayer);
-    EXPECT_EQ(f.parts().playerSpawn->barracksX, falls == 1 ? 96 : first.spawnX);
+    EXPECT_EQ(f.battle().player.spawn.barracksX, falls == 1 ? 96 : first.spawnX);
   }
 }
 

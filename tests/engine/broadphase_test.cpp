@@ -65,13 +65,16 @@ std::string idOf(const Instance* i) {
 struct World {
   // family: both kinds of unit indexed alike, so nearest-unit questions walk one index over
   // both, and a third of the units fly high above the rest.
-  World(engine::Game& game, const Art& a, bool indexed, bool family = false)
-      : family_(family), scene(game, "world", 30), art(a), rng(7) {
+  // scanBelow: the units' buckets (and family) are scanned while they hold fewer.
+  World(engine::Game& game, const Art& a, bool indexed, bool family = false,
+        std::size_t scanBelow = 0)
+      : family_(family), scanBelow_(scanBelow), scene(game, "world", 30), art(a), rng(7) {
     build(indexed);
   }
 
   void build(bool indexed);
   bool family_;
+  std::size_t scanBelow_;
   Instance& addGround(const ObjectType& type, double x, double y);
   void addUnit(const ObjectType& type, double x, double y);
   void probe(int queries);
@@ -188,6 +191,7 @@ void World::build(bool indexed) {
     units.slackPx = kUnitSlackPx;
     units.mobile = true;
     units.slackYPx = kUnitSlackPx;
+    units.scanBelow = scanBelow_;
     if (family_) {
       // Only heights change in the end step: no slack there for positions in x.
       units.endStepSlackPx = kUnitSlackPx;
@@ -359,6 +363,28 @@ TEST_F(BroadphaseTest, IndexedSceneAnswersAsTheScannedOne) {
     ASSERT_GT(indexed.log.size(), 170u);
     indexed.log.clear();
     scanned.log.clear();
+  }
+}
+
+// Buckets, then the family over them, grow past the size below which they are scanned: the
+// answers stay those of the scanned scene, before, across and after the change.
+TEST_F(BroadphaseTest, BucketsGrowingPastTheirScanSizeAnswerAsTheScannedScene) {
+  const Art art = makeArt(platform.sprites);
+  for (const std::size_t scanBelow : {240u, 480u}) {
+    World indexed(game, art, true, true, scanBelow), scanned(game, art, false, true);
+    bool below = false, above = false;
+    for (int step = 0; step < 16; ++step) {
+      const std::size_t size = indexed.scene.count(scanBelow < 400 ? kUnitA : kUnit);
+      (size < scanBelow ? below : above) = true;
+      indexed.scene.step(input);
+      scanned.scene.step(input);
+      indexed.probe(40);
+      scanned.probe(40);
+      ASSERT_EQ(difference(indexed.log, scanned.log), "") << scanBelow << ", step " << step;
+      indexed.log.clear();
+      scanned.log.clear();
+    }
+    EXPECT_TRUE(below && above) << scanBelow;
   }
 }
 

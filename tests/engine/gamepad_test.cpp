@@ -106,7 +106,7 @@ TEST(PadCursor, ButtonsPressClickBackAndPauseAndTheEdgesScroll) {
   pad.button(PadButton::A, false, in);
   EXPECT_TRUE(in.released(engine::MouseButton::Left));
   pad.button(PadButton::B, true, in);
-  EXPECT_TRUE(in.held(Key::Escape));
+  EXPECT_EQ(in.padBacks(), 1);
   pad.button(PadButton::Start, true, in);
   EXPECT_TRUE(in.held(Key::P));
   pad.button(PadButton::RightShoulder, true, in);
@@ -128,7 +128,6 @@ TEST(PadCursor, ButtonsPressClickBackAndPauseAndTheEdgesScroll) {
 
   pad.release(in);  // the pad was pulled out
   EXPECT_FALSE(in.held(Key::Right));
-  EXPECT_FALSE(in.held(Key::Escape));
   EXPECT_FALSE(in.held(Key::P));
   EXPECT_FALSE(in.held(engine::MouseButton::Left));
 }

@@ -772,6 +772,47 @@ TEST(GeomPrecise, FullBoxShortcutAgreesWithGeneralPath) {
   EXPECT_LT(hits, total - total / 20);
 }
 
+// A full box against a shape tests the shape's rows a run of columns at a time; the padded
+// box holds the same solid pixels but is not full, so it takes the pairs of cells. Both must
+// agree everywhere, pixel edges, mirroring, scaling and shapes shrunk past their pixels
+// included.
+TEST(GeomPrecise, FullBoxAgainstAShapeAgreesWithThePairs) {
+  const Mask full = maskFromRows({"####", "####", "####"});
+  const Mask padded = maskFromRows({"####.", "####.", "####."});
+  const Mask l = maskFromRows(kL);
+  const Mask circle = circleMask(16, 6);
+  const Mask stripes = maskFromRows({".#.#.#.#", ".#.#.#.#", ".#.#.#.#", ".#.#.#.#"});
+  struct Shape {
+    double ox, oy, xscale, yscale, angleDeg;
+  };
+  const Shape boxes[] = {{0, 0, 1, 1, 0}, {2, 3, -1, 1, 0}, {1, 1, 2, -2, 0}, {0, 0, 1, 1, 180}};
+  const Shape shapes[] = {{0, 0, 1, 1, 0},
+                          {2, 0, -1, 1, 0},
+                          {8, 8, 0.5, 0.5, 0},
+                          {3, 1, 1.5, -3, 0},
+                          {0, 0, 1, 1, 180}};
+  int hits = 0, total = 0;
+  for (const Mask* m : {&l, &circle, &stripes}) {
+    for (const Shape& s : boxes) {
+      for (const Shape& t : shapes) {
+        for (int i = -40; i <= 40; ++i) {
+          for (int j = -40; j <= 40; ++j) {
+            const Placement pa = at(0, 0, s.ox, s.oy, s.xscale, s.yscale, s.angleDeg);
+            const Placement pb = at(i * 0.25, j * 0.25, t.ox, t.oy, t.xscale, t.yscale, t.angleDeg);
+            const bool pairs = masksOverlap(padded, pa, *m, pb);
+            ASSERT_EQ(masksOverlap(full, pa, *m, pb), pairs) << i << "," << j;
+            ASSERT_EQ(masksOverlap(*m, pb, full, pa), pairs) << i << "," << j << " (swapped)";
+            hits += pairs;
+            ++total;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(hits, total / 20);
+  EXPECT_LT(hits, total - total / 20);
+}
+
 TEST(GeomPrecise, EmptyMaskNeverHits) {
   const std::vector<std::uint8_t> clear(4 * 4 * 4, 0);
   const Mask empty = Mask::fromAlpha(4, 4, clear.data());

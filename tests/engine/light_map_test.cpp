@@ -102,6 +102,7 @@ constexpr Color kNight = Color::hex(0x6666FF);
 // ratio of the picture to it where the light falls.
 constexpr Color kMoon = Color::hex(0x99AADD);
 const Color kAmbients[] = {kNight, kMoon};
+constexpr Color kPatch{200, 100, 50, 255};
 const engine::Rect kView{100, 0, 260, 80};  // scene coordinates: 160 x 80 on the surface
 
 std::string nameOf(Color ambient) {
@@ -113,11 +114,14 @@ struct LitScene {
   LightMap map;
   Color ambient;
   engine::LightId light;
+  const engine::Sprite* patch;
 
   explicit LitScene(double resolution, Color tone = kNight) : map(resolution), ambient(tone) {
     const engine::Sprite& solid =
         bank.add("solid", {testing_support::makeImage(40, 40, [](int, int) { return true; })}, 20,
                  20, engine::MaskKind::None);
+    patch = &bank.add("patch", {testing_support::makeImage(8, 8, [](int, int) { return true; })}, 0,
+                      0, engine::MaskKind::None);
     map.setKeyColours({ambient, ambient, ambient, ambient, ambient});
     // Half of orange at full strength: it adds (128, 64, 0) to the ambient.
     light = map.add({&solid, 0, 150, 40, Color::hex(0xFF8000), 0.5});
@@ -130,6 +134,9 @@ struct LitScene {
     r.beginFrame(engine::colors::kBlack);
     r.setLayer({view.left, view.top, 1, 1});
     r.drawRect(view, kGrey, 1, false);
+    engine::SpriteDraw tinted;
+    tinted.tint = kPatch;
+    r.drawSprite(*patch, view.left + 120, 8, tinted);  // a tinted sprite in the ambient
     if (!ahead) lit = map.render(r, view);
     if (lit) map.composite(r, view);
     r.setLayer({});
@@ -165,6 +172,9 @@ void expectLitScene(const engine::Image& img, Color ambient, const std::string& 
   for (int x : {30, 130})
     if (std::abs(x - (lightX - 100)) > 30)
       expectNear(pixel(img, x, 70), dark, what + ", in the ambient at " + std::to_string(x));
+  expectNear(pixel(img, 124, 12),
+             {kPatch.r * ambient.r / 255, kPatch.g * ambient.g / 255, kPatch.b * ambient.b / 255},
+             what + ", a tinted sprite");
   expectNear(pixel(img, 4, 4), {255, 255, 255}, what + ", the overlay");
 }
 

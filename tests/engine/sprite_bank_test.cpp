@@ -12,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -317,6 +319,30 @@ TEST(SpriteBankPages, EachPageIsOnlyAsTallAsTheFramesItHolds) {
       EXPECT_LE(l->bank.pageHeight(p), lowest[static_cast<std::size_t>(p)] + 2)
           << manifest << " page " << p;
   }
+}
+
+// Each art folder fills pages of its own, so a scene that draws from one folder holds only its
+// pages: no page mixes two folders, and the shipped menu's small sprites share one page.
+TEST(SpriteBankPages, EachArtFolderFillsPagesOfItsOwn) {
+  std::vector<std::string> errors;
+  const SpriteBank bank = testing_support::loadShippedSprites(errors);
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  nlohmann::json manifest;
+  std::ifstream(testing_support::shippedManifest()) >> manifest;
+  std::map<int, std::string> folderOf;
+  std::set<int> menuShelfPages;
+  for (const Sprite* s : bank.sprites()) {
+    const auto& rec = manifest["sprites"][s->name];
+    const std::string file = rec.contains("files") ? rec["files"][0].get<std::string>()
+                                                   : rec["strip"].get<std::string>();
+    const std::string folder = fs::path(file).parent_path().string();
+    for (const engine::SpriteFrame& f : s->frames) {
+      auto [it, fresh] = folderOf.emplace(f.page, folder);
+      EXPECT_EQ(it->second, folder) << s->name << " on page " << f.page;
+      if (folder == "menu" && s->width <= 512 && s->height <= 512) menuShelfPages.insert(f.page);
+    }
+  }
+  EXPECT_EQ(menuShelfPages.size(), 1u);
 }
 
 TEST(SpriteBankParallel, TheShippedArtMadeTogetherEqualsItMadeOneByOne) {

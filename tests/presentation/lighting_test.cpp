@@ -89,11 +89,9 @@ TEST(Lighting, DayOrNightOnAnEvenCoinWithItsLookFixedForTheBattle) {
     const bool night = f.parts().presentation->night == 1;
     nights += night;
     EXPECT_EQ(lc->time, night ? 0.8 : 0.0) << seed;
-    EXPECT_EQ(f.parts().lights->ambient(),
-              night ? engine::Color::hex(0x6666FF) : engine::colors::kWhite)
-        << seed;
+    EXPECT_EQ(f.parts().lights->ambient(), night ? kMoonlight : engine::colors::kWhite) << seed;
     f.scene().eachOf<Cloud>(Cloud::kType, [&](Cloud& c) {
-      EXPECT_EQ(static_cast<int>(c.imageIndex), c.img + (night ? Cloud::kDarkOffset : 0)) << seed;
+      EXPECT_EQ(static_cast<int>(c.imageIndex), c.img + (night ? Cloud::kNightOffset : 0)) << seed;
     });
     f.scene().eachOf<Camp>(Camp::kType, [&](Camp& c) {
       EXPECT_EQ(static_cast<int>(c.imageIndex), night ? 1 : 0) << seed;
@@ -105,9 +103,9 @@ TEST(Lighting, DayOrNightOnAnEvenCoinWithItsLookFixedForTheBattle) {
   EXPECT_LT(nights, kBattles * 3 / 4);
 }
 
-// Night darkens the clouds from the start and a shower darkens them; the end of a shower gives
-// every cloud its own frame again, by night too (the sky alone keeps the night's).
-TEST(Lighting, TheEndOfRainGivesTheCloudsTheirOwnFramesByNightToo) {
+// By night the clouds are moonlit from the start; a shower darkens them, and its end gives
+// every cloud its own frame again, or by night its moonlit one.
+TEST(Lighting, TheEndOfRainGivesTheCloudsBackTheirFramesOfTheTimeOfDay) {
   for (const bool night : {false, true}) {
     SCOPED_TRACE(night ? "night" : "day");
     BattleFixture f(opts(1, seedFor(night)));
@@ -115,14 +113,16 @@ TEST(Lighting, TheEndOfRainGivesTheCloudsTheirOwnFramesByNightToo) {
     ASSERT_EQ(f.parts().presentation->night, night ? 1 : 0);
     auto* w = f.scene().get<WeatherController>(f.parts().field->weather);
     ASSERT_NE(w, nullptr);
+    const int clear = night ? Cloud::kNightOffset : 0;
     struct Step {
-      bool rain, dark;
+      bool rain;
+      int offset;
     };
-    for (const Step step : {Step{false, night}, Step{true, true}, Step{false, false}}) {
+    for (const Step step :
+         {Step{false, clear}, Step{true, Cloud::kDarkOffset}, Step{false, clear}}) {
       if (step.rain || w->raining()) w->toggle_rain(step.rain);
       f.scene().eachOf<Cloud>(Cloud::kType, [&](Cloud& c) {
-        EXPECT_EQ(static_cast<int>(c.imageIndex), c.img + (step.dark ? Cloud::kDarkOffset : 0))
-            << "rain " << step.rain;
+        EXPECT_EQ(static_cast<int>(c.imageIndex), c.img + step.offset) << "rain " << step.rain;
       });
     }
   }
@@ -167,10 +167,10 @@ TEST(Lighting, TheLevelLineIsWhiteOnTheNightSky) {
     BattleFixture f(opts(1, seedFor(night)));
     engine::RecordingRenderer r;
     f.game().draw(r);
-    const auto line = std::find_if(r.texts().begin(), r.texts().end(), [](const auto& t) {
-      return t.text.rfind("L  ", 0) == 0;  // the level's name, two spaces, the difficulty
-    });
-    ASSERT_NE(line, r.texts().end()) << night;
+    // The level's name, two spaces, the difficulty: the last drawn is the ink, over its halo.
+    const auto line = std::find_if(r.texts().rbegin(), r.texts().rend(),
+                                   [](const auto& t) { return t.text.rfind("L  ", 0) == 0; });
+    ASSERT_NE(line, r.texts().rend()) << night;
     EXPECT_EQ(line->color, night ? engine::colors::kWhite : engine::colors::kBlack) << night;
   }
 }

@@ -1,13 +1,19 @@
-// The battle's event texts: how long each lives, how it moves and where it is drawn.
+// The battle's event texts: how long each lives, how it moves and where it is drawn, and the
+// halo that sets each colour apart from the field.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "engine/backend/headless/headless_platform.hpp"
 #include "presentation/messages.hpp"
+#include "presentation/text_draw.hpp"
 #include "shell/settings.hpp"
 #include "support/battle_fixture.hpp"
 
@@ -172,6 +178,49 @@ TEST(SaveNotice, AFailedSaveIsShownOnceForEightSeconds) {
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(err.find("progress cannot be saved"), err.rfind("progress cannot be saved")) << err;
   EXPECT_NE(err.find("progress cannot be saved"), std::string::npos) << err;
+}
+
+}  // namespace
+
+namespace {
+
+// Each colour the battle's texts take is set apart by the halo of greater contrast: the dark
+// ones keep their colour inside a pale halo, the light ones sit in a dark one.
+TEST(TextHalo, EachColourOfTheRulesTakesTheHaloOfGreaterContrast) {
+  const engine::Color dark = engine::Color::hex(0x101010), pale = engine::Color::hex(0xF4EEDC);
+  struct Case {
+    engine::Color ink, halo;
+  };
+  for (const Case c :
+       {Case{message_colors::kDarkRed, pale}, Case{engine::Color::hex(0x800080), pale},
+        Case{engine::colors::kBlack, pale}, Case{message_colors::kWhite, dark},
+        Case{message_colors::kYellow, dark}, Case{message_colors::kRed, dark}})
+    EXPECT_EQ(halo_for(c.ink), c.halo)
+        << int(c.ink.r) << "," << int(c.ink.g) << "," << int(c.ink.b);
+  EXPECT_EQ(halo_width_px(18), 1);
+  EXPECT_EQ(halo_width_px(34), 2);
+  EXPECT_EQ(halo_width_px(60), 4);
+}
+
+// "Trench lost!" is drawn in its own dark red, last, over a pale halo all round it.
+TEST(TextHalo, AFloatingMessageKeepsItsColourOverItsHalo) {
+  BattleFixture f({wideField()});
+  f.step();
+  f.scene().create<TextPop>(300, 200, "Trench lost!", message_colors::kDarkRed);
+  engine::RecordingRenderer r;
+  f.game().draw(r);
+  std::vector<engine::RecordingRenderer::TextRecord> drawn;
+  for (const auto& t : r.texts())
+    if (t.text == "Trench lost!" && std::abs(t.x - 300) <= 1 && std::abs(t.y - 200) <= 1)
+      drawn.push_back(t);  // this one, not those the battle's start popped at the field's ends
+  ASSERT_EQ(drawn.size(), 9u) << "eight halo copies and the ink";
+  EXPECT_EQ(drawn.back().color, message_colors::kDarkRed);
+  std::set<std::pair<double, double>> around;
+  for (std::size_t i = 0; i + 1 < drawn.size(); ++i) {
+    EXPECT_EQ(drawn[i].color, halo_for(message_colors::kDarkRed));
+    around.insert({drawn[i].x - drawn.back().x, drawn[i].y - drawn.back().y});
+  }
+  EXPECT_EQ(around.size(), 8u) << "one pixel out in every direction";
 }
 
 }  // namespace

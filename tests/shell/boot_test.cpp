@@ -136,20 +136,77 @@ TEST(PhoneView, FitsTheBaseToTheDisplay) {
   EXPECT_EQ(ironmire::phone_view(1080, 2400).height, 1777);
 }
 
-TEST(FieldView, AViewWiderThanTheFieldNarrowsToItKeepingItsShape) {
+TEST(FieldView, AFieldNarrowerThanTheViewStandsInItsMiddleAndKeepsTheZoom) {
+  struct Case {
+    double viewW, field, left;
+  };
+  for (const Case c : {Case{1920, 1408, -256}, Case{1920, 1409, -256}, Case{1280, 1408, 0},
+                       Case{1280, 1280, 0}, Case{1280, 0, 0}, Case{1366, 1000, -183}})
+    EXPECT_EQ(ironmire::field_view_left(c.viewW, c.field), c.left) << c.viewW << " on " << c.field;
+}
+
+TEST(ViewScale, AutoKeepsTheViewAtLeast720HighInHalfSteps) {
   struct Case {
     int w, h;
-    double field;
+    double scale;
     int vw, vh;
   };
-  for (const Case c : {Case{1920, 1080, 1408, 1408, 792}, Case{1920, 1200, 1408, 1408, 880},
-                       Case{2560, 1440, 1536, 1536, 864}, Case{1280, 720, 1408, 1280, 720},
-                       Case{1280, 720, 1280, 1280, 720}, Case{1280, 720, 0, 1280, 720},
-                       Case{1366, 768, 1000, 1000, 562}}) {
-    const ironmire::ViewSize v = ironmire::fit_view_to_field({c.w, c.h}, c.field);
-    EXPECT_EQ(v.width, c.vw) << c.w << "x" << c.h << " on " << c.field;
-    EXPECT_EQ(v.height, c.vh) << c.w << "x" << c.h << " on " << c.field;
+  for (const Case c : {Case{800, 600, 1, 800, 600}, Case{1366, 768, 1, 1366, 768},
+                       Case{1600, 900, 1, 1600, 900}, Case{1680, 1050, 1, 1680, 1050},
+                       Case{1920, 1080, 1.5, 1280, 720}, Case{1920, 1200, 1.5, 1280, 800},
+                       Case{2560, 1440, 2, 1280, 720}, Case{3440, 1440, 2, 1720, 720},
+                       Case{3840, 2160, 3, 1280, 720}, Case{1279, 1081, 1.5, 852, 720}}) {
+    const ironmire::ScaledView auto_ =
+        ironmire::view_for_screen({c.w, c.h}, ironmire::kViewScaleAuto);
+    EXPECT_EQ(auto_.scale, c.scale) << c.w << "x" << c.h;
+    EXPECT_EQ(auto_.view, (ironmire::ViewSize{c.vw, c.vh})) << c.w << "x" << c.h;
+    EXPECT_GE(auto_.view.height, std::min(c.h, ironmire::kAutoViewMinHeightPx));
+    const ironmire::ScaledView one = ironmire::view_for_screen({c.w, c.h}, 1);
+    EXPECT_EQ(one.scale, 1);
+    EXPECT_EQ(one.view, (ironmire::ViewSize{c.w, c.h}));
   }
+}
+
+// The setting is read from config.ini at start, damage reading as "auto"; the view every scene
+// gets is the screen the game fills over the scale: the display in full screen, else the window.
+TEST(ViewScale, TheSettingOfConfigIniGivesEveryScreenItsView) {
+  struct Case {
+    const char* scale;
+    bool full;
+    int vw, vh;
+  };
+  for (const Case c :
+       {Case{"", false, 1280, 720}, Case{"viewScale=0\n", false, 1280, 720},
+        Case{"viewScale=1\n", false, 1920, 1080}, Case{"viewScale=7\n", false, 1280, 720},
+        Case{"viewScale=auto\n", false, 1280, 720}, Case{"", true, 1280, 720},
+        Case{"viewScale=1\n", true, 1920, 1080}}) {
+    SCOPED_TRACE(std::string(c.scale) + (c.full ? " full screen" : " windowed"));
+    TempDir dir;
+    dir.write("config.ini",
+              std::string("[resolution]\nset=1\nwidth=1920\nheight=1080\n") + c.scale);
+    dir.write("ironmire.ini", std::string("[settings]\nfullscreen=") + (c.full ? "1" : "0") + "\n");
+    Booted b(dir.path(), c.full ? 2560 : 3840, c.full ? 1440 : 2160);
+    const engine::View& v = b.game.scene().view;
+    EXPECT_EQ(v.width, c.vw);
+    EXPECT_EQ(v.height, c.vh);
+    EXPECT_EQ(b.window.surfaceWidth(), c.vw);
+    EXPECT_EQ(b.window.width(), 1920) << "the window keeps the size chosen";
+  }
+}
+
+TEST(ViewScale, TheOptionsButtonTakesTurnsAndIsWrittenToConfigIni) {
+  TempDir dir;
+  GameState st;
+  ASSERT_TRUE(ironmire::step_view_scale(st, dir.path()));
+  EXPECT_EQ(st.viewScaleSetting, ironmire::kViewScaleOneToOne);
+  EXPECT_STREQ(ironmire::view_scale_text(st.viewScaleSetting), "1:1");
+  EXPECT_EQ(
+      engine::IniFile::open(dir.path() / "config.ini").readReal("resolution", "viewScale", -1), 1);
+  ASSERT_TRUE(ironmire::step_view_scale(st, dir.path()));
+  EXPECT_EQ(st.viewScaleSetting, ironmire::kViewScaleAuto);
+  EXPECT_STREQ(ironmire::view_scale_text(st.viewScaleSetting), "auto");
+  EXPECT_EQ(
+      engine::IniFile::open(dir.path() / "config.ini").readReal("resolution", "viewScale", -1), 0);
 }
 
 TEST(PhoneView, FitsTheWindowUnlessItFillsTheDisplay) {

@@ -65,7 +65,7 @@ inline void addFieldArt(engine::SpriteBank& bank) {
   bank.add("spr_broken_trench_mask", frames(1, 64, 32, [](int, int y) { return y >= 6; }), 0, 0,
            MaskKind::Alpha);
   bank.add("spr_control_point", frames(2, 320, 64, full), 0, 0, MaskKind::Box);
-  bank.add("spr_cloud", frames(6, 256, 96, full), 0, 0, MaskKind::None);
+  bank.add("spr_cloud", frames(9, 256, 96, full), 0, 0, MaskKind::None);
   for (const char* side : {"spr_p_", "spr_e_"}) {
     for (const char* family : {"soldier", "engineer", "sniper", "flamethrower"}) {
       const std::string stem = std::string(side) + family;
@@ -120,6 +120,8 @@ class BattleFixture {
     bool forceView = true;  // false: the window and view come from config.ini, as in the game
     int lighting = -1;      // 0 or 1 over the settings file; below 0 the settings decide (on)
     bool particles = true;  // false: battles step no particle, as a sim run without pictures
+    int viewScale = -1;     // the view-scale setting of config.ini (0 "auto", 1 "1:1"); below 0
+                            // none is written, and the default ("auto") holds
   };
   static constexpr const char* kSoldiersProfile =
       R"({"default": {"rallyWait": 30, "timeout": 10, "soldier": 1, "sniper": 0, "tank": 0,
@@ -138,6 +140,8 @@ class BattleFixture {
     auto folders = ironmire::defaultFolders(dir_, dir_);
     folders.maps = dir_ / "maps.json";
     if (!o.mapsJson.empty()) std::ofstream(folders.maps) << o.mapsJson;
+    if (o.viewScale >= 0)
+      std::ofstream(dir_ / "config.ini") << "[resolution]\nviewScale=" << o.viewScale << "\n";
     folders.aiTypes = dir_ / "ai_types.json";
     std::ofstream(folders.aiTypes) << (o.aiTypesJson.empty() ? kSoldiersProfile : o.aiTypesJson);
     game_ = std::make_unique<ironmire::IronmireGame>(engine::Services{window_, audio_, sprites_},

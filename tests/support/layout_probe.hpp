@@ -149,15 +149,21 @@ inline engine::Rect inset(const engine::Rect& r, double by) {
   return {r.left + by, r.top + by, r.right - by, r.bottom - by};
 }
 
-// A view the game lays itself out on: a window size (a phone's display when `phone`) and, for a
-// battle, the field it shows, which narrows a view wider than itself.
+// A view the game lays itself out on: a window size (a phone's display when `phone`) under a
+// view-scale setting and, for a battle, the field it shows, which may be narrower than the view.
 struct ScreenSize {
   int w, h;
   bool phone;
   int fieldBlocks = 0;  // 0: a field wider than any view
+  int viewScale = ironmire::kViewScaleAuto;
   std::string name() const {
     return std::to_string(w) + "x" + std::to_string(h) + (phone ? " phone" : "") +
+           (viewScale == ironmire::kViewScaleOneToOne ? " at 1:1" : "") +
            (fieldBlocks ? " on a " + std::to_string(fieldBlocks) + "-block field" : "");
+  }
+  // The view the game gives this window (phones derive theirs later).
+  ironmire::ViewSize view() const {
+    return ironmire::view_for_screen({w, h}, phone ? ironmire::kViewScaleOneToOne : viewScale).view;
   }
 };
 
@@ -176,22 +182,34 @@ inline int narrowestShippedField() {
   return narrowest;
 }
 
-// Every size a player can meet: the nine window sizes of the options screen, and phones (the
-// phone view rule) on common landscape displays, one of them under 600 px high. With
-// `narrowFields`, also each window on the narrowest shipped field where that narrows its view.
+// Every size a player can meet: the nine window sizes of the options screen and the larger
+// screens of 2560 x 1440 and 3840 x 2160, under "auto" and at 1:1, and phones (the phone view
+// rule) on common landscape displays, one of them under 600 px high. With `narrowFields`, also
+// each window on the narrowest shipped field where that field is narrower than its view.
 inline std::vector<ScreenSize> supportedScreens(bool narrowFields) {
-  std::vector<ScreenSize> out;
+  std::vector<ScreenSize> windows;
   for (const ironmire::Resolution& r : ironmire::kResolutions)
-    out.push_back({r.width, r.height, false});
+    windows.push_back({r.width, r.height, false});
+  windows.push_back({2560, 1440, false});
+  windows.push_back({3840, 2160, false});
+  std::vector<ScreenSize> out = windows;
+  for (ScreenSize s : windows)
+    if (s.view() != ironmire::ViewSize{s.w, s.h}) {
+      s.viewScale = ironmire::kViewScaleOneToOne;
+      out.push_back(s);
+    }
   for (const ironmire::Resolution& d :
        {ironmire::Resolution{800, 480}, {1280, 720}, {1920, 1080}, {2400, 1080}})
     out.push_back({d.width, d.height, true});
   if (narrowFields) {
     const int field = narrowestShippedField();
-    for (const ironmire::Resolution& r : ironmire::kResolutions) {
-      const ironmire::ViewSize v =
-          ironmire::fit_view_to_field({r.width, r.height}, field * ironmire::kBlockPx);
-      if (v.width != r.width) out.push_back({r.width, r.height, false, field});
+    const std::size_t desktops = out.size() - 4;
+    for (std::size_t i = 0; i < desktops; ++i) {
+      ScreenSize s = out[i];
+      if (field * ironmire::kBlockPx < s.view().width) {
+        s.fieldBlocks = field;
+        out.push_back(s);
+      }
     }
   }
   return out;

@@ -14,11 +14,13 @@
 #include "app/ironmire_game.hpp"
 #include "engine/backend/headless/headless_audio.hpp"
 #include "engine/backend/headless/headless_platform.hpp"
+#include "engine/core/key_map.hpp"
 #include "engine/io/ini.hpp"
 #include "shell/ironmire.hpp"
 #include "support/layout_probe.hpp"
 #include "support/shipped_sprites.hpp"
 #include "support/temp_dir.hpp"
+#include "ui/keys_pane.hpp"
 #include "ui/main_menu.hpp"
 #include "ui/menu_widgets.hpp"
 
@@ -48,6 +50,7 @@ struct MenuSetup {
   bool missingMaps = false;         // no level file at all
   int viewW = 1280, viewH = 720;
   bool phone = false;
+  int viewScale = -1;  // config.ini's view scale (0 "auto", 1 "1:1"); below 0 none written
 };
 
 // The game from its start, on the menu.
@@ -55,6 +58,8 @@ class MenuRun {
  public:
   explicit MenuRun(const MenuSetup& setup = {}) : window_(setup.viewW, setup.viewH, setup.phone) {
     if (!setup.settings.empty()) dir_.write("ironmire.ini", setup.settings);
+    if (setup.viewScale >= 0)
+      dir_.write("config.ini", "[resolution]\nviewScale=" + std::to_string(setup.viewScale) + "\n");
     Folders folders = defaultFolders(dir_.path(), dir_.path());
     folders.aiTypes = fs::path(IRONMIRE_SOURCE_DIR) / "data/ai_types.json";
     if (setup.missingMaps)
@@ -302,7 +307,8 @@ TEST(MenuPanes, TheScreenMapSendsTheCameraWhereEachButtonSays) {
   };
   for (const Case& c :
        {Case{"newGame", 0, 0}, Case{"about", S - w, 0}, Case{"options", S / 2 - w / 2, h},
-        Case{"back", S / 2 - w / 2, 0}, Case{"backToNewgame", 0, 0}}) {
+        Case{"back", S / 2 - w / 2, 0}, Case{"backToNewgame", 0, 0}, Case{"keys", S - w, h},
+        Case{"keysBack", S / 2 - w / 2, h}}) {
     run.menu().press(c.purpose);
     EXPECT_DOUBLE_EQ(run.menu().destX, c.x) << c.purpose;
     EXPECT_DOUBLE_EQ(run.menu().destY, c.y) << c.purpose;
@@ -323,6 +329,51 @@ TEST(MenuPanes, EscapeOnAnyPaneEndsTheGame) {
     run.game().step();
     EXPECT_TRUE(run.game().ended()) << pane;
   }
+}
+
+// The Keys pane: a row's press waits for the next key, which takes the binding at once and is
+// kept in ironmire.ini; a key another binding holds is refused with the pane saying which;
+// Escape keeps the old key without leaving the game; "Reset Keys" brings the first ones back.
+TEST(MenuKeys, ARowTakesTheNextKeyAndRefusesOneBoundElsewhere) {
+  MenuRun run;
+  engine::Input& in = run.game().input();
+  const engine::KeyMap& keys = in.keyMap();
+  auto row = [&](engine::Key k) -> KeyRow* {
+    for (auto* r : run.widgets<KeyRow>())
+      if (r->key == k) return r;
+    return nullptr;
+  };
+  auto type = [&](const char* name) {
+    in.keyboardDown(name);
+    in.keyboardUp(name);
+    run.game().step();
+  };
+  run.click(row(engine::Key::W));
+  EXPECT_EQ(run.menu().keyWaitedFor(), engine::Key::W);
+  EXPECT_EQ(run.menu().keysNotice(), "Press the new key for Advance; Escape keeps the old one.");
+  type("Q");
+  EXPECT_EQ(keys.find("Q"), engine::Key::W);
+  EXPECT_EQ(keys.find("W"), engine::Key::None);
+  EXPECT_EQ(engine::IniFile::open(run.dir() / "ironmire.ini").readText("keys", "advance"), "Q");
+
+  run.click(row(engine::Key::S));
+  type("Q");
+  EXPECT_EQ(run.menu().keysNotice(), "Q is already bound to Advance.");
+  EXPECT_EQ(keys.find("S"), engine::Key::S) << "the refused binding changed nothing";
+
+  run.click(row(engine::Key::S));
+  in.keyboardDown("Escape");  // held over a few steps, as a hand presses it
+  for (int i = 0; i < 3; ++i) run.game().step();
+  in.keyboardUp("Escape");
+  run.game().step();
+  run.game().step();
+  EXPECT_FALSE(run.game().ended()) << "the Escape that ends a wait leaves nothing";
+  EXPECT_EQ(run.menu().keyWaitedFor(), engine::Key::None);
+  EXPECT_EQ(keys.find("S"), engine::Key::S);
+
+  run.click(run.byPurpose<MenuButtonLarge>("resetKeys"));
+  EXPECT_EQ(keys.find("W"), engine::Key::W);
+  EXPECT_EQ(keys.find("Q"), engine::Key::None);
 }
 
 TEST(MenuOptions, TogglesFollowTheirFlagsAndWriteTheirSettingsAtOnce) {
@@ -363,11 +414,10 @@ TEST(MenuPanes, EveryControlFitsItsPaneWithoutOverlapAtEachViewSize) {
     MenuRun run({"", std::nullopt, false, c.w, c.h, c.phone});
     const engine::Scene& s = run.game().scene();
     const double w = s.view.width, h = s.view.height, S = s.width;
-    const std::vector<engine::Rect> panes = {{0, 0, w, h},
-                                             {S / 2 - w / 2, 0, S / 2 + w / 2, h},
-                                             {S - w, 0, S, h},
-                                             {S / 2 - w / 2, h, S / 2 + w / 2, 2 * h},
-                                             {0, h, w, 2 * h}};
+    const std::vector<engine::Rect> panes = {
+        {0, 0, w, h},     {S / 2 - w / 2, 0, S / 2 + w / 2, h},
+        {S - w, 0, S, h}, {S / 2 - w / 2, h, S / 2 + w / 2, 2 * h},
+        {0, h, w, 2 * h}, {S - w, h, S, 2 * h}};
     std::vector<std::pair<std::string, engine::Rect>> shown;
     for (auto* wdg : run.widgets<engine::Instance>())
       if (wdg->active()) shown.emplace_back(std::string(wdg->type().name()), wdg->bounds());
@@ -414,7 +464,7 @@ TEST(MenuPanes, TextsStayOnTheirPlateClearOfTheFrameAtEverySupportedSize) {
   constexpr double kGapPx = 4;  // at least this between a text's box and the frame
   for (const testing_support::ScreenSize& size : testing_support::supportedScreens(false)) {
     SCOPED_TRACE(size.name());
-    MenuRun run({"", std::nullopt, false, size.w, size.h, size.phone});
+    MenuRun run({"", std::nullopt, false, size.w, size.h, size.phone, size.viewScale});
     testing_support::LayoutProbe probe;
     ASSERT_EQ(probe.error(), "");
     const auto drawPane = [&](const char* purpose) {
@@ -437,9 +487,10 @@ TEST(MenuPanes, TextsStayOnTheirPlateClearOfTheFrameAtEverySupportedSize) {
     if (!size.phone) {
       drawPane("options");
       int labels = 0;
-      for (const char* label : {"Sound: ", "Music: ", "Lighting: ", "Fullscreen: ", "Resolution"})
+      for (const char* label :
+           {"Sound: ", "Music: ", "Lighting: ", "Fullscreen: ", "Resolution", "View scale"})
         for (const auto& t : probe.textsSaying(label)) onPlate(t), ++labels;
-      EXPECT_EQ(labels, 5);
+      EXPECT_EQ(labels, 6);
     }
 
     drawPane("backToNewgame");  // the Missions pane, with the score pane under it in view

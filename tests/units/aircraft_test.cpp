@@ -179,14 +179,14 @@ TEST(Aircraft, FlyInTheirSidesQueueButHoldNoGroundUnitBack) {
   Token& soldier = *create_unit(sky.f.scene(), 1, kPlayer, 1200, kGroundSpawnY);
   soldier.canFire = 0;
   soldier.startHealth = soldier.tokenHealth = 1e6;  // the biplane guns it from behind
-  const FrontQueues& q = sky.f.controller().queues;
-  EXPECT_EQ(q.eQueue.size(), 2u);
-  EXPECT_EQ(q.eQueueBlock.size(), 0u);
+  const Side& q = sky.f.battle().computer;
+  EXPECT_EQ(q.units.size(), 2u);
+  EXPECT_EQ(q.groundUnits.size(), 0u);
   const double from = soldier.x;
   sky.f.step(30);
   EXPECT_GT(soldier.x, from + 30);
   sky.f.scene().each(kETokenType, [&](engine::Instance& i) { sky.f.scene().destroy(i); });
-  EXPECT_EQ(q.eQueue.size(), 0u);
+  EXPECT_EQ(q.units.size(), 0u);
 }
 
 TEST(Aircraft, EnemyPlanesTouchingWearEachOtherDown) {

@@ -73,7 +73,7 @@ TEST(KillReward, HalfTheRewardTimesTheKillersMultiplierWithItsPop) {
     for (const auto& t : pops(f))
       if (t.rfind("+$", 0) == 0) money.push_back(t);
     EXPECT_EQ(money, std::vector<std::string>{c.pop});
-    EXPECT_EQ(f.controller().queues.eQueue.size(), 0u);
+    EXPECT_EQ(f.battle().computer.units.size(), 0u);
   }
 }
 

@@ -130,6 +130,13 @@ void SoundBank::addOnDemand(std::string name, synth::Recipe recipe, Synthesis wh
                            Entry{{}, std::move(recipe), when != Synthesis::kOnFirstPlay});
 }
 
+void SoundBank::keepRenderedIn(std::filesystem::path dir) {
+  auto cache = std::make_shared<SoundCache>(std::move(dir));
+  // Writes killed part-way (a crash, a kill) leave their temporaries in the folder.
+  cache->removeStaleTemporaries();
+  renderer_ = std::move(cache);
+}
+
 void SoundBank::merge(SoundBank other) {
   for (auto& [name, entry] : other.sounds_) sounds_.insert_or_assign(name, std::move(entry));
 }

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/audio/sound_cache.hpp"
 #include "engine/audio/synth.hpp"
 
 namespace engine {
@@ -53,6 +55,13 @@ class SoundBank {
                    Synthesis when = Synthesis::kOnDemand);  // likewise
   void merge(SoundBank other);  // e.g. the music bank into the sound bank; `other` wins
 
+  // Keeps the sounds a backend renders from this bank's recipes in `dir` between runs (see
+  // SoundCache), so a later start reads them instead; without it every render synthesises.
+  void keepRenderedIn(std::filesystem::path dir);
+  // Renders a recipe of this bank's (onDemand), through the kept sounds when there are any.
+  // Shared, so a backend's worker threads may go on using it.
+  const std::shared_ptr<const SoundCache>& renderer() const { return renderer_; }
+
  private:
   struct Entry {
     Pcm pcm;                              // empty while `recipe` is set
@@ -60,6 +69,7 @@ class SoundBank {
     bool releasedWhenSilent = false;      // with a recipe: kOnDemand
   };
   std::map<std::string, Entry, std::less<>> sounds_;
+  std::shared_ptr<const SoundCache> renderer_ = std::make_shared<SoundCache>();
 };
 
 }  // namespace engine

@@ -37,6 +37,11 @@ struct ColumnConfig {
   // With endStepSlackPx only: when >= 0, the same within the end-step phase, for instances that
   // change their height only there (units follow the ground in their end step).
   double endStepSlackYPx = -1;
+  // A bucket holding fewer instances than this (destroyed ones not yet reclaimed included) is
+  // scanned instead: a mobile index is built again every step, and over a handful of instances
+  // the build costs more than the scans it spares. The answers are the same, as the index only
+  // prunes. A family of such buckets is walked bucket by bucket below this many in all.
+  std::size_t scanBelow = 0;
 };
 
 class ColumnIndex {

@@ -31,7 +31,7 @@ void PadCursor::button(PadButton b, bool down, Input& input) {
       break;
     case PadButton::B:
     case PadButton::Back:
-      down ? input.keyDown(Key::Escape) : input.keyUp(Key::Escape);
+      if (down) input.padBack();
       break;
     case PadButton::Start:
       down ? input.keyDown(Key::P) : input.keyUp(Key::P);

@@ -1,6 +1,6 @@
 // Gamepad: what a game pad does to Input. The left stick and the d-pad move a pointer of the
 // game's own over the screen, and push the view along when it stands at a side edge; the right
-// stick scrolls the view; A presses where the pointer is, B goes back (Escape), Start pauses
+// stick scrolls the view; A presses where the pointer is, B goes back, Start pauses
 // (P), the shoulders step through a row of controls. The backend reports the pad's buttons and
 // axes; nothing here knows the platform.
 #pragma once

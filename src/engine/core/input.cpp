@@ -102,6 +102,7 @@ void Input::endStep() {
   buttonReleased_.fill(false);
   wheel_ = 0;
   padStep_ = 0;
+  padBack_ = 0;
   keyboardPressed_.clear();
 }
 

@@ -75,6 +75,8 @@ class Input {
   // moves it again), or stepped through a row of controls: -1 back, +1 on.
   void padPointerMove(double screenX, double screenY);
   void padStep(int direction) { padStep_ += direction; }
+  // The pad's "back" button: a pane back in menus, the pause menu in a battle.
+  void padBack() { ++padBack_; }
 
   KeyMap& keyMap() { return *keyMap_; }
   const KeyMap& keyMap() const { return *keyMap_; }
@@ -101,6 +103,7 @@ class Input {
   bool pointerFromPad() const { return pointerFromPad_; }
   // The pad's steps through a row of controls this step: negative back, positive on.
   int padSteps() const { return padStep_; }
+  int padBacks() const { return padBack_; }
   // The platform's name of the keyboard key pressed last in this step, bound or not; empty
   // when none was. A rebinding control takes the new key from here.
   const std::string& keyboardPressed() const { return keyboardPressed_; }
@@ -120,6 +123,7 @@ class Input {
   bool pointerFromPad_ = false;
   std::uint32_t pointerSerial_ = 0;
   int padStep_ = 0;
+  int padBack_ = 0;
   std::string keyboardPressed_;
   std::unique_ptr<KeyMap> keyMap_;
 };

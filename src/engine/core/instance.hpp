@@ -27,7 +27,9 @@ inline constexpr int kTimerOff = -1;
 // (controls drawn on the overlay layer).
 enum class PointerSpace { World, Screen };
 
-class Instance {
+// Aligned to a cache line, so that what the step's phases read of every instance (the flags and
+// motion in the first line, the rest in the second; see the fields) takes two lines, not three.
+class alignas(64) Instance {
  private:
   // What every phase of a step reads first, together at the front, beside the vtable pointer:
   // a step touches every instance several times, and one cache line then serves them all.
@@ -35,6 +37,7 @@ class Instance {
   bool active_ = true;
   static constexpr std::uint8_t kNoBeginStep = 1, kNoStep = 2, kNoEndStep = 4;
   std::uint8_t absent_ = 0;      // step handlers this type does not have
+  bool colliding_ = false;       // collisions_ is not empty: the collision phase reads only this
   std::uint16_t timerMask_ = 0;  // a bit per running timer, so idle instances cost nothing
 
  public:
@@ -103,9 +106,15 @@ class Instance {
   void setMotion(double degrees, double pxPerStep);
 
   // --- collision registration and the instance's own shape --------------------------------
-  void collideWith(const ObjectType& t) { collisions_.push_back(&t); }
+  void collideWith(const ObjectType& t) {
+    collisions_.push_back(&t);
+    colliding_ = true;
+  }
   // Ends collision events with `t` (every registration of it), keeping the others' order.
-  void stopColliding(const ObjectType& t) { std::erase(collisions_, &t); }
+  void stopColliding(const ObjectType& t) {
+    std::erase(collisions_, &t);
+    colliding_ = !collisions_.empty();
+  }
   const std::vector<const ObjectType*>& collisionTypes() const { return collisions_; }
   // The mask sprite if set, else the drawn sprite; null means no shape.
   const Sprite* shapeSprite() const { return mask ? mask : sprite; }
@@ -116,20 +125,27 @@ class Instance {
   Rect boundsAt(double atX, double atY) const;
 
   // --- public built-in variables (read and written by the object's own handlers) ----------
+  // In the order the step's phases read them: the first line ends with the motion, the second
+  // holds what the motion, collision and animation phases read besides (collisions_ too).
   double x = 0, y = 0;
-  double xstart = 0, ystart = 0;
   double xprevious = 0, yprevious = 0;
   double hspeed = 0, vspeed = 0;  // px per step
   double gravity = 0;             // px per step per step
+  const Sprite* sprite = nullptr;
+  double imageIndex = 0;
+  double imageSpeed = 1;  // frames per step; the sprite's speed is applied on set
+
+ private:
+  std::vector<const ObjectType*> collisions_;
+
+ public:
+  const Sprite* mask = nullptr;  // collision shape override
+  double xstart = 0, ystart = 0;
   double gravityDirection = 270;  // degrees; 270 is down
   double depth = 0;               // larger depth is drawn earlier (behind)
   bool visible = true;
   bool persistentDrawOrder = false;  // reserved
 
-  const Sprite* sprite = nullptr;
-  const Sprite* mask = nullptr;  // collision shape override
-  double imageIndex = 0;
-  double imageSpeed = 1;  // frames per step; the sprite's speed is applied on set
   double imageXScale = 1, imageYScale = 1;
   double imageAngle = 0;
   double imageAlpha = 1;
@@ -151,7 +167,6 @@ class Instance {
   std::array<int, kTimerCount> timers_ = {kTimerOff, kTimerOff, kTimerOff, kTimerOff,
                                           kTimerOff, kTimerOff, kTimerOff, kTimerOff,
                                           kTimerOff, kTimerOff, kTimerOff, kTimerOff};
-  std::vector<const ObjectType*> collisions_;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include "engine/core/scene.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -54,6 +55,7 @@ void Scene::adopt(std::unique_ptr<Instance> owned, const ObjectType& type, doubl
   inst.x = inst.xstart = inst.xprevious = x;
   inst.y = inst.ystart = inst.yprevious = y;
   s.inst = std::move(owned);
+  ++layout_;
   order_.push_back(&inst);
   withBeginStep_.push_back(&inst);
   withStep_.push_back(&inst);
@@ -125,6 +127,7 @@ void Scene::activate(InstanceId id) {
   // It may have been moved while it took no part in queries.
   auto& bucket = *buckets_.at(&inst->type());
   if (bucket.index) bucket.index->invalidate();
+  ++layout_;
 }
 
 Instance* Scene::findEvenInactive(InstanceId id) const {
@@ -195,7 +198,14 @@ template <class F>
 void Scene::eachInPhase(F&& f) {
   // Handlers only append to order_ (reclaim runs after the last phase), so the instances at
   // the phase's start are the first n, whatever the handlers create or reallocate meanwhile.
-  for (std::size_t k = 0, n = order_.size(); k < n; ++k) f(order_[k]);
+  // The instances lie scattered in memory and a phase reads little of each: the next few are
+  // asked for ahead of their turn, so their loads overlap.
+  constexpr std::size_t kAhead = 6;
+  const std::size_t n = order_.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n) __builtin_prefetch(order_[k + kAhead]);
+    f(order_[k]);
+  }
 }
 
 template <class F>
@@ -229,20 +239,31 @@ void Scene::step(const Input& input) {
   eachWithHandler(Instance::kNoBeginStep, withBeginStep_, [](Instance* i) { i->onBeginStep(); });
 
   eachInPhase([](Instance* i) {
-    if (i->timerMask_ == 0) return;  // active() is asked below, for each timer
-    for (int t = 0; t < kTimerCount && i->active(); ++t) {
-      int& left = i->timers_[static_cast<std::size_t>(t)];
-      if (left > 0 && --left == 0) {
+    // The running timers in order, by their bits (a bit is set while its count is above 0),
+    // the mask read again after each: a handler may start or stop a later one, as it may
+    // destroy or deactivate the instance.
+    for (unsigned from = 0; from < kTimerCount && i->active();) {
+      const unsigned waiting = i->timerMask_ & ~((1u << from) - 1);
+      if (waiting == 0) break;
+      const auto t = static_cast<unsigned>(std::countr_zero(waiting));
+      from = t + 1;
+      int& left = i->timers_[t];
+      if (--left == 0) {
         left = kTimerOff;  // the handler may re-arm it
         i->timerMask_ = static_cast<std::uint16_t>(i->timerMask_ & ~(1u << t));
-        i->onTimer(t);
+        i->onTimer(static_cast<int>(t));
       }
     }
   });
 
-  eachInPhase([&](Instance* i) {
-    if (i->active() && i->wantsPointer) runPointer(*i, input);
-  });
+  // Until the pointer first moves or presses in this scene no control is under it, nor was
+  // (pointerInside_ is only ever set then): the phase has nothing to do. A headless battle
+  // never has it.
+  if (pointerLive_) {
+    eachInPhase([&](Instance* i) {
+      if (i->active() && i->wantsPointer) runPointer(*i, input);
+    });
+  }
 
   eachWithHandler(Instance::kNoStep, withStep_, [](Instance* i) { i->onStep(); });
 
@@ -260,7 +281,7 @@ void Scene::step(const Input& input) {
   });
 
   eachInPhase([this](Instance* i) {
-    if (i->active() && !i->collisions_.empty()) runCollisions(*i);
+    if (i->active() && i->colliding_) runCollisions(*i);
     if (i->wantsCollisionPass && i->active()) i->onCollisionPass();
   });
 
@@ -345,6 +366,7 @@ void Scene::runCollisions(Instance& inst) {
 void Scene::reclaim() {
   if (!anyDestroyed_) return;
   anyDestroyed_ = false;
+  ++layout_;
   const auto gone = [](Instance* i) { return i->destroyed_; };
   std::erase_if(order_, gone);
   for (auto* list : {&withBeginStep_, &withStep_, &withEndStep_}) std::erase_if(*list, gone);
@@ -533,6 +555,7 @@ void Scene::indexColumns(const ObjectType& type, const ColumnConfig& given) {
     config.endStepMoveSlackPx = -1;
   if (config.endStepSlackPx < 0 || !(config.endStepSlackYPx >= 0)) config.endStepSlackYPx = -1;
   indexConfigs_[&type] = config;
+  ++layout_;
   for (auto& [t, bucket] : buckets_) {
     if (!t->isA(type)) continue;
     bucket->index = std::make_unique<ColumnIndex>(*indexConfigFor(*t));
@@ -545,6 +568,7 @@ void Scene::invalidateIndex(const ObjectType& type) {
     if (!bucket->index || !t->isA(type)) continue;
     bucket->index->invalidate();
     ++bucket->changes;
+    ++layout_;
   }
 }
 
@@ -560,6 +584,7 @@ void Scene::invalidateIndex(const Instance& inst) {
     return;
   bucket.index->invalidate();
   ++bucket.changes;
+  ++layout_;
 }
 
 const ColumnConfig* Scene::indexConfigFor(const ObjectType& exactType) const {
@@ -582,6 +607,7 @@ Scene::IndexEpoch Scene::indexEpoch(const ColumnConfig& config) const {
 ColumnIndex* Scene::readyIndex(Bucket& bucket) const {
   ColumnIndex* index = bucket.index.get();
   if (!index) return index;
+  if (bucket.items.size() < index->config().scanBelow) return nullptr;
   const IndexEpoch now = indexEpoch(index->config());
   if (index->needsBuild(bucket.items.size(), now.epoch))
     index->build(bucket.items, now.epoch, now.slackPx, now.moveSlackPx, now.slackYPx);
@@ -594,7 +620,21 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
   const ColumnIndex* first = buckets.front()->index.get();
   if (!first || !first->config().mobile) return nullptr;
   const ColumnConfig& config = first->config();
+  const IndexEpoch now = indexEpoch(config);
+  const std::uint64_t epoch = now.epoch;
   Family& f = families_[&type];
+  // Every query of a step asks: while nothing it depends on changed, the answer holds.
+  if (f.checkedLayout == layout_ && f.checkedEpoch == epoch) return f.usable ? &f : nullptr;
+  f.checkedLayout = layout_;
+  f.checkedEpoch = epoch;
+  f.usable = false;
+  // Over a handful of instances in all, the walks bucket by bucket (each scanned where it is
+  // small) cost less than the build.
+  if (config.scanBelow > 0) {
+    std::size_t total = 0;
+    for (const Bucket* b : buckets) total += b->items.size();
+    if (total < config.scanBelow) return nullptr;
+  }
   // A bucket that joins the family or has its index replaced changes the counts or its
   // changes, so a family found whole at its build stays so until then.
   const bool changed =
@@ -608,12 +648,11 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
           i->config().endStepSlackPx != config.endStepSlackPx ||
           i->config().endStepMoveSlackPx != config.endStepMoveSlackPx ||
           i->config().endStepSlackYPx != config.endStepSlackYPx ||
-          i->config().slackYPx != config.slackYPx || !i->config().mobile)
+          i->config().slackYPx != config.slackYPx || i->config().scanBelow != config.scanBelow ||
+          !i->config().mobile)
         return nullptr;
     }
   }
-  const IndexEpoch now = indexEpoch(config);
-  const std::uint64_t epoch = now.epoch;
   bool stale = changed || f.epoch != epoch;
   std::size_t indexed = 0, fresh = 0;
   for (std::size_t b = 0; !stale && b < buckets.size(); ++b) {
@@ -638,6 +677,7 @@ Scene::Family* Scene::readyFamily(const ObjectType& type,
     f.epoch = epoch;
     f.built = true;
   }
+  f.usable = true;
   return &f;
 }
 
@@ -657,11 +697,12 @@ bool Scene::scanBucket(Bucket& bucket, const Rect& reach, std::vector<Instance*>
   const std::size_t n = bucket.items.size();
   std::size_t from = 0;  // the scan covers items [from, n)
   const Rect area = indexArea(reach);
-  if (bucket.index && std::isfinite(area.left) && std::isfinite(area.right)) {
-    ColumnIndex& index = *readyIndex(bucket);
-    from = index.builtCount();  // before f, which may have the index rebuilt
+  ColumnIndex* index =
+      std::isfinite(area.left) && std::isfinite(area.right) ? readyIndex(bucket) : nullptr;
+  if (index) {
+    from = index->builtCount();  // before f, which may have the index rebuilt
     scratch.clear();
-    index.collect(area, scratch);
+    index->collect(area, scratch);
     for (Instance* inst : scratch)
       if (inst->active() && f(*inst)) return true;
   }
@@ -720,10 +761,9 @@ bool Scene::collisionRectangleAny(const Rect& rect, const ObjectType& type, bool
   const bool finite = std::isfinite(area.left) && std::isfinite(area.right);
   for (Bucket* bucket : bucketsFor(type)) {
     std::size_t from = 0;
-    if (bucket->index && finite) {
-      const ColumnIndex& index = *readyIndex(*bucket);
-      from = index.builtCount();
-      if (index.visitIn(area, hits)) return true;
+    if (const ColumnIndex* index = finite ? readyIndex(*bucket) : nullptr) {
+      from = index->builtCount();
+      if (index->visitIn(area, hits)) return true;
     }
     for (std::size_t i = from; i < bucket->items.size(); ++i)
       if (hits(*bucket->items[i])) return true;
@@ -798,10 +838,9 @@ Instance* Scene::nearestWithin(double px, double py, const ObjectType& type, dou
   }
   for (Bucket* bucket : buckets) {
     std::size_t from = 0;
-    if (bucket->index && finite) {
-      const ColumnIndex& index = *readyIndex(*bucket);
-      index.visitNear(px, py, bestD2, consider);
-      from = index.builtCount();
+    if (const ColumnIndex* index = finite ? readyIndex(*bucket) : nullptr) {
+      index->visitNear(px, py, bestD2, consider);
+      from = index->builtCount();
     }
     for (std::size_t i = from; i < bucket->items.size(); ++i) consider(*bucket->items[i]);
   }
@@ -837,10 +876,9 @@ bool Scene::anyWithin(double px, double py, const ObjectType& type, double dista
   }
   for (Bucket* bucket : buckets) {
     std::size_t from = 0;
-    if (bucket->index && finite) {
-      const ColumnIndex& index = *readyIndex(*bucket);
-      index.visitNear(px, py, reachD2, meets);
-      from = index.builtCount();
+    if (const ColumnIndex* index = finite ? readyIndex(*bucket) : nullptr) {
+      index->visitNear(px, py, reachD2, meets);
+      from = index->builtCount();
     }
     for (std::size_t i = from; !found && i < bucket->items.size(); ++i) meets(*bucket->items[i]);
     if (found) return true;

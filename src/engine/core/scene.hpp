@@ -212,6 +212,9 @@ class Scene {
     std::vector<std::size_t> counts;     // each bucket's items at the build; later ones are fresh
     std::vector<std::uint64_t> changes;  // each bucket's changes at the build
     std::vector<Instance*> scratch;      // the buckets' items laid end to end for a build
+    // What readyFamily last found, and when: at the same layout and epoch it holds still.
+    std::uint64_t checkedLayout = 0, checkedEpoch = 0;
+    bool usable = false;
   };
   struct Slot {
     std::unique_ptr<Instance> inst;
@@ -232,7 +235,8 @@ class Scene {
   std::vector<Bucket*> bucketsFound(const ObjectType& type) const;
   Bucket& bucketOf(const ObjectType& type);
   const ColumnConfig* indexConfigFor(const ObjectType& exactType) const;
-  // The bucket's index, built for the current step; null when the bucket is not indexed.
+  // The bucket's index, built for the current step; null when the bucket is not indexed, or
+  // holds fewer instances than its config's scanBelow.
   ColumnIndex* readyIndex(Bucket& bucket) const;
   // The index epoch and slacks of a bucket configured so, in the phase now running.
   struct IndexEpoch {
@@ -303,6 +307,9 @@ class Scene {
   std::vector<TileLayer> tileLayers_;
   bool anyDestroyed_ = false;
   bool started_ = false;
+  // Counts every change to what a family of buckets is built from: the buckets' items, their
+  // indexes and those indexes' invalidations. Never 0, which no family was checked at.
+  std::uint64_t layout_ = 1;
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -190,6 +191,56 @@ bool anyPairHolds(const Samples& s, const AxisMap& a, const AxisMap& b) {
   return false;
 }
 
+// The cells of one mask along an axis at the samples that land inside both masks' boxes: their
+// least and greatest, and whether they run unbroken between (the map is monotonic, so the
+// held samples are consecutive and a repeat can only follow its like).
+struct HeldCells {
+  int lo = 0, hi = -1;
+  bool run = false;
+};
+
+HeldCells heldCells(const Samples& s, const AxisMap& mine, const AxisMap& other) {
+  HeldCells out;
+  int first = 0, last = 0;
+  std::int64_t distinct = 0;
+  for (std::int64_t k = 0; k < s.count; ++k) {
+    const int cell = mine.cell(s.at(k));
+    if (!mine.holds(cell) || !other.holds(other.cell(s.at(k)))) continue;
+    if (distinct == 0 || cell != last) {
+      if (distinct++ == 0) first = cell;
+      last = cell;
+    }
+  }
+  if (distinct == 0) return out;
+  out.lo = std::min(first, last);
+  out.hi = std::max(first, last);
+  out.run = out.hi - out.lo + 1 == distinct;
+  return out;
+}
+
+// A full box against a shape, both separable: every cell of the box is solid, so they meet
+// where some column and some row of the shape that the samples put inside both boxes meet
+// on a solid pixel. Answers as the pairs of cells would; empty when the shape's columns do
+// not run unbroken (a shrunk shape skips some), which the pairs then decide.
+std::optional<bool> fullMeetsShape(const Samples& xs, const Samples& ys, const AxisMap& fullX,
+                                   const AxisMap& fullY, const Mask& shape, const AxisMap& shapeX,
+                                   const AxisMap& shapeY) {
+  const HeldCells cols = heldCells(xs, shapeX, fullX);
+  if (cols.hi < cols.lo) return false;
+  if (!cols.run) return std::nullopt;
+  int lastRow = 0;
+  bool any = false;
+  for (std::int64_t k = 0; k < ys.count; ++k) {
+    const int row = shapeY.cell(ys.at(k));
+    if (!shapeY.holds(row) || !fullY.holds(fullY.cell(ys.at(k)))) continue;
+    if (any && row == lastRow) continue;
+    any = true;
+    lastRow = row;
+    if (shape.anySolidInRow(row, cols.lo, cols.hi + 1)) return true;
+  }
+  return false;
+}
+
 // Clips p + t d, t in [t0, t1], to the closed box; false when nothing is left.
 bool clipToBox(Vec2 p, Vec2 d, const Rect& box, double& t0, double& t1) {
   const auto axis = [&](double q, double dq, double lo, double hi) {
@@ -265,7 +316,7 @@ Vec2 toLocal(const Placement& p, Vec2 world) {
           p.yscale != 0 ? v / p.yscale + p.originY : kNaN};
 }
 
-Rect placedBounds(const Rect& localBox, const Placement& p) {
+Rect placedBoundsTurned(const Rect& localBox, const Placement& p) {
   if (localBox.empty() || p.xscale == 0 || p.yscale == 0) return {p.x, p.y, p.x, p.y};
   if (p.angleDeg == 0) {
     // Unturned, the common case: the scaled box, flipped by a negative scale.
@@ -379,6 +430,16 @@ bool overlapWith(const Mask& a, const PlacementFrame& fa, const Rect& boxA, cons
     if (a.full() && b.full()) {
       return anyPairHolds(xs, xAxisOf(fa, boxA), xAxisOf(fb, boxB)) &&
              anyPairHolds(ys, yAxisOf(fa, boxA), yAxisOf(fb, boxB));
+    }
+    // A unit or a blast against a trench or a piece of ground: the shape's rows are tested a
+    // word of columns at a time.
+    if (a.full() != b.full()) {
+      const std::optional<bool> met =
+          a.full() ? fullMeetsShape(xs, ys, xAxisOf(fa, boxA), yAxisOf(fa, boxA), b,
+                                    xAxisOf(fb, boxB), yAxisOf(fb, boxB))
+                   : fullMeetsShape(xs, ys, xAxisOf(fb, boxB), yAxisOf(fb, boxB), a,
+                                    xAxisOf(fa, boxA), yAxisOf(fa, boxA));
+      if (met) return *met;
     }
     const auto cols = axisPairs(xs, xAxisOf(fa, boxA), xAxisOf(fb, boxB));
     const auto rows = axisPairs(ys, yAxisOf(fa, boxA), yAxisOf(fb, boxB));

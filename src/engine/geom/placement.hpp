@@ -3,6 +3,8 @@
 // rectangles and each other. Box-only tests (segment against rect, distance) live here too.
 #pragma once
 
+#include <algorithm>
+
 #include "engine/geom/mask.hpp"
 #include "engine/geom/rect.hpp"
 
@@ -20,7 +22,18 @@ struct Placement {
 
 // The axis-aligned world box of `localBox` placed by `p`. An empty box, or a zero scale,
 // gives the empty rect {p.x, p.y, p.x, p.y}, so a collapsed instance is never hit by a box test.
-Rect placedBounds(const Rect& localBox, const Placement& p);
+// Every box query asks it, nearly always unturned: that case is worked out here, in line.
+Rect placedBoundsTurned(const Rect& localBox, const Placement& p);
+inline Rect placedBounds(const Rect& localBox, const Placement& p) {
+  if (p.angleDeg != 0 || localBox.empty() || p.xscale == 0 || p.yscale == 0)
+    return placedBoundsTurned(localBox, p);
+  // The scaled box, flipped by a negative scale.
+  const double x0 = p.x + (localBox.left - p.originX) * p.xscale;
+  const double x1 = p.x + (localBox.right - p.originX) * p.xscale;
+  const double y0 = p.y + (localBox.top - p.originY) * p.yscale;
+  const double y1 = p.y + (localBox.bottom - p.originY) * p.yscale;
+  return {std::min(x0, x1), std::min(y0, y1), std::max(x0, x1), std::max(y0, y1)};
+}
 Vec2 toWorld(const Placement& p, Vec2 local);
 // The inverse of toWorld. An axis with zero scale has no inverse: that coordinate is NaN.
 Vec2 toLocal(const Placement& p, Vec2 world);

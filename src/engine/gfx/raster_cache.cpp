@@ -1,161 +1,44 @@
-// RasterCache: the file format, its checks, and the atomic write.
-//
-// A file is a 48-byte header and the pixels of every frame, one after another:
-//   magic "IRMRAST1" | width u32 | height u32 | frames u32 | 0 u32 | key u64 |
-//   pixel bytes u64 | hash of the pixel bytes u64
-// in the machine's byte order (a file from another order fails its key and is made again).
+// RasterCache: a sprite's frames as one entry of the cache files, the header's fields its
+// width, height and frame count; the payload is the pixels of every frame, one after another.
 #include "engine/gfx/raster_cache.hpp"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <string>
-#include <system_error>
-
-#include "engine/io/temp_files.hpp"
 
 namespace engine {
 namespace {
 
-// Marks a write's temporary: the entry's file name + this + pid "-" count "-" random hex.
-constexpr char kTempMarker[] = ".tmp-";
-
-bool readAll(int fd, void* data, std::size_t size) {
-  auto* p = static_cast<char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::read(fd, p, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    p += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-constexpr char kMagic[8] = {'I', 'R', 'M', 'R', 'A', 'S', 'T', '1'};
-
-struct Header {
-  char magic[8];
-  std::uint32_t width, height, frames, zero;
-  std::uint64_t key, pixelBytes, pixelHash;
-};
-static_assert(sizeof(Header) == 48);
-
-constexpr std::uint64_t kMul1 = 0x9E3779B97F4A7C15ull, kMul2 = 0xC2B2AE3D27D4EB4Full;
-
-std::uint64_t rotl(std::uint64_t v, int r) {
-  return (v << r) | (v >> (64 - r));
-}
-
-std::uint64_t mixWord(std::uint64_t lane, std::uint64_t word) {
-  return rotl(lane ^ (word * kMul2), 31) * kMul1;
-}
-
-std::uint64_t finalise(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDull;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ull;
-  h ^= h >> 33;
-  return h;
-}
-
-// The pixels of every frame, hashed as one run of bytes.
-std::uint64_t hashFrames(const std::vector<Image>& frames) {
-  std::uint64_t h = 0;
-  for (const Image& f : frames) h = hashBytes(f.rgba, h);
-  return h;
-}
-
-bool plainName(std::string_view name) {
-  if (name.empty() || name.size() > 100 || name.front() == '.') return false;
-  for (char c : name) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '_' || c == '-' || c == '.';
-    if (!ok) return false;
-  }
-  return true;
-}
+constexpr char kMagic[] = "IRMRAST1";
 
 }  // namespace
 
-std::uint64_t hashBytes(std::span<const std::uint8_t> bytes, std::uint64_t seed) {
-  // Four lanes over 32-byte blocks keep the multiplies independent, so the hash runs at
-  // several bytes a cycle; the tail and the length go in at the end.
-  std::uint64_t lanes[4] = {seed + kMul1 + kMul2, seed + kMul2, seed, seed - kMul1};
-  const std::uint8_t* p = bytes.data();
-  std::size_t n = bytes.size();
-  while (n >= 32) {
-    for (int i = 0; i < 4; ++i) {
-      std::uint64_t w;
-      std::memcpy(&w, p + 8 * i, 8);
-      lanes[i] = mixWord(lanes[i], w);
-    }
-    p += 32;
-    n -= 32;
-  }
-  std::uint64_t h = rotl(lanes[0], 1) + rotl(lanes[1], 7) + rotl(lanes[2], 12) + rotl(lanes[3], 18);
-  while (n >= 8) {
-    std::uint64_t w;
-    std::memcpy(&w, p, 8);
-    h = mixWord(h, w);
-    p += 8;
-    n -= 8;
-  }
-  std::uint64_t tail = 0;
-  if (n > 0) std::memcpy(&tail, p, n);
-  h = mixWord(h, tail ^ (static_cast<std::uint64_t>(n) << 56));
-  return finalise(h ^ static_cast<std::uint64_t>(bytes.size()));
-}
-
-RasterCache::RasterCache(std::filesystem::path dir) : dir_(std::move(dir)) {}
+RasterCache::RasterCache(std::filesystem::path dir)
+    : files_(std::move(dir), kMagic, ".px", "sprite-") {}
 
 std::filesystem::path RasterCache::fileFor(std::string_view name) const {
-  if (plainName(name)) return dir_ / (std::string(name) + ".px");
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx",
-                static_cast<unsigned long long>(
-                    hashBytes({reinterpret_cast<const std::uint8_t*>(name.data()), name.size()})));
-  return dir_ / (std::string("sprite-") + hex + ".px");
+  return files_.fileFor(name);
 }
 
 std::optional<std::vector<Image>> RasterCache::read(std::string_view name, std::uint64_t key,
                                                     int width, int height, int frames) const {
   if (!enabled() || width <= 0 || height <= 0 || frames <= 0) return std::nullopt;
-  const std::filesystem::path file = fileFor(name);
-  // Only a regular file of the folder itself: a link is no entry of the cache.
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return std::nullopt;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
   const std::size_t frameBytes = static_cast<std::size_t>(width) * height * 4;
-  const std::uint64_t pixelBytes = static_cast<std::uint64_t>(frameBytes) * frames;
-  // The length is checked before anything is read, so a wrong file costs nothing to refuse.
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-      static_cast<std::uint64_t>(st.st_size) != sizeof(Header) + pixelBytes)
-    return std::nullopt;
-  Header h{};
-  if (!readAll(fd, &h, sizeof h)) return std::nullopt;
-  if (std::memcmp(h.magic, kMagic, sizeof kMagic) != 0 || h.key != key ||
-      h.width != static_cast<std::uint32_t>(width) ||
-      h.height != static_cast<std::uint32_t>(height) ||
-      h.frames != static_cast<std::uint32_t>(frames) || h.zero != 0 || h.pixelBytes != pixelBytes)
-    return std::nullopt;
-  std::vector<Image> out(static_cast<std::size_t>(frames));
-  for (Image& f : out) {
-    f.width = width;
-    f.height = height;
-    f.rgba.resize(frameBytes);
-    if (!readAll(fd, f.rgba.data(), frameBytes)) return std::nullopt;
-  }
-  if (hashFrames(out) != h.pixelHash) return std::nullopt;
+  std::vector<Image> out;
+  const CacheFiles::Fields want = {static_cast<std::uint32_t>(width),
+                                   static_cast<std::uint32_t>(height),
+                                   static_cast<std::uint32_t>(frames), 0};
+  const bool hit =
+      files_.read(name, key, [&](const CacheFiles::Fields& fields, std::uint64_t bytes) {
+        std::vector<std::span<std::uint8_t>> parts;
+        if (fields != want || bytes != static_cast<std::uint64_t>(frameBytes) * frames)
+          return parts;
+        out.resize(static_cast<std::size_t>(frames));
+        for (Image& f : out) {
+          f.width = width;
+          f.height = height;
+          f.rgba.resize(frameBytes);
+          parts.emplace_back(f.rgba);
+        }
+        return parts;
+      });
+  if (!hit) return std::nullopt;
   return out;
 }
 
@@ -164,41 +47,19 @@ bool RasterCache::write(std::string_view name, std::uint64_t key,
   if (!enabled() || frames.empty()) return false;
   const int w = frames.front().width, h = frames.front().height;
   const std::size_t frameBytes = static_cast<std::size_t>(w) * h * 4;
-  for (const Image& f : frames)
+  std::vector<std::span<const std::uint8_t>> parts;
+  for (const Image& f : frames) {
     if (f.width != w || f.height != h || f.rgba.size() != frameBytes || w <= 0 || h <= 0)
       return false;
-  std::error_code ec;
-  std::filesystem::create_directories(dir_, ec);
-  if (ec) return false;
-  const std::filesystem::path file = fileFor(name);
-  // Made new in the folder, never through a link planted at its name; the rename then replaces
-  // the entry itself, whatever it was, and never writes where a link there points.
-  int error = 0;
-  const auto temp = createTempFile(dir_, file.filename().string() + kTempMarker, error);
-  if (!temp) return false;
-  Header head{};
-  std::memcpy(head.magic, kMagic, sizeof kMagic);
-  head.width = static_cast<std::uint32_t>(w);
-  head.height = static_cast<std::uint32_t>(h);
-  head.frames = static_cast<std::uint32_t>(frames.size());
-  head.key = key;
-  head.pixelBytes = static_cast<std::uint64_t>(frameBytes) * frames.size();
-  head.pixelHash = hashFrames(frames);
-  bool ok = writeAll(temp->fd, &head, sizeof head);
-  for (const Image& f : frames) ok = ok && writeAll(temp->fd, f.rgba.data(), frameBytes);
-  ok = (::close(temp->fd) == 0) && ok;
-  ok = ok && ::rename(temp->path.c_str(), file.c_str()) == 0;
-  if (!ok) ::unlink(temp->path.c_str());
-  return ok;
+    parts.emplace_back(f.rgba);
+  }
+  const CacheFiles::Fields fields = {static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h),
+                                     static_cast<std::uint32_t>(frames.size()), 0};
+  return files_.write(name, key, fields, parts);
 }
 
 int RasterCache::removeStaleTemporaries() const {
-  if (!enabled()) return 0;
-  return removeStaleTempFiles(dir_, [](std::string_view name) -> std::optional<std::size_t> {
-    const auto at = name.find(kTempMarker);
-    if (at == std::string_view::npos || !name.substr(0, at).ends_with(".px")) return std::nullopt;
-    return at + std::string_view(kTempMarker).size();
-  });
+  return files_.removeStaleTemporaries();
 }
 
 }  // namespace engine

@@ -1,6 +1,6 @@
-// RasterCache: a sprite's rasterised frames kept on disk between runs, one file per sprite, so
-// a start after the first reads pixels instead of rasterising SVG. A file is trusted only when
-// its header, its length and the checksum of its pixels all agree with what is asked for;
+// RasterCache: a sprite's rasterised frames kept on disk between runs (see CacheFiles), one file
+// per sprite, so a start after the first reads pixels instead of rasterising SVG. A file is trusted
+// only when its header, its length and the checksum of its pixels all agree with what is asked for;
 // anything else (absent, stale, truncated, foreign, damaged) is a miss, and the caller makes
 // the pixels again and writes them over it.
 #pragma once
@@ -13,20 +13,17 @@
 #include <vector>
 
 #include "engine/gfx/image.hpp"
+#include "engine/io/cache_files.hpp"
 
 namespace engine {
-
-// A 64-bit hash of `bytes` continuing from `seed`, fast enough to check megabytes of pixels on
-// every read. Not for secrets: it tells damage and change, not tampering.
-std::uint64_t hashBytes(std::span<const std::uint8_t> bytes, std::uint64_t seed = 0);
 
 class RasterCache {
  public:
   // Files go in `dir`, made when first written to. An empty `dir` holds nothing.
   explicit RasterCache(std::filesystem::path dir = {});
 
-  bool enabled() const { return !dir_.empty(); }
-  const std::filesystem::path& dir() const { return dir_; }
+  bool enabled() const { return files_.enabled(); }
+  const std::filesystem::path& dir() const { return files_.dir(); }
 
   // The `frames` frames of width x height stored for sprite `name` under `key` (the hash of
   // everything the pixels were made from), or nothing.
@@ -48,7 +45,7 @@ class RasterCache {
   std::filesystem::path fileFor(std::string_view name) const;
 
  private:
-  std::filesystem::path dir_;
+  CacheFiles files_;
 };
 
 }  // namespace engine

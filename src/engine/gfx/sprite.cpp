@@ -5,9 +5,7 @@
 
 namespace engine {
 
-int Sprite::frameAt(double imageIndex) const {
-  const int n = frameCount();
-  if (n <= 1) return 0;
+int Sprite::wrappedFrame(double imageIndex, int n) const {
   if (!std::isfinite(imageIndex)) return 0;
   long long f = static_cast<long long>(std::floor(imageIndex)) % n;
   if (f < 0) f += n;
@@ -22,8 +20,7 @@ const Mask* Sprite::mask(int frame) const {
   return f.mask.get();
 }
 
-Rect Sprite::localBox(int frame) const {
-  if (maskKind == MaskKind::Box) return {0, 0, double(width), double(height)};
+Rect Sprite::maskedBox(int frame) const {
   if (const Mask* m = mask(frame)) return m->localBounds();
   return {0, 0, 0, 0};
 }

@@ -48,14 +48,25 @@ class Sprite {
 
   int frameCount() const { return static_cast<int>(frames.size()); }
   // Frame index for any image index: wraps around and floors like an animation counter.
-  int frameAt(double imageIndex) const;
+  // Every box query asks it: an index within the frames, the common case, is its own floor.
+  int frameAt(double imageIndex) const {
+    const int n = frameCount();
+    if (n <= 1) return 0;
+    if (imageIndex >= 0 && imageIndex < n) return static_cast<int>(imageIndex);
+    return wrappedFrame(imageIndex, n);
+  }
   const Mask* mask(int frame) const;
   // The solid part of a frame in frame pixels (the whole frame for box masks).
-  Rect localBox(int frame) const;
+  Rect localBox(int frame) const {
+    if (maskKind == MaskKind::Box) return {0, 0, double(width), double(height)};
+    return maskedBox(frame);
+  }
 
  private:
   friend class SpriteBank;
   friend class detail::SpriteStore;
+  int wrappedFrame(double imageIndex, int n) const;  // frameAt past either end
+  Rect maskedBox(int frame) const;                   // localBox of a mask that is not a box
   const detail::SpriteStore* store_ = nullptr;  // the bank that made it; none for one made by hand
   std::size_t index_ = 0;                       // its entry in that bank
 };

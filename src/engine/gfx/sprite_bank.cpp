@@ -184,9 +184,10 @@ class SpriteStore {
       if (sp.nextY > 0) sp.height = sp.nextY;
   }
 
-  // A new sprite with its frames placed; `frames` frames of w x h.
+  // A new sprite with its frames placed (unless `placed` is false: then placeFrames places
+  // them); `frames` frames of w x h.
   Entry& create(std::string name, int w, int h, int frames, double originX, double originY,
-                MaskKind mask, double speed) {
+                MaskKind mask, double speed, bool placed = true) {
     auto e = std::make_unique<Entry>();
     e->sprite = std::make_unique<Sprite>();
     Sprite& s = *e->sprite;
@@ -203,13 +204,24 @@ class SpriteStore {
     if (mask == MaskKind::Box) boxMask = std::make_shared<Mask>(Mask::box(w, h));
     for (int i = 0; i < frames; ++i) {
       SpriteFrame frame;
-      place(w, h, frame.page, frame.x, frame.y);
+      if (placed) place(w, h, frame.page, frame.x, frame.y);
       frame.mask = boxMask;
       s.frames.push_back(std::move(frame));
     }
     byName[std::move(name)] = entries.size();
     entries.push_back(std::move(e));
     return *entries.back();
+  }
+
+  // Cuts every shelf page to its shelves and takes no more frames on it.
+  void closePages() {
+    trimPages();
+    for (PageSpace& sp : pages) sp.nextY = -1;
+  }
+
+  void placeFrames(Entry& e) {
+    for (SpriteFrame& frame : e.sprite->frames)
+      place(e.sprite->width, e.sprite->height, frame.page, frame.x, frame.y);
   }
 
   // Makes a sprite's frames from the cache or its art. Runs on worker threads: reads only
@@ -508,9 +520,23 @@ SpriteBank SpriteBank::load(const std::filesystem::path& manifest,
       }
     }
     if (!present) continue;
-    SpriteStore::Entry& e = st.create(name, w, h, frames, ox, oy, kind, speed);
+    SpriteStore::Entry& e = st.create(name, w, h, frames, ox, oy, kind, speed, false);
     e.files = std::move(files);
     e.strip = strip;
+  }
+  // Each folder of the art fills pages of its own, by name: what one scene draws (the menu's,
+  // the battle's units, its interface) mostly comes from the same folders, so a scene holds
+  // few pages it barely draws from (the menu held seven pages, 25 MB, when they were filled by
+  // name alone). A folder's last page is cut to its shelves, as every page is.
+  std::vector<SpriteStore::Entry*> order;
+  for (auto& e : st.entries) order.push_back(e.get());
+  std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
+    return a->files.front().parent_path() < b->files.front().parent_path();
+  });
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i > 0 && order[i]->files.front().parent_path() != order[i - 1]->files.front().parent_path())
+      st.closePages();
+    st.placeFrames(*order[i]);
   }
   st.trimPages();
   return bank;

@@ -493,10 +493,24 @@ bool IniFile::hasKey(std::string_view section, std::string_view key) const {
   return impl_->ini.KeyExists(std::string(section).c_str(), std::string(key).c_str());
 }
 
+namespace {
+
+// Whether the file, read whole, already holds `value` under the key: writing it again would
+// only rewrite the file (and sync it) for nothing, on every start that reads the settings.
+bool alreadyHolds(const CSimpleIniA& ini, IniFile::Reading reading, const std::string& section,
+                  const std::string& key, const std::string& value) {
+  if (reading != IniFile::Reading::Whole) return false;  // a save also mends what was damaged
+  const char* now = ini.GetValue(section.c_str(), key.c_str(), nullptr);
+  return now != nullptr && value == now;
+}
+
+}  // namespace
+
 void IniFile::writeReal(std::string_view section, std::string_view key, double value) {
   if (!std::isfinite(value)) return;
-  const SI_Error rc = impl_->ini.SetValue(std::string(section).c_str(), std::string(key).c_str(),
-                                          formatReal(value).c_str());
+  const std::string s(section), k(key), text = formatReal(value);
+  if (alreadyHolds(impl_->ini, impl_->reading, s, k, text)) return;
+  const SI_Error rc = impl_->ini.SetValue(s.c_str(), k.c_str(), text.c_str());
   if (rc < 0) return;
   impl_->dirty = true;
   impl_->closed = false;
@@ -506,8 +520,9 @@ bool IniFile::writeText(std::string_view section, std::string_view key, std::str
   // A line break would end the entry and start another: the value could write any key.
   if (value.find_first_of("\r\n") != std::string_view::npos || value.find('\0') != value.npos)
     return false;
-  const SI_Error rc = impl_->ini.SetValue(std::string(section).c_str(), std::string(key).c_str(),
-                                          std::string(value).c_str());
+  const std::string s(section), k(key), text(value);
+  if (alreadyHolds(impl_->ini, impl_->reading, s, k, text)) return true;
+  const SI_Error rc = impl_->ini.SetValue(s.c_str(), k.c_str(), text.c_str());
   if (rc < 0) return false;
   impl_->dirty = true;
   impl_->closed = false;

@@ -126,9 +126,10 @@ std::vector<std::uint8_t> convert(const Pcm& pcm, const SdlAudio::MixFormat& f) 
     return {};
   const std::size_t inBytes = pcm.samples.size() * sizeof(float);
   std::vector<std::uint8_t> data(inBytes * static_cast<std::size_t>(std::max(1, cvt.len_mult)));
-  std::vector<float> scaled(pcm.samples);
-  for (float& s : scaled) s *= f.headroom;
-  std::memcpy(data.data(), scaled.data(), inBytes);
+  // Scaled straight into the buffer SDL converts in place: a piece of music is megabytes, and
+  // a scaled copy beside it would only raise the peak.
+  float* scaled = reinterpret_cast<float*>(data.data());
+  for (std::size_t i = 0; i < pcm.samples.size(); ++i) scaled[i] = pcm.samples[i] * f.headroom;
   if (cvt.needed) {
     cvt.buf = data.data();
     cvt.len = static_cast<int>(inBytes);
@@ -142,7 +143,7 @@ std::vector<std::uint8_t> convert(const Pcm& pcm, const SdlAudio::MixFormat& f) 
 
 }  // namespace
 
-SdlAudio::SdlAudio(const SoundBank& bank) : names_(bank.names()) {
+SdlAudio::SdlAudio(const SoundBank& bank) : names_(bank.names()), renderer_(bank.renderer()) {
   open(bank);
 }
 
@@ -356,10 +357,10 @@ void SdlAudio::make(const std::string& name, const synth::Recipe& recipe, bool a
   }
   // One made ahead stays mono at the bank's rate, a quarter to a half of the device's format,
   // until it plays; one played now is converted here, off the game thread.
-  auto work = [recipe, format = *format_, before, done, ahead] {
+  auto work = [name, recipe, renderer = renderer_, format = *format_, before, done, ahead] {
     if (before.valid()) before.wait();
     Made out;
-    out.pcm = synthesise(recipe);
+    out.pcm = renderer->render(name, recipe);
     if (!ahead) {
       out.data = convert(out.pcm, format);
       out.pcm = {};

@@ -102,6 +102,7 @@ class SdlAudio final : public Audio {
   std::unique_ptr<QuietAlsa> quietAlsa_;
   std::string error_;
   std::vector<std::string> names_;  // the bank's, so hasSound answers even without a device
+  std::shared_ptr<const SoundCache> renderer_;  // the bank's: kept sounds, read or rendered
   std::map<std::string, Sound, std::less<>> sounds_;
   std::map<std::string, synth::Recipe, std::less<>> recipes_;  // the sounds made when played
   std::set<std::string, std::less<>> releasable_;  // of those, the ones freed when silent

@@ -29,6 +29,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const SpriteBank& sprites, cons
   const bool known = SDL_GetRendererInfo(renderer, &info) == 0 && info.name;
   backdrop_.keeps = known && SDL_strcmp(info.name, "software") == 0 &&
                     (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+  litPages_ = known && SDL_strcmp(info.name, "software") == 0;
   if (known && SDL_strncmp(info.name, "opengl", 6) == 0)
     glFlush_ = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
 }
@@ -48,6 +49,7 @@ std::unique_ptr<SdlRenderer> SdlRenderer::offscreen(int width, int height,
   out->surface_ = surface;
   out->ownsRenderer_ = true;
   out->backdrop_.keeps = false;  // a screenshot is drawn once
+  out->litPages_ = false;
   out->glFlush_ = nullptr;
   out->pages_.setReleaseUploaded(false);  // it reads pixels when it draws triangles
   return out;
@@ -100,12 +102,19 @@ void SdlRenderer::filterFor(SDL_Texture* tex, float x, float y, double xscale, d
                             double angleDeg) {
   float targetX = 1, targetY = 1;
   SDL_RenderGetScale(renderer_, &targetX, &targetY);
-  // Off the pixel grid, smooth filtering blends neighbouring texels: that look is kept.
-  const bool onGrid = x == std::round(x) && y == std::round(y);
-  const bool oneToOne = std::abs(xscale) == 1 && std::abs(yscale) == 1 && angleDeg == 0 &&
-                        targetX == 1 && targetY == 1 && onGrid;
+  const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-4; };
+  // Off the output's pixel grid, smooth filtering blends neighbouring texels: that look is
+  // kept. The window zooms the surface by `target`: a texel lands on whole output pixels when
+  // the picture is drawn at its own size on a surface zoomed by a whole number (pixel art stays
+  // sharp at 2 and 3), or when one texel makes one output pixel (text rendered for them).
+  const bool onGrid = whole(x * targetX) && whole(y * targetY);
+  const bool ownSize = std::abs(xscale) == 1 && std::abs(yscale) == 1;
+  const bool wholeZoom = ownSize && targetX == targetY && whole(targetX) && targetX >= 1;
+  const bool texelPerPixel = std::abs(std::abs(xscale) * targetX - 1) < 1e-4 &&
+                             std::abs(std::abs(yscale) * targetY - 1) < 1e-4;
+  const bool sharp = angleDeg == 0 && onGrid && (wholeZoom || texelPerPixel);
   const auto stretched = static_cast<SDL_ScaleMode>(stretched_);
-  const SDL_ScaleMode want = oneToOne ? SDL_ScaleModeNearest : stretched;
+  const SDL_ScaleMode want = sharp ? SDL_ScaleModeNearest : stretched;
   SDL_ScaleMode now = stretched;
   if (SDL_GetTextureScaleMode(tex, &now) == 0 && now == want) return;
   // The mode is the texture's, read when the queued draws run: those queued keep theirs.
@@ -155,8 +164,7 @@ void SdlRenderer::drawRect(const Rect& rect, Color color, double alpha, bool out
     SpriteDraw how;
     how.tint = color;
     how.alpha = alpha;
-    backdrop_.record(
-        {BackdropDraw::Kind::Rect, nullptr, 0, 0, how, rect, outline, layer_, blend_});
+    backdrop_.record({BackdropDraw::Kind::Rect, nullptr, 0, 0, how, rect, outline, layer_, blend_});
     return;
   }
   color = lit(color);

@@ -30,8 +30,7 @@ std::uint32_t fillWord(Color a) {
 
 }  // namespace
 
-bool LightPicture::begin(SDL_Renderer* renderer, int width, int height, Color ambient,
-                         bool ahead) {
+bool LightPicture::begin(SDL_Renderer* renderer, int width, int height, Color ambient, bool ahead) {
   if (width != width_ || height != height_) release();
   if (renderer)
     for (Texture& t : textures_) {
@@ -228,8 +227,8 @@ void LightPicture::send(Texture& t) {
       while (tx < tilesX_ && dirty[tx]) dirty[tx++] = 0;
       const int x0 = first * kTile, x1 = std::min(width_, tx * kTile);
       const SDL_Rect rect{x0, y0, x1 - x0, y1 - y0};
-      SDL_UpdateTexture(t.texture, &rect,
-                        &ratio_[(static_cast<std::size_t>(y0) * width_ + x0) * 4], pitch);
+      SDL_UpdateTexture(t.texture, &rect, &ratio_[(static_cast<std::size_t>(y0) * width_ + x0) * 4],
+                        pitch);
     }
   }
 }
@@ -354,8 +353,7 @@ void SdlRenderer::endLightMap() {
 
 void SdlRenderer::paintLightPicture() {
   light_.clear();
-  const Canvas canvas{light_.pixels(), light_.width() * 4, light_.width(),
-                                  light_.height()};
+  const Canvas canvas{light_.pixels(), light_.width() * 4, light_.width(), light_.height()};
   for (const LightDraw& d : light_.draws()) {
     layer_ = d.layer;
     blend_ = d.blend;

@@ -129,12 +129,12 @@ class LightPicture {
   std::vector<LightDraw> draws_, lastDraws_;  // this render's and the one before
   std::vector<Rect> boxes_;                   // what each light covered, in its pixels
   std::vector<char> touched_, wasTouched_;    // by tile: a box reached it now, at the paint before
-  std::vector<TexelRect> lit_;                 // by tile: its pixels unlike the ambient, or empty
+  std::vector<TexelRect> lit_;                // by tile: its pixels unlike the ambient, or empty
   std::vector<TexelRect> runs_;
-  bool stale_ = true;                         // the pixels or the textures must be drawn again
-  bool wasAhead_ = false;                     // the last render came before its frame
-  std::vector<int> columns_;                  // per surface column: first texel, weight
-  std::vector<std::uint16_t> row_;            // one row, blended between two rows
+  bool stale_ = true;               // the pixels or the textures must be drawn again
+  bool wasAhead_ = false;           // the last render came before its frame
+  std::vector<int> columns_;        // per surface column: first texel, weight
+  std::vector<std::uint16_t> row_;  // one row, blended between two rows
 };
 
 }  // namespace engine

@@ -106,9 +106,10 @@ class SdlRenderer final : public Renderer {
             double covers = std::numeric_limits<double>::infinity());
   // Counts `pixels` covered by a picture drawn (already counted among the pictures).
   void countDrawn(double pixels);
-  // Nearest texels where the texture is drawn at one texel a pixel (no scale, no turn, the
-  // target itself unscaled, its top-left (x, y) on the pixel grid), where nearest and smooth
-  // filtering give the same pixels; the renderer's own filtering (smooth in a window) elsewhere.
+  // Nearest texels where each texel covers whole output pixels, its top-left (x, y) on their
+  // grid and no turn: a texture drawn at its own size on a surface the window zooms by a whole
+  // number (1, 2, 3: pixel art stays sharp), or at one texel an output pixel (text rendered at
+  // the window's zoom). The renderer's own filtering (smooth in a window) elsewhere.
   void filterFor(SDL_Texture* tex, float x, float y, double xscale, double yscale, double angleDeg);
   // The colour a draw gives, pre-lit: times the ambient while the world is drawn so.
   Color lit(Color c) const;
@@ -122,6 +123,9 @@ class SdlRenderer final : public Renderer {
   // picture does not qualify or the copy cannot be made; one copy is kept.
   SDL_Texture* stretchedCopy(const Sprite& sprite, int frame, SDL_Texture* tex, double xs,
                              double ys);
+  // What the pages a sprite is drawn from hold its frames times: the pre-lit ambient where
+  // this renderer draws the world from pages lit ahead, else white (the draw is tinted).
+  Color pageTint() const;
 
   // Triangles (sdl_triangles.cpp). Textured triangles, nearest texels, blended over or added
   // to `into` (layer coordinates through the current layer). False when the sprite's pixels
@@ -162,7 +166,11 @@ class SdlRenderer final : public Renderer {
     std::size_t sprite = 0;
     int frame = 0;
     double xs = 0, ys = 0;
+    SDL_Texture* from = nullptr;  // the page it was stretched from
   } stretchedCopy_;
+  // The world is drawn pre-lit from lit pages rather than tinted: SDL's software renderer in a
+  // window blends a tinted picture at a fifth of the speed of an untinted one.
+  bool litPages_ = false;
   bool inFrame_ = false;         // between beginFrame and endFrame
   Color frameClear_;             // what the frame began with, pre-lit
   void (*glFlush_)() = nullptr;  // OpenGL's, behind an OpenGL renderer: sends queued drawing on

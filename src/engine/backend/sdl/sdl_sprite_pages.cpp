@@ -16,11 +16,11 @@ namespace engine {
 
 using sdl_pixels::toByte;
 
-SDL_Texture* SpritePages::page(int page) {
+SDL_Texture* SpritePages::page(Pages& set, int page) {
   if (page < 0 || page >= sprites_.pageCount()) return nullptr;
-  if (pages_.size() < static_cast<std::size_t>(sprites_.pageCount()))
-    pages_.resize(static_cast<std::size_t>(sprites_.pageCount()), nullptr);
-  SDL_Texture*& tex = pages_[static_cast<std::size_t>(page)];
+  if (set.textures.size() < static_cast<std::size_t>(sprites_.pageCount()))
+    set.textures.resize(static_cast<std::size_t>(sprites_.pageCount()), nullptr);
+  SDL_Texture*& tex = set.textures[static_cast<std::size_t>(page)];
   if (!tex) {
     // Left as the driver gives it: every texel a draw can reach, the frames and a clear ring
     // round each, is written by the frame's upload.
@@ -44,12 +44,30 @@ void SpritePages::putOff(const Sprite& sprite) {
     putOff_.push_back(&sprite);
 }
 
-SDL_Texture* SpritePages::texture(const Sprite& sprite, int frame) {
+Color SdlRenderer::pageTint() const {
+  // A multiplying draw scales what lies under it, already lit, and is left as it is.
+  const bool lit = preLit_ != colors::kWhite && !inLightMap_ && blend_ != BlendMode::Multiply;
+  return litPages_ && lit ? preLit_ : colors::kWhite;
+}
+
+SDL_Texture* SpritePages::texture(const Sprite& sprite, int frame, Color litBy) {
   if (!sprites_.owns(sprite)) return nullptr;
+  if (litBy != litBy_ && litBy != colors::kWhite) {
+    release(lit_);  // lit for another colour
+    litBy_ = litBy;
+  }
+  Pages& set = litBy == colors::kWhite ? plain_ : lit_;
   const std::size_t index = sprites_.indexOf(sprite);
   const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(frame)];
-  if (index < uploaded_.size() && uploaded_[index]) return page(f.page);
-  if (!ready(sprite)) return nullptr;
+  if (index < set.uploaded.size() && set.uploaded[index]) return page(set, f.page);
+  if (!ready(sprite) || !upload(set, sprite, litBy)) return nullptr;
+  if (set.uploaded.size() <= index) set.uploaded.resize(sprites_.indexCount(), 0);
+  set.uploaded[index] = 1;
+  if (releaseUploaded_) sprites_.releasePixels(sprite);
+  return page(set, f.page);
+}
+
+bool SpritePages::upload(Pages& set, const Sprite& sprite, Color by) {
   const std::vector<Image>& frames = sprites_.pixels(sprite);
   // Each frame with a clear ring one texel wide, clipped to the page: what filtering reads
   // just outside the frame is transparent, as on a page that was cleared.
@@ -57,8 +75,8 @@ SDL_Texture* SpritePages::texture(const Sprite& sprite, int frame) {
   for (std::size_t i = 0; i < sprite.frames.size() && i < frames.size(); ++i) {
     const SpriteFrame& at = sprite.frames[i];
     const Image& img = frames[i];
-    SDL_Texture* tex = page(at.page);
-    if (!tex) return nullptr;
+    SDL_Texture* tex = page(set, at.page);
+    if (!tex) return false;
     const int pw = sprites_.pageWidth(at.page), ph = sprites_.pageHeight(at.page);
     const int x0 = std::max(0, at.x - 1), y0 = std::max(0, at.y - 1);
     const int x1 = std::min(pw, at.x + img.width + 1), y1 = std::min(ph, at.y + img.height + 1);
@@ -69,20 +87,28 @@ SDL_Texture* SpritePages::texture(const Sprite& sprite, int frame) {
       std::memcpy(&block[(static_cast<std::size_t>(at.y + y - y0) * bw + (at.x - x0)) * 4],
                   &img.rgba[static_cast<std::size_t>(y) * img.width * 4],
                   static_cast<std::size_t>(std::min(img.width, x1 - at.x)) * 4);
+    if (by != colors::kWhite)
+      for (std::size_t p = 0; p < block.size(); p += 4) {
+        block[p] = static_cast<std::uint8_t>(sdl_pixels::mul255(block[p], by.r));
+        block[p + 1] = static_cast<std::uint8_t>(sdl_pixels::mul255(block[p + 1], by.g));
+        block[p + 2] = static_cast<std::uint8_t>(sdl_pixels::mul255(block[p + 2], by.b));
+      }
     const SDL_Rect rect{x0, y0, bw, bh};
     SDL_UpdateTexture(tex, &rect, block.data(), bw * 4);
   }
-  if (uploaded_.size() <= index) uploaded_.resize(sprites_.indexCount(), 0);
-  uploaded_[index] = 1;
-  if (releaseUploaded_) sprites_.releasePixels(sprite);
-  return page(f.page);
+  return true;
+}
+
+void SpritePages::release(Pages& set) {
+  for (SDL_Texture* t : set.textures)
+    if (t) SDL_DestroyTexture(t);
+  set = {};
 }
 
 void SpritePages::release() {
-  for (SDL_Texture* t : pages_)
-    if (t) SDL_DestroyTexture(t);
-  pages_.clear();
-  uploaded_.clear();
+  release(plain_);
+  release(lit_);
+  litBy_ = colors::kWhite;
 }
 
 bool SpritePages::endPuttingOff() {
@@ -102,8 +128,7 @@ void SdlRenderer::drawFrame(const std::function<void(Renderer&)>& draw) {
 void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const SpriteDraw& how) {
   if (sprite.frames.empty() || how.alpha <= 0 || how.xscale == 0 || how.yscale == 0) return;
   if (backdrop_.recording) {
-    backdrop_.record(
-        {BackdropDraw::Kind::Sprite, &sprite, x, y, how, {}, false, layer_, blend_});
+    backdrop_.record({BackdropDraw::Kind::Sprite, &sprite, x, y, how, {}, false, layer_, blend_});
     return;
   }
   if (inLightMap_) {
@@ -113,7 +138,8 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
   }
   const int frame = sprite.frameAt(how.frame);
   const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(frame)];
-  SDL_Texture* tex = pages_.texture(sprite, frame);
+  const Color litBy = pageTint();
+  SDL_Texture* tex = pages_.texture(sprite, frame, litBy);
   if (!tex) return;
   const double xs = how.xscale * layer_.scaleX, ys = how.yscale * layer_.scaleY;
   const double ox = how.xscale < 0 ? (sprite.width - sprite.originX) : sprite.originX;
@@ -159,7 +185,7 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
   int flip = SDL_FLIP_NONE;
   if (how.xscale < 0) flip |= SDL_FLIP_HORIZONTAL;
   if (how.yscale < 0) flip |= SDL_FLIP_VERTICAL;
-  const Color tint = lit(how.tint);
+  const Color tint = litBy == colors::kWhite ? lit(how.tint) : how.tint;
   SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
   SDL_SetTextureAlphaMod(tex, toByte(how.alpha));
   applyBlend(tex);
@@ -177,14 +203,14 @@ void SdlRenderer::drawSpritePart(const Sprite& sprite, int frame, const Rect& pa
     how.yscale = yscale;
     how.tint = tint;
     how.alpha = alpha;
-    backdrop_.record(
-        {BackdropDraw::Kind::Part, &sprite, x, y, how, part, false, layer_, blend_});
+    backdrop_.record({BackdropDraw::Kind::Part, &sprite, x, y, how, part, false, layer_, blend_});
     return;
   }
-  tint = lit(tint);
+  const Color litBy = pageTint();
+  if (litBy == colors::kWhite) tint = lit(tint);
   const int index = sprite.frameAt(frame);
   const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(index)];
-  SDL_Texture* tex = pages_.texture(sprite, index);
+  SDL_Texture* tex = pages_.texture(sprite, index, litBy);
   if (!tex) return;
   const Rect clipped{std::max(0.0, part.left), std::max(0.0, part.top),
                      std::min(double(sprite.width), part.right),
@@ -237,7 +263,8 @@ SDL_Texture* SdlRenderer::stretchedCopy(const Sprite& sprite, int frame, SDL_Tex
   if (static_cast<double>(w) * h < kMinPixels) return nullptr;
   const std::size_t index = sprites_.indexOf(sprite);
   StretchedCopy& c = stretchedCopy_;
-  if (c.texture && c.sprite == index && c.frame == frame && c.xs == xs && c.ys == ys)
+  if (c.texture && c.sprite == index && c.frame == frame && c.xs == xs && c.ys == ys &&
+      c.from == tex)
     return c.texture;
   if (c.texture) SDL_DestroyTexture(c.texture);
   c = {};
@@ -262,7 +289,7 @@ SDL_Texture* SdlRenderer::stretchedCopy(const Sprite& sprite, int frame, SDL_Tex
   SDL_RenderCopyF(renderer_, tex, &src, &dst);
   SDL_RenderFlush(renderer_);
   SDL_SetRenderTarget(renderer_, target);
-  c = {copy, index, frame, xs, ys};
+  c = {copy, index, frame, xs, ys, tex};
   return copy;
 }
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/gfx/color.hpp"
+
 struct SDL_Renderer;
 struct SDL_Texture;
 
@@ -22,11 +24,12 @@ class SpritePages {
   SpritePages& operator=(const SpritePages&) = delete;
   ~SpritePages() { release(); }
 
-  // The texture of atlas page `page`, made on first use; null when there is no such page.
-  SDL_Texture* page(int page);
   // The texture holding the sprite's frames, uploading them first if need be; null when the
-  // sprite is not the bank's, or is put off to the second pass.
-  SDL_Texture* texture(const Sprite& sprite, int frame);
+  // sprite is not the bank's, or is put off to the second pass. With `litBy` other than white,
+  // the frames times that colour, on pages of their own kept for one colour at a time: where
+  // a renderer tints a picture at a fraction of the speed it blends one (SDL's software
+  // renderer), a world drawn times the ambient then blends untinted.
+  SDL_Texture* texture(const Sprite& sprite, int frame, Color litBy = colors::kWhite);
   // Whether the sprite can be drawn now from pixels in memory; false puts it off.
   bool ready(const Sprite& sprite);
   // Destroys every page texture: the sprites are uploaded again when next drawn.
@@ -44,12 +47,21 @@ class SpritePages {
   void setReleaseUploaded(bool release) { releaseUploaded_ = release; }
 
  private:
+  struct Pages {
+    std::vector<SDL_Texture*> textures;
+    std::vector<char> uploaded;  // by the bank's sprite index: its frames are on their page
+  };
+  // The texture of atlas page `page` of the set, made on first use; null when there is none.
+  SDL_Texture* page(Pages& set, int page);
+  // Uploads the sprite's frames, times `by`, to their pages of the set.
+  bool upload(Pages& set, const Sprite& sprite, Color by);
+  static void release(Pages& set);
   void putOff(const Sprite& sprite);
 
   SDL_Renderer* renderer_;
   const SpriteBank& sprites_;
-  std::vector<SDL_Texture*> pages_;
-  std::vector<char> uploaded_;  // by the bank's sprite index: its frames are on their page
+  Pages plain_, lit_;
+  Color litBy_ = colors::kWhite;  // what lit_ holds the frames times
   bool releaseUploaded_ = true;
   bool puttingOff_ = false;  // in the first pass of drawFrame
   std::vector<const Sprite*> putOff_;

@@ -14,6 +14,11 @@
 namespace engine {
 namespace {
 
+static_assert(SDL_CONTROLLER_AXIS_LEFTX == static_cast<int>(PadAxis::LeftX) &&
+              SDL_CONTROLLER_AXIS_LEFTY == static_cast<int>(PadAxis::LeftY) &&
+              SDL_CONTROLLER_AXIS_RIGHTX == static_cast<int>(PadAxis::RightX) &&
+              SDL_CONTROLLER_AXIS_RIGHTY == static_cast<int>(PadAxis::RightY));
+
 PadButton padButton(Uint8 b, bool& known) {
   known = true;
   switch (b) {
@@ -280,38 +285,12 @@ bool SdlWindow::pumpEvents(Input& input, bool& targetsReset) {
         input.pointerMove(e.motion.x, e.motion.y);
         break;
       case SDL_CONTROLLERDEVICEADDED:
-        openPad(e.cdevice.which);
-        break;
       case SDL_CONTROLLERDEVICEREMOVED:
-        closePad(e.cdevice.which, input);
-        break;
       case SDL_CONTROLLERBUTTONDOWN:
-      case SDL_CONTROLLERBUTTONUP: {
-        bool known = false;
-        const PadButton b = padButton(e.cbutton.button, known);
-        if (known) pad_.button(b, e.type == SDL_CONTROLLERBUTTONDOWN, input);
+      case SDL_CONTROLLERBUTTONUP:
+      case SDL_CONTROLLERAXISMOTION:
+        padEvent(e, input);
         break;
-      }
-      case SDL_CONTROLLERAXISMOTION: {
-        const double v = e.caxis.value / 32767.0;
-        switch (e.caxis.axis) {
-          case SDL_CONTROLLER_AXIS_LEFTX:
-            pad_.axis(PadAxis::LeftX, v);
-            break;
-          case SDL_CONTROLLER_AXIS_LEFTY:
-            pad_.axis(PadAxis::LeftY, v);
-            break;
-          case SDL_CONTROLLER_AXIS_RIGHTX:
-            pad_.axis(PadAxis::RightX, v);
-            break;
-          case SDL_CONTROLLER_AXIS_RIGHTY:
-            pad_.axis(PadAxis::RightY, v);
-            break;
-          default:
-            break;
-        }
-        break;
-      }
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP: {
         input.pointerMove(e.button.x, e.button.y);
@@ -340,13 +319,42 @@ bool SdlWindow::pumpEvents(Input& input, bool& targetsReset) {
         break;
     }
   }
+  tickPad(input);
+  return open;
+}
+
+void SdlWindow::padEvent(const SDL_Event& e, Input& input) {
+  switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+      openPad(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      closePad(e.cdevice.which, input);
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP: {
+      bool known = false;
+      const PadButton b = padButton(e.cbutton.button, known);
+      if (known) pad_.button(b, e.type == SDL_CONTROLLERBUTTONDOWN, input);
+      break;
+    }
+    case SDL_CONTROLLERAXISMOTION:
+      // SDL's first four axes are the sticks, in PadAxis's order; the triggers are unused.
+      if (e.caxis.axis < static_cast<Uint8>(PadAxis::Count))
+        pad_.axis(static_cast<PadAxis>(e.caxis.axis), e.caxis.value / 32767.0);
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlWindow::tickPad(Input& input) {
   const Uint64 now = SDL_GetTicks64();
   const double ms = padTicks_ ? static_cast<double>(now - padTicks_) : 0;
   padTicks_ = now;
   const bool wasPad = input.pointerFromPad();
   pad_.tick(std::min(ms, 100.0), input, surfaceW_, surfaceH_);
   if (input.pointerFromPad() && !wasPad) SDL_ShowCursor(SDL_DISABLE);
-  return open;
 }
 
 void SdlWindow::openPad(int deviceIndex) {

@@ -17,6 +17,7 @@
 struct SDL_Window;
 struct SDL_Renderer;
 struct _SDL_GameController;
+union SDL_Event;
 
 namespace engine {
 
@@ -84,6 +85,8 @@ class SdlWindow final : public Window {
 
  private:
   SdlWindow() = default;
+  void padEvent(const SDL_Event& e, Input& input);
+  void tickPad(Input& input);  // the sticks' pointer, for the time since the last pump
   void openPad(int deviceIndex);
   void closePad(int instanceId, Input& input);
   SDL_Window* window_ = nullptr;

@@ -112,22 +112,36 @@ void SdlRenderer::drawText(double x, double y, std::string_view text, const Text
     top = -blockH;
   const double rad = style.angleDeg * M_PI / 180.0;
   const double c = std::cos(rad), s = std::sin(rad);
+  // On a surface the window zooms, the lines are rendered at the zoomed size and drawn back
+  // down to the laid-out one, so the text is as sharp as the screen's pixels allow; the layout
+  // (breaks, line height) stays that of the style's own size.
+  float zoomX = 1, zoomY = 1;
+  SDL_RenderGetScale(renderer_, &zoomX, &zoomY);
+  const double zoom = std::max(1.0, static_cast<double>(std::min(zoomX, zoomY)));
+  const int renderedPx =
+      zoom > 1 ? static_cast<int>(std::lround(style.sizePx * zoom)) : style.sizePx;
+  const double texel = static_cast<double>(style.sizePx) / renderedPx;  // a texel in text pixels
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const TextCache::Line* t = text_.line(style.face, style.sizePx, lines[i]);
+    const TextCache::Line* t = text_.line(style.face, renderedPx, lines[i]);
     if (!t) continue;
+    const double w = t->w * texel, h = t->h * texel;
     double left = 0;
     if (style.halign == HAlign::Center)
-      left = -t->w / 2.0;
+      left = -w / 2.0;
     else if (style.halign == HAlign::Right)
-      left = -t->w;
+      left = -w;
     // The line's top-left, relative to the anchor, scaled and then rotated about the anchor.
     const double lx = left * style.xscale;
     const double ly = (top + lineH * static_cast<double>(i)) * style.yscale;
     const double rx = lx * c + ly * s;
     const double ry = -lx * s + ly * c;
-    SDL_FRect dst{static_cast<float>(sx(x + rx)), static_cast<float>(sy(y + ry)),
-                  static_cast<float>(t->w * std::abs(style.xscale) * layer_.scaleX),
-                  static_cast<float>(t->h * std::abs(style.yscale) * layer_.scaleY)};
+    double px = sx(x + rx), py = sy(y + ry);
+    // Zoomed text starts on the screen's own pixel grid, where its texels fall one a pixel.
+    if (renderedPx != style.sizePx && style.angleDeg == 0)
+      px = std::round(px * zoomX) / zoomX, py = std::round(py * zoomY) / zoomY;
+    SDL_FRect dst{static_cast<float>(px), static_cast<float>(py),
+                  static_cast<float>(w * std::abs(style.xscale) * layer_.scaleX),
+                  static_cast<float>(h * std::abs(style.yscale) * layer_.scaleY)};
     SDL_FPoint pivot{0, 0};
     if (style.angleDeg == 0) {
       if (cull(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h)) continue;
@@ -136,8 +150,8 @@ void SdlRenderer::drawText(double x, double y, std::string_view text, const Text
       if (cull(dst.x - reach, dst.y - reach, dst.x + reach, dst.y + reach, double(dst.w) * dst.h))
         continue;
     }
-    filterFor(t->texture, dst.x, dst.y, style.xscale * layer_.scaleX, style.yscale * layer_.scaleY,
-              style.angleDeg);
+    filterFor(t->texture, dst.x, dst.y, texel * style.xscale * layer_.scaleX,
+              texel * style.yscale * layer_.scaleY, style.angleDeg);
     const Color colour = lit(style.color);
     SDL_SetTextureColorMod(t->texture, colour.r, colour.g, colour.b);
     SDL_SetTextureAlphaMod(t->texture, sdl_pixels::toByte(style.alpha * style.color.a / 255.0));

@@ -98,8 +98,8 @@ bool rowSpan(const Triangle& t, int py, int& first, int& last) {
 }
 
 // Draws row `py` of the triangle, from pixel `first` to `last`.
-void drawRow(const Triangle& t, int py, int first, int last, const Canvas& into,
-             const Texels& tex, int frameW, int frameH, Color c, bool add) {
+void drawRow(const Triangle& t, int py, int first, int last, const Canvas& into, const Texels& tex,
+             int frameW, int frameH, Color c, bool add) {
   const double cy = py + 0.5 - t.y0;
   std::uint8_t* row = into.pixels + static_cast<std::ptrdiff_t>(py) * into.pitch;
   // Texture position at the span's first pixel, then a constant step per pixel.
@@ -124,8 +124,7 @@ void drawRow(const Triangle& t, int py, int first, int last, const Canvas& into,
 }  // namespace
 
 void rasterise(const Image& texels, int frameW, int frameH, std::span<const Vertex> vertices,
-               const LayerTransform& layer, Color tintBy, const Canvas& into,
-               bool add) {
+               const LayerTransform& layer, Color tintBy, const Canvas& into, bool add) {
   const int sw = into.width, sh = into.height;
   const Texels tex{texels.rgba.data(), texels.width, 0, 0, frameW - 1, frameH - 1};
   auto sx = [&](double x) { return (x - layer.offsetX) * layer.scaleX; };
@@ -169,8 +168,8 @@ void rasterise(const Image& texels, int frameW, int frameH, std::span<const Vert
 }  // namespace sdl_triangles
 
 bool SdlRenderer::rasteriseTriangles(const Sprite& sprite, int frame,
-                                     std::span<const Vertex> vertices,
-                                     const Canvas& into, bool add) {
+                                     std::span<const Vertex> vertices, const Canvas& into,
+                                     bool add) {
   if (!pages_.ready(sprite)) return false;
   const std::size_t index = static_cast<std::size_t>(sprite.frameAt(frame));
   const std::vector<Image>& frames = sprites_.pixels(sprite);

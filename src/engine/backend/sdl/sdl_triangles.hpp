@@ -23,8 +23,7 @@ namespace sdl_triangles {
 // `layer`; each triangle is tinted by its first vertex's colour times `tintBy`. A pixel whose
 // centre lies on an edge shared by two triangles is drawn by one of them only, as on the GPU.
 void rasterise(const Image& texels, int frameW, int frameH, std::span<const Vertex> vertices,
-               const LayerTransform& layer, Color tintBy, const Canvas& into,
-               bool add);
+               const LayerTransform& layer, Color tintBy, const Canvas& into, bool add);
 
 }  // namespace sdl_triangles
 }  // namespace engine

@@ -1,0 +1,94 @@
+// A window that zooms its drawing surface (the view scale): pixel art drawn at its own size
+// stays sharp at a whole zoom, and text is rendered for the screen's pixels, not stretched.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "engine/backend/sdl/sdl_renderer.hpp"
+#include "engine/backend/sdl/sdl_system.hpp"
+#include "engine/gfx/font_finder.hpp"
+#include "engine/gfx/image.hpp"
+#include "engine/gfx/sprite_bank.hpp"
+#include "support/test_game.hpp"
+
+namespace {
+
+int red(const engine::Image& img, int x, int y) {
+  return img.rgba[(static_cast<std::size_t>(y) * img.width + x) * 4];
+}
+
+// A window of `zoom` times a 160 x 80 surface; null (the test skipped) where there is none.
+std::unique_ptr<engine::SdlWindow> zoomedWindow(int zoom, std::string& why) {
+  auto window = engine::SdlWindow::create("test", why, false);
+  if (!window) return nullptr;
+  window->setSize(160 * zoom, 80 * zoom);
+  window->setSurfaceSize(160, 80);
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(window->renderer(), &w, &h);
+  if (w != 160 * zoom || h != 80 * zoom) {
+    why = "the window did not take the size";
+    return nullptr;
+  }
+  return window;
+}
+
+TEST(ZoomedWindow, PixelArtAtItsOwnSizeStaysSharpAtTwice) {
+  engine::SdlLibrary sdl(true);  // the tests' video driver is the dummy one, asked for by name
+  if (!sdl.ok()) GTEST_SKIP() << "no video driver here: " << sdl.error();
+  std::string why;
+  auto window = zoomedWindow(2, why);
+  if (!window) GTEST_SKIP() << why;
+  engine::SpriteBank bank;
+  // A checkerboard of single texels: any smoothing would grey its edges.
+  const auto& board = bank.add(
+      "board", {testing_support::makeImage(8, 8, [](int x, int y) { return (x + y) % 2 == 0; })}, 0,
+      0, engine::MaskKind::None);
+  engine::SdlRenderer r(window->renderer(), bank, nullptr);
+  r.drawFrame([&](engine::Renderer& to) { to.drawSprite(board, 10, 10, {}); });
+  engine::Image shown;
+  ASSERT_TRUE(r.readPixels(shown));
+  ASSERT_EQ(shown.width, 320);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const bool solid = (x / 2 + y / 2) % 2 == 0;
+      EXPECT_EQ(red(shown, 20 + x, 20 + y), solid ? 255 : 0) << x << "," << y;
+    }
+}
+
+// Text 16 px high on a surface zoomed twice is the text 32 px high drawn 1:1, pixel for pixel.
+TEST(ZoomedWindow, TextIsRenderedAtTheZoomedSize) {
+  engine::SdlLibrary sdl(true);
+  if (!sdl.ok()) GTEST_SKIP() << "no video driver here: " << sdl.error();
+  std::string error;
+  const auto fonts = engine::findFonts(error);
+  ASSERT_TRUE(fonts) << error;
+  std::string why;
+  auto window = zoomedWindow(2, why);
+  if (!window) GTEST_SKIP() << why;
+  engine::SpriteBank bank;
+  engine::TextStyle style;
+  style.sizePx = 16;
+  engine::SdlRenderer zoomed(window->renderer(), bank, &*fonts);
+  zoomed.drawFrame([&](engine::Renderer& to) { to.drawText(10, 10, "Hill 304", style); });
+  auto plain = engine::SdlRenderer::offscreen(320, 160, bank, &*fonts);
+  ASSERT_TRUE(plain);
+  style.sizePx = 32;
+  plain->drawFrame([&](engine::Renderer& to) { to.drawText(20, 20, "Hill 304", style); });
+  engine::Image a, b;
+  ASSERT_TRUE(zoomed.readPixels(a));
+  ASSERT_TRUE(plain->readPixels(b));
+  ASSERT_EQ(a.width, b.width);
+  int inked = 0, apart = 0;
+  for (int y = 0; y < 160; ++y)
+    for (int x = 0; x < 320; ++x) {
+      inked += red(b, x, y) > 128;
+      apart += std::abs(red(a, x, y) - red(b, x, y)) > 8;
+    }
+  EXPECT_GT(inked, 100);
+  EXPECT_EQ(apart, 0) << "pixels that differ from the text drawn at 32 px";
+}
+
+}  // namespace
