@@ -103,6 +103,7 @@ void ReplayViewer::restart() {
   IronmireGame& g = *game_;
   g.keepWindow(true);
   g.forceView(h.viewWidth, h.viewHeight);
+  g.forceExactView(true);
   g.forceLighting(h.lighting);
   choose_level(g.state(), h.campaign, h.level, h.difficulty);
   g.state().replaying = true;

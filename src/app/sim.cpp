@@ -168,6 +168,7 @@ class SimRun {
         audio_(&assets_.sounds),
         game_({window_, audio_, assets_.sprites}, std::move(folders), !sim.menu) {
     game_.forceView(viewW, viewH);
+    game_.forceExactView(sim.replay.has_value());  // the view the battle was fought in
     game_.random().seed(sim.seed);
     choose_level(game_.state(), sim.campaign, sim.level, sim.difficulty);
     game_.forceLighting(sim.lighting);  // over ironmire.ini, which the boot and the menu read
@@ -204,8 +205,8 @@ class SimRun {
     head.campaign = sim_.campaign;
     head.level = sim_.level;
     head.difficulty = sim_.difficulty;
-    head.viewWidth = window_.width();
-    head.viewHeight = window_.height();
+    head.viewWidth = game.state().viewWidth;  // as the view scale made it of the window
+    head.viewHeight = game.state().viewHeight;
     head.phone = sim_.phone;
     head.lighting = sim_.lighting;
     head.autoplay = sim_.autoplay;
@@ -232,8 +233,9 @@ class SimRun {
   std::optional<Replay> recorded_;
   int battles_ = 0;
   std::size_t peakUnits_ = 0;
-  // Screenshots are the drawing surface, which a battle on a narrow field makes smaller than
-  // the window (the window scales it up); the renderer follows the surface's size.
+  // Screenshots are the drawing surface: the view, which the view scale makes smaller than the
+  // window (1280 x 720 for a 1920 x 1080 window under "auto"; the window zooms it up) and a
+  // phone's view rule its own size; the renderer follows the surface's size.
   std::unique_ptr<engine::SdlRenderer> shots_;
   int shotW_ = 0, shotH_ = 0;
 };

@@ -53,7 +53,9 @@ std::vector<int> trench_owners(const engine::Scene& s) {
 constexpr int kCratePeriodSteps = 600;
 constexpr int kCrateFirstSteps = 30;
 constexpr double kCrateMarginPx = 100;  // a crate never drops within this of a field's end
-constexpr double kCrateDropY = -48;     // above the top of the screen
+// Where a crate starts, above the ground line: just above the top of a 720-px view, and as high
+// over the ground on a view of any height, so its fall takes as long at every view size.
+constexpr double kCrateDropAboveGroundPx = 648;
 constexpr int kIncomePeriodSteps = 150;
 constexpr int kFrontRefreshFirstSteps = 300;
 constexpr double kPlayerIncome = 75;
@@ -84,6 +86,7 @@ void BattleController::sizeView(double fieldWidthPx) {
   if (window.isPhone()) {
     const ViewSize screen = phone_screen(window);
     v = phone_view(screen.width, screen.height);
+    game.state().viewScale = static_cast<double>(screen.height) / v.height;
   }
   // Every level of a window shows the same zoom: a field narrower than the view stands in its
   // middle, the backdrop and the earth going on beyond its ends.
@@ -530,7 +533,7 @@ void BattleController::onTimer(int timer) {
       if (battle.CanSpawn == 1) {
         const double dropX =
             kCrateMarginPx + std::round(game.random().realUpTo(scene().width - 2 * kCrateMarginPx));
-        scene().create<Crate>(dropX, kCrateDropY);
+        scene().create<Crate>(dropX, groundY() - kCrateDropAboveGroundPx);
       }
       setTimer(kCrate, kCratePeriodSteps);
       break;

@@ -373,6 +373,8 @@ nlohmann::json dumpState(const Ironmire& game, long step, const std::vector<std:
   out["sceneWidth"] = s.width;
   out["sceneHeight"] = s.height;
   out["viewX"] = s.view.x;
+  // The view in scene pixels and how many screen pixels a pixel of it covers.
+  out["view"] = {{"w", s.view.width}, {"h", s.view.height}, {"scale", st.viewScale}};
   if (!st.lastError.empty()) out["error"] = st.lastError;
   if (const auto* menu =
           dynamic_cast<const MainMenuController*>(s.first(MainMenuController::kType)))

@@ -15,7 +15,8 @@ struct GameState {
   int resolutionIndex = 2;
   std::string resolutionText = "1280x720";
   // The view every scene after the boot scene is given, and the screen pixels a view pixel
-  // covers; the view-scale setting of config.ini (shell/display.hpp: 0 "auto", 1 "1:1").
+  // covers (on a phone, its view's fit to the screen); the view-scale setting of config.ini
+  // (shell/display.hpp: 0 "auto", 1 "1:1").
   int viewWidth = 1280;
   int viewHeight = 720;
   double viewScale = 1;

@@ -37,7 +37,9 @@ double scroll_ratio(const engine::Scene& s) {
 
 double layer_left(const engine::Scene& s, double spanW, double artW) {
   if (s.width < s.view.width) return std::floor(s.view.x + (s.view.width - artW) / 2);
-  return (s.width - spanW) * scroll_ratio(s);
+  // A view wider than the span (a large window at 1:1) slides the layer as wide as itself, so
+  // the art, if it is as wide, still covers it at the field's right end.
+  return (s.width - std::max(spanW, s.view.width)) * scroll_ratio(s);
 }
 
 namespace {

@@ -25,9 +25,9 @@ class BackgroundBattle final : public engine::Instance {
 // when the field is no wider than the view. The backdrop and clouds slide by it.
 double scroll_ratio(const engine::Scene& scene);
 // The left edge of a backdrop layer whose art is `artW` wide: it slides as a layer `spanW` wide
-// would from the field's left end, with the view at its left end, to the field's right end,
-// with the view at its right; on a field narrower than the view the art stands in the view's
-// middle, so it goes on beyond the field's ends.
+// (or as wide as a wider view) would from the field's left end, with the view at its left end,
+// to the field's right end, with the view at its right; on a field narrower than the view the art
+// stands in the view's middle, so it goes on beyond the field's ends.
 double layer_left(const engine::Scene& scene, double spanW, double artW);
 
 }  // namespace ironmire

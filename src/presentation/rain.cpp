@@ -1,6 +1,8 @@
 // Rain: the shower's drops, their splashes, its sounds and its drawing.
 #include "presentation/rain.hpp"
 
+#include <algorithm>
+
 #include <cmath>
 #include <numbers>
 
@@ -46,6 +48,13 @@ Rain::Rain(bool snow)
       size_(snow ? 2 : 1),
       tail_(snow ? 0 : 2) {}
 
+double Rain::spreadAnchor(const engine::Scene& s) {
+  // The camera's left edge over the field. A view wider than the field starts left of it to
+  // show the field in its middle; the drops take numbers from the game's sequence, so their
+  // spread keeps to the field's range and the battle plays the same at any view width.
+  return std::clamp(s.view.x, 0.0, std::max(0.0, s.width - s.view.width));
+}
+
 double Rain::spreadLeft() const {
   return x - scene().width / 2;
 }
@@ -60,7 +69,7 @@ void Rain::onCreate() {
   depth = depth::kRain;
   // Over the view from the start, as every step after: a shower that began over the field's
   // left end would reach a view far to the right only when its first drops had landed.
-  x = s.view.x;
+  x = spreadAnchor(s);
   if (snow_) direction_ = static_cast<double>(random.wholeRange(240, 300));
   const double rad = direction_ * std::numbers::pi / 180;
   stepX_ = std::cos(rad) * speed_;
@@ -113,7 +122,7 @@ void Rain::putBack(Drop& d) {
 void Rain::onStep() {
   engine::Scene& s = scene();
   engine::Random& random = game().random();
-  x = s.view.x;  // the spread goes where the camera goes
+  x = spreadAnchor(s);  // the spread goes where the camera goes
   if (random.wholeUpTo(kThunderOdds - 1) == 0)
     audio_play_if_not_playing(ironmire(*this), kThunderSound, sound_priority::kBlast);
   if (falling_) {

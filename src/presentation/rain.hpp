@@ -44,6 +44,8 @@ class Rain final : public engine::Instance {
   const std::vector<Drop>& drops() const { return drops_; }
   double directionDeg() const { return direction_; }
   double speedPx() const { return speed_; }
+  // The shower's x: the camera's left edge, kept within the field's range of it.
+  static double spreadAnchor(const engine::Scene& s);
   // The spread of the drops: half the scene's width either side of the shower's x.
   double spreadLeft() const;
   double spreadRight() const;

@@ -88,8 +88,9 @@ void Boot::onCreate() {
   if (!game.forcedView() && !window.isPhone() && st.viewScaleSetting == kViewScaleAuto &&
       window.fullscreen() && window.displayWidth() > 0 && window.displayHeight() > 0)
     screen = {window.displayWidth(), window.displayHeight()};
+  const int scaleSetting = game.forcedViewExact() ? kViewScaleOneToOne : st.viewScaleSetting;
   const ScaledView scaled =
-      window.isPhone() ? ScaledView{screen, 1} : view_for_screen(screen, st.viewScaleSetting);
+      window.isPhone() ? ScaledView{screen, 1} : view_for_screen(screen, scaleSetting);
   st.viewWidth = scaled.view.width;
   st.viewHeight = scaled.view.height;
   st.viewScale = scaled.scale;

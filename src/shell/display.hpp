@@ -51,8 +51,8 @@ bool step_resolution(GameState& state, const std::filesystem::path& saveDir);
 
 // The options screen's "Back" ("confirmSettings"): writes the full-screen choice (Fullscreen)
 // and the restart marker to ironmire.ini, then restarts the whole game at the end of this step,
-// so the chosen size and full screen take effect. Returns whether the choice was saved; the
-// game restarts either way.
+// so the chosen size, view scale and full screen take effect. Returns whether the choice was saved;
+// the game restarts either way.
 bool confirm_settings(Ironmire& game);
 
 // F11 and Alt+Enter: switches the window in or out of full screen at once, sets Fullscreen to

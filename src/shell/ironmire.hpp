@@ -60,6 +60,10 @@ class Ironmire : public engine::Game {
   // Fixes the view of every scene after the boot scene, whatever config.ini says (headless
   // runs choose their view on the command line).
   void forceView(int width, int height) { forcedView_ = {width, height}; }
+  // The forced view is the view itself, not a screen the view scale divides (a replay's view,
+  // which its battle was fought in).
+  void forceExactView(bool exact) { exactView_ = exact; }
+  bool forcedViewExact() const { return exactView_ && forcedView_.has_value(); }
   std::optional<std::pair<int, int>> forcedView() const { return forcedView_; }
   // Fixes the lighting setting over what ironmire.ini says, each time the settings are read
   // (headless runs choose it on the command line).
@@ -99,6 +103,7 @@ class Ironmire : public engine::Game {
   std::optional<int> forcedLighting_;
   bool particlesStepped_ = true;
   bool keepWindow_ = false;
+  bool exactView_ = false;
   Folders folders_;
   std::set<std::string> warned_;
   SaveNotice saveNotice_;

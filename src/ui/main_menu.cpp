@@ -101,7 +101,9 @@ void MainMenuController::onSceneStart() {
   // 6: phones derive the view from the screen, and every later scene gets the same view. It is
   // drawn 1:1 onto the surface, which the window scales to the whole screen.
   if (phone) {
-    const ViewSize v = phone_view(phone_screen(window).width, phone_screen(window).height);
+    const ViewSize screen = phone_screen(window);
+    const ViewSize v = phone_view(screen.width, screen.height);
+    st.viewScale = static_cast<double>(screen.height) / v.height;
     s.view.width = s.view.portWidth = v.width;
     s.view.height = s.view.portHeight = v.height;
     window.setSurfaceSize(v.width, v.height);

@@ -81,6 +81,27 @@ TEST(SimCommand, FaultsExitTwoWithOneLine) {
   }
 }
 
+// `--view` is the window: under the default "auto" its view is zoomed to at least 720 px high,
+// in battle and in the menu, and the dump says the view and its scale.
+TEST(SimCommand, TheViewOfAWindowAndItsScaleAreInTheDump) {
+  struct Case {
+    std::string args;
+    int w, h;
+    double scale;
+  };
+  for (const Case& c :
+       {Case{"--view 1920x1080", 1280, 720, 1.5}, Case{"--view 2560x1440 --menu", 1280, 720, 2},
+        Case{"--view 1366x768", 1366, 768, 1}}) {
+    const Scratch tmp;
+    const CommandRun r = ironmire("sim --steps 0 --dump - " + c.args + tmp.saveDir());
+    ASSERT_EQ(r.status, 0) << r.out;
+    const auto state = nlohmann::json::parse(r.out);
+    EXPECT_EQ(state["view"]["w"], c.w) << c.args;
+    EXPECT_EQ(state["view"]["h"], c.h) << c.args;
+    EXPECT_EQ(state["view"]["scale"], c.scale) << c.args;
+  }
+}
+
 TEST(SimCommand, StepsZeroDumpsTheStartedBattle) {
   const Scratch tmp;
   const CommandRun r = ironmire("sim --steps 0 --dump -" + tmp.saveDir());

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "battle/auto_player.hpp"
 #include "battle/computer_controller.hpp"
 #include "battle/left_controller.hpp"
 #include "battle/state_dump.hpp"
@@ -321,6 +322,56 @@ TEST(BattleView, AFieldNarrowerThanTheViewStandsInItsMiddleWithNoVoidBeyondItsEn
   in.keyDown(engine::Key::Right);
   f.step(5);
   EXPECT_EQ(s.view.x, -256);
+}
+
+// At 1:1 a 2560 px window is wider than the far layers slide: scrolled to the widest level's
+// right end, the mountains and hills still cover the whole view.
+TEST(BattleView, AViewWiderThanTheLayersSlideIsCoveredAtTheFieldsRightEnd) {
+  BattleFixture::Options o{shippedLevels(), 4, 4};
+  o.viewW = 2560, o.viewH = 1440, o.viewScale = 1;
+  o.shippedArt = true;
+  BattleFixture f(o);
+  ASSERT_TRUE(f.artErrors().empty()) << f.artErrors().front();
+  f.step();
+  engine::Scene& s = f.scene();
+  ASSERT_EQ(s.view.width, 2560);
+  s.view.x = s.width - s.view.width;
+  testing_support::LayoutProbe probe;
+  ASSERT_EQ(probe.error(), "");
+  f.game().draw(probe);
+  const double ground = f.controller().groundY();
+  for (const auto& [y, names] :
+       {std::pair{ground - 120,
+                  std::vector<std::string>{"spr_mountains", "spr_hills_snow1", "spr_hills_snow2"}},
+        std::pair{ground - 20, std::vector<std::string>{"spr_hills_snow1", "spr_hills_snow2"}}})
+    for (double x = s.view.x + 0.5; x < s.view.x + s.view.width; x += 8) {
+      bool covered = false;
+      for (const auto& name : names)
+        for (const auto& drawn : probe.spritesNamed(name))
+          covered = covered || drawn.box.contains(x, y);
+      ASSERT_TRUE(covered) << names.front() << " at " << x << "," << y;
+    }
+}
+
+// The view scale and the view's width are presentation: a narrow field played in the rain by
+// the built-in player ends the same in a view as wide as the field and in one far wider, where
+// it stands centred. Only the view and the controls' screen places differ.
+TEST(BattleView, ANarrowFieldPlaysTheSameAtAnyViewWidth) {
+  auto run = [](int viewW) {
+    BattleFixture::Options o{
+        mapsWith(R"([[{"name": "Narrow", "width": 44, "rain": 1, "trenches": [12, 30]}]])")};
+    o.viewW = viewW, o.viewH = 720, o.viewScale = 1;
+    o.fieldArt = true;
+    BattleFixture f(o);
+    f.scene().create<ironmire::AutoPlayer>(0, 0);
+    f.step(3000);
+    auto state = ironmire::dumpState(f.game(), 3000, {});
+    EXPECT_EQ(state["isRaining"], 1) << viewW;
+    for (const char* presentation : {"view", "viewX", "buttons", "messages"})
+      state.erase(presentation);
+    return state.dump();
+  };
+  EXPECT_EQ(run(1408), run(2200));
 }
 
 TEST(BattleDump, SameSeedSameState) {
