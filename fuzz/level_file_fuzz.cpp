@@ -1,4 +1,5 @@
-// Fuzz target: the level file maps.json as the battle, the menu and check-data read it. Any
+// Fuzz target: the level file maps.json as the battle, the menu and check-data read it, and as
+// a campaign of the player's own (a file of one campaign in levels/). Any
 // crash, sanitizer report or hang is a fault; so is a fault line that is not one line.
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)ironmire::campaignLevelCounts(doc);  // the menu
   for (const ironmire::DataFault& fault : ironmire::checkLevelDocument(doc, "maps.json"))
+    fuzz_support::requireOneLine(fault.text());
+  for (const ironmire::DataFault& fault :
+       ironmire::checkLevelDocument(doc, "mine.json", ironmire::LevelFileKind::kOwnCampaign))
     fuzz_support::requireOneLine(fault.text());
   (void)ironmire::aiTypesNamedByLevels(doc);
   return 0;

@@ -64,14 +64,20 @@ struct Loading {
   std::future<std::pair<std::optional<engine::FontFiles>, std::string>> fonts;
 };
 
-Loading startLoading(const Folders& folders, std::shared_ptr<engine::SdlImageDecoder> decoder) {
+// `menuFirst`: the main menu, the first scene, draws from the menu's art alone: its pixels are
+// made (read from the cache, or rasterised on a first start) meanwhile too, not after the
+// window is open and the menu's first frame asks for them.
+Loading startLoading(const Folders& folders, std::shared_ptr<engine::SdlImageDecoder> decoder,
+                     bool menuFirst) {
   Loading loading;
-  loading.loaded = inBackground([data = folders.data, decoder] {
+  loading.loaded = inBackground([data = folders.data, decoder, menuFirst] {
     Loaded out{loadAssets(data, decoder, /*keepSounds=*/true), {}};
+    if (menuFirst) out.assets.sprites.prepare(out.assets.sprites.spritesIn("menu"));
     std::string iconError;
     out.icon =
         decoder->load(data / "assets" / "sprites" / "menu" / "window_icon.svg", 64, 64, iconError);
     decoder->threadEnds();
+    engine::SdlAudio::loadLibrary();
     return out;
   });
   loading.fonts = inBackground([] {
@@ -361,7 +367,8 @@ int runWindowed(const AppOptions& options) {
     }
   }
   if (!displayNamed()) return windowFault("no display to open a window on (DISPLAY is not set)");
-  Loading loading = startLoading(*folders, std::make_shared<engine::SdlImageDecoder>());
+  Loading loading =
+      startLoading(*folders, std::make_shared<engine::SdlImageDecoder>(), !options.directBattle);
   engine::SdlLibrary sdl(true);
   if (!sdl.ok()) return windowFault("no display to open a window on (" + sdl.error() + ")");
   std::string error;

@@ -14,6 +14,7 @@
 #include "battlefield/crate.hpp"
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/field_weather.hpp"
+#include "battlefield/own_campaigns.hpp"
 #include "battlefield/scenery.hpp"
 #include "core/depths.hpp"
 #include "core/unit_types.hpp"
@@ -128,9 +129,16 @@ void BattleController::onCreate() {
 
   // The level is read before anything is sized or built: its width decides the view.
   const Folders& folders = game.folders();
-  const bool haveLevelFile = !folders.noMaps && std::filesystem::exists(folders.maps);
+  // A campaign of the player's own is read from its file under that file's bounds.
+  const std::filesystem::path& ownFile = game.state().ownCampaignFile;
+  const bool haveLevelFile =
+      !ownFile.empty() || (!folders.noMaps && std::filesystem::exists(folders.maps));
   LevelLoad load;
-  if (haveLevelFile) load = loadLevel(folders.maps, game.state().Campaign, game.state().Map);
+  int ownLevels = 0;
+  if (!ownFile.empty())
+    load = load_own_level(ownFile, game.state().Map, &ownLevels);
+  else if (haveLevelFile)
+    load = loadLevel(folders.maps, game.state().Campaign, game.state().Map);
   sizeView(load.level && !load.fault ? load.level->widthBlocks * kBlockPx : 0);
   indexField();
 
@@ -179,10 +187,15 @@ void BattleController::onCreate() {
       return;
     }
     if (load.level) generate_battlefield_json(s, level, *load.level);
-    const LevelCounts counts = loadCampaignLevelCounts(folders.maps);
-    const int campaign = game.state().Campaign;
-    if (campaign >= 0 && campaign < static_cast<int>(counts.levelsPerCampaign.size()))
-      level.lastLevel = counts.levelsPerCampaign[static_cast<std::size_t>(campaign)] - 1;
+    int levels = ownLevels;
+    if (ownFile.empty()) {
+      const LevelCounts counts = loadCampaignLevelCounts(folders.maps);
+      const int campaign = game.state().Campaign;
+      if (campaign >= 0 && campaign < static_cast<int>(counts.levelsPerCampaign.size()))
+        levels = counts.levelsPerCampaign[static_cast<std::size_t>(campaign)];
+    }
+    // A campaign ends at its last level, and at the 25th of a longer file.
+    level.lastLevel = std::min(levels, kMaxCampaignLevels) - 1;
   }
   if (auto* w = s.get<WeatherController>(field.weather)) w->rainChance = level.rainChance;
 
@@ -422,9 +435,16 @@ void BattleController::finish_level(bool toMenu) {
   Battle& battle = *battle_;
   const BattleFlow& flow = battle.flow;
   if (flow.winner == kPlayer) {
-    save_progress(game.folders().save, st.Campaign, st.Map);
     const int seconds = flow.cntMinutes * 60 + flow.cntTens * 10 + flow.cntSeconds;
-    save_record(game.folders().save, st.Campaign, st.Map, {seconds, battle.kills, battle.deaths});
+    const LevelRecord win{seconds, battle.kills, battle.deaths};
+    if (!st.ownCampaignFile.empty()) {
+      const std::string name = st.ownCampaignFile.filename().string();
+      save_own_progress(game.folders().save, name, st.Map);
+      save_own_record(game.folders().save, name, st.Map, win);
+    } else {
+      save_progress(game.folders().save, st.Campaign, st.Map);
+      save_record(game.folders().save, st.Campaign, st.Map, win);
+    }
   }
   battle.noteTime();
   if (toMenu || st.Map >= level.lastLevel) {

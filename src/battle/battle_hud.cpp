@@ -24,6 +24,10 @@ namespace ironmire {
 namespace {
 
 constexpr int kLargePx = 24, kMediumPx = 18, kNormalPx = 15;
+// The end panel's buttons stand this far above its bottom edge (their own height above that);
+// its closing words keep this far in from its sides.
+constexpr double kEndButtonBottomPx = 25 + 56;
+constexpr double kEndPanelTextInsetPx = 44;
 // The level line: 30 px on a 1080-px screen under "auto", its capitals over 20 px high.
 constexpr int kLevelLinePx = 20;
 
@@ -74,6 +78,15 @@ bool meets(const engine::Rect& a, const engine::Rect& b) {
 
 }  // namespace
 
+bool campaign_won(const BattleFlow& flow, const LevelInfo& level, int map) {
+  return flow.gameOver == 1 && flow.winner == kPlayer && map >= level.lastLevel;
+}
+
+const std::string& closing_words(const LevelInfo& level) {
+  static const std::string fallback = "Campaign complete: every field of it is yours.";
+  return level.closingText.empty() ? fallback : level.closingText;
+}
+
 // Under the level line of the top-left corner.
 constexpr double kSaveNoticeTopPx = 32;
 
@@ -99,69 +112,97 @@ void BattleHud::onStep() {
   if (parts && parts->flow->gameOver == 1) parts->controller->show_end_buttons();
 }
 
+// What every part of the HUD reads, gathered once a frame.
+struct BattleHud::Frame {
+  const engine::Scene& s;
+  const BattleParts& parts;
+  const BattleFlow& flow;
+  const ControlIds& controls;
+  const LevelInfo& level;
+  const Ironmire& game;
+  const Battle& b;
+  double W, H, btnH;
+};
+
 void BattleHud::onDrawOverlay(engine::Renderer& r) const {
-  const engine::Scene& s = scene();
   const BattleParts* parts = battle_parts(*this);
   if (!parts) return;
-  const BattleFlow& flow = *parts->flow;
-  const ControlIds& controls = *parts->controls;
-  const LevelInfo& level = *parts->level;
   const Ironmire& game = ironmire(*this);
-  const Battle& b = game.battle();
-  const double W = s.view.width, H = s.view.height;
   const engine::Sprite* spawnArt = game.sprite("spr_btn_spawn");
-  const double btnH = spawnArt ? spawnArt->height : 80;
+  const Frame f{scene(),
+                *parts,
+                *parts->flow,
+                *parts->controls,
+                *parts->level,
+                game,
+                game.battle(),
+                scene().view.width,
+                scene().view.height,
+                spawnArt ? static_cast<double>(spawnArt->height) : 80.0};
 
   if (const engine::Sprite* bar = game.sprite("spr_control_bar")) {
     engine::SpriteDraw how;
-    how.xscale = W / bar->width;
+    how.xscale = f.W / bar->width;
     how.yscale = kControlBarPx / bar->height;
-    r.drawSprite(*bar, 0, H - kControlBarPx, how);
+    r.drawSprite(*bar, 0, f.H - kControlBarPx, how);
   }
-
-  const double px = controls.optionsPanelX, py = controls.optionsPanelY;
+  const double px = f.controls.optionsPanelX, py = f.controls.optionsPanelY;
   const engine::Sprite* pauseHeader = game.sprite("spr_pause_header");
-  const engine::Rect panelBox{px, py, px + controls.optionsPanelWidth,
-                              py + controls.optionsPanelHeight};
+  const engine::Rect panelBox{px, py, px + f.controls.optionsPanelWidth,
+                              py + f.controls.optionsPanelHeight};
   const engine::Rect headerBox{px + kPauseHeaderDxPx, py + kPauseHeaderDyPx,
                                px + kPauseHeaderDxPx + (pauseHeader ? pauseHeader->width : 220),
                                py + kPauseHeaderDyPx + (pauseHeader ? pauseHeader->height : 44)};
-  if (flow.paused == 1) {
+  if (f.flow.paused == 1) {
     drawAt(r, game.sprite("spr_pause_panel"), px, py);
     drawAt(r, game.sprite("spr_pause_border"), px, py);
     drawAt(r, pauseHeader, headerBox.left, headerBox.top);
     engine::TextStyle t = hud_text(kLargePx, engine::HAlign::Left, engine::VAlign::Middle);
     r.drawText(px + 15, py, "PAUSED", t);
   }
+  drawPurseAndClock(r, f);
+  drawGauges(r, f, panelBox, headerBox);
+  if (f.flow.gameOver == 1) drawEndPanel(r, f);
+  draw_save_notice(r, game, f.W, kSaveNoticeTopPx);
+}
 
-  const engine::Sprite* money = game.sprite("spr_money_icon");
+void BattleHud::drawPurseAndClock(engine::Renderer& r, const Frame& f) {
+  const engine::Sprite* money = f.game.sprite("spr_money_icon");
   const double iconW = money ? money->width : 20;
   const engine::TextStyle large = hud_text(kLargePx, engine::HAlign::Left, engine::VAlign::Middle);
-  const double moneyY = H - 2 * btnH / 3, clockY = H - btnH / 3 + 4;
+  const double moneyY = f.H - 2 * f.btnH / 3, clockY = f.H - f.btnH / 3 + 4;
   drawAt(r, money, 4, moneyY - (money ? money->height / 2.0 : 10));
   // A sum too long for the room before the spawn row is drawn narrower, not under the row.
-  const std::string gold = moneyText(b.player.gold);
+  const std::string gold = moneyText(f.b.player.gold);
   engine::TextStyle goldStyle = large;
-  if (const auto* hold = s.get<BtnSpawnUnit>(controls.holdButton)) {
+  if (const auto* hold = f.s.get<BtnSpawnUnit>(f.controls.holdButton)) {
     const double room = hold->startX - (8 + iconW) - 4, wide = r.measureText(gold, large).x;
     if (room > 0 && wide > room) goldStyle.xscale = room / wide;
   }
   draw_text_halo(r, 8 + iconW, moneyY, gold, engine::colors::kWhite, goldStyle);
-  const engine::Sprite* clock = game.sprite("spr_clock_icon");
+  const engine::Sprite* clock = f.game.sprite("spr_clock_icon");
   drawAt(r, clock, 4, clockY - (clock ? clock->height / 2.0 : 10));
-  draw_text_halo(r, 8 + iconW, clockY, flow.clockText(), engine::colors::kWhite, large);
+  draw_text_halo(r, 8 + iconW, clockY, f.flow.clockText(), engine::colors::kWhite, large);
 
   // Black on the day's sky, white on the dark sky of rain or night; the halo holds it apart
   // from clouds and hills either way.
   const engine::TextStyle line = hud_text(kLevelLinePx);
-  const bool darkSky = parts->battle->raining == 1 || parts->presentation->night == 1;
-  draw_text_halo(r, 8, level.levelNameY, level.levelName + "  " + game.state().DifName,
+  const bool darkSky = f.parts.battle->raining == 1 || f.parts.presentation->night == 1;
+  draw_text_halo(r, 8, f.level.levelNameY, f.level.levelName + "  " + f.game.state().DifName,
                  darkSky ? engine::colors::kWhite : engine::colors::kBlack, line);
+  if (!f.controls.tooltipText.empty())
+    draw_text_halo(r, f.W / 2, f.H - f.btnH - 5, f.controls.tooltipText, engine::colors::kWhite,
+                   hud_text(kMediumPx, engine::HAlign::Center, engine::VAlign::Bottom));
+}
 
+void BattleHud::drawGauges(engine::Renderer& r, const Frame& f, const engine::Rect& panelBox,
+                           const engine::Rect& headerBox) {
+  const double W = f.W, H = f.H;
+  const Battle& b = f.b;
   // The gauges and what is drawn on them scale together about their top corners.
-  const engine::Sprite* gauge = game.sprite("spr_bonus_display");
+  const engine::Sprite* gauge = f.game.sprite("spr_bonus_display");
   const double gaugeY = H / 4 - 28;
-  const double gs = flow.paused == 1
+  const double gs = f.flow.paused == 1
                         ? bonus_gauge_scale(W, gauge ? gauge->width : 184, gaugeY,
                                             gauge ? gauge->height : 56, panelBox, headerBox)
                         : 1;
@@ -170,11 +211,7 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
   drawAt(r, gauge, W - gaugeW, gaugeY, 1,
          std::clamp(b.computer.bonusPoints / kPowerUpCost, 0.0, 1.0), gs);
 
-  if (!controls.tooltipText.empty())
-    draw_text_halo(r, W / 2, H - btnH - 5, controls.tooltipText, engine::colors::kWhite,
-                   hud_text(kMediumPx, engine::HAlign::Center, engine::VAlign::Bottom));
-
-  const engine::Sprite* icon = game.sprite("spr_powerup_icon");
+  const engine::Sprite* icon = f.game.sprite("spr_powerup_icon");
   engine::TextStyle word = hud_text(kNormalPx, engine::HAlign::Center, engine::VAlign::Middle);
   word.xscale = word.yscale = gs;
   if (b.player.speedBoost == 1 || b.player.immunity == 1) {
@@ -194,28 +231,46 @@ void BattleHud::onDrawOverlay(engine::Renderer& r) const {
   draw_bonus_fill(r, 0, gaugeY, gs, b.player.bonusPoints, playerOn, false, kPlayerFill);
   draw_bonus_fill(r, W - gaugeW, gaugeY, gs, b.computer.bonusPoints, computerOn, true,
                   kComputerFill);
+}
 
-  if (flow.gameOver != 1) {
-    draw_save_notice(r, game, W, kSaveNoticeTopPx);
-    return;
-  }
-  const engine::Sprite* panel = game.sprite("spr_level_complete_panel");
+void BattleHud::drawEndPanel(engine::Renderer& r, const Frame& f) {
+  const double W = f.W, H = f.H;
+  const engine::Sprite* panel = f.game.sprite("spr_level_complete_panel");
   const double pw = panel ? panel->width : 560, ph = panel ? panel->height : 400;
   const double panelTop = H / 2 - ph / 2;
   drawAt(r, panel, W / 2 - pw / 2, panelTop);
-  if (const engine::Sprite* glow = game.sprite("spr_level_complete_glow"))
+  if (const engine::Sprite* glow = f.game.sprite("spr_level_complete_glow"))
     drawAt(r, glow, W / 2 - glow->width / 2.0, H / 2 - glow->height / 2.0);
   draw_text_shadow_transformed(r, W / 2, panelTop + 25,
-                               flow.winner == kPlayer ? "You win!!" : "You lose!!",
+                               f.flow.winner == kPlayer ? "You win!!" : "You lose!!",
                                engine::colors::kWhite, 3, 2,
                                hud_text(kLargePx, engine::HAlign::Center, engine::VAlign::Top));
-  const engine::TextStyle stat = hud_text(kLargePx, engine::HAlign::Center, engine::VAlign::Middle);
-  draw_text_shadow(r, W / 2, H / 2 - 48, "Kills: " + std::to_string(b.kills),
-                   engine::colors::kWhite, 3, stat);
-  draw_text_shadow(r, W / 2, H / 2, "Deaths: " + std::to_string(b.deaths), engine::colors::kWhite,
-                   3, stat);
-  draw_text_shadow(r, W / 2, H / 2 + 48, "Time: " + b.Time, engine::colors::kWhite, 3, stat);
-  draw_save_notice(r, game, W, kSaveNoticeTopPx);
+  const std::string kills = "Kills: " + std::to_string(f.b.kills);
+  const std::string deaths = "Deaths: " + std::to_string(f.b.deaths);
+  const std::string time = "Time: " + f.b.Time;
+  if (!campaign_won(f.flow, f.level, f.game.state().Map)) {
+    const engine::TextStyle stat =
+        hud_text(kLargePx, engine::HAlign::Center, engine::VAlign::Middle);
+    draw_text_shadow(r, W / 2, H / 2 - 48, kills, engine::colors::kWhite, 3, stat);
+    draw_text_shadow(r, W / 2, H / 2, deaths, engine::colors::kWhite, 3, stat);
+    draw_text_shadow(r, W / 2, H / 2 + 48, time, engine::colors::kWhite, 3, stat);
+    return;
+  }
+  // The campaign's last level won: the figures on one line, and under them its closing words
+  // between the panel's sides, a size smaller when they would reach the buttons.
+  const engine::TextStyle stat = hud_text(kMediumPx, engine::HAlign::Center, engine::VAlign::Top);
+  draw_text_shadow(r, W / 2, panelTop + 96, kills + "    " + deaths + "    " + time,
+                   engine::colors::kWhite, 2, stat);
+  const std::string& words = closing_words(f.level);
+  const double top = panelTop + 136, bottom = panelTop + ph - kEndButtonBottomPx - 12;
+  engine::TextStyle closing = hud_text(kMediumPx, engine::HAlign::Center, engine::VAlign::Top);
+  closing.wrapWidthPx = pw - 2 * kEndPanelTextInsetPx;
+  for (int size : {kMediumPx, kNormalPx, 13}) {
+    closing.sizePx = size;
+    if (r.measureText(words, closing).y <= bottom - top) break;
+  }
+  closing.wrapWidthPx = balanced_wrap_width(r, words, closing);
+  draw_text_shadow(r, W / 2, top, words, engine::Color::hex(0xFFE9B0), 2, closing);
 }
 
 }  // namespace ironmire

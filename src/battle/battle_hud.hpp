@@ -3,10 +3,22 @@
 // the battle is decided the end panel with its result (it also opens the end buttons then).
 #pragma once
 
+#include <string>
+
 #include "engine/core/instance.hpp"
 #include "engine/geom/rect.hpp"
 
 namespace ironmire {
+
+struct BattleFlow;
+struct LevelInfo;
+
+// Whether the battle just won was its campaign's last level (level `map`): the end panel then
+// shows the campaign's closing words under the figures, and offers no "Continue".
+bool campaign_won(const BattleFlow& flow, const LevelInfo& level, int map);
+// The closing words of the level's campaign: its "closing", or plain words for a campaign whose
+// file has none.
+const std::string& closing_words(const LevelInfo& level);
 
 // The pause panel's header stands this far from the panel's top-left corner.
 inline constexpr double kPauseHeaderDxPx = -6, kPauseHeaderDyPx = -30;
@@ -24,6 +36,13 @@ class BattleHud final : public engine::Instance {
   void onStep() override;
   void onDraw(engine::Renderer&) const override {}
   void onDrawOverlay(engine::Renderer& r) const override;
+
+ private:
+  struct Frame;
+  static void drawPurseAndClock(engine::Renderer& r, const Frame& f);
+  static void drawGauges(engine::Renderer& r, const Frame& f, const engine::Rect& panelBox,
+                         const engine::Rect& headerBox);
+  static void drawEndPanel(engine::Renderer& r, const Frame& f);
 };
 
 }  // namespace ironmire

@@ -55,6 +55,7 @@ void generate_battlefield_json(engine::Scene& scene, LevelInfo& info, const Leve
 
   battle.setOpponent(level.aiType);
   info.tipText = level.tip.value_or("");
+  info.closingText = level.closing.value_or("");
   if (level.pResourceBonus) battle.player.earn(*level.pResourceBonus);
   if (level.eResourceBonus) battle.computer.earn(*level.eResourceBonus);
 

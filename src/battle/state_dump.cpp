@@ -40,7 +40,7 @@ void dumpMenu(const MainMenuController& menu, const engine::Scene& s, nlohmann::
   json chosen = json::array(), unlocked = json::array(), locked = json::array();
   for (std::size_t c = 0; c < menu.campaignList.size(); ++c) {
     chosen.push_back(menu.chosenLevel(static_cast<int>(c)));
-    const int progress = c < menu.progressList.size() ? menu.progressList[c] : 0;
+    const int progress = menu.progressOf(static_cast<int>(c));
     unlocked.push_back(progress);
     json row = json::array();
     if (const auto* set =
@@ -77,6 +77,9 @@ void dumpMenu(const MainMenuController& menu, const engine::Scene& s, nlohmann::
       label = t->text;
     } else if (const auto* m = dynamic_cast<const SocialMedia*>(inst)) {
       purpose = m->purpose;
+    } else if (const auto* a = dynamic_cast<const MenuArrow*>(inst)) {
+      purpose = a->purpose == "up" ? "campaignsUp" : "campaignsDown";
+      enabled = a->enabled ? 1 : 0;
     }
     const engine::Rect box = inst->bounds();
     const bool inView = box.right > view.left && box.left < view.right && box.bottom > view.top &&

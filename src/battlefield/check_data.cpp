@@ -114,7 +114,11 @@ int runCheckData(const std::vector<std::string>& files, const fs::path& dataDir,
       if (error.line <= 0) unreadable = true;
       faults.push_back(DataFault{"", -1, -1, "", error.message, error.line, error.column});
     } else if (file.kind == FileKind::kLevels) {
-      faults = checkLevelDocument(*file.load.value, file.shownName);
+      // One campaign in a file not named as the shipped one: a campaign of the player's own.
+      const std::vector<int> campaigns = campaignLevelCounts(*file.load.value);
+      const bool own = campaigns.size() == 1 && fs::path(file.name).filename() != "maps.json";
+      faults = checkLevelDocument(*file.load.value, file.shownName,
+                                  own ? LevelFileKind::kOwnCampaign : LevelFileKind::kShipped);
     } else if (file.kind == FileKind::kProfiles) {
       faults = checkAiProfileDocument(*file.load.value, file.shownName, profileNames);
     } else {

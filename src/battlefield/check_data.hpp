@@ -17,7 +17,9 @@ inline constexpr std::size_t kListedFaults = 100;
 // level's keys than of a profile's; a profile file when it is an object of objects; otherwise
 // its name decides ("map" in it: level file; "ai_type" or "profile": profile file). When the
 // shape alone did not decide, the file's first fault says which kind it was checked as, and
-// why. Profiles are checked against the "aiType" names of the level files checked with them
+// why. A level file of one campaign, unless it is named "maps.json", is checked as a campaign of
+// the player's own (the file of one campaign that levels/ of the save folder holds). Profiles
+// are checked against the "aiType" names of the level files checked with them
 // or, when none is, of dataDir/data/maps.json.
 // Prints one line for each of the first kListedFaults faults, "and N more" for the faults
 // past them, and then "N faults" (all of them) or "no faults". A file named from outside is

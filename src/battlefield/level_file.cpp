@@ -84,6 +84,7 @@ const LevelKey kLevelKeys[] = {
     {"name", Kind::kName, true, &LevelData::name},
     {"desc", Kind::kText, false, &LevelData::desc},
     {"description", Kind::kText, false, &LevelData::description},
+    {"closing", Kind::kText, false, &LevelData::closing},
     {"width", Kind::kWidth, true, &LevelData::widthBlocks},
     {"trenches", Kind::kBlocks, true, &LevelData::trenches, 2, "trench", Role::kGround},
     {"allowSniper", Kind::kFlag, false, &LevelData::allowSniper},
@@ -556,11 +557,17 @@ LevelLoad loadLevel(const std::filesystem::path& mapsJson, int campaign, int lev
                            campaign, level);
 }
 
-std::vector<DataFault> checkLevelDocument(const json& doc, std::string_view fileName) {
+std::vector<DataFault> checkLevelDocument(const json& doc, std::string_view fileName,
+                                          LevelFileKind kind) {
   std::vector<Finding> findings;
   const Sink sink{std::string(fileName), &findings};
   if (const json* campaigns = findCampaigns(doc, sink)) {
-    if (campaigns->size() != kCampaignCount) {
+    const bool own = kind == LevelFileKind::kOwnCampaign;
+    if (own && campaigns->size() != 1) {
+      sink.add(Severity::kRule, "default",
+               "holds " + plural(campaigns->size(), "campaign", "campaigns") +
+                   "; a campaign of your own is a file of one");
+    } else if (!own && campaigns->size() != kCampaignCount) {
       sink.add(Severity::kRule, "default",
                "holds " + plural(campaigns->size(), "campaign", "campaigns") + "; the game has " +
                    std::to_string(kCampaignCount) + " (0 to " + std::to_string(kCampaignCount - 1) +
@@ -574,9 +581,22 @@ std::vector<DataFault> checkLevelDocument(const json& doc, std::string_view file
         continue;
       }
       if (levels.empty()) campaignSink.add(Severity::kRule, "", "holds no levels");
+      if (levels.size() > kMaxCampaignLevels) {
+        campaignSink.add(Severity::kRule, "",
+                         "holds " + plural(levels.size(), "level", "levels") + "; a campaign has " +
+                             std::to_string(kMaxCampaignLevels) + " at most");
+      }
       for (std::size_t l = 0; l < levels.size(); ++l) {
         const Sink levelSink = sink.at(static_cast<int>(c), static_cast<int>(l));
-        checkLayout(readLevel(levels[l], levelSink), levelSink);
+        const LevelData parsed = readLevel(levels[l], levelSink);
+        checkLayout(parsed, levelSink);
+        // Shown when the campaign is won, so a closing anywhere else would never be read.
+        const std::size_t last = std::min(levels.size(), std::size_t{kMaxCampaignLevels}) - 1;
+        if (parsed.closing && l != last) {
+          levelSink.add(Severity::kRule, "closing",
+                        "only the campaign's last level (" + std::to_string(last) +
+                            ") has one: it is shown when that level is won");
+        }
       }
     }
   }

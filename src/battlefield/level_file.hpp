@@ -15,6 +15,9 @@
 namespace ironmire {
 
 inline constexpr int kCampaignCount = 5;  // the menu's tabs; 0 to 3 swamp, 4 snow
+// Levels a campaign holds at most (indexes 0 to 24). The end of a battle offers the next level
+// below the campaign's last; the menu shows no more than these.
+inline constexpr int kMaxCampaignLevels = 25;
 // Narrower than this, the two 10-block (320 px) control points at the ends of the field
 // would overlap.
 inline constexpr int kMinLevelWidthBlocks = 20;
@@ -33,6 +36,9 @@ struct LevelData {
   std::string name;
   std::optional<std::string> desc;         // kept with the level, shown nowhere
   std::optional<std::string> description;  // one line for the Missions pane
+  // The words the end panel shows when the campaign's last level is won; only that level
+  // carries them.
+  std::optional<std::string> closing;
   int widthBlocks = 0;
   std::vector<int> trenches;  // each covers blocks p and p + 1
 
@@ -102,14 +108,19 @@ LevelLoad levelFromDocument(const nlohmann::json& doc, std::string_view fileName
                             int level);
 
 // Every fault of a level file: those above for every level, plus the rules the data keeps:
-// exactly five campaigns, none empty; no unknown keys; flags 0 or 1; chances above 0 and at
+// exactly five campaigns, none empty and none of more than kMaxCampaignLevels levels; a
+// "closing" only on a campaign's last level; no unknown keys; flags 0 or 1; chances above 0 and at
 // most 1; rain from 0 to 1; a width of at least kMinLevelWidthBlocks; positions inside the
 // field (a trench or broken trench at most at width - 2); no block shared by two of the
 // trenches, broken trenches and water blocks; bridges only over water blocks; barracks and
 // factories from left to right; no position listed twice in one array, and no two camps or
 // roosts on one block. A missing file is one fault.
+// A campaign of the player's own (a file in the save folder's levels/) is checked by the same
+// rules, except that its file holds exactly one campaign.
+enum class LevelFileKind { kShipped, kOwnCampaign };
 std::vector<DataFault> checkLevelFile(const std::filesystem::path& mapsJson);
-std::vector<DataFault> checkLevelDocument(const nlohmann::json& doc, std::string_view fileName);
+std::vector<DataFault> checkLevelDocument(const nlohmann::json& doc, std::string_view fileName,
+                                          LevelFileKind kind = LevelFileKind::kShipped);
 
 // Levels in each campaign of a decoded level file, in campaign order; a campaign that is not
 // an array counts 0. Empty when the document has no "default" array.

@@ -2,6 +2,7 @@
 // chosen). One plain struct owned by the Ironmire game object; no globals.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "core/battle_parts.hpp"
@@ -33,6 +34,10 @@ struct GameState {
   int Map = 0;
   int Difficulty = 1;
   std::string DifName = "Normal";
+  // A campaign of the player's own: its level file (in levels/ of the save folder), whose one
+  // campaign is fought by the rules of the shipped campaign `Campaign` (kOwnCampaignRules);
+  // progress and records go under the file's name. Empty for the shipped campaigns.
+  std::filesystem::path ownCampaignFile;
 
   // The pace of battles in the window (core/game_speed.hpp): kept from battle to battle while
   // the game runs, never saved. In a replay it is the viewer's, and the recorded battle's own
@@ -55,8 +60,13 @@ struct GameState {
 // The display names of the difficulties, by Difficulty (0 Easy to 3 Extreme).
 inline constexpr const char* kDifficultyNames[] = {"Easy", "Normal", "Hard", "Extreme"};
 
+// The shipped campaign whose rules a campaign of the player's own is fought by: every kind can
+// join, in the swamp, to the later campaigns' music.
+inline constexpr int kOwnCampaignRules = 3;
+
 // Chooses the battle to fight, as the menu's "Start Game" does. `difficulty` is 0 to 3.
 inline void choose_level(GameState& state, int campaign, int map, int difficulty) {
+  state.ownCampaignFile.clear();
   state.Campaign = campaign;
   state.Map = map;
   state.Difficulty = difficulty;

@@ -43,6 +43,7 @@ void Ironmire::onRestartGame() {
     state_.Map = old.Map;
     state_.Difficulty = old.Difficulty;
     state_.DifName = old.DifName;
+    state_.ownCampaignFile = old.ownCampaignFile;
   }
 }
 

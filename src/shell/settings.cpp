@@ -21,6 +21,8 @@ constexpr char kSettingsSection[] = "settings";
 constexpr char kFlagsSection[] = "flags";
 constexpr char kUnlockSection[] = "unlock";
 constexpr char kRecordsSection[] = "records";
+constexpr char kOwnUnlockSection[] = "ownUnlock";
+constexpr char kOwnRecordsSection[] = "ownRecords";
 
 constexpr char kAudioLevelKey[] = "audioLevel";
 constexpr char kMusicKey[] = "musicOn";
@@ -46,8 +48,9 @@ int clampProgress(double value) {
   return static_cast<int>(std::clamp(std::floor(value), 0.0, static_cast<double>(kMaxProgress)));
 }
 
-int readProgress(const engine::IniFile& ini, const char* key) {
-  return clampProgress(ini.readReal(kUnlockSection, key, 0));
+int readProgress(const engine::IniFile& ini, const char* key,
+                 const char* section = kUnlockSection) {
+  return clampProgress(ini.readReal(section, key, 0));
 }
 
 // The save folder a file of it names, in one spelling for "a" and "a/".
@@ -56,22 +59,40 @@ std::filesystem::path folderOf(const std::filesystem::path& file) {
   return dir.empty() ? std::filesystem::path(".") : dir;
 }
 
-std::string recordKey(int campaign, int map, const char* field) {
-  return std::to_string(campaign) + "." + std::to_string(map) + "." + field;
+// Where one campaign's progress and records are kept: a shipped campaign under its index in
+// "unlock" and "records", a campaign of the player's own under its file's key in "ownUnlock"
+// and "ownRecords".
+struct Slot {
+  const char* unlockSection;
+  const char* recordsSection;
+  std::string name;  // the progress key, and the records' first part
+};
+
+Slot shippedSlot(int campaign) {
+  return {kUnlockSection, kRecordsSection, std::to_string(campaign)};
+}
+Slot ownSlot(std::string_view fileName) {
+  return {kOwnUnlockSection, kOwnRecordsSection, own_campaign_key(fileName)};
+}
+
+std::string recordKey(const Slot& slot, int map, const char* field) {
+  return slot.name + "." + std::to_string(map) + "." + field;
 }
 
 // A whole number in 0..kMaxRecordValue, or none.
-std::optional<int> readRecordValue(const engine::IniFile& ini, const std::string& key) {
-  if (!ini.hasKey(kRecordsSection, key)) return std::nullopt;
-  const double value = ini.readReal(kRecordsSection, key, -1);
+std::optional<int> readRecordValue(const engine::IniFile& ini, const char* section,
+                                   const std::string& key) {
+  if (!ini.hasKey(section, key)) return std::nullopt;
+  const double value = ini.readReal(section, key, -1);
   if (value < 0 || value > kMaxRecordValue || value != std::floor(value)) return std::nullopt;
   return static_cast<int>(value);
 }
 
-std::optional<LevelRecord> readRecord(const engine::IniFile& ini, int campaign, int map) {
-  const auto seconds = readRecordValue(ini, recordKey(campaign, map, "seconds"));
-  const auto kills = readRecordValue(ini, recordKey(campaign, map, "kills"));
-  const auto deaths = readRecordValue(ini, recordKey(campaign, map, "deaths"));
+std::optional<LevelRecord> readRecord(const engine::IniFile& ini, const Slot& slot, int map) {
+  const char* section = slot.recordsSection;
+  const auto seconds = readRecordValue(ini, section, recordKey(slot, map, "seconds"));
+  const auto kills = readRecordValue(ini, section, recordKey(slot, map, "kills"));
+  const auto deaths = readRecordValue(ini, section, recordKey(slot, map, "deaths"));
   if (!seconds || !kills || !deaths) return std::nullopt;
   return LevelRecord{*seconds, *kills, *deaths};
 }
@@ -201,33 +222,99 @@ std::array<int, kProgressSlots> load_progress(const std::filesystem::path& saveD
   return progress;
 }
 
-bool save_progress(const std::filesystem::path& saveDir, int campaign, int map) {
-  if (campaign < 0 || campaign >= kProgressSlots) return false;
-  const std::string key = std::to_string(campaign);
+namespace {
+
+bool saveProgressIn(const std::filesystem::path& saveDir, const Slot& slot, int map) {
   auto ini = openSettings(saveDir);
-  const int stored = readProgress(ini, key.c_str());
+  const int stored = readProgress(ini, slot.name.c_str(), slot.unlockSection);
   // In double, so map + 1 cannot overflow.
   const int won = clampProgress(static_cast<double>(map) + 1);
-  ini.writeReal(kUnlockSection, key, std::max(stored, won));
+  ini.writeReal(slot.unlockSection, slot.name, std::max(stored, won));
   return close_save_file(ini);
+}
+
+bool saveRecordIn(const std::filesystem::path& saveDir, const Slot& slot, int map,
+                  LevelRecord win) {
+  if (map < 0 || map > kMaxProgress) return false;
+  if (!storable(win.seconds) || !storable(win.kills) || !storable(win.deaths)) return false;
+  auto ini = openSettings(saveDir);
+  const auto stored = readRecord(ini, slot, map);
+  if (stored && stored->seconds <= win.seconds) return true;
+  ini.writeReal(slot.recordsSection, recordKey(slot, map, "seconds"), win.seconds);
+  ini.writeReal(slot.recordsSection, recordKey(slot, map, "kills"), win.kills);
+  ini.writeReal(slot.recordsSection, recordKey(slot, map, "deaths"), win.deaths);
+  return close_save_file(ini);
+}
+
+CampaignScore scoreOf(const engine::IniFile& ini, const Slot& slot, int levels, int unlocked) {
+  CampaignScore campaign;
+  campaign.levels = std::max(0, levels);
+  for (int level = 0; level < campaign.levels; ++level) {
+    auto record = readRecord(ini, slot, level);
+    const bool won = record.has_value() || unlocked > level;
+    campaign.won += won ? 1 : 0;
+    campaign.wonLevels.push_back(won);
+    campaign.records.push_back(record);
+  }
+  return campaign;
+}
+
+}  // namespace
+
+bool save_progress(const std::filesystem::path& saveDir, int campaign, int map) {
+  if (campaign < 0 || campaign >= kProgressSlots) return false;
+  return saveProgressIn(saveDir, shippedSlot(campaign), map);
 }
 
 std::optional<LevelRecord> load_record(const std::filesystem::path& saveDir, int campaign,
                                        int map) {
   if (campaign < 0 || campaign >= kProgressSlots || map < 0) return std::nullopt;
-  return readRecord(openSettings(saveDir), campaign, map);
+  return readRecord(openSettings(saveDir), shippedSlot(campaign), map);
 }
 
 bool save_record(const std::filesystem::path& saveDir, int campaign, int map, LevelRecord win) {
-  if (campaign < 0 || campaign >= kProgressSlots || map < 0 || map > kMaxProgress) return false;
-  if (!storable(win.seconds) || !storable(win.kills) || !storable(win.deaths)) return false;
-  auto ini = openSettings(saveDir);
-  const auto stored = readRecord(ini, campaign, map);
-  if (stored && stored->seconds <= win.seconds) return true;
-  ini.writeReal(kRecordsSection, recordKey(campaign, map, "seconds"), win.seconds);
-  ini.writeReal(kRecordsSection, recordKey(campaign, map, "kills"), win.kills);
-  ini.writeReal(kRecordsSection, recordKey(campaign, map, "deaths"), win.deaths);
-  return close_save_file(ini);
+  if (campaign < 0 || campaign >= kProgressSlots) return false;
+  return saveRecordIn(saveDir, shippedSlot(campaign), map, win);
+}
+
+std::string own_campaign_key(std::string_view fileName) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string key;
+  for (const char c : fileName) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 'a' && byte <= 'z') || (byte >= '0' && byte <= '9') || byte == '-' ||
+        byte == '_') {
+      key += c;
+    } else {
+      key += '%';
+      key += kHex[byte >> 4];
+      key += kHex[byte & 15];
+    }
+  }
+  return key;
+}
+
+int load_own_progress(const std::filesystem::path& saveDir, std::string_view fileName) {
+  const Slot slot = ownSlot(fileName);
+  return readProgress(openSettings(saveDir), slot.name.c_str(), slot.unlockSection);
+}
+
+bool save_own_progress(const std::filesystem::path& saveDir, std::string_view fileName, int map) {
+  if (fileName.empty()) return false;
+  return saveProgressIn(saveDir, ownSlot(fileName), map);
+}
+
+bool save_own_record(const std::filesystem::path& saveDir, std::string_view fileName, int map,
+                     LevelRecord win) {
+  if (fileName.empty()) return false;
+  return saveRecordIn(saveDir, ownSlot(fileName), map, win);
+}
+
+CampaignScore load_own_score(const std::filesystem::path& saveDir, std::string_view fileName,
+                             int levels) {
+  const auto ini = openSettings(saveDir);
+  const Slot slot = ownSlot(fileName);
+  return scoreOf(ini, slot, levels, readProgress(ini, slot.name.c_str(), slot.unlockSection));
 }
 
 std::vector<CampaignScore> load_score(const std::filesystem::path& saveDir,
@@ -241,16 +328,14 @@ std::vector<CampaignScore> load_score(const std::filesystem::path& saveDir,
 
   std::vector<CampaignScore> score;
   for (std::size_t c = 0; c < levelCounts.size(); ++c) {
-    CampaignScore& campaign = score.emplace_back();
-    campaign.levels = std::max(0, levelCounts[c]);
-    const int unlocked = c < progress.size() ? progress[c] : 0;
-    for (int level = 0; level < campaign.levels; ++level) {
-      auto record = c < progress.size() ? readRecord(ini, static_cast<int>(c), level)
-                                        : std::optional<LevelRecord>{};
-      const bool won = record.has_value() || unlocked > level;
-      campaign.won += won ? 1 : 0;
-      campaign.wonLevels.push_back(won);
-      campaign.records.push_back(record);
+    if (c < progress.size()) {
+      score.push_back(scoreOf(ini, shippedSlot(static_cast<int>(c)), levelCounts[c], progress[c]));
+    } else {
+      // Beyond the stored slots: the levels are counted, and none is won.
+      CampaignScore& campaign = score.emplace_back();
+      campaign.levels = std::max(0, levelCounts[c]);
+      campaign.records.resize(static_cast<std::size_t>(campaign.levels));
+      campaign.wonLevels.resize(static_cast<std::size_t>(campaign.levels));
     }
   }
   return score;

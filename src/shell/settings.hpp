@@ -103,6 +103,20 @@ struct CampaignScore {
   std::vector<bool> wonLevels;
 };
 
+// A campaign of the player's own (a level file in the save folder's levels/) keeps its progress
+// in section "ownUnlock" and its records in "ownRecords", under its file's name made a key:
+// the bytes a to z, 0 to 9, '-' and '_' as they are, every other byte as "%" and two lower-case
+// hex digits ("My War.json" -> "%4dy%20%57ar%2ejson"). So no name reaches another key or
+// section, and two names that differ, in case too, never share one.
+std::string own_campaign_key(std::string_view fileName);
+int load_own_progress(const std::filesystem::path& saveDir, std::string_view fileName);
+// As save_progress and save_record, for a campaign of the player's own; false for an empty name.
+bool save_own_progress(const std::filesystem::path& saveDir, std::string_view fileName, int map);
+bool save_own_record(const std::filesystem::path& saveDir, std::string_view fileName, int map,
+                     LevelRecord win);
+CampaignScore load_own_score(const std::filesystem::path& saveDir, std::string_view fileName,
+                             int levels);
+
 // The player's record per campaign, for campaigns with `levelCounts` levels each (in order,
 // from the level file). A level counts as won when it has a record or the campaign's progress
 // is past it, so a file from before records still shows its wins.

@@ -7,6 +7,8 @@
 #include <utility>
 
 #include "battlefield/level_file.hpp"
+#include "battlefield/own_campaigns.hpp"
+#include "core/battle.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/input.hpp"
@@ -14,6 +16,7 @@
 #include "engine/core/window.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
+#include "engine/io/json.hpp"
 #include "presentation/messages.hpp"
 #include "presentation/text_draw.hpp"
 #include "shell/display.hpp"
@@ -22,6 +25,7 @@
 #include "shell/sound.hpp"
 #include "ui/battle_controls.hpp"
 #include "ui/menu_widgets.hpp"
+#include "units/unit_catalogue.hpp"
 
 namespace ironmire {
 namespace {
@@ -30,6 +34,9 @@ constexpr double kDifficultyW = 128, kDifficultyH = 48;
 constexpr double kTabW = 160, kTabH = 56;
 constexpr double kSquareW = 48;
 constexpr double kToggleColumnDx = 0.6;  // the Options toggles' left edges, in button widths
+// The least room the level's account keeps under the grid; the grid's squares shrink for it.
+constexpr double kInfoMinPx = 80;
+constexpr double kInfoGapPx = 14;  // between the grid's last row and the account
 // The Options pane's rows below the toggles, in button heights from its top.
 constexpr double kResolutionRow = 3.4, kViewScaleRow = 4.65;
 
@@ -142,44 +149,161 @@ void MainMenuController::onSceneStart() {
     widgets_.push_back(o.id());
   }
 
-  // 11: the campaign tabs, one per campaign the level file holds (at most the menu's five).
-  const std::filesystem::path& maps = game.folders().maps;
+  // 11: the campaigns, the level file's (at most the menu's five) then the player's own, one
+  // tab each.
+  readCampaigns();
+  const double rowLeft = quickPaneX - (kTabW + kPadPx + gridWidth(kSquareW, kRadioPerRow)) / 2;
+  tabsLeft_ = rowLeft;
+  tabsTop_ = top + kDifficultyH + kPadPx;
+  setX_ = rowLeft + kTabW + kPadPx;
+  setY_ = tabsTop_;
+  auto& campaign = s.create<RadioButton>(rowLeft, tabsTop_);
+  campaign.state = "0";
+  campaign.text = campaigns_.empty() ? kCampaignNames[0] : campaigns_[0].title;
+  selCampaign = campaign.id();
+  tabs_.clear();
+  for (std::size_t c = 0; c < campaigns_.size(); ++c) {
+    const MenuCampaign& m = campaigns_[c];
+    auto& o = add_option_radio(campaign, std::to_string(c), m.title, c == 0, RadioLayout::Column,
+                               "spr_radio_tab");
+    o.tab = 1;
+    if (m.shipped >= 0) {
+      o.overlaySprite = "spr_campaign_picture";
+      o.overlayIndex = m.shipped;
+    }
+    widgets_.push_back(o.id());
+    tabs_.push_back(o.id());
+  }
+
+  // 12, 13: the buttons (a link without an address has none), then the tabs' column and the
+  // level sets.
+  links_ = load_links(game);
+  add_menu_buttons();
+  layoutTabs();
+  generate_level_buttons();
+
+  // 14, 15: the locks; the score pane's lines from the same progress.
+  progressList = load_progress(game.folders().save);
+  refresh_locks();
+  std::vector<CampaignScore> score;
+  std::vector<std::string> names;
+  for (const MenuCampaign& m : campaigns_) {
+    if (!m.fault.empty()) continue;  // nothing of it can be played, so nothing won
+    CampaignScore& one = score.emplace_back();
+    one.levels = static_cast<int>(m.levels.size());
+    for (const LevelSummary& level : m.levels) {
+      one.won += level.won ? 1 : 0;
+      one.records.push_back(level.record);
+      one.wonLevels.push_back(level.won);
+    }
+    names.push_back(m.title);
+  }
+  scoreBlocks_ = score_blocks(score, names);
+  scoreSummary_ = score_blocks(score, names, true);
+  // Under the records, the kept replays (in the summary the count and the newest two); "Watch
+  // replay" plays the newest that can be played.
+  const std::vector<KeptReplay> kept = list_replays(game.folders().save);
+  if (!kept.empty()) {
+    std::vector<std::string> lines = replay_lines(kept, game.folders(), newestReplay_);
+    scoreBlocks_.push_back(lines);
+    lines.resize(std::min<std::size_t>(lines.size(), 3));
+    scoreSummary_.push_back(std::move(lines));
+  }
+  if (newestReplay_.empty())
+    if (engine::Instance* watch = scene().find(watchReplayButton_)) scene().deactivate(*watch);
+  scoreReturnX_ = 0;
+}
+
+LevelSummary summarise_level(const LevelData& level, int rulesCampaign) {
+  LevelSummary out;
+  out.name = level.name;
+  out.about = level.description.value_or(level.tip.value_or(level.desc.value_or("")));
+  std::replace(out.about.begin(), out.about.end(), '#', ' ');
+  Battle gates;
+  gates.allowSniper = level.allowSniper;
+  gates.allowTank = level.allowTank;
+  gates.allowArt = level.allowArt;
+  gates.allowElite = level.allowElite;
+  std::vector<const UnitRow*> byKey;
+  for (const UnitRow& row : kUnitCatalogue) byKey.push_back(&row);
+  std::sort(byKey.begin(), byKey.end(),
+            [](const UnitRow* a, const UnitRow* b) { return a->hotkey < b->hotkey; });
+  for (const UnitRow* row : byKey)
+    if (admitted(*row, gates, rulesCampaign) == Admission::kAdmitted)
+      out.kinds.emplace_back(row->picture);
+  return out;
+}
+
+LevelGrid fit_level_grid(int levels, double width, double height) {
+  LevelGrid grid;
+  for (const double scale : {1.0, 0.875, 0.75, 0.625, 0.5}) {
+    const double square = kSquareW * scale;
+    grid.scale = scale;
+    grid.pitch = kRadioSpacing * square;
+    grid.perRow = std::max(1, static_cast<int>(std::floor((width - square) / grid.pitch)) + 1);
+    const int rows = std::max(1, (std::max(levels, 1) + grid.perRow - 1) / grid.perRow);
+    grid.height = (rows - 1) * grid.pitch + square;
+    if (grid.height <= height) break;
+  }
+  return grid;
+}
+
+void MainMenuController::readCampaigns() {
+  Ironmire& game = ironmire(*this);
+  const Folders& folders = game.folders();
+  campaigns_.clear();
   levelCounts_.clear();
-  if (!game.folders().noMaps) {
-    LevelCounts counts = loadCampaignLevelCounts(maps);
+  if (!folders.noMaps) {
+    LevelCounts counts = loadCampaignLevelCounts(folders.maps);
     if (counts.fault) game.warnOnce(counts.fault->text());
     levelCounts_ = std::move(counts.levelsPerCampaign);
   }
   if (levelCounts_.size() > kCampaignNames.size()) levelCounts_.resize(kCampaignNames.size());
-  const double rowLeft = quickPaneX - (kTabW + kPadPx + gridWidth(kSquareW, kRadioPerRow)) / 2;
-  const double tabsTop = top + kDifficultyH + kPadPx;
-  auto& campaign = s.create<RadioButton>(rowLeft, tabsTop);
-  campaign.state = "0";
-  campaign.text = kCampaignNames[0];
-  selCampaign = campaign.id();
+  for (int& n : levelCounts_) n = std::min(n, kMaxCampaignLevels);
+
+  const auto progress = load_progress(folders.save);
+  const std::vector<CampaignScore> score = load_score(folders.save, levelCounts_);
+  engine::JsonLoad doc;
+  if (!levelCounts_.empty()) doc = engine::loadJsonFile(folders.maps);
+  const auto fill = [](MenuCampaign& m, const std::vector<LevelData>& levels,
+                       const CampaignScore& won, int rules) {
+    for (std::size_t l = 0; l < levels.size(); ++l) {
+      LevelSummary sum = summarise_level(levels[l], rules);
+      if (l < won.records.size()) sum.record = won.records[l];
+      if (l < won.wonLevels.size()) sum.won = won.wonLevels[l];
+      m.levels.push_back(std::move(sum));
+    }
+  };
   for (std::size_t c = 0; c < levelCounts_.size(); ++c) {
-    auto& o = add_option_radio(campaign, std::to_string(c), kCampaignNames[c], c == 0,
-                               RadioLayout::Column, "spr_radio_tab");
-    o.tab = 1;
-    o.overlaySprite = "spr_campaign_picture";
-    o.overlayIndex = static_cast<int>(c);
-    widgets_.push_back(o.id());
+    MenuCampaign& m = campaigns_.emplace_back();
+    m.title = kCampaignNames[c];
+    m.shipped = static_cast<int>(c);
+    m.progress = c < progress.size() ? progress[c] : 0;
+    std::vector<LevelData> levels;
+    for (int l = 0; l < levelCounts_[c]; ++l) {
+      LevelLoad load;
+      if (doc.value) load = levelFromDocument(*doc.value, "maps.json", static_cast<int>(c), l);
+      // A level that cannot be read still has its button; the battle says why it cannot start.
+      LevelData level;
+      if (load.level) level = std::move(*load.level);
+      if (level.name.empty()) level.name = "Level " + std::to_string(l + 1);
+      levels.push_back(std::move(level));
+    }
+    fill(m, levels, score[c], static_cast<int>(c));
   }
-
-  // 12, 13: the buttons (a link without an address has none), then the level sets.
-  links_ = load_links(game);
-  add_menu_buttons();
-  if (!game.folders().noMaps && std::filesystem::exists(maps)) generate_level_buttons(maps);
-
-  // 14, 15: the progress and the locks; the score pane's lines from the same progress.
-  progressList = load_progress(game.folders().save);
-  refresh_locks();
-  scoreBlocks_ = score_blocks(load_score(game.folders().save, levelCounts_));
-  // Under the records, the kept replays; "Watch replay" plays the newest that can be played.
-  const std::vector<KeptReplay> kept = list_replays(game.folders().save);
-  if (!kept.empty()) scoreBlocks_.push_back(replay_lines(kept, game.folders(), newestReplay_));
-  if (newestReplay_.empty())
-    if (engine::Instance* watch = scene().find(watchReplayButton_)) scene().deactivate(*watch);
+  for (OwnCampaign& own : find_own_campaigns(folders.save)) {
+    MenuCampaign& m = campaigns_.emplace_back();
+    m.title = own.title;
+    m.ownFile = own.file;
+    if (own.fault) {
+      m.fault = own.fault->text();
+      game.warnOnce(m.fault);
+      continue;
+    }
+    m.progress = load_own_progress(folders.save, own.fileName);
+    fill(m, own.levelData, load_own_score(folders.save, own.fileName, own.levels),
+         kOwnCampaignRules);
+  }
 }
 
 std::vector<std::string> replay_lines(const std::vector<KeptReplay>& kept, const Folders& folders,
@@ -203,21 +327,90 @@ std::vector<std::string> replay_lines(const std::vector<KeptReplay>& kept, const
   return lines;
 }
 
-std::vector<std::vector<std::string>> score_blocks(const std::vector<CampaignScore>& score) {
+int MainMenuController::progressOf(int campaign) const {
+  if (campaign < 0 || static_cast<std::size_t>(campaign) >= campaigns_.size()) return 0;
+  return campaigns_[static_cast<std::size_t>(campaign)].progress;
+}
+
+void MainMenuController::layoutTabs() {
+  engine::Scene& s = scene();
+  const double tabPitch = kRadioSpacing * kTabH;
+  const bool shortView = panelTop(0) + kPanelH > s.view.height;
+  // On a tall view "Start Game" stands under the tabs; on a short one, in the right corner.
+  const double bottom =
+      shortView ? panelBottom(0) - kPadPx : panelBottom(0) - 1.5 * kPadPx - kLargeButtonHeightPx;
+  const int count = static_cast<int>(tabs_.size());
+  const auto fitting = [&](double room) {
+    return std::max(1, static_cast<int>(std::floor((room + tabPitch - kTabH) / tabPitch)));
+  };
+  tabsShown_ = std::min(count, fitting(bottom - tabsTop_));
+  const bool arrows = tabsShown_ < count;
+  if (arrows) {
+    tabsShown_ = std::min(count, fitting(bottom - tabsTop_ - kSquareW - kPadPx / 2));
+    if (!s.findEvenInactive(tabsUp_)) {
+      const double arrowsY = tabsTop_ + tabsShown_ * tabPitch;
+      tabsUp_ = addWidget<MenuArrow>(tabsLeft_, arrowsY, "up").id();
+      tabsDown_ = addWidget<MenuArrow>(tabsLeft_ + kTabW - kSquareW, arrowsY, "down").id();
+    }
+  }
+  firstTab = std::clamp(firstTab, 0, std::max(0, count - tabsShown_));
+  for (int i = 0; i < count; ++i) {
+    engine::Instance* tab = s.findEvenInactive(tabs_[static_cast<std::size_t>(i)]);
+    if (!tab) continue;
+    const bool shown = i >= firstTab && i < firstTab + tabsShown_;
+    if (shown) {
+      tab->x = tabsLeft_;
+      tab->y = tabsTop_ + (i - firstTab) * tabPitch;
+      s.activate(tab->id());
+    } else if (tab->active()) {
+      s.deactivate(*tab);
+    }
+  }
+  if (auto* up = dynamic_cast<MenuArrow*>(s.findEvenInactive(tabsUp_))) up->enabled = firstTab > 0;
+  if (auto* down = dynamic_cast<MenuArrow*>(s.findEvenInactive(tabsDown_)))
+    down->enabled = firstTab + tabsShown_ < count;
+}
+
+void MainMenuController::scroll_campaigns(int by) {
+  firstTab += by;
+  layoutTabs();
+}
+
+std::vector<std::vector<std::string>> score_blocks(const std::vector<CampaignScore>& score,
+                                                   const std::vector<std::string>& names,
+                                                   bool summary) {
+  const auto clock = [](int total) {
+    const std::string seconds = std::to_string(total % 60);
+    return std::to_string(total / 60) + ":" + (seconds.size() < 2 ? "0" : "") + seconds;
+  };
   std::vector<std::vector<std::string>> blocks;
   for (std::size_t c = 0; c < score.size(); ++c) {
     const CampaignScore& campaign = score[c];
-    const std::string name = c < kCampaignNames.size() ? kCampaignNames[c] : "Campaign";
+    const std::string name = c < names.size()            ? names[c]
+                             : c < kCampaignNames.size() ? kCampaignNames[c]
+                                                         : "Campaign";
     std::vector<std::string>& lines = blocks.emplace_back();
     lines.push_back(name + ": " + std::to_string(campaign.won) + " of " +
                     std::to_string(campaign.levels) + " won");
+    long long seconds = 0, kills = 0, deaths = 0;
+    int timed = 0;
     for (std::size_t l = 0; l < campaign.records.size(); ++l) {
       if (!campaign.records[l]) continue;
       const LevelRecord& r = *campaign.records[l];
-      const std::string seconds = std::to_string(r.seconds % 60);
-      lines.push_back("Level " + std::to_string(l + 1) + ": " + std::to_string(r.seconds / 60) +
-                      ":" + (seconds.size() < 2 ? "0" : "") + seconds + ", " +
-                      std::to_string(r.kills) + " kills, " + std::to_string(r.deaths) + " deaths");
+      seconds += r.seconds, kills += r.kills, deaths += r.deaths, ++timed;
+      if (!summary)
+        lines.push_back("Level " + std::to_string(l + 1) + ": " + clock(r.seconds) + ", " +
+                        std::to_string(r.kills) + " kills, " + std::to_string(r.deaths) +
+                        " deaths");
+    }
+    if (summary && timed > 0) {
+      const long long h = seconds / 3600;
+      const std::string total = h > 0
+                                    ? std::to_string(h) + ":" + (seconds % 3600 < 600 ? "0" : "") +
+                                          clock(static_cast<int>(seconds % 3600))
+                                    : clock(static_cast<int>(seconds));
+      lines.push_back(std::string(timed == 1 ? "Best time " : "Best times ") + total + ", " +
+                      std::to_string(kills) + " kills, " + std::to_string(deaths) + " deaths");
     }
   }
   return blocks;
@@ -253,9 +446,14 @@ ScoreLayout fit_score_lines(const std::vector<std::vector<std::string>>& blocks,
     bool fits = true;
     for (const auto& block : blocks)
       for (const std::string& line : block) fits = fits && widthOf(line, size) <= columnWidth;
+    layout.fits = fits;
     if (fits) break;
   }
   return layout;
+}
+
+int MainMenuController::determine_main_menu_button_count() const {
+  return game().window().isPhone() ? 4 : 5;
 }
 
 void MainMenuController::add_menu_buttons() {
@@ -264,8 +462,8 @@ void MainMenuController::add_menu_buttons() {
   const bool phone = game().window().isPhone();
   constexpr double H = kLargeButtonHeightPx, W = kLargeButtonWidthPx;
 
-  // The main pane's stack, centred on four slots whatever the system.
-  std::vector<std::string> stack = {"newGame", "about"};
+  // The main pane's stack, centred on its slots.
+  std::vector<std::string> stack = {"newGame", "scores", "about"};
   if (phone) {
     stack.push_back("rate");
   } else {
@@ -340,24 +538,16 @@ bool MainMenuController::linkShown(std::string_view link) const {
   return !linkAddress(link).empty();
 }
 
-void MainMenuController::generate_level_buttons(const std::filesystem::path& file) {
+void MainMenuController::generate_level_buttons() {
   engine::Scene& s = scene();
-  // The campaign tabs were made from the same file; a file that changed in between is read
-  // as it is now, and only campaigns with a tab get a set.
-  LevelCounts counts = loadCampaignLevelCounts(file);
-  std::vector<int> levels = std::move(counts.levelsPerCampaign);
-  levels.resize(std::min(levels.size(), levelCounts_.size()));
-  levelCounts_ = levels;
-  const auto* campaign = s.get<RadioButton>(selCampaign);
-  const double setX = (campaign ? campaign->x : quickPaneX) + kTabW + kPadPx;
-  const double setY = campaign ? campaign->y : quickPaneY;
   campaignList.clear();
-  for (std::size_t c = 0; c < levels.size(); ++c) {
-    auto& set = s.create<RadioButton>(setX, setY);
+  for (std::size_t c = 0; c < campaigns_.size(); ++c) {
+    auto& set = s.create<RadioButton>(setX_, setY_);
     set.state = "0";
     set.text = "1";
     set.campaign = static_cast<int>(c);
-    for (int j = 0; j < levels[c]; ++j) {
+    const int levels = static_cast<int>(campaigns_[c].levels.size());
+    for (int j = 0; j < levels; ++j) {
       auto& o = add_option_radio(set, std::to_string(j), std::to_string(j + 1), j == 0,
                                  RadioLayout::Grid, "spr_radio_square");
       o.levelButton = 1;
@@ -366,9 +556,47 @@ void MainMenuController::generate_level_buttons(const std::filesystem::path& fil
       o.overlayIndex = 0;
       widgets_.push_back(o.id());
     }
+    layoutLevelSet(set, static_cast<int>(c));
     campaignList.push_back(set.id());
     toggle_campaign(set, c == 0);
   }
+  if (campaigns_.empty()) {
+    infoRight_ = quickPaneX + kPanelW / 2 - kPanelPlateInsetPx - kPanelTextGapPx;
+    infoBottom_ = setY_ + kInfoMinPx;
+  }
+}
+
+void MainMenuController::layoutLevelSet(RadioButton& set, int campaign) {
+  engine::Scene& s = scene();
+  const bool shortView = panelTop(0) + kPanelH > s.view.height;
+  const double right = quickPaneX + kPanelW / 2 - kPanelPlateInsetPx - kPanelTextGapPx;
+  // The account ends above "Start Game" on a short view, above the bottom row on a tall one.
+  const double bottom = panelBottom(0) - kPadPx - kLargeButtonHeightPx -
+                        (shortView ? 1.1 * kLargeButtonHeightPx : 0) - kPadPx / 2;
+  const int levels = set.arrayLength - 1;
+  const LevelGrid grid =
+      fit_level_grid(levels, right - setX_, bottom - setY_ - kInfoGapPx - kInfoMinPx);
+  for (int n = 0; n < levels; ++n) {
+    auto* o = dynamic_cast<RadioButtonSquare*>(
+        s.findEvenInactive(set.optionArray[static_cast<std::size_t>(n) + 1]));
+    if (!o) continue;
+    o->imageXScale = o->imageYScale = grid.scale;
+    o->x = setX_ + grid.pitch * (n % grid.perRow);
+    o->y = setY_ + grid.pitch * (n / grid.perRow);
+  }
+  if (static_cast<std::size_t>(campaign) >= gridHeights_.size())
+    gridHeights_.resize(static_cast<std::size_t>(campaign) + 1, 0);
+  gridHeights_[static_cast<std::size_t>(campaign)] = levels > 0 ? grid.height : 0;
+  infoRight_ = right;
+  infoBottom_ = bottom;
+}
+
+engine::Rect MainMenuController::infoBox() const {
+  const int c = selectedCampaign();
+  const double grid = c >= 0 && static_cast<std::size_t>(c) < gridHeights_.size()
+                          ? gridHeights_[static_cast<std::size_t>(c)]
+                          : 0;
+  return {setX_, setY_ + (grid > 0 ? grid + kInfoGapPx : 0), infoRight_, infoBottom_};
 }
 
 void MainMenuController::toggle_campaign(RadioButton& set, bool on) {
@@ -391,9 +619,18 @@ int MainMenuController::selectedCampaign() const {
 }
 
 int MainMenuController::check_locked(int level) const {
+  return progressOf(selectedCampaign()) >= level ? 0 : 1;
+}
+
+int MainMenuController::describedLevel() const {
+  const engine::Scene& s = scene();
   const int c = selectedCampaign();
-  const int progress = c >= 0 && c < kProgressSlots ? progressList[static_cast<std::size_t>(c)] : 0;
-  return progress >= level ? 0 : 1;
+  if (c < 0 || static_cast<std::size_t>(c) >= campaignList.size()) return -1;
+  if (const auto* set = dynamic_cast<const RadioButton*>(s.findEvenInactive(campaignList[c])))
+    for (std::size_t i = 1; i < set->optionArray.size(); ++i)
+      if (const auto* o = dynamic_cast<const RadioButtonSquare*>(s.find(set->optionArray[i])))
+        if (o->hovered) return o->index;
+  return chosenLevel(c);
 }
 
 int MainMenuController::chosenLevel(int campaign) const {
@@ -426,11 +663,16 @@ void MainMenuController::select_campaign(int index) {
 void MainMenuController::refresh_locks() {
   engine::Scene& s = scene();
   const int shownCampaign = selectedCampaign();
+  // A campaign of one's own shows the picture of the campaign whose rules it is fought by.
+  int picture = kOwnCampaignRules;
+  if (shownCampaign >= 0 && static_cast<std::size_t>(shownCampaign) < campaigns_.size() &&
+      campaigns_[static_cast<std::size_t>(shownCampaign)].shipped >= 0)
+    picture = campaigns_[static_cast<std::size_t>(shownCampaign)].shipped;
   for (const auto& id : widgets_) {
     auto* o = dynamic_cast<RadioButtonSquare*>(s.findEvenInactive(id));
     if (!o || o->levelButton != 1) continue;
     if (o->active()) o->locked = check_locked(std::stoi(o->purpose));
-    if (o->overlayIndex != -1) o->overlayIndex = shownCampaign;
+    if (o->overlayIndex != -1) o->overlayIndex = picture;
   }
 }
 
@@ -438,9 +680,16 @@ void MainMenuController::press(const std::string& purpose) {
   engine::Scene& s = scene();
   const double w = s.view.width, h = s.view.height;
   notice_.clear();
-  if (purpose == "newGame" || purpose == "backToNewgame") {
+  if (purpose == "newGame") {
     destX = 0;
     destY = 0;
+  } else if (purpose == "backToNewgame") {  // the score pane's "Back": to where it came from
+    destX = scoreReturnX_;
+    destY = 0;
+  } else if (purpose == "scores") {
+    scoreReturnX_ = s.width / 2 - w / 2;
+    destX = 0;
+    destY = h;  // the score pane, under the Missions pane
   } else if (purpose == "about") {
     destX = s.width - w;
     destY = 0;
@@ -476,19 +725,32 @@ void MainMenuController::press(const std::string& purpose) {
 }
 
 void MainMenuController::startGame() {
-  if (levelCounts_.empty()) {
+  if (campaigns_.empty()) {
     notice_ = "No campaigns to play: the level file is missing or holds none.";
     return;
   }
   const int campaign = selectedCampaign();
+  const MenuCampaign* chosen =
+      campaign >= 0 && static_cast<std::size_t>(campaign) < campaigns_.size()
+          ? &campaigns_[static_cast<std::size_t>(campaign)]
+          : nullptr;
+  if (chosen && !chosen->fault.empty()) {
+    notice_ = "This campaign cannot be started: " + chosen->fault;
+    return;
+  }
   const int level = chosenLevel(campaign);
-  if (level < 0) {
+  if (!chosen || level < 0) {
     notice_ = "This campaign has no levels.";
     return;
   }
   if (check_locked(level) == 1) return;  // the click was all
   GameState& st = ironmire(*this).state();
-  choose_level(st, campaign, level, difficultyIndex(difficultyKey()));
+  if (chosen->shipped >= 0) {
+    choose_level(st, chosen->shipped, level, difficultyIndex(difficultyKey()));
+  } else {
+    choose_level(st, kOwnCampaignRules, level, difficultyIndex(difficultyKey()));
+    st.ownCampaignFile = chosen->ownFile;
+  }
   st.DifName = difficultyLabel();
   st.lastError.clear();
   game().gotoScene(kSceneBattle);
@@ -528,6 +790,8 @@ void MainMenuController::onStep() {
       press("back");
   }
   if (in.released(engine::Key::Enter)) {
+    // "Back" there returns to the Missions pane from it, else to the main pane.
+    scoreReturnX_ = destX == 0 && destY == 0 ? 0 : scene().width / 2 - scene().view.width / 2;
     destX = 0;
     destY = scene().view.height;  // the score pane, under the Missions pane
   }
@@ -555,6 +819,121 @@ void MainMenuController::drawPane(engine::Renderer& r, double centreX, double ro
              hud_text(kMenuLargeFontPx, engine::HAlign::Center, engine::VAlign::Middle));
 }
 
+namespace {
+
+// "1:35" from 95 seconds.
+std::string clockOf(int seconds) {
+  const std::string s = std::to_string(seconds % 60);
+  return std::to_string(seconds / 60) + ":" + (s.size() < 2 ? "0" : "") + s;
+}
+
+// The largest of `sizes` at which `text` wrapped to `style.wrapWidthPx` is at most `height`
+// high (its lines balanced), or none.
+std::optional<engine::TextStyle> fitted(engine::Renderer& r, const std::string& text,
+                                        engine::TextStyle style, double height,
+                                        std::initializer_list<int> sizes) {
+  for (const int size : sizes) {
+    style.sizePx = size;
+    if (r.measureText(text, style).y > height) continue;
+    style.wrapWidthPx = balanced_wrap_width(r, text, style);
+    return style;
+  }
+  return std::nullopt;
+}
+
+constexpr engine::Color kNoticeInk = engine::Color::hex(0xFFD27A);
+constexpr engine::Color kAboutInk = engine::Color::hex(0xE6DCC4);
+// The kinds' pictures stand on small light plates, so their khaki reads on the dark panel.
+constexpr double kKindIconPx = 26, kKindPlatePx = 28, kKindPitchPx = 31;
+constexpr engine::Color kKindPlate = engine::Color::hex(0xD8CCA8);
+
+}  // namespace
+
+void MainMenuController::drawLevelInfo(engine::Renderer& r) const {
+  const engine::Rect box = infoBox();
+  const double width = box.right - box.left;
+  if (width <= 0 || box.bottom <= box.top) return;
+  engine::TextStyle wrap = hud_text(16, engine::HAlign::Left, engine::VAlign::Top);
+  wrap.wrapWidthPx = width;
+  const auto block = [&](const std::string& text, double top, engine::Color ink,
+                         std::initializer_list<int> sizes) {
+    engine::TextStyle style = wrap;
+    style.color = ink;
+    if (auto fit = fitted(r, text, style, box.bottom - top, sizes)) {
+      r.drawText(box.left, top, text, *fit);
+      return top + r.measureText(text, *fit).y;
+    }
+    return top;
+  };
+  if (!notice_.empty()) {
+    block(notice_, box.top, kNoticeInk, {18, 16, 14, 12});
+    return;
+  }
+  const int c = selectedCampaign();
+  if (c < 0 || static_cast<std::size_t>(c) >= campaigns_.size()) return;
+  const MenuCampaign& campaign = campaigns_[static_cast<std::size_t>(c)];
+  if (!campaign.fault.empty()) {
+    const double below = block(campaign.title, box.top, engine::colors::kWhite, {20, 16});
+    block("This campaign cannot be started: " + campaign.fault, below + 4, kNoticeInk,
+          {16, 14, 12});
+    return;
+  }
+  const int l = describedLevel();
+  if (l < 0 || static_cast<std::size_t>(l) >= campaign.levels.size()) return;
+  const LevelSummary& level = campaign.levels[static_cast<std::size_t>(l)];
+
+  // The name on one line, a size smaller when it is wide.
+  const std::string name = "Level " + std::to_string(l + 1) + ": " + level.name;
+  engine::TextStyle title = hud_text(20, engine::HAlign::Left, engine::VAlign::Top);
+  for (const int size : {20, 17, 14}) {
+    title.sizePx = size;
+    if (r.measureText(name, title).x <= width) break;
+  }
+  r.drawText(box.left, box.top, name, title);
+  double at = box.top + r.measureText(name, title).y + 6;
+
+  // The kinds it admits, and the record beside them (under them when there is no room).
+  if (at + kKindPlatePx > box.bottom) return;
+  double iconX = box.left;
+  for (const std::string& kind : level.kinds) {
+    r.drawRect({iconX, at, iconX + kKindPlatePx, at + kKindPlatePx}, kKindPlate, 0.85, false);
+    if (const engine::Sprite* pic = game().sprite(kind)) {
+      engine::SpriteDraw how;
+      how.xscale = kKindIconPx / pic->width;
+      how.yscale = kKindIconPx / pic->height;
+      const double inset = (kKindPlatePx - kKindIconPx) / 2;
+      r.drawSprite(*pic, iconX + inset + pic->originX * how.xscale,
+                   at + inset + pic->originY * how.yscale, how);
+    }
+    iconX += kKindPitchPx;
+  }
+  std::string record = "Not won yet";
+  if (check_locked(l) == 1)
+    record = "Locked: win level " + std::to_string(l) + " first";
+  else if (level.record)
+    record = "Best " + clockOf(level.record->seconds) + ", " + std::to_string(level.record->kills) +
+             " kills";
+  else if (level.won)
+    record = "Won";
+  engine::TextStyle score = hud_text(15, engine::HAlign::Right, engine::VAlign::Middle);
+  score.color = kNoticeInk;
+  const double recordW = r.measureText(record, score).x;
+  if (iconX + 12 + recordW <= box.right) {
+    r.drawText(box.right, at + kKindPlatePx / 2, record, score);
+    at += kKindPlatePx + 8;
+  } else {
+    at += kKindPlatePx + 4;
+    score.halign = engine::HAlign::Left;
+    score.valign = engine::VAlign::Top;
+    if (at + r.measureText(record, score).y > box.bottom) return;
+    r.drawText(box.left, at, record, score);
+    at += r.measureText(record, score).y + 6;
+  }
+
+  // What the level is about, as many lines as the room takes at the largest size that fits.
+  if (!level.about.empty()) block(level.about, at, kAboutInk, {16, 14, 12});
+}
+
 void MainMenuController::onDraw(engine::Renderer& r) const {
   const engine::View& v = scene().view;
   const double w = v.width, h = v.height;
@@ -573,9 +952,18 @@ void MainMenuController::onDraw(engine::Renderer& r) const {
     drawPane(r, optionsPaneX, optionsPaneY, "Options");
     drawPane(r, keysPaneX(), optionsPaneY, "Keys");
     draw_keys_pane(r);
+    drawOptionLabels(r);
   }
+  drawCredits(r);
+  drawScores(r);
+  // Missions: the level under the pointer or chosen, or why "Start Game" refused.
+  drawLevelInfo(r);
+  drawLogo(r);
+  drawStartFault(r);
+}
 
-  // About: the studio logo at half size and the credits.
+void MainMenuController::drawCredits(engine::Renderer& r) const {
+  // The studio logo at half size and the credits.
   const double aTop = panelTop(0) + kPadPx;
   double creditsTop = aTop;
   if (studioLogo_) {
@@ -594,75 +982,74 @@ void MainMenuController::onDraw(engine::Renderer& r) const {
     r.drawText(aboutPaneX, creditsTop, line, style);
     creditsTop += r.measureText(line, style).y + 6;
   }
+}
 
+void MainMenuController::drawOptionLabels(engine::Renderer& r) const {
   // Options: the resolution's and the view scale's labels, each level with its button.
-  if (!game().window().isPhone()) {
-    const double top = panelTop(optionsPaneY) + kPadPx;
-    for (const auto& [rowH, label] :
-         {std::pair{kResolutionRow, "Resolution"}, std::pair{kViewScaleRow, "View scale"}})
-      r.drawText(optionsPaneX - 1, top + (rowH + 0.5) * kLargeButtonHeightPx, label,
-                 hud_text(kMenuLargeFontPx, engine::HAlign::Right, engine::VAlign::Middle));
-  }
+  const double top = panelTop(optionsPaneY) + kPadPx;
+  for (const auto& [rowH, label] :
+       {std::pair{kResolutionRow, "Resolution"}, std::pair{kViewScaleRow, "View scale"}})
+    r.drawText(optionsPaneX - 1, top + (rowH + 0.5) * kLargeButtonHeightPx, label,
+               hud_text(kMenuLargeFontPx, engine::HAlign::Right, engine::VAlign::Middle));
+}
 
-  // Score: the player's record, in as many columns as it needs between the header and "Back".
-  {
-    const double top = panelTop(h) + kPanelPlateInsetPx + kPanelTextGapPx;
-    const double bottom = panelBottom(h) - 2 * kPadPx - kLargeButtonHeightPx;
-    const double width = kPanelW - 2 * (kPanelPlateInsetPx + kPanelTextGapPx);
-    auto style = [](int sizePx) {
-      return hud_text(sizePx, engine::HAlign::Center, engine::VAlign::Top);
-    };
-    const ScoreLayout layout = fit_score_lines(
-        scoreBlocks_, width, bottom - top,
-        [&](const std::string& text, int px) { return r.measureText(text, style(px)).x; });
-    const engine::TextStyle line = style(layout.sizePx);
-    const double columnWidth = width / layout.columns;
-    std::size_t i = 0;
-    for (const auto& block : scoreBlocks_)
-      for (const std::string& text : block) {
-        const auto [column, row] = layout.places[i++];
-        r.drawText(w / 2 - width / 2 + (column + 0.5) * columnWidth,
-                   top + row * layout.lineHeightPx, text, line);
-      }
-  }
-
-  // Missions: why "Start Game" refused, above the bottom buttons (on a short view, above the
-  // right-hand pair, clear of the campaign tabs).
-  if (!notice_.empty()) {
-    engine::TextStyle style = hud_text(18, engine::HAlign::Center, engine::VAlign::Bottom);
-    style.color = engine::Color::hex(0xFFD27A);
-    const bool shortView = panelTop(0) + kPanelH > h;
-    style.wrapWidthPx = shortView ? kLargeButtonWidthPx : kPanelW - 2 * kPadPx;
-    const double noticeX =
-        shortView ? quickPaneX + kPanelW / 2 - kPadPx - kLargeButtonWidthPx / 2 : quickPaneX;
-    const double noticeY = panelBottom(0) - 2 * kPadPx - kLargeButtonHeightPx -
-                           (shortView ? 1.1 * kLargeButtonHeightPx : 0);
-    r.drawText(noticeX, noticeY, notice_, style);
-  }
-
-  if (logo_) {
-    const double scale = kLogoWidthPx / logo_->width;
-    const double logoH = logo_->height * scale;
-    const double stackTop =
-        mainMenuY - determine_main_menu_button_count() * kLargeButtonHeightPx * 1.1 / 2;
-    double top = stackTop - 1.5 * logoH;
-    double drawScale = scale;
-    if (v.height >= 750) {
-      drawScale = scale * 1.5;
-      top *= 0.75;
+void MainMenuController::drawScores(engine::Renderer& r) const {
+  const double w = scene().view.width, h = scene().view.height;
+  // The player's record, in as many columns as it needs between the header and "Back".
+  const double top = panelTop(h) + kPanelPlateInsetPx + kPanelTextGapPx;
+  const double bottom = panelBottom(h) - 2 * kPadPx - kLargeButtonHeightPx;
+  const double width = kPanelW - 2 * (kPanelPlateInsetPx + kPanelTextGapPx);
+  auto style = [](int sizePx) {
+    return hud_text(sizePx, engine::HAlign::Center, engine::VAlign::Top);
+  };
+  const auto widthOf = [&](const std::string& text, int px) {
+    return r.measureText(text, style(px)).x;
+  };
+  // Level by level while it fits, else a line or two a campaign.
+  ScoreLayout layout = fit_score_lines(scoreBlocks_, width, bottom - top, widthOf);
+  const bool listed = layout.fits;
+  if (!listed) layout = fit_score_lines(scoreSummary_, width, bottom - top, widthOf);
+  const auto& blocks = listed ? scoreBlocks_ : scoreSummary_;
+  const engine::TextStyle line = style(layout.sizePx);
+  const double columnWidth = width / layout.columns;
+  std::size_t i = 0;
+  for (const auto& block : blocks)
+    for (const std::string& text : block) {
+      const auto [column, row] = layout.places[i++];
+      r.drawText(w / 2 - width / 2 + (column + 0.5) * columnWidth, top + row * layout.lineHeightPx,
+                 text, line);
     }
-    // A view too short for the logo above the stack (phones under 600 px) shrinks it into the
-    // room there is, so it is never cut by the view's top nor runs into "Start Game".
-    constexpr double kLogoMarginPx = 8;
-    if (top < kLogoMarginPx) {
-      top = kLogoMarginPx;
-      drawScale = std::min(drawScale, (stackTop - 2 * kLogoMarginPx - top) / logo_->height);
-    }
-    engine::SpriteDraw how;
-    how.xscale = how.yscale = drawScale;
-    const double left = mainMenuX - logo_->width * drawScale / 2;
-    r.drawSprite(*logo_, left + logo_->originX * drawScale, top + logo_->originY * drawScale, how);
+}
+
+void MainMenuController::drawLogo(engine::Renderer& r) const {
+  if (!logo_) return;
+  const engine::View& v = scene().view;
+  const double scale = kLogoWidthPx / logo_->width;
+  const double logoH = logo_->height * scale;
+  const double stackTop =
+      mainMenuY - determine_main_menu_button_count() * kLargeButtonHeightPx * 1.1 / 2;
+  double top = stackTop - 1.5 * logoH;
+  double drawScale = scale;
+  if (v.height >= 750) {
+    drawScale = scale * 1.5;
+    top *= 0.75;
   }
+  // A view too short for the logo above the stack (phones under 600 px) shrinks it into the
+  // room there is, so it is never cut by the view's top nor runs into "Start Game".
+  constexpr double kLogoMarginPx = 8;
+  if (top < kLogoMarginPx) {
+    top = kLogoMarginPx;
+    drawScale = std::min(drawScale, (stackTop - 2 * kLogoMarginPx - top) / logo_->height);
+  }
+  engine::SpriteDraw how;
+  how.xscale = how.yscale = drawScale;
+  const double left = mainMenuX - logo_->width * drawScale / 2;
+  r.drawSprite(*logo_, left + logo_->originX * drawScale, top + logo_->originY * drawScale, how);
+}
+
+void MainMenuController::drawStartFault(engine::Renderer& r) const {
+  const engine::View& v = scene().view;
+  const double h = v.height;
   // A battle that could not start says why, until the player leaves the menu.
   const std::string& fault = ironmire(*this).state().lastError;
   if (!fault.empty()) {

@@ -8,6 +8,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -17,6 +18,7 @@
 #include "engine/core/instance.hpp"
 #include "engine/core/instance_id.hpp"
 #include "engine/core/scene.hpp"
+#include "engine/geom/rect.hpp"
 #include "shell/links.hpp"
 #include "shell/replays.hpp"
 #include "shell/settings.hpp"
@@ -24,6 +26,44 @@
 namespace ironmire {
 
 class RadioButton;
+class RadioButtonSquare;
+struct LevelData;
+
+// What the Missions pane tells of a level before it is started: its name, its one line (the
+// level's "description", else its tip with the tip's line breaks as spaces, else its "desc"),
+// the unit pictures
+// of the kinds it admits in its campaign, and the player's record there.
+struct LevelSummary {
+  std::string name;
+  std::string about;
+  std::vector<std::string> kinds;  // sprite names, in the spawn row's order
+  std::optional<LevelRecord> record;
+  bool won = false;
+};
+LevelSummary summarise_level(const LevelData& level, int rulesCampaign);
+
+// One campaign tab: a campaign of the level file (its index there) or one of the player's own
+// (its file in levels/ of the save folder), with its levels and the progress that opens them.
+struct MenuCampaign {
+  std::string title;
+  int shipped = -1;  // index in the level file; -1 for a campaign of the player's own
+  std::filesystem::path ownFile;
+  std::string fault;  // why a campaign of one's own cannot be started; empty when it can
+  int progress = 0;   // level n is open when progress >= n
+  std::vector<LevelSummary> levels;
+};
+
+// How a campaign's level grid stands in the room right of the tabs: `perRow` squares a row at
+// `scale` of their art, `pitch` px from one square's left (or top) to the next. The squares keep
+// their art's size where the rows fit; a view too short for them (phones under 600 px) draws
+// them smaller, never below half.
+struct LevelGrid {
+  int perRow = 1;
+  double scale = 1;
+  double pitch = 0;
+  double height = 0;  // of all its rows
+};
+LevelGrid fit_level_grid(int levels, double width, double height);
 
 // Sizes of the menu art (assets/ART.md, held to the files by the menu art test): the pane
 // layout is computed from them.
@@ -46,8 +86,13 @@ inline constexpr std::array<const char*, 5> kCampaignNames = {
     "The Great War", "Western Front", "Clash of Empires", "Black Forest", "Eastern Front"};
 
 // The score pane's lines: per campaign the levels won of its total, then each won level's best
-// time ("m:ss") with that battle's kills and deaths; one block of lines per campaign.
-std::vector<std::vector<std::string>> score_blocks(const std::vector<CampaignScore>& score);
+// time ("m:ss") with that battle's kills and deaths; one block of lines per campaign, named by
+// `names` (the shipped names by index where it has none). `summary`: under the first line, one
+// line of the best times' sum with their kills and deaths, for a record too long to list
+// level by level (the Missions pane tells each level's).
+std::vector<std::vector<std::string>> score_blocks(const std::vector<CampaignScore>& score,
+                                                   const std::vector<std::string>& names = {},
+                                                   bool summary = false);
 // The same lines, one after the other.
 std::vector<std::string> score_lines(const std::vector<CampaignScore>& score);
 
@@ -60,6 +105,7 @@ struct ScoreLayout {
   double lineHeightPx = 24;
   int columns = 1;
   std::vector<std::pair<int, int>> places;
+  bool fits = false;  // every line inside its column
 };
 // The largest text size (18 px down to 12 px) at which every line fits the area of `width` by
 // `height` px in columns; a record too long even at 12 px gets that size and overflows.
@@ -90,10 +136,13 @@ class MainMenuController final : public engine::Instance {
   // remain.
   void menu_camera();
   void add_menu_buttons();
-  static int determine_main_menu_button_count() { return 4; }
+  // The main pane's stack of slots: "Start Game", "Scores", "About", then "Options" and "Quit"
+  // on desktop systems, "Rate Us!" on phones.
+  int determine_main_menu_button_count() const;
   void create_social_icon(double atX, double atY, int kind);  // 0 Facebook, 1 Twitter
-  // One level set per campaign of the level file (at most the menu's five), in file order.
-  void generate_level_buttons(const std::filesystem::path& file);
+  // One level set per campaign tab, in tab order (the level file's, at most the menu's five,
+  // then the player's own), each laid out to the room beside the tabs (fit_level_grid).
+  void generate_level_buttons();
   void toggle_campaign(RadioButton& set, bool on);
   // 1 when level `level` of the selected campaign is locked, 0 when it is playable.
   int check_locked(int level) const;
@@ -104,6 +153,18 @@ class MainMenuController final : public engine::Instance {
   void select_campaign(int index);
   // Every shown level button's lock and every level button's campaign picture.
   void refresh_locks();
+  // Moves the window of campaign tabs shown by `by` (the arrows beside them, when the tabs are
+  // more than the column holds).
+  void scroll_campaigns(int by);
+
+  // Every campaign tab's campaign, in tab order: the level file's, then the player's own.
+  const std::vector<MenuCampaign>& campaigns() const { return campaigns_; }
+  int progressOf(int campaign) const;
+  // The level the Missions pane tells of: the level button under the pointer, else the chosen
+  // level of the selected campaign; -1 when there is none.
+  int describedLevel() const;
+  // The room right of the tabs under the level grid where the pane tells of that level.
+  engine::Rect infoBox() const;
 
   // The selected campaign (0 when no campaign exists), the chosen level of campaign `c`
   // (-1 when it has no levels), and the chosen difficulty's key.
@@ -130,6 +191,7 @@ class MainMenuController final : public engine::Instance {
   engine::InstanceId selDifficulty, selCampaign;  // zero id: none yet
   std::vector<engine::InstanceId> campaignList;   // level sets, by campaign
   std::array<int, kProgressSlots> progressList{};
+  int firstTab = 0;  // the first campaign tab shown, when not all fit
 
  private:
   template <class W, class... Args>
@@ -148,6 +210,17 @@ class MainMenuController final : public engine::Instance {
   // The panel's bottom: its full height, or the view's bottom when the view is shorter.
   double panelBottom(double rowY) const;
   void drawPane(engine::Renderer& r, double centreX, double rowY, const char* title) const;
+  // The panes' contents: About's credits, the Options labels, the score pane, the logo over the
+  // main pane, and why the last battle could not start.
+  void drawCredits(engine::Renderer& r) const;
+  void drawOptionLabels(engine::Renderer& r) const;
+  void drawScores(engine::Renderer& r) const;
+  void drawLogo(engine::Renderer& r) const;
+  void drawStartFault(engine::Renderer& r) const;
+  void drawLevelInfo(engine::Renderer& r) const;
+  void readCampaigns();
+  void layoutTabs();
+  void layoutLevelSet(RadioButton& set, int campaign);
   // The Keys pane, under About (ui/keys_pane.cpp). keys_step() takes the key a row waits for,
   // and returns true when it took the step's keys.
   double keysPaneX() const { return aboutPaneX; }
@@ -157,12 +230,20 @@ class MainMenuController final : public engine::Instance {
   void draw_keys_pane(engine::Renderer& r) const;
 
   Links links_;  // the addresses of data/links.json; a control without one is hidden
-  std::vector<std::vector<std::string>> scoreBlocks_;
-  engine::InstanceId watchReplayButton_;  // on the score pane
-  std::filesystem::path
-      newestReplay_;  // what "Watch replay" there plays  // the score pane's text, by campaign
+  std::vector<std::vector<std::string>> scoreBlocks_;   // the score pane's text, by campaign
+  std::vector<std::vector<std::string>> scoreSummary_;  // the same, a line or two a campaign
+  engine::InstanceId watchReplayButton_;                // on the score pane
+  std::filesystem::path newestReplay_;                  // what "Watch replay" there plays
   std::vector<engine::InstanceId> widgets_;
   std::vector<int> levelCounts_;  // levels per campaign of the level file
+  std::vector<MenuCampaign> campaigns_;
+  std::vector<engine::InstanceId> tabs_;  // the campaign tabs, in order
+  engine::InstanceId tabsUp_, tabsDown_;  // the arrows, when the tabs do not all fit
+  int tabsShown_ = 0;                     // how many tabs the column holds
+  double tabsTop_ = 0, tabsLeft_ = 0, setX_ = 0, setY_ = 0;
+  std::vector<double> gridHeights_;  // each campaign's level grid, by campaign
+  double infoRight_ = 0, infoBottom_ = 0;
+  double scoreReturnX_ = 0;  // where the score pane's "Back" goes
   std::string notice_;
   engine::Key keysWaiting_ = engine::Key::None;
   bool keysSettling_ = false;  // the key that ended a wait may still be down

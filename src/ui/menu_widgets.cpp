@@ -38,6 +38,7 @@ double heightOf(const engine::Instance& i) {
 std::string menu_button_label(const std::string& purpose) {
   static const std::pair<const char*, const char*> kLabels[] = {{"newGame", "Start Game"},
                                                                 {"startGame", "Start Game"},
+                                                                {"scores", "Scores"},
                                                                 {"about", "About"},
                                                                 {"options", "Options"},
                                                                 {"rate", "Rate Us!"},
@@ -125,10 +126,13 @@ void choose_radio_option(RadioButtonSquare& option) {
 }
 
 void RadioButtonSquare::onPointerEnter() {
-  if (!locked && desktop(*this)) play_sfx(ironmire(*this), "hover", sound_priority::kInterface);
+  if (!desktop(*this)) return;
+  hovered = true;
+  if (!locked) play_sfx(ironmire(*this), "hover", sound_priority::kInterface);
 }
 
 void RadioButtonSquare::onPointerLeave() {
+  hovered = false;
   if (isUp == 0) {
     isUp = 1;
     frame = selected ? 1 : 0;
@@ -155,22 +159,43 @@ void RadioButtonSquare::act() {
 void RadioButtonSquare::onDraw(engine::Renderer& r) const {
   if (!sprite) return;
   drawPlate(r);
+  const double sx = imageXScale, sy = imageYScale;
   if (overlayIndex != -1 && overlaySprite)
     if (const engine::Sprite* over = game().sprite(overlaySprite)) {
       engine::SpriteDraw how;
       how.frame = overlayIndex;
       how.alpha = 0.5;
-      r.drawSprite(*over, x + over->originX, y + over->originY, how);
+      how.xscale = sx;
+      how.yscale = sy;
+      r.drawSprite(*over, x + over->originX * sx, y + over->originY * sy, how);
     }
   if (isUp == 0) return;
   if (locked) {
     engine::SpriteDraw how;
     how.frame = kLockFrame;
-    r.drawSprite(*sprite, x + sprite->originX, y + sprite->originY, how);
+    how.xscale = sx;
+    how.yscale = sy;
+    r.drawSprite(*sprite, x + sprite->originX * sx, y + sprite->originY * sy, how);
   } else {
-    r.drawText(x + sprite->width / 2.0, y + sprite->height / 2.0, text,
+    r.drawText(x + sprite->width * sx / 2.0, y + sprite->height * sy / 2.0, text,
                hud_text(kMenuRadioFontPx, engine::HAlign::Center, engine::VAlign::Middle));
   }
+}
+
+// --- the tab arrows -----------------------------------------------------------------------------
+void MenuArrow::act() {
+  if (MainMenuController* menu = controller(*this))
+    menu->scroll_campaigns(purpose == "up" ? -1 : 1);
+}
+
+void MenuArrow::onDraw(engine::Renderer& r) const {
+  if (!sprite) return;
+  drawPlate(r);
+  engine::TextStyle arrow =
+      hud_text(kMenuRadioFontPx, engine::HAlign::Center, engine::VAlign::Middle);
+  arrow.alpha = enabled ? 1 : 0.3;  // nothing more that way
+  r.drawText(x + sprite->width / 2.0, y + sprite->height / 2.0,
+             purpose == "up" ? "\u25B2" : "\u25BC", arrow);
 }
 
 // --- toggles -----------------------------------------------------------------------------------

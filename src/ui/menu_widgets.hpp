@@ -78,6 +78,7 @@ class RadioButtonSquare final : public PressableWidget {
   const char* overlaySprite = nullptr;
   int overlayIndex = -1;  // -1: no overlay
   int isUp = 1;           // 0 while held down
+  bool hovered = false;   // the pointer is over it (desktop systems)
 
  private:
   void act() override;
@@ -91,6 +92,20 @@ RadioButtonSquare& add_option_radio(RadioButton& master, const std::string& valu
 
 // Chooses `option` in its group, as a release over it does when it is not locked.
 void choose_radio_option(RadioButtonSquare& option);
+
+// One of the two arrows beside the campaign tabs when there are more tabs than their column
+// holds: "up" shows the tabs before, "down" those after. Drawn on the level square's art.
+class MenuArrow final : public PressableWidget {
+ public:
+  static constexpr engine::ObjectType kType{"MenuArrow", &PressableWidget::kType};
+  explicit MenuArrow(std::string what)
+      : PressableWidget("spr_radio_square"), purpose(std::move(what)) {}
+  void onDraw(engine::Renderer& r) const override;
+  std::string purpose;
+
+ private:
+  void act() override;
+};
 
 // An on/off toggle with its label to its left: "sfx", "music", "lighting",
 // "fullscreenOption". Its picture always follows its flag, whatever changed the flag.

@@ -109,6 +109,8 @@ void PressableWidget::drawPlate(engine::Renderer& r) const {
   if (!sprite) return;
   engine::SpriteDraw how;
   how.frame = frame;
+  how.xscale = imageXScale;
+  how.yscale = imageYScale;
   r.drawSprite(*sprite, x, y, how);
 }
 

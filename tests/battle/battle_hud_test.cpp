@@ -33,9 +33,13 @@ bool has(const std::vector<std::string>& texts, const std::string& text) {
   return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
 
+// Two levels: the first's win goes on to the second; the second's closes the campaign.
+constexpr const char* kTwoLevels =
+    R"([[{"name": "Ypres Road", "width": 60, "trenches": [30]},
+         {"name": "Hill 60", "width": 60, "trenches": [30], "closing": "The hill is ours."}]])";
+
 TEST(BattleHud, MoneyClockAndLevelLineThenPauseAndEndPanels) {
-  BattleFixture f(
-      {testing_support::mapsWith(R"([[{"name": "Ypres Road", "width": 60, "trenches": [30]}]])")});
+  BattleFixture f({testing_support::mapsWith(kTwoLevels)});
   f.step(61);
   f.game().state().DifName = "Normal";
   auto texts = drawnTexts(f);
@@ -57,8 +61,30 @@ TEST(BattleHud, MoneyClockAndLevelLineThenPauseAndEndPanels) {
   texts = drawnTexts(f);
   for (const char* want : {"You win!!", "Kills: 7", "Deaths: 0", "Time: 0:59"})
     EXPECT_TRUE(has(texts, want)) << want;
+  EXPECT_FALSE(has(texts, "The hill is ours."));
   f.battle().flow.winner = kComputer;
   EXPECT_TRUE(has(drawnTexts(f), "You lose!!"));
+}
+
+// The campaign's last level won: the figures on one line, then the campaign's closing words; a
+// loss there shows the figures as ever.
+TEST(BattleHud, TheLastLevelsWinShowsTheCampaignsClosingWords) {
+  BattleFixture::Options o{testing_support::mapsWith(kTwoLevels)};
+  o.level = 1;
+  BattleFixture f(o);
+  f.step(2);
+  f.battle().flow.gameOver = 1;
+  f.battle().flow.winner = kPlayer;
+  f.battle().kills = 7;
+  f.battle().Time = "4:05";
+  auto texts = drawnTexts(f);
+  EXPECT_TRUE(has(texts, "You win!!"));
+  EXPECT_TRUE(has(texts, "Kills: 7    Deaths: 0    Time: 4:05"));
+  EXPECT_TRUE(has(texts, "The hill is ours."));
+  f.battle().flow.winner = kComputer;
+  texts = drawnTexts(f);
+  EXPECT_TRUE(has(texts, "Kills: 7"));
+  EXPECT_FALSE(has(texts, "The hill is ours."));
 }
 
 // Where `first` was drawn in the frame; the frame's size when it was not.

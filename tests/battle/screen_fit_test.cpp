@@ -14,6 +14,7 @@
 #include "core/battle_flow.hpp"
 #include "engine/io/json.hpp"
 #include "support/battle_fixture.hpp"
+#include "support/full_campaigns.hpp"
 #include "support/layout_probe.hpp"
 #include "support/shipped_banners.hpp"
 #include "ui/tutorial.hpp"
@@ -153,6 +154,47 @@ TEST(ScreenFit, TheTutorialsTextKeepsClearOfItsSignsAtEverySupportedSize) {
       EXPECT_TRUE(testing_support::inside(drawn[0].box, between))
           << "'" << text << "' at " << boxText(drawn[0].box) << ", room " << boxText(between);
       for (const auto& sign : signs) EXPECT_TRUE(testing_support::inside(sign.box, box));
+    }
+  }
+}
+
+// The end panel of a campaign's last level won: the figures' line and the longest shipped
+// closing words stay on the panel, clear of its buttons, at every size a player can meet.
+TEST(ScreenFit, TheClosingWordsStayOnTheEndPanelClearOfItsButtons) {
+  const nlohmann::json full = testing_support::fullCampaignsFromShipped();
+  std::size_t longest = 0;
+  for (std::size_t c = 0; c < full["default"].size(); ++c)
+    if (full["default"][c].back().value("closing", "").size() >
+        full["default"][longest].back().value("closing", "").size())
+      longest = c;
+  const std::string words = full["default"][longest].back().value("closing", "");
+  ASSERT_FALSE(words.empty()) << "the shipped campaigns close with words of their own";
+  for (const ScreenSize& size : testing_support::supportedScreens(false)) {
+    SCOPED_TRACE(size.name());
+    BattleFixture::Options o = on(size);
+    o.mapsJson = full.dump();
+    o.campaign = static_cast<int>(longest);
+    o.level = kMaxCampaignLevels - 1;
+    BattleFixture f(o);
+    ASSERT_TRUE(f.artErrors().empty()) << f.artErrors().front();
+    f.step(2);
+    f.battle().decide(kPlayer);
+    f.step(2);
+    LayoutProbe probe;
+    ASSERT_EQ(probe.error(), "");
+    f.game().draw(probe);
+    const auto panels = probe.spritesNamed("spr_level_complete_panel");
+    ASSERT_EQ(panels.size(), 1u);
+    const engine::Rect room = testing_support::inset(panels[0].box, 24);
+    const auto buttons = probe.spritesNamed("spr_btn_bottom");
+    ASSERT_FALSE(buttons.empty());
+    const auto drawn = probe.textsSaying(words);
+    ASSERT_FALSE(drawn.empty());
+    for (const auto& t : drawn) {
+      EXPECT_TRUE(testing_support::inside(t.box, room))
+          << boxText(t.box) << " in " << boxText(room);
+      for (const auto& b : buttons)
+        EXPECT_FALSE(testing_support::meet(t.box, b.box)) << boxText(t.box);
     }
   }
 }

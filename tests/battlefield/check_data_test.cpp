@@ -317,6 +317,30 @@ TEST_F(CheckData, AProfileFileAloneAnswersToTheShippedLevels) {
   EXPECT_EQ(run({levelFile, profileFile}), 0) << output();
 }
 
+// A file of one campaign is a campaign of one's own, checked by the same rules; the example
+// the documentation gives passes, with the shipped profiles.
+TEST_F(CheckData, AFileOfOneCampaignIsCheckedAsACampaignOfOnesOwn) {
+  json one = levels();
+  one["default"] = json::array({one["default"][0]});
+  ASSERT_EQ(one["default"].size(), 1u);
+  const std::string own = write("mine.json", one.dump());
+  const std::string profileFile = write("ai_types.json", profiles().dump());
+  EXPECT_EQ(run({own, profileFile}), 0) << output();
+  const std::string asShipped = write("maps.json", one.dump());
+  EXPECT_EQ(run({asShipped}), 1);
+  EXPECT_EQ(output(), asShipped +
+                          ": \"default\": holds 1 campaign; the game has 5 (0 to 4)\n"
+                          "1 fault\n");
+
+  std::ostringstream out;
+  const fs::path src = IRONMIRE_SOURCE_DIR;
+  EXPECT_EQ(runCheckData({(src / "docs/example-campaign.json").string(),
+                          (src / "data/ai_types.json").string()},
+                         src, out),
+            0)
+      << out.str();
+}
+
 TEST(ShippedData, PassesCheckData) {
   std::ostringstream out;
   EXPECT_EQ(runCheckData({}, IRONMIRE_SOURCE_DIR, out), 0);

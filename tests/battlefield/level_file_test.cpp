@@ -479,10 +479,46 @@ TEST(CheckLevelFile, TheFileHoldsFiveCampaignsOfLevels) {
             "maps.json: campaign 1: holds no levels\n"
             "maps.json: campaign 3: must be an array of level objects\n");
 
-  // Campaigns may be shorter than the menu's grid: the game uses the real count.
-  json longer = fiveCampaigns();
-  for (int i = 0; i < 30; ++i) longer["default"][0].push_back(minimalLevel());
-  EXPECT_TRUE(checkLevelDocument(longer, "maps.json").empty());
+  // A campaign may be shorter than 25 levels (the game uses the real count), not longer.
+  json full = fiveCampaigns();
+  for (int i = 1; i < kMaxCampaignLevels; ++i) full["default"][0].push_back(minimalLevel());
+  EXPECT_TRUE(checkLevelDocument(full, "maps.json").empty());
+  full["default"][0].push_back(minimalLevel());
+  EXPECT_EQ(allTexts(checkLevelDocument(full, "maps.json")),
+            "maps.json: campaign 0: holds 26 levels; a campaign has 25 at most\n");
+}
+
+// The closing words stand on the level whose win ends the campaign: its last, or the 25th of a
+// longer one.
+TEST(CheckLevelFile, AClosingStandsOnlyOnTheCampaignsLastLevel) {
+  json doc = fiveCampaigns();
+  doc["default"][1].push_back(minimalLevel());
+  doc["default"][1][1]["closing"] = "The war is over.";
+  doc["default"][2][0]["closing"] = "One level: its first is its last.";
+  EXPECT_TRUE(checkLevelDocument(doc, "maps.json").empty());
+  doc["default"][1][0]["closing"] = "Too soon.";
+  doc["default"][3][0]["closing"] = 3;
+  EXPECT_EQ(allTexts(checkLevelDocument(doc, "maps.json")),
+            "maps.json: campaign 1, level 0: \"closing\": only the campaign's last level (1) has "
+            "one: it is shown when that level is won\n"
+            "maps.json: campaign 3, level 0: \"closing\": must be a string\n");
+  const LevelLoad last = levelFromDocument(doc, "maps.json", 1, 1);
+  ASSERT_TRUE(last.level);
+  EXPECT_EQ(last.level->closing, "The war is over.");
+}
+
+// A file of the player's own holds one campaign, checked by every rule of the shipped file.
+TEST(CheckLevelFile, AFileOfOnesOwnHoldsOneCampaign) {
+  const json one = {{"default", {{minimalLevel(), minimalLevel()}}}};
+  EXPECT_TRUE(checkLevelDocument(one, "mine.json", LevelFileKind::kOwnCampaign).empty());
+  EXPECT_EQ(allTexts(checkLevelDocument(fiveCampaigns(), "mine.json", LevelFileKind::kOwnCampaign)),
+            "mine.json: \"default\": holds 5 campaigns; a campaign of your own is a file of one\n");
+  json bad = one;
+  bad["default"][0][1]["width"] = 12;
+  bad["default"][0][1]["trenches"] = {4};
+  EXPECT_EQ(allTexts(checkLevelDocument(bad, "mine.json", LevelFileKind::kOwnCampaign)),
+            "mine.json: campaign 0, level 1: \"width\": must be at least 20 blocks, or the "
+            "control points at the two ends overlap\n");
 }
 
 TEST(CheckLevelFile, MissingAndMalformedFilesAreOneFaultEach) {

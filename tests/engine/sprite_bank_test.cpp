@@ -322,7 +322,8 @@ TEST(SpriteBankPages, EachPageIsOnlyAsTallAsTheFramesItHolds) {
 }
 
 // Each art folder fills pages of its own, so a scene that draws from one folder holds only its
-// pages: no page mixes two folders, and the shipped menu's small sprites share one page.
+// pages: no page mixes two folders, and the shipped menu's small sprites share one page. The
+// bank names a folder's sprites, as the window asks for the menu's to make them ahead.
 TEST(SpriteBankPages, EachArtFolderFillsPagesOfItsOwn) {
   std::vector<std::string> errors;
   const SpriteBank bank = testing_support::loadShippedSprites(errors);
@@ -331,11 +332,13 @@ TEST(SpriteBankPages, EachArtFolderFillsPagesOfItsOwn) {
   std::ifstream(testing_support::shippedManifest()) >> manifest;
   std::map<int, std::string> folderOf;
   std::set<int> menuShelfPages;
+  std::vector<const Sprite*> menu;
   for (const Sprite* s : bank.sprites()) {
     const auto& rec = manifest["sprites"][s->name];
     const std::string file = rec.contains("files") ? rec["files"][0].get<std::string>()
                                                    : rec["strip"].get<std::string>();
     const std::string folder = fs::path(file).parent_path().string();
+    if (folder == "menu") menu.push_back(s);
     for (const engine::SpriteFrame& f : s->frames) {
       auto [it, fresh] = folderOf.emplace(f.page, folder);
       EXPECT_EQ(it->second, folder) << s->name << " on page " << f.page;
@@ -343,6 +346,8 @@ TEST(SpriteBankPages, EachArtFolderFillsPagesOfItsOwn) {
     }
   }
   EXPECT_EQ(menuShelfPages.size(), 1u);
+  EXPECT_EQ(bank.spritesIn("menu"), menu) << "what the window prepares for the menu";
+  EXPECT_TRUE(bank.spritesIn("no such folder").empty());
 }
 
 TEST(SpriteBankParallel, TheShippedArtMadeTogetherEqualsItMadeOneByOne) {

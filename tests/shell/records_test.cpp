@@ -146,5 +146,32 @@ TEST(Records, AWinInADamagedFileKeepsWhatCouldBeRead) {
   EXPECT_EQ(dir.read(std::string(kSettingsFile) + ".damaged-1"), damaged);
 }
 
+// A campaign of one's own is kept under its file's name made a key: whatever the name holds
+// (brackets, "=", line breaks, another section's name, a case of its own), it writes its own
+// two keys and nothing else, and reads back its own progress and records only.
+TEST(OwnRecords, AFilesNameNeverReachesAnotherKeyOrSection) {
+  TempDir dir;
+  const std::string hostile = "x]\n[unlock]\n0=99\n[records\n;#=.json";
+  const std::vector<std::string> names = {hostile, "A.json", "a.json", "a%2ejson", "0"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    ASSERT_TRUE(save_own_progress(dir.path(), names[i], static_cast<int>(i)));
+    ASSERT_TRUE(save_own_record(dir.path(), names[i], 0, {60 + static_cast<int>(i), 1, 2}));
+  }
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(load_own_progress(dir.path(), names[i]), static_cast<int>(i) + 1) << names[i];
+    const CampaignScore score = load_own_score(dir.path(), names[i], 2);
+    ASSERT_TRUE(score.records[0]) << names[i];
+    EXPECT_EQ(score.records[0]->seconds, 60 + static_cast<int>(i)) << names[i];
+    EXPECT_FALSE(score.records[1]);
+  }
+  EXPECT_EQ(load_progress(dir.path()), (std::array<int, kProgressSlots>{}));
+  EXPECT_FALSE(load_record(dir.path(), 0, 0));
+  const std::string text = dir.read(kSettingsFile);
+  EXPECT_EQ(text.find("[unlock]"), std::string::npos) << text;
+  EXPECT_EQ(text.find("[records]"), std::string::npos) << text;
+  EXPECT_EQ(own_campaign_key("My War.json"), "%4dy%20%57ar%2ejson");
+  EXPECT_FALSE(save_own_progress(dir.path(), "", 1));
+}
+
 }  // namespace
 }  // namespace ironmire

@@ -122,6 +122,9 @@ class BattleFixture {
     bool particles = true;  // false: battles step no particle, as a sim run without pictures
     int viewScale = -1;     // the view-scale setting of config.ini (0 "auto", 1 "1:1"); below 0
                             // none is written, and the default ("auto") holds
+    // A file name: mapsJson goes to levels/ of the save folder under it instead, and the
+    // battle is a level of that campaign of the player's own.
+    std::string ownCampaign;
   };
   static constexpr const char* kSoldiersProfile =
       R"({"default": {"rallyWait": 30, "timeout": 10, "soldier": 1, "sniper": 0, "tank": 0,
@@ -139,7 +142,12 @@ class BattleFixture {
     const std::filesystem::path& dir_ = temp_.path();
     auto folders = ironmire::defaultFolders(dir_, dir_);
     folders.maps = dir_ / "maps.json";
-    if (!o.mapsJson.empty()) std::ofstream(folders.maps) << o.mapsJson;
+    if (!o.ownCampaign.empty()) {
+      std::filesystem::create_directories(dir_ / "levels");
+      std::ofstream(dir_ / "levels" / o.ownCampaign) << o.mapsJson;
+    } else if (!o.mapsJson.empty()) {
+      std::ofstream(folders.maps) << o.mapsJson;
+    }
     if (o.viewScale >= 0)
       std::ofstream(dir_ / "config.ini") << "[resolution]\nviewScale=" << o.viewScale << "\n";
     folders.aiTypes = dir_ / "ai_types.json";
@@ -153,6 +161,7 @@ class BattleFixture {
     game_->state().Campaign = o.campaign;
     game_->state().Map = o.level;
     game_->state().Difficulty = o.difficulty;
+    if (!o.ownCampaign.empty()) game_->state().ownCampaignFile = dir_ / "levels" / o.ownCampaign;
     game_->start();
   }
   ~BattleFixture() { game_.reset(); }  // before the folder goes

@@ -12,17 +12,20 @@
 #include <vector>
 
 #include "app/ironmire_game.hpp"
+#include "battlefield/level_file.hpp"
 #include "engine/backend/headless/headless_audio.hpp"
 #include "engine/backend/headless/headless_platform.hpp"
 #include "engine/core/key_map.hpp"
 #include "engine/io/ini.hpp"
 #include "shell/ironmire.hpp"
+#include "support/full_campaigns.hpp"
 #include "support/layout_probe.hpp"
 #include "support/shipped_sprites.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/keys_pane.hpp"
 #include "ui/main_menu.hpp"
 #include "ui/menu_widgets.hpp"
+#include "units/unit_catalogue.hpp"
 
 namespace {
 
@@ -51,6 +54,10 @@ struct MenuSetup {
   int viewW = 1280, viewH = 720;
   bool phone = false;
   int viewScale = -1;  // config.ini's view scale (0 "auto", 1 "1:1"); below 0 none written
+  // Campaigns of the player's own: file names in levels/ of the save folder and their text,
+  // and links there (name, target).
+  std::vector<std::pair<std::string, std::string>> ownLevels = {};
+  std::vector<std::pair<std::string, fs::path>> ownLinks = {};
 };
 
 // The game from its start, on the menu.
@@ -60,6 +67,10 @@ class MenuRun {
     if (!setup.settings.empty()) dir_.write("ironmire.ini", setup.settings);
     if (setup.viewScale >= 0)
       dir_.write("config.ini", "[resolution]\nviewScale=" + std::to_string(setup.viewScale) + "\n");
+    if (!setup.ownLevels.empty()) fs::create_directories(dir_.path() / "levels");
+    for (const auto& [name, text] : setup.ownLevels) dir_.write("levels/" + name, text);
+    for (const auto& [name, target] : setup.ownLinks)
+      fs::create_symlink(target, dir_.path() / "levels" / name);
     Folders folders = defaultFolders(dir_.path(), dir_.path());
     folders.aiTypes = fs::path(IRONMIRE_SOURCE_DIR) / "data/ai_types.json";
     if (setup.missingMaps)
@@ -92,7 +103,7 @@ class MenuRun {
   RadioButtonSquare* option(const std::string& purpose, int kind) {  // 0 difficulty, 1 tab, 2 level
     for (auto* o : widgets<RadioButtonSquare>()) {
       const int k = o->tab ? 1 : o->levelButton ? 2 : 0;
-      if (k == kind && o->purpose == purpose && (kind != 2 || o->active())) return o;
+      if (k == kind && o->purpose == purpose && (kind == 0 || o->active())) return o;
     }
     return nullptr;
   }
@@ -499,7 +510,7 @@ TEST(MenuPanes, TextsStayOnTheirPlateClearOfTheFrameAtEverySupportedSize) {
     drawPane("none");
     int scoreLines = 0;
     for (const auto& t : probe.texts())
-      if (t.text.find(" won") != std::string::npos) onPlate(t), ++scoreLines;
+      if (t.text.size() > 4 && t.text.substr(t.text.size() - 4) == " won") onPlate(t), ++scoreLines;
     EXPECT_EQ(scoreLines, 5);
 
     drawPane("about");
@@ -517,6 +528,212 @@ TEST(MenuPanes, TextsStayOnTheirPlateClearOfTheFrameAtEverySupportedSize) {
       }
     }
   }
+}
+
+// The texts drawn in a frame, by what they say.
+std::vector<std::string> textsOf(MenuRun& run) {
+  engine::RecordingRenderer r;
+  run.game().draw(r);
+  std::vector<std::string> out;
+  for (const auto& t : r.texts()) out.push_back(t.text);
+  return out;
+}
+bool says(const std::vector<std::string>& texts, const std::string& text) {
+  return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+// Before a level starts the pane says what it is: the chosen level's name and line, then the
+// level under the pointer's (its record, the kinds it admits), and a locked level's lock.
+TEST(MissionsPane, TellsOfTheChosenLevelAndOfTheOneUnderThePointer) {
+  MenuRun run({"[unlock]\n0=2\n[records]\n0.1.seconds=305\n0.1.kills=40\n0.1.deaths=9\n"});
+  const auto doc = engine::loadJsonFile(shippedMaps());
+  ASSERT_TRUE(doc.value);
+  const auto level = [&](int l) {
+    const LevelLoad load = levelFromDocument(*doc.value, "maps.json", 0, l);
+    EXPECT_TRUE(load.level);
+    return load.level.value_or(LevelData{});
+  };
+  const LevelData first = level(0), second = level(1);
+  run.click(run.option("0", 1));  // the camera on the Missions pane
+  auto texts = textsOf(run);
+  EXPECT_TRUE(says(texts, "Level 1: " + first.name));
+  EXPECT_TRUE(says(texts, summarise_level(first, 0).about));
+  EXPECT_FALSE(summarise_level(first, 0).about.empty()) << "every shipped level has a line";
+  EXPECT_TRUE(says(texts, "Won")) << "won before records were kept";
+
+  const auto hover = [&](RadioButtonSquare* o) {
+    ASSERT_NE(o, nullptr);
+    const engine::Rect b = o->bounds();
+    const engine::Scene& s = run.game().scene();
+    run.game().input().pointerMove((b.left + b.right) / 2 - s.view.x,
+                                   (b.top + b.bottom) / 2 - s.view.y);
+    run.game().step();
+  };
+  hover(run.option("1", 2));
+  EXPECT_EQ(run.menu().describedLevel(), 1);
+  texts = textsOf(run);
+  EXPECT_TRUE(says(texts, "Level 2: " + second.name));
+  EXPECT_TRUE(says(texts, "Best 5:05, 40 kills"));
+  const LevelSummary summary = summarise_level(second, 0);
+  EXPECT_TRUE(says(texts, summary.about));
+  EXPECT_EQ(summary.about.find('#'), std::string::npos);
+  testing_support::LayoutProbe probe;
+  ASSERT_EQ(probe.error(), "");
+  run.game().draw(probe);
+  for (const UnitRow& row : kUnitCatalogue) {
+    const bool drawn = !probe.spritesNamed(row.picture).empty();
+    const bool admitted = std::find(summary.kinds.begin(), summary.kinds.end(),
+                                    std::string(row.picture)) != summary.kinds.end();
+    EXPECT_EQ(drawn, admitted) << row.unit;
+  }
+  ASSERT_FALSE(summary.kinds.empty());
+  EXPECT_EQ(summary.kinds.front(), "spr_pic_soldier") << "every level admits soldiers, first";
+  EXPECT_EQ(std::count(summary.kinds.begin(), summary.kinds.end(), "spr_pic_sniper"),
+            second.allowSniper)
+      << "snipers by the level's flag";
+
+  hover(run.option("3", 2));
+  EXPECT_TRUE(says(textsOf(run), "Locked: win level 3 first"));
+}
+
+// Twenty-five levels a campaign, made of the shipped ones, and three campaigns of one's own: on
+// every size a player can meet the grid, the tabs with their arrows and the buttons stand inside
+// the Missions pane's plate without overlap, and what the pane says of a level stays in its
+// room, clear of every control.
+TEST(MissionsPane, AFullCampaignFitsEveryViewClearOfTheControls) {
+  const std::string full = testing_support::fullCampaignsFromShipped().dump();
+  for (const testing_support::ScreenSize& size : testing_support::supportedScreens(false)) {
+    SCOPED_TRACE(size.name());
+    const std::string own = R"({"default": [[{"name": "Own", "width": 40, "trenches": [14]}]]})";
+    MenuRun run({"[unlock]\n0=30\n",
+                 full,
+                 false,
+                 size.w,
+                 size.h,
+                 size.phone,
+                 size.viewScale,
+                 {{"a.json", own}, {"b.json", own}, {"c.json", own}}});
+    run.click(run.option("0", 1));
+    testing_support::LayoutProbe probe;
+    ASSERT_EQ(probe.error(), "");
+    probe.beginFrame(engine::colors::kBlack);
+    run.game().draw(probe);
+    const auto panel =
+        panelAround(probe, run.game().scene().view.width / 2, run.game().scene().view.height / 2);
+    ASSERT_TRUE(panel);
+    const engine::Rect plate = plateOf(*panel);
+    std::vector<engine::Rect> controls;
+    for (auto* w : run.widgets<engine::Instance>())
+      if (w->active() && w->bounds().right <= run.game().scene().view.width &&
+          w->bounds().bottom <= run.game().scene().view.height)
+        controls.push_back(w->bounds());
+    ASSERT_GE(run.shownLevels().size(), 25u);
+    ASSERT_NE(run.byPurpose<MenuArrow>("down"), nullptr) << "eight tabs never fit one column";
+    for (auto* w : run.widgets<engine::Instance>()) {
+      const auto* square = dynamic_cast<RadioButtonSquare*>(w);
+      const bool tabOrArrow = dynamic_cast<MenuArrow*>(w) || (square && square->tab);
+      if (w->active() && tabOrArrow) {
+        EXPECT_TRUE(testing_support::inside(w->bounds(), plate)) << w->type().name();
+      }
+    }
+    for (auto* o : run.shownLevels())
+      EXPECT_TRUE(testing_support::inside(o->bounds(), plate)) << "level " << o->text;
+    for (std::size_t i = 0; i < controls.size(); ++i)
+      for (std::size_t j = 0; j < i; ++j)
+        EXPECT_FALSE(testing_support::meet(controls[i], controls[j]))
+            << controls[i].left << "," << controls[i].top << " meets " << controls[j].left << ","
+            << controls[j].top;
+    const engine::Rect box = run.menu().infoBox();
+    EXPECT_GE(box.bottom - box.top, 60);
+    EXPECT_TRUE(testing_support::inside(box, plate));
+    for (const engine::Rect& c : controls) EXPECT_FALSE(testing_support::meet(box, c));
+    int told = 0;
+    for (const auto& t : probe.texts()) {
+      const double cx = (t.box.left + t.box.right) / 2, cy = (t.box.top + t.box.bottom) / 2;
+      if (cx < box.left || cx > box.right || cy < box.top || cy > box.bottom) continue;
+      ++told;
+      EXPECT_TRUE(testing_support::inside(t.box, box)) << "'" << t.text << "'";
+    }
+    EXPECT_GE(told, 2) << "at least the name and the record";
+  }
+}
+
+// The level files in levels/ of the save folder follow the shipped campaigns, in the order of
+// their names: one with a fault says it and cannot start, a link is not followed, a good one
+// opens by its own progress and starts its battle from its own file.
+TEST(MissionsPane, CampaignsOfOnesOwnFollowTheShippedOnes) {
+  const std::string good =
+      R"({"default": [[{"name": "Mill", "width": 40, "trenches": [14]},
+                       {"name": "Hollow Hill", "width": 40, "trenches": [14]}]]})";
+  testing_support::TempDir elsewhere;
+  const fs::path outside = elsewhere.write("outside.json", good);
+  MenuRun run(
+      {"[ownUnlock]\nb-good%2ejson=1\n",
+       std::nullopt,
+       false,
+       1280,
+       720,
+       false,
+       -1,
+       {{"b-good.json", good},
+        {"a-broken.json", R"({"default": [[{"name": "N", "width": 12, "trenches": [4]}]]})"}},
+       {{"c-link.json", outside}}});
+  const auto& campaigns = run.menu().campaigns();
+  ASSERT_EQ(campaigns.size(), 8u);
+  EXPECT_EQ(campaigns[5].title, "a-broken");
+  EXPECT_EQ(campaigns[5].fault.rfind("a-broken.json: campaign 0, level 0: \"width\"", 0), 0u)
+      << campaigns[5].fault;
+  EXPECT_EQ(campaigns[6].title, "b-good");
+  EXPECT_EQ(campaigns[6].fault, "");
+  EXPECT_EQ(campaigns[7].fault, "c-link.json: is a link: only a file of the folder itself is read");
+
+  // Eight tabs are more than the column holds: the arrows bring the rest in.
+  EXPECT_EQ(run.option("6", 1), nullptr) << "not shown yet";
+  for (int i = 0; i < 3; ++i) run.click(run.byPurpose<MenuArrow>("down"));
+  ASSERT_NE(run.option("6", 1), nullptr);
+  EXPECT_EQ(run.option("0", 1), nullptr);
+
+  run.click(run.option("5", 1));
+  EXPECT_TRUE(run.shownLevels().empty());
+  run.click(run.byPurpose<MenuButtonLarge>("startGame"));
+  EXPECT_EQ(run.game().scene().name(), kSceneMainMenu);
+  EXPECT_EQ(run.menu().notice(), "This campaign cannot be started: " + campaigns[5].fault);
+
+  run.click(run.option("6", 1));
+  EXPECT_EQ(lockedOf(run), (std::vector<int>{0, 0})) << "its own progress opens level 2";
+  run.click(run.option("1", 2));
+  run.click(run.byPurpose<MenuButtonLarge>("startGame"));
+  ASSERT_EQ(run.game().scene().name(), kSceneBattle);
+  const GameState& st = run.game().state();
+  EXPECT_EQ(st.ownCampaignFile, run.dir() / "levels" / "b-good.json");
+  EXPECT_EQ(st.Campaign, kOwnCampaignRules);
+  EXPECT_EQ(st.Map, 1);
+  run.game().step();
+  EXPECT_EQ(st.battleParts->level->levelName, "Hollow Hill");
+}
+
+// "Scores" on the main pane opens the score pane, whose "Back" returns there; Enter on the
+// Missions pane opens it too, and "Back" then returns to the Missions pane.
+TEST(MenuPanes, ScoresOpensTheScorePaneAndBackReturnsWhenceItCame) {
+  MenuRun run;
+  engine::Scene& s = run.game().scene();
+  const double h = s.view.height, mainX = s.width / 2 - s.view.width / 2;
+  run.click(run.byPurpose<MenuButtonLarge>("scores"));
+  for (int i = 0; i < 60; ++i) run.game().step();
+  EXPECT_DOUBLE_EQ(s.view.x, 0);
+  EXPECT_DOUBLE_EQ(s.view.y, h);
+  run.menu().press("backToNewgame");
+  EXPECT_DOUBLE_EQ(run.menu().destX, mainX);
+  EXPECT_DOUBLE_EQ(run.menu().destY, 0);
+
+  run.menu().press("newGame");
+  for (int i = 0; i < 60; ++i) run.game().step();
+  run.game().input().keyDown(engine::Key::Enter);
+  run.game().input().keyUp(engine::Key::Enter);
+  run.game().step();
+  EXPECT_DOUBLE_EQ(run.menu().destY, h);
+  run.menu().press("backToNewgame");
+  EXPECT_DOUBLE_EQ(run.menu().destX, 0);
 }
 
 TEST(MenuPanes, ADesktopHasOptionsAndQuitAndLinksWithoutAServiceAreHidden) {
@@ -556,7 +773,8 @@ TEST(MenuScore, AFullRecordStaysInsideThePanelAndClearOfBack) {
   run.game().draw(r);
   std::vector<engine::RecordingRenderer::TextRecord> score;
   for (const auto& t : r.texts())
-    if (t.text.rfind("Level ", 0) == 0 || t.text.find(" won") != std::string::npos)
+    if (t.text.find(" deaths") != std::string::npos ||
+        (t.text.size() > 4 && t.text.substr(t.text.size() - 4) == " won"))
       score.push_back(t);
   ASSERT_EQ(score.size(), 30u);
 
@@ -587,4 +805,35 @@ TEST(MenuScore, AFullRecordStaysInsideThePanelAndClearOfBack) {
       EXPECT_NE(t.text.find(" won"), std::string::npos) << t.text;
     }
   }
+}
+
+// Every level of five full campaigns won: the record is too long to list level by level, so
+// each campaign shows its wins and one line of its best times' sum, inside the panel.
+TEST(MenuScore, AFullGameWonShowsEachCampaignInTwoLines) {
+  std::string ini = "[unlock]\n0=25\n1=25\n2=25\n3=25\n4=25\n[records]\n";
+  for (int c = 0; c < 5; ++c)
+    for (int l = 0; l < 25; ++l)
+      for (const char* field : {"seconds=605", "kills=120", "deaths=95"})
+        ini += std::to_string(c) + "." + std::to_string(l) + "." + field + "\n";
+  MenuRun run({ini, testing_support::fullCampaignsFromShipped().dump(), false, 800, 600});
+  run.game().input().keyDown(engine::Key::Enter);
+  run.game().input().keyUp(engine::Key::Enter);
+  for (int i = 0; i < 60; ++i) run.game().step();
+  testing_support::LayoutProbe probe;
+  ASSERT_EQ(probe.error(), "");
+  run.game().draw(probe);
+  int wins = 0, sums = 0;
+  for (const auto& t : probe.texts()) {
+    EXPECT_EQ(t.text.find(": 10:05, "), std::string::npos) << "listed: " << t.text;
+    if (t.text == "Best times 4:12:05, 3000 kills, 2375 deaths") {
+      ++sums;
+      const auto panel = panelAround(probe, (t.box.left + t.box.right) / 2, t.box.top);
+      ASSERT_TRUE(panel);
+      EXPECT_TRUE(testing_support::inside(t.box, plateOf(*panel))) << t.text;
+    }
+    const std::string won = ": 25 of 25 won";
+    if (t.text.size() > won.size() && t.text.substr(t.text.size() - won.size()) == won) ++wins;
+  }
+  EXPECT_EQ(sums, 5);
+  EXPECT_EQ(wins, 5);
 }

@@ -82,7 +82,7 @@ TEST(UnitCatalogue, TextsAPlayerReadsAreSpelledOutInPlainWords) {
   ASSERT_TRUE(load.value) << maps;
   for (const auto& campaign : (*load.value)["default"])
     for (const auto& level : campaign)
-      for (const char* key : {"name", "tip", "description"})
+      for (const char* key : {"name", "tip", "description", "closing"})
         if (level.contains(key) && level[key].is_string())
           shown.emplace_back(std::string("maps.json ") + key, level[key].get<std::string>());
   ASSERT_FALSE(shown.empty());

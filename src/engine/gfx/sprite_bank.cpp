@@ -615,6 +615,16 @@ void SpriteBank::prepareAll() const {
   store_->prepare(all);
 }
 
+std::vector<const Sprite*> SpriteBank::spritesIn(std::string_view folder) const {
+  const std::filesystem::path dir = store_->manifest.parent_path() / "sprites" / folder;
+  std::vector<const Sprite*> out;
+  for (const Sprite* s : sprites()) {
+    const auto& files = store_->entry(s->index_).files;
+    if (!files.empty() && files.front().parent_path() == dir) out.push_back(s);
+  }
+  return out;
+}
+
 const std::vector<std::string>& SpriteBank::lateFaults() const {
   return store_->lateFaults;
 }

@@ -77,6 +77,9 @@ class SpriteBank {
   void prepare(std::span<const Sprite* const> sprites) const;
   // Every sprite's pixels (tests, tools).
   void prepareAll() const;
+  // The sprites whose art lies in `folder` of the manifest's art folder ("menu"), in the
+  // manifest's order: what a scene drawn from one folder will ask for, to prepare ahead.
+  std::vector<const Sprite*> spritesIn(std::string_view folder) const;
 
   // The faults found after load returned, in the order found.
   const std::vector<std::string>& lateFaults() const;

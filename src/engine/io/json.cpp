@@ -3,7 +3,12 @@
 // the escaping and shortening every message uses when it echoes text from a file.
 #include "engine/io/json.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -252,6 +257,49 @@ JsonLoad parseJson(std::string_view text, std::string_view fileName) {
     load.error = JsonError{std::string(fileName), 0, 0, e.what()};
   }
   return load;
+}
+
+JsonLoad loadJsonRegularFile(const fs::path& path, std::size_t maxBytes) {
+  const std::string name = shownFileName(path.filename().string());
+  JsonLoad load;
+  const auto fail = [&](std::string why) {
+    load.error = JsonError{name, 0, 0, std::move(why)};
+    return load;
+  };
+  // The link is refused at the open itself, so nothing swapped in after a look is followed.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT) {
+      load.missing = true;
+      return load;
+    }
+    if (error == ELOOP) return fail("is a link: only a file of the folder itself is read");
+    return fail(std::string("cannot read the file (") + std::strerror(error) + ")");
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0)
+    return fail("cannot read the file (" + std::string(std::strerror(errno)) + ")");
+  if (!S_ISREG(st.st_mode)) return fail("is not a regular file");
+  if (static_cast<std::uint64_t>(st.st_size) > maxBytes)
+    return fail("is larger than " + std::to_string(maxBytes) + " bytes");
+  std::string text;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return fail("cannot read the file (read error)");
+    if (got == 0) break;
+    text.append(buffer, static_cast<std::size_t>(got));
+    // A file that grows while read is held to the same bound.
+    if (text.size() > maxBytes)
+      return fail("is larger than " + std::to_string(maxBytes) + " bytes");
+  }
+  return parseJson(text, name);
 }
 
 JsonLoad loadJsonFile(const fs::path& path) {

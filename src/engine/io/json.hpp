@@ -44,6 +44,10 @@ struct JsonLoad {
 // Errors name the file by its base name. Every fault of the text, nesting beyond
 // kMaxJsonDepth and numbers beyond a double's range included, carries its line and column.
 JsonLoad loadJsonFile(const std::filesystem::path& path);
+// As loadJsonFile, for a file handed in from outside the game's own data: only a regular file
+// is read, never through a symbolic link, and none longer than `maxBytes` (each refused with
+// one line saying so).
+JsonLoad loadJsonRegularFile(const std::filesystem::path& path, std::size_t maxBytes);
 JsonLoad parseJson(std::string_view text, std::string_view fileName);
 
 // `text` in double quotes as a message may show it: quotes, backslashes, control characters

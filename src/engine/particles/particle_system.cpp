@@ -295,11 +295,49 @@ const ParticleSystem::Motion& ParticleSystem::motionOf(const ParticleType& type)
              type.size.wiggle != 0 || type.speed.wiggle != 0 || type.directionDeg.wiggle != 0});
 }
 
-void ParticleSystem::draw(Renderer& renderer) const {
+// Counter-clockwise on a screen whose y grows downward: the two triangles of a particle's quad,
+// sized, turned along its direction when its type is aligned, in the slot's colour.
+void ParticleSystem::writeQuad(const Particle& p, const DrawSlot& slot, Vertex* v) {
+  const ParticleType& t = *p.type;
+  double left = -kFlatHalfPx, top = -kFlatHalfPx, right = kFlatHalfPx, bottom = kFlatHalfPx;
+  double texW = 0, texH = 0;
+  if (t.shape) {
+    left = -t.shape->originX;
+    top = -t.shape->originY;
+    right = t.shape->width - t.shape->originX;
+    bottom = t.shape->height - t.shape->originY;
+    texW = t.shape->width;
+    texH = t.shape->height;
+  }
+  const double size = p.size + t.size.wiggle * p.wave;
+  const double sx = size * t.xscale, sy = size * t.yscale;
+  left *= sx;
+  right *= sx;
+  top *= sy;
+  bottom *= sy;
+  double cosA = 1, sinA = 0;
+  if (t.aligned) {
+    const double angleRad = (p.directionDeg() + t.directionDeg.wiggle * p.wave) * kDegToRad;
+    cosA = std::cos(angleRad);
+    sinA = std::sin(angleRad);
+  }
+  auto corner = [&](double lx, double ly, double u, double tv) {
+    return Vertex{p.x + lx * cosA + ly * sinA, p.y - lx * sinA + ly * cosA, u, tv, slot.color};
+  };
+  const Vertex tl = corner(left, top, 0, 0), tr = corner(right, top, texW, 0);
+  const Vertex br = corner(right, bottom, texW, texH), bl = corner(left, bottom, 0, texH);
+  v[0] = tl;
+  v[1] = tr;
+  v[2] = br;
+  v[3] = tl;
+  v[4] = br;
+  v[5] = bl;
+}
+
+std::size_t ParticleSystem::groupForDrawing() const {
   groups_.clear();
   slots_.resize(particles_.size());
-
-  // Pass 1: colour, visibility and group of every particle, and the size of every group.
+  // The colour, visibility and group of every particle, and the size of every group.
   const ParticleType* lastType = nullptr;
   std::uint32_t lastGroup = 0;
   for (std::size_t i = 0; i < particles_.size(); ++i) {
@@ -325,7 +363,6 @@ void ParticleSystem::draw(Renderer& renderer) const {
     ++groups_[lastGroup].count;
     slots_[i] = {lastGroup, c};
   }
-
   // Normal groups come first so that glows always land on top of smoke and blood.
   std::size_t quads = 0;
   for (bool additive : {false, true}) {
@@ -335,55 +372,21 @@ void ParticleSystem::draw(Renderer& renderer) const {
       quads += g.count;
     }
   }
+  return quads;
+}
+
+void ParticleSystem::draw(Renderer& renderer) const {
+  const std::size_t quads = groupForDrawing();
   if (quads == 0) return;
   vertices_.resize(quads * 6);
-
-  // Pass 2: two triangles per visible particle, written at its group's cursor.
+  // Two triangles per visible particle, written at its group's cursor.
   for (Group& g : groups_) g.count = 0;
   for (std::size_t i = 0; i < particles_.size(); ++i) {
     const DrawSlot& slot = slots_[i];
     if (slot.group == kHidden) continue;
-    const Particle& p = particles_[i];
-    const ParticleType& t = *p.type;
     Group& g = groups_[slot.group];
-    Vertex* v = &vertices_[(g.first + g.count++) * 6];
-
-    double left = -kFlatHalfPx, top = -kFlatHalfPx, right = kFlatHalfPx, bottom = kFlatHalfPx;
-    double texW = 0, texH = 0;
-    if (t.shape) {
-      left = -t.shape->originX;
-      top = -t.shape->originY;
-      right = t.shape->width - t.shape->originX;
-      bottom = t.shape->height - t.shape->originY;
-      texW = t.shape->width;
-      texH = t.shape->height;
-    }
-    const double size = p.size + t.size.wiggle * p.wave;
-    const double sx = size * t.xscale, sy = size * t.yscale;
-    left *= sx;
-    right *= sx;
-    top *= sy;
-    bottom *= sy;
-    double cosA = 1, sinA = 0;
-    if (t.aligned) {
-      const double angleRad = (p.directionDeg() + t.directionDeg.wiggle * p.wave) * kDegToRad;
-      cosA = std::cos(angleRad);
-      sinA = std::sin(angleRad);
-    }
-    // Counter-clockwise on a screen whose y grows downward.
-    auto corner = [&](double lx, double ly, double u, double tv) {
-      return Vertex{p.x + lx * cosA + ly * sinA, p.y - lx * sinA + ly * cosA, u, tv, slot.color};
-    };
-    const Vertex tl = corner(left, top, 0, 0), tr = corner(right, top, texW, 0);
-    const Vertex br = corner(right, bottom, texW, texH), bl = corner(left, bottom, 0, texH);
-    v[0] = tl;
-    v[1] = tr;
-    v[2] = br;
-    v[3] = tl;
-    v[4] = br;
-    v[5] = bl;
+    writeQuad(particles_[i], slot, &vertices_[(g.first + g.count++) * 6]);
   }
-
   for (bool additive : {false, true}) {
     for (const Group& g : groups_) {
       if (g.additive != additive || g.count == 0) continue;

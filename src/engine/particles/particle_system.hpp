@@ -151,6 +151,9 @@ class ParticleSystem {
     Color color;
   };
 
+  // Sorts the live particles into draw groups (slots_, groups_) and returns the quads to draw.
+  std::size_t groupForDrawing() const;
+  static void writeQuad(const Particle& p, const DrawSlot& slot, Vertex* v);
   Emitter* find(EmitterId id);
   const Motion& motionOf(const ParticleType& type);
   void emitInRegion(const Emitter& e, const ParticleType& type, int count);

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstring>
 #include <system_error>
+#include <type_traits>
 #include <utility>
 
 namespace engine {
@@ -39,6 +40,50 @@ float limitMix(float x) {
 }
 
 }  // namespace
+
+// SDL2_mixer is opened when the first SdlAudio opens the device, not linked: `ironmire sim`
+// plays no sound, and loading the mixer with the codec libraries it brings (about twenty) took
+// 4 to 5 ms of each of its runs. Opened once and kept for the process.
+struct Mixer {
+  decltype(&Mix_OpenAudio) OpenAudio = nullptr;
+  decltype(&Mix_QuerySpec) QuerySpec = nullptr;
+  decltype(&Mix_AllocateChannels) AllocateChannels = nullptr;
+  decltype(&Mix_SetPostMix) SetPostMix = nullptr;
+  decltype(&Mix_QuickLoad_RAW) QuickLoad_RAW = nullptr;
+  decltype(&Mix_FreeChunk) FreeChunk = nullptr;
+  decltype(&Mix_HaltChannel) HaltChannel = nullptr;
+  decltype(&Mix_CloseAudio) CloseAudio = nullptr;
+  decltype(&Mix_RegisterEffect) RegisterEffect = nullptr;
+  decltype(&Mix_Playing) Playing = nullptr;
+  decltype(&Mix_PlayChannelTimed) PlayChannelTimed = nullptr;
+  decltype(&Mix_Volume) Volume = nullptr;
+  bool ok = false;
+
+  int PlayChannel(int channel, Mix_Chunk* chunk, int loops) const {
+    return PlayChannelTimed(channel, chunk, loops, -1);
+  }
+};
+
+const Mixer& mixer() {
+  static const Mixer loaded = [] {
+    Mixer m;
+    void* library = dlopen("libSDL2_mixer-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    if (!library) return m;
+    auto get = [library](auto& function, const char* name) {
+      function =
+          reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
+      return function != nullptr;
+    };
+    m.ok = get(m.OpenAudio, "Mix_OpenAudio") && get(m.QuerySpec, "Mix_QuerySpec") &&
+           get(m.AllocateChannels, "Mix_AllocateChannels") && get(m.SetPostMix, "Mix_SetPostMix") &&
+           get(m.QuickLoad_RAW, "Mix_QuickLoad_RAW") && get(m.FreeChunk, "Mix_FreeChunk") &&
+           get(m.HaltChannel, "Mix_HaltChannel") && get(m.CloseAudio, "Mix_CloseAudio") &&
+           get(m.RegisterEffect, "Mix_RegisterEffect") && get(m.Playing, "Mix_Playing") &&
+           get(m.PlayChannelTimed, "Mix_PlayChannelTimed") && get(m.Volume, "Mix_Volume");
+    return m;
+  }();
+  return loaded;
+}
 
 // SDL reaches ALSA through dlopen, and ALSA writes every step of a failed open to standard
 // error ("ALSA lib conf.c:5180: ..."), eight lines on a machine without a sound card. The same
@@ -143,11 +188,19 @@ std::vector<std::uint8_t> convert(const Pcm& pcm, const SdlAudio::MixFormat& f) 
 
 }  // namespace
 
+bool SdlAudio::loadLibrary() {
+  return mixer().ok;
+}
+
 SdlAudio::SdlAudio(const SoundBank& bank) : names_(bank.names()), renderer_(bank.renderer()) {
   open(bank);
 }
 
 void SdlAudio::open(const SoundBank& bank) {
+  if (!mixer().ok) {
+    error_ = "no audio: SDL2_mixer (libSDL2_mixer-2.0.so.0) could not be loaded";
+    return;
+  }
   quietAlsa_ = std::make_unique<QuietAlsa>();
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     error_ = std::string("no audio: ") + SDL_GetError();
@@ -155,7 +208,7 @@ void SdlAudio::open(const SoundBank& bank) {
     return;
   }
   subsystem_ = true;
-  if (Mix_OpenAudio(kDeviceRate, AUDIO_F32SYS, kDeviceChannels, kChunkFrames) != 0) {
+  if (mixer().OpenAudio(kDeviceRate, AUDIO_F32SYS, kDeviceChannels, kChunkFrames) != 0) {
     error_ = std::string("no audio device: ") + Mix_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     subsystem_ = false;
@@ -165,13 +218,13 @@ void SdlAudio::open(const SoundBank& bank) {
   format_ = std::make_unique<MixFormat>();
   int rate = 0, channels = 0;
   Uint16 format = 0;
-  Mix_QuerySpec(&rate, &format, &channels);
+  mixer().QuerySpec(&rate, &format, &channels);
   format_->rate = rate;
   format_->format = format;
   format_->channels = channels;
   const bool limited = format == AUDIO_F32SYS || format == AUDIO_S16SYS;
   format_->headroom = limited ? kHeadroom : 1.0f;
-  Mix_AllocateChannels(voices_.channelCount());
+  mixer().AllocateChannels(voices_.channelCount());
   const auto channelCount = static_cast<std::size_t>(voices_.channelCount());
   falls_ = std::make_unique<Fall[]>(2 * channelCount);
   for (std::size_t i = 0; i < 2 * channelCount; ++i) {
@@ -180,7 +233,7 @@ void SdlAudio::open(const SoundBank& bank) {
   }
   plays_.assign(channelCount, 0);
   armed_.assign(channelCount, false);
-  if (limited) Mix_SetPostMix(postMix, format_.get());
+  if (limited) mixer().SetPostMix(postMix, format_.get());
   ok_ = true;
 
   for (const std::string& name : names_) {
@@ -194,7 +247,7 @@ void SdlAudio::open(const SoundBank& bank) {
     Sound s;
     s.data = convert(*pcm, *format_);
     if (s.data.empty()) continue;
-    s.chunk = Mix_QuickLoad_RAW(s.data.data(), static_cast<Uint32>(s.data.size()));
+    s.chunk = mixer().QuickLoad_RAW(s.data.data(), static_cast<Uint32>(s.data.size()));
     if (s.chunk) sounds_.emplace(name, std::move(s));
   }
 }
@@ -202,11 +255,11 @@ void SdlAudio::open(const SoundBank& bank) {
 SdlAudio::~SdlAudio() {
   making_.clear();  // waits for the workers, which convert with SDL
   if (ok_) {
-    Mix_HaltChannel(-1);
-    Mix_SetPostMix(nullptr, nullptr);
-    for (auto& [name, s] : sounds_) Mix_FreeChunk(s.chunk);  // the buffer stays ours
+    mixer().HaltChannel(-1);
+    mixer().SetPostMix(nullptr, nullptr);
+    for (auto& [name, s] : sounds_) mixer().FreeChunk(s.chunk);  // the buffer stays ours
     sounds_.clear();
-    Mix_CloseAudio();
+    mixer().CloseAudio();
   }
   if (subsystem_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
@@ -222,13 +275,13 @@ void SdlAudio::armFall(int channel) {
   Fall& fall = fallOf(channel, play);
   fall.remaining.store(-1);
   armed_[static_cast<std::size_t>(channel)] =
-      Mix_RegisterEffect(channel, fallEffect, nullptr, &fall) != 0;
+      mixer().RegisterEffect(channel, fallEffect, nullptr, &fall) != 0;
 }
 
 void SdlAudio::cut(int channel) {
   const auto c = static_cast<std::size_t>(channel);
-  if (!armed_[c] || !Mix_Playing(channel)) {
-    Mix_HaltChannel(channel);
+  if (!armed_[c] || !mixer().Playing(channel)) {
+    mixer().HaltChannel(channel);
     return;
   }
   fallOf(channel, plays_[c]).remaining.store(fallOf(channel, plays_[c]).totalFrames);
@@ -240,8 +293,9 @@ void SdlAudio::haltFallen() {
     const auto c = static_cast<std::size_t>(it->channel);
     if (plays_[c] != it->play) {  // the channel has a new voice since
       it = falling_.erase(it);
-    } else if (fallOf(it->channel, it->play).remaining.load() == 0 || !Mix_Playing(it->channel)) {
-      Mix_HaltChannel(it->channel);
+    } else if (fallOf(it->channel, it->play).remaining.load() == 0 ||
+               !mixer().Playing(it->channel)) {
+      mixer().HaltChannel(it->channel);
       it = falling_.erase(it);
     } else {
       ++it;
@@ -251,7 +305,7 @@ void SdlAudio::haltFallen() {
 
 void SdlAudio::releaseFinished() {
   for (int c = 0; c < voices_.channelCount(); ++c)
-    if (voices_.busy(c) && !Mix_Playing(c) && !waitingOn(c)) voices_.finish(c);
+    if (voices_.busy(c) && !mixer().Playing(c) && !waitingOn(c)) voices_.finish(c);
 }
 
 bool SdlAudio::waitingOn(int channel) const {
@@ -282,7 +336,8 @@ void SdlAudio::startMade() {
     if (c >= 0) {  // else it was stopped or displaced while it waited
       loadReady(w->sound);
       auto made = sounds_.find(w->sound);
-      if (made != sounds_.end() && Mix_PlayChannel(c, made->second.chunk, w->loop ? -1 : 0) >= 0) {
+      if (made != sounds_.end() &&
+          mixer().PlayChannel(c, made->second.chunk, w->loop ? -1 : 0) >= 0) {
         armFall(c);
         applyGain(c);
       } else
@@ -299,7 +354,7 @@ bool SdlAudio::load(const std::string& name, std::vector<std::uint8_t> data) {
   Sound s;
   s.data = std::move(data);
   if (!s.data.empty())
-    s.chunk = Mix_QuickLoad_RAW(s.data.data(), static_cast<Uint32>(s.data.size()));
+    s.chunk = mixer().QuickLoad_RAW(s.data.data(), static_cast<Uint32>(s.data.size()));
   if (!s.chunk) return false;
   sounds_.insert_or_assign(name, std::move(s));
   return true;
@@ -316,7 +371,7 @@ void SdlAudio::releaseSilentPieces() {
   for (auto it = sounds_.begin(); it != sounds_.end();) {
     if (releasable_.find(it->first) != releasable_.end() && !voices_.isPlaying(it->first)) {
       // The buffer goes with the entry; a piece held ready keeps its PCM in `ready_`.
-      Mix_FreeChunk(it->second.chunk);
+      mixer().FreeChunk(it->second.chunk);
       it = sounds_.erase(it);
     } else {
       ++it;
@@ -325,7 +380,8 @@ void SdlAudio::releaseSilentPieces() {
 }
 
 void SdlAudio::applyGain(int channel) {
-  Mix_Volume(channel, static_cast<int>(std::lround(voices_.channelGain(channel) * MIX_MAX_VOLUME)));
+  mixer().Volume(channel,
+                 static_cast<int>(std::lround(voices_.channelGain(channel) * MIX_MAX_VOLUME)));
 }
 
 VoiceId SdlAudio::play(std::string_view sound, bool loop, int priority) {
@@ -337,7 +393,7 @@ VoiceId SdlAudio::play(std::string_view sound, bool loop, int priority) {
   const VoiceTable::Started s = voices_.start(sound, loop, priority, -1);
   if (!s.id) return 0;
   applyGain(s.channel);
-  if (Mix_PlayChannel(s.channel, it->second.chunk, loop ? -1 : 0) < 0) {
+  if (mixer().PlayChannel(s.channel, it->second.chunk, loop ? -1 : 0) < 0) {
     voices_.finish(s.channel);
     return 0;
   }
@@ -407,7 +463,7 @@ VoiceId SdlAudio::playOnDemand(std::string_view sound, bool loop, int priority) 
   releaseFinished();
   const VoiceTable::Started s = voices_.start(sound, loop, priority, -1);
   if (!s.id) return 0;
-  Mix_HaltChannel(s.channel);  // a voice it displaced is gone
+  mixer().HaltChannel(s.channel);  // a voice it displaced is gone
   applyGain(s.channel);
   waiting_.push_back({s.id, std::string(sound), loop});
   return s.id;
@@ -423,13 +479,13 @@ void SdlAudio::stopAll(std::string_view sound) {
 
 bool SdlAudio::isPlaying(VoiceId id) const {
   const int c = voices_.channelOf(id);
-  return c >= 0 && (Mix_Playing(c) || waitingOn(c));
+  return c >= 0 && (mixer().Playing(c) || waitingOn(c));
 }
 
 bool SdlAudio::isPlaying(std::string_view sound) const {
   const std::vector<int> channels = voices_.channelsOf(sound);
   return std::any_of(channels.begin(), channels.end(),
-                     [&](int c) { return Mix_Playing(c) != 0 || waitingOn(c); });
+                     [&](int c) { return mixer().Playing(c) != 0 || waitingOn(c); });
 }
 
 void SdlAudio::setGain(VoiceId id, double gain) {
@@ -465,7 +521,7 @@ void SdlAudio::update(int elapsedMs) {
   startMade();
   releaseFinished();
   const VoiceTable::Advanced a = voices_.advance(elapsedMs);
-  for (int c : a.ended) Mix_HaltChannel(c);
+  for (int c : a.ended) mixer().HaltChannel(c);
   for (int c : a.gainChanged) applyGain(c);
   releaseSilentPieces();
 }

@@ -34,6 +34,10 @@ class SdlAudio final : public Audio {
   SdlAudio(const SdlAudio&) = delete;
   SdlAudio& operator=(const SdlAudio&) = delete;
 
+  // Opens SDL2_mixer, which the first SdlAudio does otherwise, so a start can do it on a
+  // thread of its own ahead of time. Safe on any thread; false when it cannot be loaded.
+  static bool loadLibrary();
+
   bool ok() const { return ok_; }                      // a device is open
   const std::string& error() const { return error_; }  // why not, when !ok()
 
