@@ -292,7 +292,7 @@ nlohmann::json dumpOf(const std::filesystem::path& file) {
 // The dump less what a viewer's pace, screen and sound device change: the speed, the zoom, the
 // speed control's label, and the sounds and texts gathered since the last dump.
 nlohmann::json battleOf(nlohmann::json d) {
-  for (const char* k : {"speed", "sounds", "messages", "view"}) d.erase(k);
+  for (const char* k : {"speed", "sounds", "messages", "view", "music"}) d.erase(k);
   for (auto& b : d["buttons"])
     if (b["purpose"] == "speed") b.erase("label");
   return d;
