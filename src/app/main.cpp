@@ -30,6 +30,13 @@ int main(int argc, char** argv) {
                "Print the frames drawn and the battle steps run each second on standard error");
   app.add_option("--seed", options.seed,
                  "Seed of the random generator: the same battle every time (measurements)");
+  app.add_option("--replay", options.replay,
+                 "Play a replay file in the window: pause, speed (up to 8x) and seek are yours");
+  app.add_option("--speed", options.replaySpeed, "With --replay: the speed it starts at")
+      ->check(CLI::Range(0.5, 8.0));
+  app.add_option("--dump", options.replayDump,
+                 "With --replay: when it ends, write the battle's state as `sim --dump` does, "
+                 "and quit");
   std::optional<int> campaign, level, difficulty;
   app.add_option("--campaign", campaign, "Start this campaign's battle at once (0-4)")
       ->check(CLI::NonNegativeNumber);
@@ -61,6 +68,17 @@ int main(int argc, char** argv) {
   simCmd->add_flag("--autoplay", sim.autoplay, "The player's side is played by a built-in player");
   simCmd->add_flag("--menu", sim.menu,
                    "Start on the main menu, as the game does, instead of in a battle");
+  simCmd->add_option("--record", sim.record,
+                     "Write the battle's replay to FILE: its level, settings, seed and input");
+  auto* replayOpt = simCmd->add_option(
+      "--replay", sim.replay,
+      "Play the battle a replay file recorded (its settings and input; --steps, --dump and "
+      "screenshots as for any battle); refused when the level or profile file or the version "
+      "differs");
+  for (const char* other :
+       {"--input", "--menu", "--record", "--campaign", "--level", "--difficulty", "--seed",
+        "--view", "--phone", "--lighting", "--autoplay", "--no-maps"})
+    replayOpt->excludes(other);
   addFolders(*simCmd);
 
   std::vector<std::string> checkFiles;

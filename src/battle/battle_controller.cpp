@@ -250,6 +250,7 @@ void BattleController::onCreate() {
   sizeView(load.level && !load.fault ? load.level->widthBlocks * kBlockPx : 0);
   indexField();
 
+  game.state().battleReplay.clear();  // until this battle's own is saved
   battle.reset();  // the lists start empty; every battle starts from the reset values
   startTimers();
   createLook(game);
@@ -259,6 +260,7 @@ void BattleController::onCreate() {
   createEndButtons();
   createSpawnRow();
   createPauseMenu();
+  createSpeedControl();
   s.create<BattleHud>(0, 0);
 
   battle.setBiome(game.state().Campaign <= 3 ? "swamp" : "snow");
@@ -326,6 +328,26 @@ void BattleController::createEndButtons() {
   auto& next = s.create<BtnInterfaceBottom>(cx + P / 2 - B - 25, buttonY, "nextLevel");
   controls.nextLvlBtn = next.id();
   s.deactivate(next);
+  // Under the panel, clear of the spawn row; shown once the battle's replay is saved.
+  const double watchY = std::min(cy + Q / 2 + 8, s.view.height - kControlBarPx - Hb - 4);
+  auto& watch = s.create<BtnInterfaceBottom>(cx - B / 2, watchY, "watchReplay");
+  controls.watchReplayBtn = watch.id();
+  s.deactivate(watch);
+}
+
+void BattleController::createSpeedControl() {
+  engine::Scene& s = scene();
+  const engine::Sprite* plate = game().sprite("spr_btn_speed");
+  const double h = plate ? plate->height : 30;
+  controls.speedButton = s.create<BtnSpeed>(4, s.view.height - kControlBarPx - h - 6).id();
+}
+
+void BattleController::offerReplay() {
+  // The window's recorder saves the replay after the step that decided the battle.
+  engine::Scene& s = scene();
+  if (battle_->flow.gameOver != 1 || ironmire(*this).state().battleReplay.empty()) return;
+  if (!s.find(controls.watchReplayBtn) && s.findEvenInactive(controls.watchReplayBtn))
+    s.activate(controls.watchReplayBtn);
 }
 
 void BattleController::show_end_buttons() {
@@ -632,7 +654,9 @@ void BattleController::onBeginStep() {
 
 void BattleController::onStep() {
   pause_keys(scene(), parts_);
+  speed_keys(scene());
   pad_step_controls(scene());
+  offerReplay();
   scrollByKeys();
   scrollByWheel();
   if (battle_->flow.paused == 1)

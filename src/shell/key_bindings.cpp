@@ -34,6 +34,8 @@ constexpr KeyAction kActions[] = {
     {Key::Shift, "scrollFast", "Scroll faster"},
     {Key::P, "pause", "Pause"},
     {Key::Escape, "back", "Back, pause"},
+    {Key::Minus, "slower", "Battle slower"},
+    {Key::Equals, "faster", "Battle faster"},
     {Key::Enter, "scores", "Scores (menu)"},
 };
 

@@ -79,10 +79,14 @@ void MainMenuController::add_keys_pane() {
   const double cx = keysPaneX(), rowY = optionsPaneY;
   const double top = rowsTop(panelTop(rowY));
   const double gap = 12, left = cx - kRowW - gap / 2;
+  // Two columns; past kRowsPerColumn rows a column, its rows share the room of that many.
+  const int count = static_cast<int>(key_actions().size());
+  const int rows = std::max(kRowsPerColumn, (count + 1) / 2);
+  const double pitch = kRowsPerColumn * (kRowH + kRowGapPx) / rows;
   int i = 0;
   for (const KeyAction& action : key_actions()) {
-    const int column = i / kRowsPerColumn, row = i % kRowsPerColumn;
-    addWidget<KeyRow>(left + column * (kRowW + gap), top + row * (kRowH + kRowGapPx), action.key);
+    const int column = i / rows, row = i % rows;
+    addWidget<KeyRow>(left + column * (kRowW + gap), top + row * pitch, action.key);
     ++i;
   }
   const double bottom = panelBottom(rowY) - kPadPx - kLargeButtonHeightPx;
