@@ -4,6 +4,7 @@
 // reaches it. Kept in this header so the tests build the very game the executable runs.
 #pragma once
 
+#include <functional>
 #include <utility>
 
 #include "battle/battle_controller.hpp"
@@ -26,9 +27,19 @@ class IronmireGame final : public Ironmire {
               }});
     addScene({kSceneBattle, kSceneSpeed, [this](engine::Scene& s) {
                 applySceneView(s);
+                if (battleStarting_) battleStarting_(*this);
                 s.create<BattleController>(0, 0);
               }});
   }
+
+  // Called as each battle is created, before anything of it is: where a run seeds the battle
+  // and its recorder begins.
+  void onBattleStarting(std::function<void(IronmireGame&)> call) {
+    battleStarting_ = std::move(call);
+  }
+
+ private:
+  std::function<void(IronmireGame&)> battleStarting_;
 };
 
 }  // namespace ironmire

@@ -24,6 +24,11 @@ struct AppOptions {
   bool printFrames = false;
   // The seed of the game's generator; without it, the clock (a new battle each time).
   std::optional<std::uint64_t> seed;
+  // A replay to play in the window at once, at this speed; with `replayDump`, the battle's
+  // state is written there as `sim --dump` writes it when the replay ends, and the game quits.
+  std::optional<std::string> replay;
+  double replaySpeed = 1;
+  std::optional<std::string> replayDump;
 };
 
 }  // namespace ironmire

@@ -25,7 +25,9 @@ struct SimOptions {
   std::optional<std::string> screenshotDir;
   bool stats = false;
   bool autoplay = false;
-  bool menu = false;  // start on the main menu; --steps counts every scene's steps
+  bool menu = false;                  // start on the main menu; --steps counts every scene's steps
+  std::optional<std::string> record;  // write the battle's replay here
+  std::optional<std::string> replay;  // play this replay's battle
 };
 
 inline constexpr long kSimMaxSteps = 108000;  // one hour of battle

@@ -47,10 +47,11 @@ constexpr std::size_t kShownWordChars = 32;
 
 }  // namespace
 
-std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::string& error) {
+std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::string& error,
+                                                    int firstLine) {
   std::vector<ScriptEvent> events;
   std::string text;
-  int lineNo = 0;
+  int lineNo = std::max(firstLine, 1) - 1;
   while (std::getline(in, text)) {
     if (lineNo == INT_MAX) {
       error = "the script has more lines than can be counted";
@@ -72,19 +73,27 @@ std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::strin
       return fail("the step must be a whole number from 1 to " + std::to_string(kScriptMaxStep));
     std::string event;
     if (!(line >> event)) return fail("an event is missing after the step");
-    if (event == "key" || event == "hold") {
+    if (event == "key" || event == "hold" || event == "down" || event == "up") {
       std::string name;
       if (!(line >> name)) return fail("a key name is missing");
       e.key = engine::keyFromName(name);
       if (e.key == engine::Key::None)
         return fail("unknown key " + engine::quotedForMessage(name, kShownWordChars));
-      e.kind = event == "key" ? ScriptEvent::Kind::Key : ScriptEvent::Kind::Hold;
+      e.kind = event == "key"    ? ScriptEvent::Kind::Key
+               : event == "hold" ? ScriptEvent::Kind::Hold
+               : event == "down" ? ScriptEvent::Kind::Down
+                                 : ScriptEvent::Kind::Up;
       if (e.kind == ScriptEvent::Kind::Hold &&
           readWhole(line, 1, kScriptMaxStep, e.holdSteps) != Number::kOk)
         return fail("hold needs a number of steps from 1 to " + std::to_string(kScriptMaxStep));
     } else if (event == "click" || event == "press" || event == "release" || event == "move") {
       for (double* coord : {&e.x, &e.y}) {
         const Number n = readReal(line, *coord);
+        // A button's part alone acts where the pointer is; a move needs its place.
+        if (n == Number::kMissing && coord == &e.x && event != "move") {
+          e.placed = false;
+          break;
+        }
         if (n == Number::kMissing) return fail(event + " needs X Y");
         if (n == Number::kBad || std::fabs(*coord) > kScriptMaxCoordPx)
           return fail(event + ": X and Y must be numbers from -100000 to 100000");
@@ -102,6 +111,15 @@ std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::strin
         e.kind = ScriptEvent::Kind::WheelDown;
       else
         return fail("wheel needs up or down");
+    } else if (event == "padstep") {
+      if (readWhole(line, -kScriptMaxPadSteps, kScriptMaxPadSteps, e.holdSteps) != Number::kOk ||
+          e.holdSteps == 0)
+        return fail("padstep needs a number of steps from -1000 to 1000, not 0");
+      e.kind = ScriptEvent::Kind::PadStep;
+    } else if (event == "padback") {
+      if (readWhole(line, 1, kScriptMaxPadSteps, e.holdSteps) != Number::kOk)
+        return fail("padback needs a number of presses from 1 to 1000");
+      e.kind = ScriptEvent::Kind::PadBack;
     } else if (event == "trench") {
       long index = 0;
       if (readWhole(line, 0, INT_MAX, index) != Number::kOk)
@@ -119,6 +137,63 @@ std::optional<std::vector<ScriptEvent>> parseScript(std::istream& in, std::strin
   std::stable_sort(events.begin(), events.end(),
                    [](const ScriptEvent& a, const ScriptEvent& b) { return a.step < b.step; });
   return events;
+}
+
+std::string formatScript(const std::vector<ScriptEvent>& events) {
+  std::string out;
+  char number[32];
+  auto real = [&](double v) {
+    const auto r = std::to_chars(number, number + sizeof number, v);
+    out.append(number, r.ptr);
+  };
+  using K = ScriptEvent::Kind;
+  for (const ScriptEvent& e : events) {
+    out += std::to_string(e.step);
+    switch (e.kind) {
+      case K::Key:
+      case K::Hold:
+      case K::Down:
+      case K::Up:
+        out += e.kind == K::Key    ? " key "
+               : e.kind == K::Hold ? " hold "
+               : e.kind == K::Down ? " down "
+                                   : " up ";
+        out += engine::keyName(e.key);
+        if (e.kind == K::Hold) out += " " + std::to_string(e.holdSteps);
+        break;
+      case K::Click:
+      case K::Press:
+      case K::Release:
+      case K::Move:
+        out += e.kind == K::Click     ? " click"
+               : e.kind == K::Press   ? " press"
+               : e.kind == K::Release ? " release"
+                                      : " move";
+        if (!e.placed && e.kind != K::Move) break;
+        out += " ";
+        real(e.x);
+        out += " ";
+        real(e.y);
+        break;
+      case K::WheelUp:
+        out += " wheel up";
+        break;
+      case K::WheelDown:
+        out += " wheel down";
+        break;
+      case K::Trench:
+        out += " trench " + std::to_string(e.trench);
+        break;
+      case K::PadStep:
+        out += " padstep " + std::to_string(e.holdSteps);
+        break;
+      case K::PadBack:
+        out += " padback " + std::to_string(e.holdSteps);
+        break;
+    }
+    out += "\n";
+  }
+  return out;
 }
 
 }  // namespace ironmire

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "battle/battle_hud.hpp"
@@ -18,6 +19,7 @@
 #include "battlefield/scenery.hpp"
 #include "core/depths.hpp"
 #include "core/unit_types.hpp"
+#include "engine/core/key_map.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
 #include "engine/core/window.hpp"
@@ -30,6 +32,7 @@
 #include "presentation/weather_controller.hpp"
 #include "shell/display.hpp"
 #include "shell/ironmire.hpp"
+#include "shell/key_bindings.hpp"
 #include "shell/settings.hpp"
 #include "shell/sound.hpp"
 #include "ui/battle_controls.hpp"
@@ -247,6 +250,7 @@ void BattleController::onCreate() {
   sizeView(load.level && !load.fault ? load.level->widthBlocks * kBlockPx : 0);
   indexField();
 
+  game.state().battleReplay.clear();  // until this battle's own is saved
   battle.reset();  // the lists start empty; every battle starts from the reset values
   startTimers();
   createLook(game);
@@ -256,6 +260,7 @@ void BattleController::onCreate() {
   createEndButtons();
   createSpawnRow();
   createPauseMenu();
+  createSpeedControl();
   s.create<BattleHud>(0, 0);
 
   battle.setBiome(game.state().Campaign <= 3 ? "swamp" : "snow");
@@ -323,6 +328,26 @@ void BattleController::createEndButtons() {
   auto& next = s.create<BtnInterfaceBottom>(cx + P / 2 - B - 25, buttonY, "nextLevel");
   controls.nextLvlBtn = next.id();
   s.deactivate(next);
+  // Under the panel, clear of the spawn row; shown once the battle's replay is saved.
+  const double watchY = std::min(cy + Q / 2 + 8, s.view.height - kControlBarPx - Hb - 4);
+  auto& watch = s.create<BtnInterfaceBottom>(cx - B / 2, watchY, "watchReplay");
+  controls.watchReplayBtn = watch.id();
+  s.deactivate(watch);
+}
+
+void BattleController::createSpeedControl() {
+  engine::Scene& s = scene();
+  const engine::Sprite* plate = game().sprite("spr_btn_speed");
+  const double h = plate ? plate->height : 30;
+  controls.speedButton = s.create<BtnSpeed>(4, s.view.height - kControlBarPx - h - 6).id();
+}
+
+void BattleController::offerReplay() {
+  // The window's recorder saves the replay after the step that decided the battle.
+  engine::Scene& s = scene();
+  if (battle_->flow.gameOver != 1 || ironmire(*this).state().battleReplay.empty()) return;
+  if (!s.find(controls.watchReplayBtn) && s.findEvenInactive(controls.watchReplayBtn))
+    s.activate(controls.watchReplayBtn);
 }
 
 void BattleController::show_end_buttons() {
@@ -351,9 +376,11 @@ void BattleController::createSpawnRow() {
   const double W = art ? art->width : 96;
   const double M = s.view.width / 2, rowY = s.view.height - kControlBarPx;
   controls.compactLayout = game.window().isPhone() || s.view.width < 13 * W;
-  auto order = [&](double left, int purpose, const char* tooltip, const char* hotkey) {
+  auto order = [&](double left, int purpose, const char* tooltip, const std::string& hotkey) {
     return s.create<BtnSpawnUnit>(left, rowY, purpose, true, tooltip, hotkey).id();
   };
+  // The labels name the keyboard keys the player has bound, not the game keys behind them.
+  const engine::KeyMap& keys = game.input().keyMap();
   if (!controls.compactLayout) {
     // Hold, the units by their hotkeys, advance. A kind the level bars, or whose family has not
     // joined the game, shows as locked.
@@ -362,17 +389,20 @@ void BattleController::createSpawnRow() {
     std::sort(byKey.begin(), byKey.end(),
               [](const UnitRow* a, const UnitRow* c) { return a->hotkey < c->hotkey; });
     double left = M - 5.5 * W;
-    controls.holdButton = order(left, BtnSpawnUnit::kHold, "Command all units to halt", "S");
+    controls.holdButton = order(left, BtnSpawnUnit::kHold, "Command all units to halt",
+                                key_label(keys, engine::Key::S));
     for (const UnitRow* row : byKey) {
       left += W;
-      const std::string hotkey(1, row->hotkey);
+      const auto digit =
+          static_cast<engine::Key>(static_cast<int>(engine::Key::Num0) + (row->hotkey - '0'));
+      const std::string hotkey = key_label(keys, digit);
       controls.*row->button =
           s.create<BtnSpawnUnit>(left, rowY, row->code, on_offer(*row, b, campaign),
                                  std::string(row->tooltip), hotkey)
               .id();
     }
-    controls.advanceButton =
-        order(left + W, BtnSpawnUnit::kAdvance, "Command 3 units to advance", "W");
+    controls.advanceButton = order(left + W, BtnSpawnUnit::kAdvance, "Command 3 units to advance",
+                                   key_label(keys, engine::Key::W));
   } else {
     // Hold, four slots, advance. A slot's front button is always there; the other kinds of the
     // slot join it as a swappable group only when the level admits them.
@@ -473,6 +503,9 @@ void BattleController::controlPointTaken(int pointOwner) {
   const int winner = pointOwner == kComputer ? kPlayer : kComputer;
   if (winner == kComputer) play_sfx(ironmire(*this), "snd_defeat", sound_priority::kSting);
   battle_->decide(winner);
+  // A point still counts while the game is paused, so the battle can be decided under the pause
+  // panel; the end panel takes its place, as the two would overlap.
+  if (battle_->flow.paused == 1) set_pause_menu(scene(), parts_, false);
 }
 
 void BattleController::weatherChanged(bool raining, bool snow, double wallDepth) {
@@ -622,7 +655,9 @@ void BattleController::onBeginStep() {
 
 void BattleController::onStep() {
   pause_keys(scene(), parts_);
+  speed_keys(scene());
   pad_step_controls(scene());
+  offerReplay();
   scrollByKeys();
   scrollByWheel();
   if (battle_->flow.paused == 1)

@@ -115,6 +115,8 @@ class BattleController final : public engine::Instance, public BattleCalls {
   void createEndButtons();
   void createSpawnRow();
   void createPauseMenu();
+  void createSpeedControl();
+  void offerReplay();
   void scrollByKeys();
   void scrollByWheel();
 };

@@ -115,6 +115,7 @@ void dumpFlow(const Battle& b, const BattleParts& parts, const engine::Scene& s,
   out["kills"] = b.kills;
   out["deaths"] = b.deaths;
   out["paused"] = flow.paused;
+  out["speed"] = ironmire_of(s).state().speed;  // the window's pace, not the battle's
   out["gameOver"] = flow.gameOver;
   out["winner"] = flow.winner;
   out["clock"] = flow.clockText();
@@ -257,6 +258,9 @@ void describeControl(const engine::Instance& inst, nlohmann::json& entry) {
   } else if (const auto* toggle = dynamic_cast<const BtnToggle*>(&inst)) {
     entry["purpose"] = toggle->purpose;
     entry["label"] = toggle->text;
+  } else if (const auto* speed = dynamic_cast<const BtnSpeed*>(&inst)) {
+    entry["purpose"] = speed->purpose;
+    entry["label"] = speed->label();
   } else {
     entry["purpose"] = "menu";
     entry["label"] = "";  // the menu symbol
@@ -268,10 +272,12 @@ void dumpBattleControls(const ControlIds& ids, const engine::Scene& s, nlohmann:
   using nlohmann::json;
   json buttons = json::array();
   for (const engine::InstanceId& id :
-       {ids.holdButton, ids.soldSpawn, ids.snipSpawn, ids.tankSpawn, ids.artillarySpawn,
-        ids.guntankSpawn, ids.biplaneSpawn, ids.bomberplaneSpawn, ids.flamethrowerSpawn,
-        ids.flameSpawn, ids.engSpawn, ids.advanceButton, ids.menuButton, ids.resumeButton,
-        ids.quitButton, ids.sfxButton, ids.musicButton, ids.finishBtn, ids.nextLvlBtn}) {
+       {ids.holdButton,        ids.soldSpawn,    ids.snipSpawn,    ids.tankSpawn,
+        ids.artillarySpawn,    ids.guntankSpawn, ids.biplaneSpawn, ids.bomberplaneSpawn,
+        ids.flamethrowerSpawn, ids.flameSpawn,   ids.engSpawn,     ids.advanceButton,
+        ids.menuButton,        ids.resumeButton, ids.quitButton,   ids.sfxButton,
+        ids.musicButton,       ids.finishBtn,    ids.nextLvlBtn,   ids.watchReplayBtn,
+        ids.speedButton}) {
     const engine::Instance* inst = s.findEvenInactive(id);
     if (!inst) continue;
     const engine::Rect box = inst->bounds();

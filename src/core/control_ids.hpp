@@ -15,6 +15,7 @@ struct ControlIds {
       bomberplaneSpawn, flamethrowerSpawn, flameSpawn, engSpawn, advanceButton, holdButton;
   engine::InstanceId menuButton, resumeButton, quitButton, sfxButton, musicButton;
   engine::InstanceId finishBtn, nextLvlBtn, leftPane, rightPane;
+  engine::InstanceId watchReplayBtn, speedButton;
   bool compactLayout = false;
   double optionsPanelX = 0, optionsPanelY = 0, optionsPanelWidth = 0, optionsPanelHeight = 0;
 

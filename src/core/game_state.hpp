@@ -39,6 +39,16 @@ struct GameState {
   // progress and records go under the file's name. Empty for the shipped campaigns.
   std::filesystem::path ownCampaignFile;
 
+  // The pace of battles in the window (core/game_speed.hpp): kept from battle to battle while
+  // the game runs, never saved. In a replay it is the viewer's, and the recorded battle's own
+  // speed keys and control change nothing.
+  double speed = 1;
+  bool replaying = false;
+  // The replay of the battle just decided, once the window's recorder has saved it (the end
+  // panel offers it); and a replay the player asked to watch, which the window's loop takes.
+  std::string battleReplay;
+  std::string replayRequest;
+
   // A fault that sent the player back (a level that could not be used); the menu shows it.
   std::string lastError;
 

@@ -25,6 +25,9 @@ constexpr double kTitleScale = 2.25;
 constexpr double kTitleMarginPx = 16;  // kept clear at each side of a long title on a narrow view
 constexpr double kTitleGapPx = 8;      // between a banner above and the title's line
 constexpr double kMoneyIconGapPx = 3;
+// A pop lying within this share of its width and height of an older one of the same words is
+// not drawn: it would only blur it. Pops a line apart (two rewards) are both drawn.
+constexpr double kCoverShare = 0.75;
 
 engine::TextStyle centred(engine::FontFace face, int sizePx) {
   engine::TextStyle style;
@@ -92,7 +95,27 @@ void TextPop::onStep() {
   if (--lifetime <= 0) scene().destroy(*this);
 }
 
+bool TextPop::covered(engine::Renderer& r) const {
+  const engine::Vec2 size = r.measureText(text, popStyle());
+  bool before = true;  // pops of one step: the one listed first counts as the older
+  for (const engine::Instance* other : scene().all(kType)) {
+    const auto& pop = static_cast<const TextPop&>(*other);
+    if (&pop == this) {
+      before = false;
+      continue;
+    }
+    const bool older = pop.lifetime < lifetime || (pop.lifetime == lifetime && before);
+    if (older && pop.text == text && std::fabs(pop.x - x) < kCoverShare * size.x &&
+        std::fabs(pop.y - y) < kCoverShare * size.y)
+      return true;
+  }
+  return false;
+}
+
 void TextPop::onDrawOverlay(engine::Renderer& r) const {
+  // Units given one order together say the same word at nearly one place: one word is drawn,
+  // not a smudge of several.
+  if (covered(r)) return;
   const engine::View& v = scene().view;
   const double sx = x - v.x, sy = y - v.y;
   const engine::TextStyle style = popStyle();

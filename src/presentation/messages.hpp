@@ -53,6 +53,10 @@ class TextPop final : public engine::Instance {
   engine::Color color;
   bool money;        // draws the resource icon after the text
   int lifetime = 0;  // steps left
+
+ private:
+  // An older pop of the same words lies almost where this one does.
+  bool covered(engine::Renderer& r) const;
 };
 
 // An announcement in the middle of the screen: grows to full size in half a second, holds it

@@ -52,9 +52,16 @@ int MusicController::measure() const {
 void MusicController::onTimer(int timer) {
   if (timer != kPhrase) return;
   Ironmire& game = ironmire(*this);
-  stop_music(game, currentSong);
   const BattleParts* parts = battle_parts(*this);
-  if (parts && parts->flow->gameOver == 1) return;  // the music ends with the battle
+  const bool over = parts && parts->flow->gameOver == 1;
+  // Faster than 1x the boundary comes while the phrase still sounds (the music keeps its own
+  // pace and pitch): it waits, step by step, for the phrase to end, so no piece is cut short.
+  if (!over && game.state().speed > 1 && music_playing(game, currentSong)) {
+    setTimer(kPhrase, 1);
+    return;
+  }
+  stop_music(game, currentSong);
+  if (over) return;  // the music ends with the battle
   const int n = measure();
   if (n != lastTrenchCount) {
     currentSong = choose_song(n < lastTrenchCount ? MusicDirection::kDown : MusicDirection::kUp, n,

@@ -73,11 +73,13 @@ void Boot::onCreate() {
   // only as a note, and on leaving full screen the window manager may put back the place and
   // size the window had before: out of full screen first, the new size and the centring are
   // a window's own.
-  if (window.isPhone())
-    window.setFullscreen(full == 1);
-  else
-    apply_fullscreen_setting(game);
-  window.setSize(st.window_width, st.window_height);
+  if (!game.windowKept()) {
+    if (window.isPhone())
+      window.setFullscreen(full == 1);
+    else
+      apply_fullscreen_setting(game);
+    window.setSize(st.window_width, st.window_height);
+  }
   st.resolutionText = resolution_text(st.window_width, st.window_height);
   // The view: under "auto" the screen the game fills (the display in full screen, else the
   // window; a forced view stands for the screen) divided by its scale; phones derive theirs
@@ -86,8 +88,9 @@ void Boot::onCreate() {
   if (!game.forcedView() && !window.isPhone() && st.viewScaleSetting == kViewScaleAuto &&
       window.fullscreen() && window.displayWidth() > 0 && window.displayHeight() > 0)
     screen = {window.displayWidth(), window.displayHeight()};
+  const int scaleSetting = game.forcedViewExact() ? kViewScaleOneToOne : st.viewScaleSetting;
   const ScaledView scaled =
-      window.isPhone() ? ScaledView{screen, 1} : view_for_screen(screen, st.viewScaleSetting);
+      window.isPhone() ? ScaledView{screen, 1} : view_for_screen(screen, scaleSetting);
   st.viewWidth = scaled.view.width;
   st.viewHeight = scaled.view.height;
   st.viewScale = scaled.scale;

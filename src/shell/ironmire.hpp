@@ -61,11 +61,19 @@ class Ironmire : public engine::Game {
   // Fixes the view of every scene after the boot scene, whatever config.ini says (headless
   // runs choose their view on the command line).
   void forceView(int width, int height) { forcedView_ = {width, height}; }
+  // The forced view is the view itself, not a screen the view scale divides (a replay's view,
+  // which its battle was fought in).
+  void forceExactView(bool exact) { exactView_ = exact; }
+  bool forcedViewExact() const { return exactView_ && forcedView_.has_value(); }
   std::optional<std::pair<int, int>> forcedView() const { return forcedView_; }
   // Fixes the lighting setting over what ironmire.ini says, each time the settings are read
   // (headless runs choose it on the command line).
   void forceLighting(int on) { forcedLighting_ = on; }
   std::optional<int> forcedLighting() const { return forcedLighting_; }
+  // Leaves the window's mode and size as they are when the boot scene runs (a replay played in
+  // the window the game already has); the view and the drawing surface are still set.
+  void keepWindow(bool keep) { keepWindow_ = keep; }
+  bool windowKept() const { return keepWindow_; }
   // Whether battles step and emit their particles (on unless a headless run that draws nothing
   // turns them off: particles are seen and decide nothing).
   void stepParticles(bool on) { particlesStepped_ = on; }
@@ -98,6 +106,8 @@ class Ironmire : public engine::Game {
   std::optional<std::pair<int, int>> forcedView_;
   std::optional<int> forcedLighting_;
   bool particlesStepped_ = true;
+  bool keepWindow_ = false;
+  bool exactView_ = false;
   Folders folders_;
   std::set<std::string> warned_;
   SaveNotice saveNotice_;

@@ -15,16 +15,16 @@ namespace {
 using engine::Key;
 
 constexpr KeyAction kActions[] = {
-    {Key::Num1, "spawn1", "Spawn button 1"},
-    {Key::Num2, "spawn2", "Spawn button 2"},
-    {Key::Num3, "spawn3", "Spawn button 3"},
-    {Key::Num4, "spawn4", "Spawn button 4"},
-    {Key::Num5, "spawn5", "Spawn button 5"},
-    {Key::Num6, "spawn6", "Spawn button 6"},
-    {Key::Num7, "spawn7", "Spawn button 7"},
-    {Key::Num8, "spawn8", "Spawn button 8"},
-    {Key::Num9, "spawn9", "Spawn button 9"},
-    {Key::Num0, "spawn0", "Spawn button 10"},
+    // The digits buy by the wide spawn row's order (0 buys nothing, so it is no binding).
+    {Key::Num1, "spawn1", "Soldier"},
+    {Key::Num2, "spawn2", "Sniper"},
+    {Key::Num3, "spawn3", "Tank"},
+    {Key::Num4, "spawn4", "Artillery"},
+    {Key::Num5, "spawn5", "Gun tank"},
+    {Key::Num6, "spawn6", "Biplane"},
+    {Key::Num7, "spawn7", "Bomber"},
+    {Key::Num8, "spawn8", "Flamethrower"},
+    {Key::Num9, "spawn9", "Engineer"},
     {Key::W, "advance", "Advance"},
     {Key::S, "hold", "Hold"},
     {Key::Left, "scrollLeft", "Scroll left"},
@@ -34,6 +34,8 @@ constexpr KeyAction kActions[] = {
     {Key::Shift, "scrollFast", "Scroll faster"},
     {Key::P, "pause", "Pause"},
     {Key::Escape, "back", "Back, pause"},
+    {Key::Minus, "slower", "Battle slower"},
+    {Key::Equals, "faster", "Battle faster"},
     {Key::Enter, "scores", "Scores (menu)"},
 };
 
@@ -86,6 +88,21 @@ std::string binding_text(const std::vector<std::string>& names) {
   std::string text;
   for (const std::string& n : names) text += (text.empty() ? "" : ", ") + n;
   return text;
+}
+
+std::string short_key_name(const std::string& name) {
+  static const std::pair<const char*, const char*> kShort[] = {
+      {"Keypad ", "Kp "}, {"Left ", "L "}, {"Right ", "R "}, {"Return", "Enter"}};
+  std::string out = name;
+  for (const auto& [from, to] : kShort)
+    if (out.rfind(from, 0) == 0 && out != "Left" && out != "Right")
+      out = to + out.substr(std::string_view(from).size());
+  return out;
+}
+
+std::string key_label(const engine::KeyMap& map, engine::Key key) {
+  const std::vector<std::string>& names = map.names(key);
+  return names.empty() ? std::string() : short_key_name(names.front());
 }
 
 void load_key_bindings(const std::filesystem::path& saveDir, engine::KeyMap& map,

@@ -37,6 +37,13 @@ const KeyAction* key_action(engine::Key key);
 // The keyboard keys of a binding as the file writes them: "1, Keypad 1"; "none" for none.
 std::string binding_text(const std::vector<std::string>& names);
 
+// A keyboard key's name as a small label has room for it: "Keypad 1" as "Kp 1", "Left Shift"
+// as "L Shift", "Return" as "Enter".
+std::string short_key_name(const std::string& name);
+// What a control shows for game key `key`: its first keyboard key, shortened ("Q", "Kp 1");
+// empty when no keyboard key presses it.
+std::string key_label(const engine::KeyMap& map, engine::Key key);
+
 // Applies the [keys] section to `map` (which starts at its defaults). A binding that names a
 // key the window does not know, or a key another binding holds, is refused and its default
 // kept where that is free; each refusal gives one line in `messages`, naming the binding.

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "battlefield/field_pieces.hpp"
 #include "core/battle.hpp"
@@ -10,6 +11,7 @@
 #include "core/battle_flow.hpp"
 #include "core/control_ids.hpp"
 #include "core/field_ids.hpp"
+#include "core/game_speed.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/input.hpp"
 #include "engine/core/scene.hpp"
@@ -28,6 +30,7 @@ namespace {
 
 constexpr double kControlsDepth = -9100;
 constexpr int kLargeFontPx = 22;
+constexpr int kSpeedFontPx = 16;
 constexpr double kPicturePx = 50;
 constexpr double kPaneScrollPx = 10;
 const engine::Color kGrey = engine::Color::hex(0x808080);
@@ -241,6 +244,7 @@ std::string BtnInterfaceBottom::label() const {
   if (purpose == "resume") return "Resume";
   if (purpose == "quit") return "Quit";
   if (purpose == "finishGame") return "Menu";
+  if (purpose == "watchReplay") return "Watch replay";
   const BattleParts* b = parts();
   return b && b->flow->winner == kPlayer ? "Continue" : "Restart";
 }
@@ -257,6 +261,46 @@ void BtnInterfaceBottom::act() {
     battle.finish_level(true);
   else if (purpose == "nextLevel")
     b->flow->winner == kPlayer ? battle.finish_level(false) : battle.restart_level();
+  else if (purpose == "watchReplay")
+    watch_replay(ironmire(*this), battle);
+}
+
+void watch_replay(Ironmire& game, BattleCalls& battle) {
+  GameState& st = game.state();
+  if (st.battleReplay.empty()) return;
+  // Leaving for the menu keeps the win, as "Menu" does; the window's loop then plays the replay
+  // over the menu.
+  st.replayRequest = st.battleReplay;
+  battle.finish_level(true);
+}
+
+std::string BtnSpeed::label() const {
+  return speed_label(ironmire(*this).state().speed);
+}
+
+bool BtnSpeed::isEnabled() const {
+  return enabled && !ironmire(*this).state().replaying;
+}
+
+void BtnSpeed::act() {
+  GameState& st = ironmire(*this).state();
+  st.speed = st.speed >= kBattleSpeeds.back() ? kBattleSpeeds.front()
+                                              : step_speed(kBattleSpeeds, st.speed, 1);
+}
+
+void BtnSpeed::onDrawOverlay(engine::Renderer& r) const {
+  drawPlate(r);
+  const double glyphW = 30;  // the fast-forward mark on the plate's left
+  r.drawText(x + glyphW + (widthOf(*this) - glyphW) / 2, y + heightOf(*this) / 2 + 1, label(),
+             hud_text(kSpeedFontPx, engine::HAlign::Center, engine::VAlign::Middle));
+}
+
+void speed_keys(engine::Scene& s) {
+  const engine::Input& in = s.input();
+  GameState& st = ironmire_of(s).state();
+  if (st.replaying) return;
+  if (in.pressed(kSlowerKey)) st.speed = step_speed(kBattleSpeeds, st.speed, -1);
+  if (in.pressed(kFasterKey)) st.speed = step_speed(kBattleSpeeds, st.speed, 1);
 }
 
 void BtnInterfaceBottom::onDrawOverlay(engine::Renderer& r) const {
@@ -327,7 +371,9 @@ void set_pause_menu(engine::Scene& s, BattleParts& parts, bool open) {
 
 void pause_keys(engine::Scene& s, const BattleParts& parts) {
   const engine::Input& in = s.input();
-  if (!in.released(engine::Key::Escape) && !in.released(engine::Key::P) && in.padBacks() == 0)
+  if (std::none_of(std::begin(kPauseKeys), std::end(kPauseKeys),
+                   [&](engine::Key k) { return in.released(k); }) &&
+      in.padBacks() == 0)
     return;
   const ControlIds& c = *parts.controls;
   if (auto* b = s.get<PressableWidget>(parts.flow->paused == 1 ? c.resumeButton : c.menuButton))

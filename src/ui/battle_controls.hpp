@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/input.hpp"
 #include "engine/core/instance.hpp"
 #include "engine/gfx/renderer.hpp"
 #include "ui/widget.hpp"
@@ -14,6 +15,8 @@
 namespace ironmire {
 
 struct BattleParts;
+class BattleCalls;
+class Ironmire;
 
 // What every battle button adds to a pressable widget: its place on the screen. It is drawn in
 // the overlay and hit in screen pixels, so it stays where it was created while the view scrolls.
@@ -84,7 +87,7 @@ void expand_swappable(BtnSwappableController& group);
 void contract_swappable(BtnSwappableController& group);
 void front_swappable(BtnSwappableController& group, BtnSpawnUnit& button);
 
-// A text button of the panels: "resume", "quit", "finishGame", "nextLevel".
+// A text button of the panels: "resume", "quit", "finishGame", "nextLevel", "watchReplay".
 class BtnInterfaceBottom final : public BattleButton {
  public:
   static constexpr engine::ObjectType kType{"BtnInterfaceBottom", &BattleButton::kType};
@@ -109,6 +112,22 @@ class BtnGreen final : public BattleButton {
  private:
   void act() override;
   bool isEnabled() const override;  // inert once the battle is over
+};
+
+// The battle's speed control above the money and the clock: each press goes one speed faster
+// (core/game_speed.hpp), from the fastest back to the slowest. Inert in a replay, whose speed
+// is its viewer's.
+class BtnSpeed final : public BattleButton {
+ public:
+  static constexpr engine::ObjectType kType{"BtnSpeed", &BattleButton::kType};
+  BtnSpeed() : BattleButton("spr_btn_speed") {}
+  void onDrawOverlay(engine::Renderer& r) const override;
+  std::string label() const;
+  std::string purpose = "speed";
+
+ private:
+  void act() override;
+  bool isEnabled() const override;
 };
 
 // The pause menu's sound ("sfx") and music toggles; each writes its setting at once.
@@ -159,6 +178,19 @@ void set_pause_menu(engine::Scene& scene, BattleParts& parts, bool open);
 // Escape and P: the menu button's press while the battle runs, "Resume"'s while the pause menu
 // is open, so a pause by key is the button's (its rule once the battle is over, its sound).
 void pause_keys(engine::Scene& scene, const BattleParts& parts);
+
+// The keys of the battle's flow, where the battle's controls read them: Escape and P open and
+// close the pause menu; "-" and "=" step the battle's speed down and up.
+inline constexpr engine::Key kPauseKeys[] = {engine::Key::Escape, engine::Key::P};
+inline constexpr engine::Key kSlowerKey = engine::Key::Minus;
+inline constexpr engine::Key kFasterKey = engine::Key::Equals;
+
+// "Watch replay" on the end panel: leaves for the menu as "Menu" does, asking the window's loop
+// to play the battle's replay there. Nothing while the battle has no saved replay.
+void watch_replay(Ironmire& game, BattleCalls& battle);
+
+// "-" and "=": the battle one speed slower or faster, held at the ends; nothing in a replay.
+void speed_keys(engine::Scene& scene);
 
 // The large, medium and normal interface faces of the battle's texts.
 engine::TextStyle hud_text(int sizePx, engine::HAlign h = engine::HAlign::Left,

@@ -37,18 +37,6 @@ double rowsTop(double panelTop) {
   return panelTop + kPanelPlateInsetPx + kPanelTextGapPx + 30;
 }
 
-// A keyboard key's name as the row has room for it: "Keypad 1" as "Kp 1", "Left Shift" as
-// "L Shift", "Return" as "Enter".
-std::string shortName(const std::string& name) {
-  static const std::pair<const char*, const char*> kShort[] = {
-      {"Keypad ", "Kp "}, {"Left ", "L "}, {"Right ", "R "}, {"Return", "Enter"}};
-  std::string out = name;
-  for (const auto& [from, to] : kShort)
-    if (out.rfind(from, 0) == 0 && out != "Left" && out != "Right")
-      out = to + out.substr(std::string_view(from).size());
-  return out;
-}
-
 // The style at the largest size from `sizePx` down to 11 px at which `text` fits `widthPx`.
 engine::TextStyle fitted(engine::Renderer& r, const std::string& text, double widthPx,
                          engine::HAlign align) {
@@ -74,7 +62,7 @@ void KeyRow::onDraw(engine::Renderer& r) const {
   std::string keys = "press a key";
   if (!waiting) {
     std::vector<std::string> names = game().input().keyMap().names(key);
-    for (std::string& n : names) n = shortName(n);
+    for (std::string& n : names) n = short_key_name(n);
     keys = binding_text(names);
   }
   engine::TextStyle style =
@@ -91,10 +79,14 @@ void MainMenuController::add_keys_pane() {
   const double cx = keysPaneX(), rowY = optionsPaneY;
   const double top = rowsTop(panelTop(rowY));
   const double gap = 12, left = cx - kRowW - gap / 2;
+  // Two columns; past kRowsPerColumn rows a column, its rows share the room of that many.
+  const int count = static_cast<int>(key_actions().size());
+  const int rows = std::max(kRowsPerColumn, (count + 1) / 2);
+  const double pitch = kRowsPerColumn * (kRowH + kRowGapPx) / rows;
   int i = 0;
   for (const KeyAction& action : key_actions()) {
-    const int column = i / kRowsPerColumn, row = i % kRowsPerColumn;
-    addWidget<KeyRow>(left + column * (kRowW + gap), top + row * (kRowH + kRowGapPx), action.key);
+    const int column = i / rows, row = i % rows;
+    addWidget<KeyRow>(left + column * (kRowW + gap), top + row * pitch, action.key);
     ++i;
   }
   const double bottom = panelBottom(rowY) - kPadPx - kLargeButtonHeightPx;

@@ -21,6 +21,7 @@
 #include "presentation/text_draw.hpp"
 #include "shell/display.hpp"
 #include "shell/ironmire.hpp"
+#include "shell/replays.hpp"
 #include "shell/sound.hpp"
 #include "ui/battle_controls.hpp"
 #include "ui/menu_widgets.hpp"
@@ -200,6 +201,7 @@ void MainMenuController::addCampaignTabs(double top) {
 }
 
 void MainMenuController::gatherScores() {
+  const Ironmire& game = ironmire(*this);
   std::vector<CampaignScore> score;
   std::vector<std::string> names;
   for (const MenuCampaign& m : campaigns_) {
@@ -215,6 +217,17 @@ void MainMenuController::gatherScores() {
   }
   scoreBlocks_ = score_blocks(score, names);
   scoreSummary_ = score_blocks(score, names, true);
+  // Under the records, the kept replays (in the summary the count and the newest two); "Watch
+  // replay" plays the newest that can be played.
+  const std::vector<KeptReplay> kept = list_replays(game.folders().save);
+  if (!kept.empty()) {
+    std::vector<std::string> lines = replay_lines(kept, game.folders(), newestReplay_);
+    scoreBlocks_.push_back(lines);
+    lines.resize(std::min<std::size_t>(lines.size(), 3));
+    scoreSummary_.push_back(std::move(lines));
+  }
+  if (newestReplay_.empty())
+    if (engine::Instance* watch = scene().find(watchReplayButton_)) scene().deactivate(*watch);
   scoreReturnX_ = 0;
 }
 
@@ -308,6 +321,27 @@ void MainMenuController::readCampaigns() {
     fill(m, own.levelData, load_own_score(folders.save, own.fileName, own.levels),
          kOwnCampaignRules);
   }
+}
+
+std::vector<std::string> replay_lines(const std::vector<KeptReplay>& kept, const Folders& folders,
+                                      std::filesystem::path& newestPlayable) {
+  std::vector<std::string> lines{"Replays: " + std::to_string(kept.size()) + " kept"};
+  newestPlayable.clear();
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const ReplayHead& h = kept[i].head;
+    const bool playable = replay_refusal(h, folders).empty();
+    if (playable && newestPlayable.empty()) newestPlayable = kept[i].file;
+    if (i >= kReplayLinesShown) continue;
+    const std::string outcome = h.winner == kPlayer     ? "won"
+                                : h.winner == kComputer ? "lost"
+                                                        : "left";
+    const std::string name =
+        h.levelName.empty() ? "Level " + std::to_string(h.level + 1) : h.levelName;
+    lines.push_back(h.recorded.substr(0, 16) + " " + name + ", " + outcome +
+                    (h.clock.empty() ? "" : " " + h.clock) +
+                    (playable ? "" : " (cannot be played)"));
+  }
+  return lines;
 }
 
 int MainMenuController::progressOf(int campaign) const {
@@ -481,6 +515,8 @@ void MainMenuController::add_menu_buttons() {
   if (!linkShown("openWebsite")) s.deactivate(web);
 
   addWidget<MenuButtonLarge>(rightCorner(w / 2), bottomRow(h), "backToNewgame");
+  watchReplayButton_ =
+      addWidget<MenuButtonLarge>(leftCorner(w / 2), bottomRow(h), "watchReplay").id();
 
   // The Options pane, desktop systems only.
   if (phone) return;
@@ -680,6 +716,8 @@ void MainMenuController::press(const std::string& purpose) {
   } else if (purpose == "back") {
     destX = s.width / 2 - w / 2;
     destY = 0;
+  } else if (purpose == "watchReplay") {
+    if (!newestReplay_.empty()) ironmire(*this).state().replayRequest = newestReplay_.string();
   } else if (purpose == "quitGame") {
     game().endGame();
   } else if (purpose == "startGame") {

@@ -20,6 +20,7 @@
 #include "engine/core/scene.hpp"
 #include "engine/geom/rect.hpp"
 #include "shell/links.hpp"
+#include "shell/replays.hpp"
 #include "shell/settings.hpp"
 
 namespace ironmire {
@@ -112,6 +113,13 @@ struct ScoreLayout {
 ScoreLayout fit_score_lines(const std::vector<std::vector<std::string>>& blocks, double width,
                             double height,
                             const std::function<double(const std::string&, int)>& widthOf);
+
+// The score pane's block of kept replays (newest first, the first kReplayLinesShown of them):
+// when, the level, how it ended, and whether this game can play it; `newestPlayable` becomes
+// the newest replay this game can play, or empty.
+inline constexpr std::size_t kReplayLinesShown = 8;
+std::vector<std::string> replay_lines(const std::vector<KeptReplay>& kept, const Folders& folders,
+                                      std::filesystem::path& newestPlayable);
 
 class MainMenuController final : public engine::Instance {
  public:
@@ -232,6 +240,8 @@ class MainMenuController final : public engine::Instance {
   Links links_;  // the addresses of data/links.json; a control without one is hidden
   std::vector<std::vector<std::string>> scoreBlocks_;   // the score pane's text, by campaign
   std::vector<std::vector<std::string>> scoreSummary_;  // the same, a line or two a campaign
+  engine::InstanceId watchReplayButton_;                // on the score pane
+  std::filesystem::path newestReplay_;                  // what "Watch replay" there plays
   std::vector<engine::InstanceId> widgets_;
   std::vector<int> levelCounts_;  // levels per campaign of the level file
   std::vector<MenuCampaign> campaigns_;

@@ -49,7 +49,8 @@ std::string menu_button_label(const std::string& purpose) {
                                                                 {"keys", "Keys"},
                                                                 {"keysBack", "Back"},
                                                                 {"resetKeys", "Reset Keys"},
-                                                                {"openWebsite", "Our Website"}};
+                                                                {"openWebsite", "Our Website"},
+                                                                {"watchReplay", "Watch replay"}};
   for (const auto& [key, label] : kLabels)
     if (purpose == key) return label;
   return purpose;

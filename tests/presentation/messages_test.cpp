@@ -117,6 +117,30 @@ TEST(FloatingMessage, DriftsUpRightWithTheFieldAndGoesAfterOneSecond) {
   EXPECT_FALSE(s.exists(TextPop::kType));
 }
 
+// Units ordered together say one word at nearly one place: it is drawn once, not as a smudge.
+// The same word a line away, and other words on the same spot, are drawn as ever.
+TEST(FloatingMessage, TheSameWordsOnTopOfOlderOnesAreDrawnOnce) {
+  BattleFixture f({wideField()});
+  f.step(140);  // the title is gone
+  engine::Scene& s = f.scene();
+  s.create<TextPop>(400, 300, "Advancing!");
+  f.step();  // the older of the smudge has drifted to (401, 299)
+  for (const auto& [x, y] : {std::pair{401.0, 299.0}, {410.0, 306.0}, {392.0, 293.0}})
+    s.create<TextPop>(x, y, "Advancing!");
+  s.create<TextPop>(401, 345, "Advancing!");  // a line below
+  s.create<TextPop>(405, 302, "Holding!");
+  engine::RecordingRenderer r;
+  f.game().draw(r);
+  std::set<std::pair<double, double>> advancing;
+  int holding = 0;
+  for (const auto& t : r.texts()) {
+    if (t.text == "Advancing!" && t.color == message_colors::kWhite) advancing.insert({t.x, t.y});
+    if (t.text == "Holding!" && t.color == message_colors::kWhite) ++holding;
+  }
+  EXPECT_EQ(advancing, (std::set<std::pair<double, double>>{{401, 299}, {401, 345}}));
+  EXPECT_EQ(holding, 1);
+}
+
 TEST(FloatingMessage, MoneyShowsTheFigureAndTheIconFlag) {
   BattleFixture f({wideField()});
   pop_money(f.scene(), 100, 400, 50, message_colors::kYellow);

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "battle/battle_hud.hpp"
 #include "battlefield/field_pieces.hpp"
+#include "core/control_ids.hpp"
+#include "engine/core/key_map.hpp"
 #include "support/battle_fixture.hpp"
 #include "ui/battle_controls.hpp"
 #include "units/infantry.hpp"
@@ -47,6 +50,27 @@ TEST(SpawnRow, ThirteenButtonWidthsGetTheWideLayoutOnePixelLessTheCompactOne) {
     EXPECT_EQ(f.controller().controls.compactLayout, c.compact) << c.viewW;
     EXPECT_EQ(f.scene().count(BtnSpawnUnit::kType), c.buttons + (c.compact ? 0 : 0)) << c.viewW;
   }
+}
+
+// The wide row's hotkey labels name the keyboard keys bound to the game's keys: the defaults'
+// digits, S and W, a rebound key by its own (short) name, and nothing for an unbound one.
+TEST(SpawnRow, HotkeyLabelsNameTheBoundKeys) {
+  BattleFixture f(opts());
+  f.step();
+  const auto labels = [&] {
+    const ControlIds& c = f.controller().controls;
+    return std::vector<std::string>{
+        button(f, c.holdButton)->hotkeyText, button(f, c.soldSpawn)->hotkeyText,
+        button(f, c.guntankSpawn)->hotkeyText, button(f, c.advanceButton)->hotkeyText};
+  };
+  EXPECT_EQ(labels(), (std::vector<std::string>{"S", "1", "5", "W"}));
+  engine::KeyMap& keys = f.game().input().keyMap();
+  ASSERT_TRUE(keys.bind(engine::Key::Num1, {"Q"}));
+  ASSERT_TRUE(keys.bind(engine::Key::W, {"Keypad Plus", "E"}));
+  ASSERT_TRUE(keys.bind(engine::Key::S, {}));
+  f.game().restartScene();
+  f.step(2);
+  EXPECT_EQ(labels(), (std::vector<std::string>{"", "Q", "5", "Kp Plus"}));
 }
 
 // A battle that begins under a resting pointer (where the menu's Start Game or the end panel's
@@ -227,6 +251,26 @@ TEST(PauseMenu, OpensPausesAndClosesAndIsInertOnceTheBattleIsOver) {
   EXPECT_EQ(f.battle().flow.paused, 0);
   const auto played = f.audio().takePlayed();
   EXPECT_EQ(std::count(played.begin(), played.end(), "click"), 0);
+}
+
+// A control point still counts under the pause, so a battle can be decided while the pause
+// panel is open: the panel and its controls then give way to the end panel's.
+TEST(PauseMenu, ABattleDecidedUnderThePausePanelClosesIt) {
+  for (int pointOwner : {kPlayer, kComputer}) {
+    BattleFixture f(opts());
+    f.step(2);
+    BattleController& ctl = f.controller();
+    clickOn(f, *f.scene().findEvenInactive(ctl.controls.menuButton));
+    ASSERT_EQ(f.battle().flow.paused, 1);
+    ctl.controlPointTaken(pointOwner);
+    EXPECT_EQ(f.battle().flow.gameOver, 1);
+    EXPECT_EQ(f.battle().flow.paused, 0) << pointOwner;
+    for (engine::InstanceId id : {ctl.controls.resumeButton, ctl.controls.quitButton,
+                                  ctl.controls.sfxButton, ctl.controls.musicButton})
+      EXPECT_FALSE(f.scene().find(id)) << "the pause panel's controls are closed";
+    f.step(3);
+    EXPECT_TRUE(f.scene().find(ctl.controls.finishBtn)) << "the end panel's are open";
+  }
 }
 
 TEST(PauseMenu, OpeningAndClosingEachRaiseThePauseSignalForOneStep) {

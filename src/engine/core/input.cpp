@@ -21,6 +21,7 @@ constexpr KeyNameRow kKeyNames[] = {
     {Key::S, "S"},           {Key::W, "W"},         {Key::P, "P"},       {Key::Left, "LEFT"},
     {Key::Right, "RIGHT"},   {Key::Up, "UP"},       {Key::Down, "DOWN"}, {Key::Shift, "SHIFT"},
     {Key::Escape, "ESCAPE"}, {Key::Enter, "ENTER"}, {Key::Tab, "TAB"},   {Key::Space, "SPACE"},
+    {Key::Minus, "-"},       {Key::Equals, "="},
 };
 
 }  // namespace

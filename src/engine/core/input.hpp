@@ -36,6 +36,8 @@ enum class Key : std::uint8_t {
   Enter,
   Tab,
   Space,
+  Minus,   // "-", and the keypad's
+  Equals,  // "=", and the keypad's "+"
   Count
 };
 

@@ -32,6 +32,8 @@ KeyMap::KeyMap() {
                                                                                std::to_string(d));
   names_[index(Key::Shift)] = {"Left Shift", "Right Shift"};
   names_[index(Key::Enter)] = {"Return", "Keypad Enter"};
+  names_[index(Key::Minus)] = {"-", "Keypad -"};
+  names_[index(Key::Equals)] = {"=", "+", "Keypad +"};
 }
 
 bool KeyMap::validName(std::string_view name) {

@@ -356,14 +356,6 @@ std::string formatReal(double value) {
   return std::string(buffer, result.ptr);
 }
 
-// Makes the rename itself durable; a failure here does not undo the save.
-void syncDirectory(const fs::path& dir) {
-  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 // Writes `text` to a temporary beside `target` and renames it over `target`; returns "" or why
 // the save failed (and then no temporary is left). `mode` is the new file's, or 0 for 0644.
 std::string saveAtomically(const fs::path& target, const std::string& text, mode_t mode) {
@@ -371,33 +363,8 @@ std::string saveAtomically(const fs::path& target, const std::string& text, mode
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return "cannot be saved: its folder cannot be made (" + ec.message() + ")";
-
-  int error = 0;
-  const auto made =
-      createTempFile(dir, "." + target.filename().string() + std::string(kTempMarker), error);
-  if (!made) {
-    if (error == EEXIST) return "cannot be saved: no free name for its temporary";
-    return "cannot be saved in its folder (" + errnoText(error) + ")";
-  }
-  const int fd = made->fd;
-  const fs::path& temp = made->path;
-
-  // The owner may read what is written, even over a file that could not be read.
-  if (mode != 0) ::fchmod(fd, (mode & 07777) | S_IRUSR);
-  std::string fault;
-  if (!writeAll(fd, text.data(), text.size()) || ::fsync(fd) != 0) {
-    fault = "cannot be saved (" + errnoText(errno) + ")";
-  }
-  if (::close(fd) != 0 && fault.empty()) fault = "cannot be saved (" + errnoText(errno) + ")";
-  if (fault.empty() && ::rename(temp.c_str(), target.c_str()) != 0) {
-    fault = "cannot be replaced (" + errnoText(errno) + ")";
-  }
-  if (!fault.empty()) {
-    ::unlink(temp.c_str());
-    return fault;
-  }
-  syncDirectory(dir);
-  return {};
+  return replaceFileAtomically(target, text,
+                               "." + target.filename().string() + std::string(kTempMarker), mode);
 }
 
 // Moves `file` to the first free name "<file>.<word>-<n>" beside it, never over anything there.

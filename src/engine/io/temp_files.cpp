@@ -90,4 +90,40 @@ bool writeAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
+std::string replaceFileAtomically(const fs::path& target, std::string_view text,
+                                  const std::string& tempPrefix, unsigned mode) {
+  const auto errnoText = [](int error) {
+    return std::error_code(error, std::generic_category()).message();
+  };
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  int error = 0;
+  const auto made = createTempFile(dir, tempPrefix, error);
+  if (!made) {
+    if (error == EEXIST) return "cannot be saved: no free name for its temporary";
+    return "cannot be saved in its folder (" + errnoText(error) + ")";
+  }
+  const int fd = made->fd;
+  const fs::path& temp = made->path;
+  // The owner may read what is written, even over a file that could not be read.
+  if (mode != 0) ::fchmod(fd, (mode & 07777) | S_IRUSR);
+  std::string fault;
+  if (!writeAll(fd, text.data(), text.size()) || ::fsync(fd) != 0) {
+    fault = "cannot be saved (" + errnoText(errno) + ")";
+  }
+  if (::close(fd) != 0 && fault.empty()) fault = "cannot be saved (" + errnoText(errno) + ")";
+  if (fault.empty() && ::rename(temp.c_str(), target.c_str()) != 0) {
+    fault = "cannot be replaced (" + errnoText(errno) + ")";
+  }
+  if (!fault.empty()) {
+    ::unlink(temp.c_str());
+    return fault;
+  }
+  // Makes the rename itself durable; a failure here does not undo the save.
+  if (const int dirFd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dirFd >= 0) {
+    ::fsync(dirFd);
+    ::close(dirFd);
+  }
+  return {};
+}
+
 }  // namespace engine

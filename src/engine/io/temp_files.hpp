@@ -31,6 +31,15 @@ std::optional<TempFile> createTempFile(const std::filesystem::path& dir, const s
 int removeStaleTempFiles(const std::filesystem::path& dir,
                          const std::function<std::optional<std::size_t>(std::string_view)>& pidAt);
 
+// Saves `text` as `target` whole or not at all: written to a new temporary beside it (named
+// `tempPrefix` + the parts createTempFile adds, so never through a link), flushed to disk and
+// renamed over `target` (a link at that name is replaced, not followed). `mode` is the new
+// file's permission bits, 0 for 0644 less the umask. Returns "" or why the save failed, as a
+// phrase that follows the file's name ("cannot be saved (No space left on device)"); then no
+// temporary is left and whatever was at `target` is untouched. The folder must exist.
+std::string replaceFileAtomically(const std::filesystem::path& target, std::string_view text,
+                                  const std::string& tempPrefix, unsigned mode = 0);
+
 // Writes all `size` bytes to `fd`, again after an interrupted call; false once a write fails or
 // writes nothing.
 bool writeAll(int fd, const void* data, std::size_t size);
