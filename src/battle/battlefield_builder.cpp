@@ -34,9 +34,9 @@ template <class T>
 void placeEach(engine::Scene& scene, const std::vector<int>& blocks, double groundY) {
   for (int p : blocks) scene.create<T>(p * kBlockPx, groundY);
 }
-// Camps are given the battle they stand in.
+// Camps and roosts are given the battle they stand in.
 template <class T>
-void placeCamps(engine::Scene& scene, const std::vector<int>& blocks, double groundY) {
+void placeBuildings(engine::Scene& scene, const std::vector<int>& blocks, double groundY) {
   for (int p : blocks) scene.create<T>(p * kBlockPx, groundY, unit_post(scene));
 }
 
@@ -70,7 +70,7 @@ void generate_battlefield_json(engine::Scene& scene, LevelInfo& info, const Leve
     scene.create<Tutorial>(0, 0, Tutorial::kTipBanner, *level.tip);
 
   const double groundY = ground_line_y(scene.height);
-  // The trenches are given the battle they belong to (the camps too, in placeCamps).
+  // The trenches are given the battle they belong to (camps and roosts too, placeBuildings).
   const UnitPost post = unit_post(scene);
   for (int i = 0; i < level.widthBlocks; ++i) scene.create<Barrier>(i * kBlockPx, groundY);
 
@@ -93,11 +93,11 @@ void generate_battlefield_json(engine::Scene& scene, LevelInfo& info, const Leve
     scene.create<Cornfield>(p * kBlockPx, groundY).standOn(groundY);
   }
   placeEach<Farmhouse>(scene, level.farmhouse, groundY);
-  placeCamps<Barracks>(scene, level.barracks, groundY);
-  placeCamps<Factory>(scene, level.factory, groundY);
-  placeCamps<Farm>(scene, level.farm, groundY);
-  placeEach<MortarRoost>(scene, level.mortarRoost, groundY);
-  placeEach<GunRoost>(scene, level.gunRoost, groundY);
+  placeBuildings<Barracks>(scene, level.barracks, groundY);
+  placeBuildings<Factory>(scene, level.factory, groundY);
+  placeBuildings<Farm>(scene, level.farm, groundY);
+  placeBuildings<MortarRoost>(scene, level.mortarRoost, groundY);
+  placeBuildings<GunRoost>(scene, level.gunRoost, groundY);
   for (int p : level.brokentrenches) {
     scene.create<BrokenTrench>(p * kBlockPx, groundY, post);
     removeGroundAt(scene, p * kBlockPx, groundY);

@@ -261,15 +261,22 @@ class Roost : public Buildable {
   double range;
   int fireRate = 0;  // reload steps
   int canFire = 1;
+  // The battle the roost stands in, given by the battlefield builder: its crew and its shots
+  // belong to it, and its guns sound through the post's board.
+  const UnitPost& post() const { return post_; }
 
  protected:
-  Roost(const char* gunStem, double rangePx)
-      : Buildable("spr_roost_base", false, depth::kBuildings), range(rangePx), gunStem_(gunStem) {}
+  Roost(const UnitPost& post, const char* gunStem, double rangePx)
+      : Buildable("spr_roost_base", false, depth::kBuildings),
+        range(rangePx),
+        post_(post),
+        gunStem_(gunStem) {}
   void finished() override;
   // Reload steps at this scene speed.
   virtual int reloadSteps(int stepsPerSecond) const = 0;
 
  private:
+  UnitPost post_;
   const char* gunStem_;
 };
 
@@ -279,7 +286,7 @@ class MortarRoost final : public Roost {
   static constexpr engine::ObjectType kType{"MortarRoost", &Roost::kType};
   static constexpr double kRangePx = 1000;
   static constexpr int kReloadSteps = 500;
-  MortarRoost() : Roost("spr_roost_mortar", kRangePx) {}
+  explicit MortarRoost(const UnitPost& post) : Roost(post, "spr_roost_mortar", kRangePx) {}
 
  protected:
   int reloadSteps(int) const override { return kReloadSteps; }
@@ -290,7 +297,7 @@ class GunRoost final : public Roost {
  public:
   static constexpr engine::ObjectType kType{"GunRoost", &Roost::kType};
   static constexpr double kRangePx = 800;
-  GunRoost() : Roost("spr_roost_gun", kRangePx) {}
+  explicit GunRoost(const UnitPost& post) : Roost(post, "spr_roost_gun", kRangePx) {}
 
  protected:
   int reloadSteps(int stepsPerSecond) const override { return stepsPerSecond / 3; }

@@ -59,15 +59,14 @@ void gunFire(Roost& roost, const BattleParts& parts) {
   if (target->tokenHealth <= 0 ||
       cornfield_blocks_shot(s, muzzleX, target->x, ground_line_y(s.height)))
     return;
-  Ironmire& game = ironmire_of(s);
-  engine::Random& random = game.random();
+  engine::Random& random = roost.game().random();
   if (random.wholeUpTo(6) != 1) {
     target->tokenHealth -= 2 + std::round(random.realUpTo(2));
-    if (BattleEffects* fx = battle_effects(s))
+    if (BattleEffects* fx = parts.effects)
       fx->P_System.emit(muzzleX, roost.y - kGunMuzzleRisePx, fx->Part_muzzle, kMuzzleParticles);
     muzzle_flash_light(roost, muzzleX, roost.y - kGunMuzzleRisePx, kSmallArmsFlash);
   }
-  audio_play_if_not_playing(game, "snd_machine_gun", sound_priority::kShot);
+  roost.post().sounds->playIfNotPlaying("snd_machine_gun", sound_priority::kShot);
   reload(roost, roost.fireRate);
 }
 
@@ -80,11 +79,11 @@ void mortarFire(Roost& roost, const BattleParts& parts) {
   const double mx = roost.left() + (player ? kMortarMouthRightPx : kMortarMouthLeftPx);
   const double my = roost.y - (player ? kMortarMouthRisePx : kMortarMouthRiseLeftPx);
   // The shell picks its own target and flight.
-  ArtillaryShell::fire(unit_post(s), s, side, mx, my);
-  if (BattleEffects* fx = battle_effects(s))
+  ArtillaryShell::fire(roost.post(), s, side, mx, my);
+  if (BattleEffects* fx = parts.effects)
     fx->P_System.emit(mx, my, fx->Part_muzzle, kMuzzleParticles);
   muzzle_flash_light(roost, mx, my);
-  play_sfx(ironmire_of(s), "snd_artillery_fire", sound_priority::kShot);
+  roost.post().sounds->play("snd_artillery_fire", sound_priority::kShot);
   reload(roost, roost.fireRate);
 }
 
@@ -138,7 +137,7 @@ void RoostCrew::onDraw(engine::Renderer& r) const {
 void roost_built(Roost& roost, int side) {
   const engine::ObjectType& type =
       side == kPlayer ? RoostCrew::kPlayerType : RoostCrew::kComputerType;
-  roost.scene().create<RoostCrew>(type, roost.x, roost.y, unit_post(roost.scene()), roost.id());
+  roost.scene().create<RoostCrew>(type, roost.x, roost.y, roost.post(), roost.id());
 }
 
 void roost_fire(Roost& roost, const BattleParts& parts) {
