@@ -101,6 +101,7 @@ class Trench final : public Ground {
 
  private:
   void layWire();
+  BattleEffects* effects() const { return post_.parts ? post_.parts->effects : nullptr; }
   UnitPost post_;
   engine::EmitterId sparkle_;  // the improvement stars, from the middle of the top edge
   engine::LightId light_;      // the lamp in the pit, with lighting on

@@ -36,13 +36,13 @@ void Trench::onCreate() {
   applyBiome(false);
   levelTime = kLevelSeconds * scene().stepsPerSecond();
   setTimer(kImprove, levelTime);
-  if (BattleEffects* fx = battle_effects(scene())) {
+  if (BattleEffects* fx = effects()) {
     sparkle_ = fx->P_System.createEmitter();
     fx->P_System.setRegion(sparkle_, x + kWidthPx / 2, x + kWidthPx / 2, y, y,
                            engine::EmitShape::Rectangle, engine::EmitSpread::Linear);
   }
   // Its place in TrenchList, with the units' places kept, and its click area.
-  if (const BattleParts* parts = battle_parts(*this)) parts->fieldRules->trenchCreated(*this);
+  if (const BattleParts* parts = post_.parts) parts->fieldRules->trenchCreated(*this);
   // A lamp down in the pit.
   light_ = add_light(*this, LightShape::Round, x + kWidthPx / 2, y + kWidthPx / 2,
                      engine::Color::hex(0xFFFF00), 0.4, {0.75, 0.75, 0});
@@ -50,12 +50,12 @@ void Trench::onCreate() {
 
 void Trench::onDestroy() {
   Ground::onDestroy();
-  if (BattleEffects* fx = battle_effects(scene())) fx->P_System.destroyEmitter(sparkle_);
+  if (BattleEffects* fx = effects()) fx->P_System.destroyEmitter(sparkle_);
   remove_light(*this, light_);
 }
 
 void Trench::onStep() {
-  const BattleParts* parts = battle_parts(*this);
+  const BattleParts* parts = post_.parts;
   if (!parts) return;
   // The capture, the bite and the flip are the units' rules.
   parts->fieldRules->trenchStep(*this, *parts);
@@ -75,8 +75,7 @@ void Trench::reset_trench() {
 void Trench::level_trench() {
   if (level < maxLevel) {
     ++level;
-    if (BattleEffects* fx = battle_effects(scene()))
-      fx->P_System.burst(sparkle_, fx->Part_stars, kStarBurst);
+    if (BattleEffects* fx = effects()) fx->P_System.burst(sparkle_, fx->Part_stars, kStarBurst);
   }
   if (level == 1 || level == 2) {
     imageIndex = level;
