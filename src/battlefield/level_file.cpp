@@ -425,15 +425,6 @@ void checkLayout(const LevelData& parsed, const Sink& sink) {
   }
 }
 
-DataFault faultOf(const engine::JsonError& error) {
-  DataFault fault;
-  fault.file = error.file;
-  fault.message = error.message;
-  fault.line = error.line;
-  fault.column = error.column;
-  return fault;
-}
-
 // The campaigns array of a decoded level file, or none with a fatal finding.
 const json* findCampaigns(const json& doc, const Sink& sink) {
   if (!doc.is_object()) {
@@ -484,6 +475,15 @@ std::size_t editDistance(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+DataFault json_fault(const engine::JsonError& error) {
+  DataFault fault;
+  fault.file = error.file;
+  fault.message = error.message;
+  fault.line = error.line;
+  fault.column = error.column;
+  return fault;
+}
 
 std::string quotedForFault(std::string_view text) {
   return engine::quotedForMessage(text);
@@ -580,7 +580,7 @@ LevelLoad loadLevel(const std::filesystem::path& mapsJson, int campaign, int lev
     return load;
   }
   if (file.error) {
-    load.fault = faultOf(*file.error);
+    load.fault = json_fault(*file.error);
     return load;
   }
   return levelFromDocument(*file.value, engine::shownFileName(mapsJson.filename().string()),
@@ -639,7 +639,7 @@ std::vector<DataFault> checkLevelFile(const std::filesystem::path& mapsJson) {
   const engine::JsonLoad file = engine::loadJsonFile(mapsJson);
   const std::string name = engine::shownFileName(mapsJson.filename().string());
   if (file.missing) return {DataFault{name, -1, -1, "", "no such file"}};
-  if (file.error) return {faultOf(*file.error)};
+  if (file.error) return {json_fault(*file.error)};
   return checkLevelDocument(*file.value, name);
 }
 
@@ -662,7 +662,7 @@ LevelCounts loadCampaignLevelCounts(const std::filesystem::path& mapsJson) {
     return counts;
   }
   if (file.error) {
-    counts.fault = faultOf(*file.error);
+    counts.fault = json_fault(*file.error);
     return counts;
   }
   std::vector<Finding> findings;

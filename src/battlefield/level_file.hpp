@@ -12,6 +12,10 @@
 
 #include <nlohmann/json.hpp>
 
+namespace engine {
+struct JsonError;
+}
+
 namespace ironmire {
 
 inline constexpr int kCampaignCount = 5;  // the menu's tabs; 0 to 3 swamp, 4 snow
@@ -86,6 +90,9 @@ struct DataFault {
   std::string text() const;
   bool operator==(const DataFault&) const = default;
 };
+
+// The fault of a file that could not be read as JSON: its name, line, column and why.
+DataFault json_fault(const engine::JsonError& error);
 
 // Exactly one of: a level, a missing file (the battle keeps the empty field), or a fault.
 struct LevelLoad {

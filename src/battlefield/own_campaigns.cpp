@@ -23,15 +23,6 @@ DataFault wholeFileFault(const std::string& fileName, std::string message) {
   return fault;
 }
 
-DataFault faultOf(const engine::JsonError& error) {
-  DataFault fault;
-  fault.file = error.file;
-  fault.message = error.message;
-  fault.line = error.line;
-  fault.column = error.column;
-  return fault;
-}
-
 }  // namespace
 
 std::string own_campaign_title(const std::string& fileName, std::size_t maxChars) {
@@ -54,7 +45,7 @@ OwnCampaign read_own_campaign(const fs::path& file) {
     return campaign;
   }
   if (load.error) {
-    campaign.fault = faultOf(*load.error);
+    campaign.fault = json_fault(*load.error);
     return campaign;
   }
   const std::vector<DataFault> faults = checkLevelDocument(
@@ -111,7 +102,7 @@ LevelLoad load_own_level(const fs::path& file, int level, int* levelCount) {
     return out;
   }
   if (load.error) {
-    out.fault = faultOf(*load.error);
+    out.fault = json_fault(*load.error);
     return out;
   }
   if (levelCount) {

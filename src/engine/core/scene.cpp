@@ -736,13 +736,10 @@ Instance* Scene::collisionPoint(double px, double py, const ObjectType& type, bo
   return hit;
 }
 
-bool Scene::collisionPointAny(double px, double py, const ObjectType& type, bool precise,
-                              const Instance* notMe) const {
-  auto hits = [&](Instance& i) {
-    return i.active() && &i != notMe && shapeHitsPoint(i, px, py, precise);
-  };
-  const Rect area = indexArea({px, py, px, py});
-  const bool finite = std::isfinite(area.left);
+// Whether `hits` holds for any instance of `type` in `area`: through each bucket's index where
+// it is ready (and the area finite), then over the entries added since it was built.
+template <class F>
+bool Scene::anyIn(const Rect& area, bool finite, const ObjectType& type, F&& hits) const {
   for (Bucket* bucket : bucketsFor(type)) {
     std::size_t from = 0;
     if (const ColumnIndex* index = finite ? readyIndex(*bucket) : nullptr) {
@@ -753,6 +750,16 @@ bool Scene::collisionPointAny(double px, double py, const ObjectType& type, bool
       if (hits(*bucket->items[i])) return true;
   }
   return false;
+}
+
+bool Scene::collisionPointAny(double px, double py, const ObjectType& type, bool precise,
+                              const Instance* notMe) const {
+  auto hits = [&](Instance& i) {
+    return i.active() && &i != notMe && shapeHitsPoint(i, px, py, precise);
+  };
+  const Rect area = indexArea({px, py, px, py});
+  const bool finite = std::isfinite(area.left);
+  return anyIn(area, finite, type, hits);
 }
 
 Instance* Scene::collisionPointScanned(double px, double py, const ObjectType& type, bool precise,
@@ -784,16 +791,7 @@ bool Scene::collisionRectangleAny(const Rect& rect, const ObjectType& type, bool
   };
   const Rect area = indexArea(rect);
   const bool finite = std::isfinite(area.left) && std::isfinite(area.right);
-  for (Bucket* bucket : bucketsFor(type)) {
-    std::size_t from = 0;
-    if (const ColumnIndex* index = finite ? readyIndex(*bucket) : nullptr) {
-      from = index->builtCount();
-      if (index->visitIn(area, hits)) return true;
-    }
-    for (std::size_t i = from; i < bucket->items.size(); ++i)
-      if (hits(*bucket->items[i])) return true;
-  }
-  return false;
+  return anyIn(area, finite, type, hits);
 }
 
 std::vector<Instance*> Scene::collisionRectangleAll(const Rect& rect, const ObjectType& type,

@@ -242,6 +242,8 @@ class Scene {
   // The bucket's index, built for the current step; null when the bucket is not indexed, or
   // holds fewer instances than its config's scanBelow.
   // Every query asks it of every bucket: the cheap answers are worked out in line.
+  template <class F>
+  bool anyIn(const Rect& area, bool finite, const ObjectType& type, F&& hits) const;
   ColumnIndex* readyIndex(Bucket& bucket) const {
     ColumnIndex* index = bucket.index.get();
     if (!index || bucket.items.size() < index->config().scanBelow) return nullptr;
