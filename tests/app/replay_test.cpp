@@ -20,6 +20,7 @@
 #include "app/script_player.hpp"
 #include "core/game_speed.hpp"
 #include "shell/replays.hpp"
+#include "support/command_run.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -263,25 +264,10 @@ TEST(GameSpeed, StepsThroughTheSpeedsHeldAtTheEnds) {
 
 // --- the executable ----------------------------------------------------------------------------
 
-struct CommandRun {
-  int status;
-  std::string out;
-};
-
+using testing_support::CommandRun;
+using testing_support::ironmire;
 CommandRun run(const std::string& line) {
-  CommandRun r{-1, {}};
-  FILE* p = popen((line + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
-
-CommandRun ironmire(const std::string& args) {
-  return run(std::string(IRONMIRE_BINARY) + " " + args);
+  return testing_support::shell(line);
 }
 
 nlohmann::json dumpOf(const std::filesystem::path& file) {

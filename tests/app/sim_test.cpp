@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "support/command_run.hpp"
 #include "support/temp_dir.hpp"
 #include "units/unit_catalogue.hpp"
 
@@ -24,29 +25,9 @@ namespace {
 
 using testing_support::TempDir;
 
-struct CommandRun {
-  int status;
-  std::string out;
-};
-
-// Runs a shell command line (standard error folded into the output).
-CommandRun shell(const std::string& line) {
-  const std::string cmd = line + " 2>&1";
-  CommandRun r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int raw = pclose(p);
-  r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return r;
-}
-
-// Runs the ironmire binary with `args`.
-CommandRun ironmire(const std::string& args) {
-  return shell(std::string(IRONMIRE_BINARY) + " " + args);
-}
+using testing_support::CommandRun;
+using testing_support::ironmire;
+using testing_support::shell;
 
 // A scratch folder for a test's files, with its own save folder for the runs.
 struct Scratch {
