@@ -55,6 +55,17 @@ void dumpMenu(const MainMenuController& menu, const engine::Scene& s, nlohmann::
                  {"unlocked", unlocked},
                  {"locked", locked}};
   if (!menu.notice().empty()) out["menu"]["notice"] = menu.notice();
+  // What the Missions pane tells of the level under the pointer, else the chosen one.
+  const int c = menu.selectedCampaign(), l = menu.describedLevel();
+  const auto& campaigns = menu.campaigns();
+  if (c >= 0 && static_cast<std::size_t>(c) < campaigns.size() && campaigns[c].fault.empty() &&
+      l >= 0 && static_cast<std::size_t>(l) < campaigns[c].levels.size()) {
+    const LevelSummary& info = campaigns[c].levels[static_cast<std::size_t>(l)];
+    out["menu"]["levelInfo"] = {
+        {"campaign", c},          {"level", l},
+        {"name", info.name},      {"description", info.about},
+        {"kinds", info.kindKeys}, {"best", info.record ? record_clock(info.record->seconds) : ""}};
+  }
 
   const engine::Rect view{s.view.x, s.view.y, s.view.x + s.view.width, s.view.y + s.view.height};
   json buttons = json::array();

@@ -246,8 +246,10 @@ LevelSummary summarise_level(const LevelData& level, int rulesCampaign) {
   std::sort(byKey.begin(), byKey.end(),
             [](const UnitRow* a, const UnitRow* b) { return a->hotkey < b->hotkey; });
   for (const UnitRow* row : byKey)
-    if (admitted(*row, gates, rulesCampaign) == Admission::kAdmitted)
+    if (admitted(*row, gates, rulesCampaign) == Admission::kAdmitted) {
       out.kinds.emplace_back(row->picture);
+      out.kindKeys.emplace_back(row->profileKey);
+    }
   return out;
 }
 
@@ -396,10 +398,7 @@ void MainMenuController::scroll_campaigns(int by) {
 std::vector<std::vector<std::string>> score_blocks(const std::vector<CampaignScore>& score,
                                                    const std::vector<std::string>& names,
                                                    bool summary) {
-  const auto clock = [](int total) {
-    const std::string seconds = std::to_string(total % 60);
-    return std::to_string(total / 60) + ":" + (seconds.size() < 2 ? "0" : "") + seconds;
-  };
+  const auto clock = record_clock;
   std::vector<std::vector<std::string>> blocks;
   for (std::size_t c = 0; c < score.size(); ++c) {
     const CampaignScore& campaign = score[c];
@@ -836,13 +835,12 @@ void MainMenuController::drawPane(engine::Renderer& r, double centreX, double ro
              hud_text(kMenuLargeFontPx, engine::HAlign::Center, engine::VAlign::Middle));
 }
 
-namespace {
-
-// "1:35" from 95 seconds.
-std::string clockOf(int seconds) {
+std::string record_clock(int seconds) {
   const std::string s = std::to_string(seconds % 60);
   return std::to_string(seconds / 60) + ":" + (s.size() < 2 ? "0" : "") + s;
 }
+
+namespace {
 
 // The largest of `sizes` at which `text` wrapped to `style.wrapWidthPx` is at most `height`
 // high (its lines balanced), or none.
@@ -928,8 +926,8 @@ void MainMenuController::drawLevelInfo(engine::Renderer& r) const {
   if (check_locked(l) == 1)
     record = "Locked: win level " + std::to_string(l) + " first";
   else if (level.record)
-    record = "Best " + clockOf(level.record->seconds) + ", " + std::to_string(level.record->kills) +
-             " kills";
+    record = "Best " + record_clock(level.record->seconds) + ", " +
+             std::to_string(level.record->kills) + " kills";
   else if (level.won)
     record = "Won";
   engine::TextStyle score = hud_text(15, engine::HAlign::Right, engine::VAlign::Middle);

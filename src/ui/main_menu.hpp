@@ -36,11 +36,14 @@ struct LevelData;
 struct LevelSummary {
   std::string name;
   std::string about;
-  std::vector<std::string> kinds;  // sprite names, in the spawn row's order
+  std::vector<std::string> kinds;     // sprite names, in the spawn row's order
+  std::vector<std::string> kindKeys;  // the same kinds by their profile keys ("soldier", …)
   std::optional<LevelRecord> record;
   bool won = false;
 };
 LevelSummary summarise_level(const LevelData& level, int rulesCampaign);
+// "1:35" from 95 seconds: a record's time as the menus show it.
+std::string record_clock(int seconds);
 
 // One campaign tab: a campaign of the level file (its index there) or one of the player's own
 // (its file in levels/ of the save folder), with its levels and the progress that opens them.

@@ -558,6 +558,13 @@ TEST(SimMenu, AScriptPlaysFromTheMenuIntoTheChosenBattle) {
   nlohmann::json firstOpen = nlohmann::json::array({0});
   for (int level = 1; level < 25; ++level) firstOpen.push_back(1);
   EXPECT_EQ(menu["menu"]["locked"][2], firstOpen);
+  // What the Missions pane tells of the chosen level: the shipped first level, not yet won.
+  const nlohmann::json& info = menu["menu"]["levelInfo"];
+  EXPECT_EQ(info["campaign"], 0);
+  EXPECT_EQ(info["level"], 0);
+  EXPECT_EQ(info["name"], "Marrowby Drill Ground");
+  EXPECT_EQ(info["kinds"], nlohmann::json::array({"soldier"}));
+  EXPECT_EQ(info["best"], "");
   EXPECT_EQ(menu["music"], "mus_menu_theme");
   // The main pane's own controls are active; a pane out of view is not.
   std::map<std::string, nlohmann::json> shown, all;
