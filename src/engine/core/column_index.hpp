@@ -127,8 +127,9 @@ class ColumnIndex {
     return b.left - reach > area.right || b.right + reach < area.left ||
            b.top - reachY > area.bottom || b.bottom + reachY < area.top;
   }
-  // Sorts near_ into its bands and records them.
-  void bandNear();
+  // Sorts near_ into its bands and records them; inLastOrder: near_ holds every entry, in the
+  // order the last build sorted them into.
+  void bandNear(bool inLastOrder);
   static constexpr double kBandPx = 64;
 
   ColumnConfig config_;
@@ -161,6 +162,12 @@ class ColumnIndex {
   std::vector<Near> near_;
   std::vector<Band> bands_;
   std::vector<std::uint32_t> oddNear_;  // entries at a non-finite position
+  // The last build's entries and, where it put every one in near_, their order there: the next
+  // build over the same entries starts from it. Kept through invalidate(); the entries only
+  // compared, never read through (they may be gone).
+  std::vector<Instance*> previousEntries_;
+  std::vector<std::uint32_t> lastOrder_;
+  std::vector<Near> reordered_;  // near_ put in that order
   mutable std::vector<std::uint32_t> scratch_;
   // A bit per entry, all clear between queries: a query over many columns and hundreds of
   // entries (a blast in a crowd) puts them in creation order by marking them.
