@@ -205,19 +205,24 @@ void ColumnIndex::visitNear(double px, double py, double bestD2, Visit&& visit) 
   for (std::uint32_t e : oddNear_) bestD2 = visit(*entries_[e]);
   const double reach = builtMoveSlackPx_ + kMarginPx;
   const double reachY = builtSlackYPx_ + kMarginPx;
-  // Each band's least height difference from the point now, nearest band first.
-  std::array<std::pair<double, std::uint32_t>, kMostBands> order;
+  // Each band's least height difference from the point now, nearest band first. Left
+  // unset past the bands there are: a walk runs several times a step for every unit.
+  struct BandOrder {
+    double dy2;
+    std::uint32_t band;
+  };
+  std::array<BandOrder, kMostBands> order;
   std::size_t n = 0;
   for (std::uint32_t b = 0; b < bands_.size(); ++b) {
     const double below = bands_[b].minY - reachY - py, above = py - bands_[b].maxY - reachY;
     const double dy = below > 0 ? below : (above > 0 ? above : 0);
     std::size_t k = n++;
-    for (; k > 0 && order[k - 1].first > dy * dy; --k) order[k] = order[k - 1];
+    for (; k > 0 && order[k - 1].dy2 > dy * dy; --k) order[k] = order[k - 1];
     order[k] = {dy * dy, b};
   }
   for (std::size_t k = 0; k < n; ++k) {
-    const double dy2 = order[k].first;
-    const Band& band = bands_[order[k].second];
+    const double dy2 = order[k].dy2;
+    const Band& band = bands_[order[k].band];
     // Beyond this gap in x at the build, an instance is farther than the best now.
     auto beyond = [&](double gap) {
       const double dx = gap > reach ? gap - reach : 0;
