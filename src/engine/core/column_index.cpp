@@ -40,6 +40,7 @@ void ColumnIndex::invalidate() {
   columnEntries_.clear();
   near_.clear();
   bands_.clear();
+  cellStart_.clear();
   oddNear_.clear();
   columnCount_ = 0;
 }
@@ -76,6 +77,24 @@ void ColumnIndex::bandNear(bool inLastOrder) {
       band.maxY = std::max(band.maxY, n.y);
     }
   }
+  for (Band& band : bands_) directBand(band);
+}
+
+void ColumnIndex::directBand(Band& band) {
+  const std::uint32_t count = band.end - band.begin;
+  if (count <= kDirectoryAbove) return;
+  const double from = near_[band.begin].x, to = near_[band.end - 1].x;
+  if (!(to > from)) return;  // all at one x: a binary search finds it at once
+  band.cells = count / kEntriesPerCell;
+  band.originX = from;
+  band.perCell = band.cells / (to - from);
+  band.firstCell = static_cast<std::uint32_t>(cellStart_.size());
+  std::uint32_t k = band.begin;
+  for (std::uint32_t c = 0; c < band.cells; ++c) {
+    while (k < band.end && band.cellOf(near_[k].x) < c) ++k;
+    cellStart_.push_back(k);
+  }
+  cellStart_.push_back(band.end);
 }
 
 void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,

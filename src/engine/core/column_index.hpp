@@ -153,10 +153,29 @@ class ColumnIndex {
   // The positions in bands of height: near_ holds each band's entries sorted by x, then
   // entry, band after band. A nearest walk takes the bands nearest the point first and skips
   // those farther than the best found (ground units for a point in the sky, and the reverse).
+  // A band of many entries also holds a directory of its x span in cells of a few entries
+  // each: a walk then finds where it starts by looking into one cell, not by a binary search
+  // over thousands of positions scattered through memory.
   struct Band {
-    std::uint32_t begin, end;  // its entries in near_
-    double minY, maxY;         // the heights they stood at
+    std::uint32_t begin, end;     // its entries in near_
+    double minY, maxY;            // the heights they stood at
+    std::uint32_t cells = 0;      // 0: no directory
+    std::uint32_t firstCell = 0;  // its cells' first in cellStart_
+    double originX = 0, perCell = 0;
+    // The cell of x: nondecreasing in x, as every rounded step of it is, and clamped to the
+    // cells, so the entries of cells before x's lie before x and those of cells after it after.
+    std::uint32_t cellOf(double x) const {
+      const double c = (x - originX) * perCell;
+      if (!(c >= 0)) return 0;
+      return c >= cells - 1 ? cells - 1 : static_cast<std::uint32_t>(c);
+    }
   };
+  static constexpr std::uint32_t kDirectoryAbove = 64;  // a band of more entries has one
+  static constexpr std::uint32_t kEntriesPerCell = 4;
+  // Per band with a directory, cells + 1 places in near_: where each cell's entries begin, the
+  // last the band's end.
+  std::vector<std::uint32_t> cellStart_;
+  void directBand(Band& band);
   static constexpr std::size_t kMostBands = 32;
   static constexpr std::size_t kPrefetchAhead = 4;  // per side, in a nearest walk
   std::vector<Near> near_;
@@ -229,7 +248,13 @@ void ColumnIndex::visitNear(double px, double py, double bestD2, Visit&& visit) 
       return dx * dx + dy2 > bestD2;
     };
     if (beyond(0)) break;  // this band and every later one lie farther than the best
-    const auto first = near_.begin() + band.begin, last = near_.begin() + band.end;
+    auto first = near_.begin() + band.begin, last = near_.begin() + band.end;
+    if (band.cells > 0) {
+      // The first entry at or past px lies in px's cell, or is the next cell's first.
+      const std::uint32_t* start = cellStart_.data() + band.firstCell + band.cellOf(px);
+      first = near_.begin() + start[0];
+      last = near_.begin() + start[1];
+    }
     std::size_t right = static_cast<std::size_t>(
         std::lower_bound(first, last, px, [](const Near& e, double x) { return e.x < x; }) -
         near_.begin());
