@@ -76,11 +76,15 @@ void BM_MassMelee(benchmark::State& state) {
       [&](int i) { return codes[static_cast<std::size_t>(i / 2) % codes.size()]; });
   state.counters["kinds"] = static_cast<double>(codes.size());
 }
+// Every run times the same steps of the same battle (a fixed seed, no particle): the crowd
+// walks into itself as it goes, so a run that took more steps would time a denser melee. The
+// work is then the same from run to run, and sizes and builds compare by it alone.
 BENCHMARK(BM_MassMelee)
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(5000)
     ->Arg(10000)
+    ->Iterations(60)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 

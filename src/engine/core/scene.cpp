@@ -115,12 +115,18 @@ std::vector<Scene::Bucket*> Scene::bucketsFound(const ObjectType& type) const {
 
 void Scene::joinTimers(Instance& inst) {
   inst.phases_ |= Instance::kTimed;
-  // Mostly the newest: it joins at the end.
+  if (!timersRunning_) {
+    // The next timer phase merges it in: a crowd whose units each start their first timer in
+    // one step costs a sort of those, not a search of the list for every one.
+    joiningTimers_.push_back(&inst);
+    return;
+  }
+  // Within the phase it takes its place at once (mostly the newest, at the end); one the walk
+  // has passed waits for the next step, as it would in creation order.
   std::size_t at = withTimers_.size();
   while (at > 0 && withTimers_[at - 1]->creationSeq_ > inst.creationSeq_) --at;
   withTimers_.insert(withTimers_.begin() + static_cast<std::ptrdiff_t>(at), &inst);
-  // One the timer phase has passed waits for the next step, as it would in creation order.
-  if (timersRunning_ && at <= timerCursor_) ++timerCursor_;
+  if (at <= timerCursor_) ++timerCursor_;
 }
 
 void Scene::destroy(Instance& inst) {
@@ -313,6 +319,16 @@ void Scene::runTimers() {
   // As in creation order over every instance, of which those never timed have nothing to do;
   // those made within the phase wait for the next step.
   constexpr std::size_t kAhead = 6;  // as eachInPhase
+  const auto bySeq = [](const Instance* a, const Instance* b) {
+    return a->creationSeq_ < b->creationSeq_;
+  };
+  if (!joiningTimers_.empty()) {
+    std::sort(joiningTimers_.begin(), joiningTimers_.end(), bySeq);
+    const auto kept = static_cast<std::ptrdiff_t>(withTimers_.size());
+    withTimers_.insert(withTimers_.end(), joiningTimers_.begin(), joiningTimers_.end());
+    std::inplace_merge(withTimers_.begin(), withTimers_.begin() + kept, withTimers_.end(), bySeq);
+    joiningTimers_.clear();
+  }
   const std::uint64_t madeBefore = nextSeq_;
   timersRunning_ = true;
   for (timerCursor_ = 0; timerCursor_ < withTimers_.size(); ++timerCursor_) {
@@ -424,7 +440,8 @@ void Scene::reclaim() {
   anyDestroyed_ = false;
   const auto gone = [](Instance* i) { return i->destroyed_; };
   std::erase_if(order_, gone);
-  for (auto* list : {&withBeginStep_, &withStep_, &withEndStep_, &moving_, &withTimers_})
+  for (auto* list :
+       {&withBeginStep_, &withStep_, &withEndStep_, &moving_, &withTimers_, &joiningTimers_})
     std::erase_if(*list, gone);
   for (auto& [type, bucket] : buckets_) {
     // The index holds pointers to the instances about to be freed, and their order.

@@ -314,9 +314,11 @@ class Scene {
   // and animation phases walk it.
   std::vector<Instance*> moving_;
   // The instances that have run a timer, in creation order: the timer phase walks these only.
-  // One joins when it first sets a timer and stays until reclaimed; timerCursor_ is the timer
-  // phase's place in the list while it runs, which an instance joining behind it moves on.
-  std::vector<Instance*> withTimers_;
+  // One joins when it first sets a timer and stays until reclaimed: outside the timer phase
+  // into joiningTimers_, which that phase merges in first; within it, in its place at once.
+  // timerCursor_ is the phase's place in the list while it runs, which an instance joining
+  // behind it moves on.
+  std::vector<Instance*> withTimers_, joiningTimers_;
   std::size_t timerCursor_ = 0;
   bool timersRunning_ = false;
   std::unordered_map<const ObjectType*, std::unique_ptr<Bucket>> buckets_;
