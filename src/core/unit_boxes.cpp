@@ -22,35 +22,46 @@ UnitBoxes::Side& UnitBoxes::sideOf(const engine::ObjectType& units) {
   return sides_[1];
 }
 
-const std::vector<UnitBoxes::Box>& UnitBoxes::of(const engine::Scene& scene,
-                                                 const engine::ObjectType& units) {
+const UnitBoxes::Side& UnitBoxes::taken(const engine::Scene& scene,
+                                        const engine::ObjectType& units) {
   Side& side = sideOf(units);
-  if (side.taken && side.scene == &scene && side.step == scene.stepCount()) return side.boxes;
+  if (side.taken && side.scene == &scene && side.step == scene.stepCount()) return side;
   side.taken = true;
   side.scene = &scene;
   side.step = scene.stepCount();
-  side.boxes.clear();
-  side.widest = 0;
+  for (const std::uint8_t k : side.used) {
+    side.classes[k].boxes.clear();
+    side.classes[k].widest = 0;
+  }
+  side.used.clear();
+  std::uint32_t order = 0;
   scene.each(units, [&](engine::Instance& unit) {
+    const std::uint32_t place = order++;
     const engine::Sprite* shape = unit.shapeSprite();
     const engine::Mask* mask = shape && shape->maskKind != engine::MaskKind::None
                                    ? shape->mask(shape->frameAt(unit.imageIndex))
                                    : nullptr;
     const engine::Rect box = unit.bounds();
-    // A box with no finite side meets nothing: it never enters the sorted list.
+    // A box with no finite side meets nothing: it never enters the sorted lists.
     if (!std::isfinite(box.left) || !std::isfinite(box.right)) return;
-    side.boxes.push_back({box, &unit, mask && mask->full() && unit.imageAngle == 0});
-    side.widest = std::max(side.widest, box.right - box.left);
+    const double width = box.right - box.left;
+    // Class 0 below a pixel (and an empty box), class k + 1 from 2^k up to 2^(k + 1); the
+    // widest finite ones share the last.
+    std::size_t k = 0;
+    if (width >= 1)
+      k = std::min<std::size_t>(kClasses - 1, static_cast<std::size_t>(std::ilogb(width)) + 1);
+    WidthClass& c = side.classes[k];
+    c.boxes.push_back({box, &unit, place, mask && mask->full() && unit.imageAngle == 0});
+    c.widest = std::max(c.widest, width);
   });
-  std::sort(side.boxes.begin(), side.boxes.end(),
-            [](const Box& a, const Box& b) { return a.rect.left < b.rect.left; });
-  return side.boxes;
-}
-
-double UnitBoxes::widest(const engine::ObjectType& units) const {
-  for (const Side& s : sides_)
-    if (s.type == &units) return s.widest;
-  return 0;
+  for (std::size_t k = 0; k < kClasses; ++k) {
+    WidthClass& c = side.classes[k];
+    if (c.boxes.empty()) continue;
+    side.used.push_back(static_cast<std::uint8_t>(k));
+    std::sort(c.boxes.begin(), c.boxes.end(),
+              [](const Box& a, const Box& b) { return a.rect.left < b.rect.left; });
+  }
+  return side;
 }
 
 }  // namespace ironmire

@@ -2,9 +2,14 @@
 #include "units/blast.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "battlefield/field_pieces.hpp"
 #include "battlefield/scenery.hpp"
+#include "core/unit_boxes.hpp"
 #include "engine/core/game.hpp"
 #include "engine/core/random.hpp"
 #include "engine/core/scene.hpp"
@@ -76,13 +81,18 @@ void BlastRadius::onStep() {
 void BlastRadius::onTimer(int timer) {
   // Units are met only in the one hurting step: a blast lies over a crowd for 14 steps, and
   // testing it against every unit there in each of them would cost the most of a step.
+  // In a battle the units it hurts are found in its collision pass, through the side's boxes
+  // (a blast over a crowd meets hundreds); elsewhere through collision events.
   const engine::ObjectType* hurts = hurtType();
+  const bool byBoxes = post_.parts && post_.parts->unitBoxes;
   if (timer == kArm) {
     doesDamage = 1;
-    if (hurts) collideWith(*hurts);
+    if (hurts && byBoxes) wantsCollisionPass = true;
+    if (hurts && !byBoxes) collideWith(*hurts);
   } else if (timer == kDisarm) {
     doesDamage = 0;
-    if (hurts) stopColliding(*hurts);
+    wantsCollisionPass = false;
+    if (hurts && !byBoxes) stopColliding(*hurts);
   } else if (timer == kEnd)
     scene().destroy(*this);
 }
@@ -95,6 +105,38 @@ void BlastRadius::onCollision(const engine::ObjectType& with, engine::Instance& 
   if (doesDamage != 1) return;
   auto& unit = static_cast<Token&>(other);
   unit.tokenHealth -= damage(game().random(), unit.startHealth, unit.inTrench == 1);
+}
+
+void BlastRadius::onCollisionPass() {
+  const engine::ObjectType* hurts = hurtType();
+  UnitBoxes* boxes = post_.parts ? post_.parts->unitBoxes : nullptr;
+  const engine::Sprite* shape = shapeSprite();
+  if (doesDamage != 1 || !hurts || !boxes || !shape || shape->maskKind == engine::MaskKind::None)
+    return;
+  const engine::Mask* frameMask = shape->mask(shape->frameAt(imageIndex));
+  if (!frameMask) return;
+  // Two full unturned boxes meet where their boxes do, as the scene's own test finds;
+  // anything else is asked of the scene.
+  const bool fullBox = frameMask->full() && imageAngle == 0 && std::isfinite(x) && std::isfinite(y);
+  const engine::Rect me = bounds();
+  if (!std::isfinite(me.left) || !std::isfinite(me.right)) return;
+  hits_.clear();
+  boxes->near(scene(), *hurts, me, [&](const UnitBoxes::Box& box) {
+    const bool byBoxes = fullBox && box.fullBox;
+    if (byBoxes && !engine::fullBoxesMeet(me, box.rect)) return;
+    engine::Instance& unit = *box.unit;
+    if (!unit.active()) return;
+    if (byBoxes || engine::Scene::shapesMeet(*this, unit)) hits_.push_back({box.order, &unit});
+  });
+  // Each unit's roll is drawn in the order the scene's collision events would meet them, so
+  // the battle's random numbers go to the same units.
+  std::sort(hits_.begin(), hits_.end(),
+            [](const Hit& a, const Hit& b) { return a.first < b.first; });
+  engine::Random& random = game().random();
+  for (const Hit& hit : hits_) {
+    auto& unit = static_cast<Token&>(*hit.second);
+    unit.tokenHealth -= damage(random, unit.startHealth, unit.inTrench == 1);
+  }
 }
 
 void BlastRadius::onDestroy() {

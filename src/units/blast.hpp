@@ -3,6 +3,10 @@
 // (and goes out over water). Left by shells, dying flamethrowers and crashing planes.
 #pragma once
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "core/battle_parts.hpp"
 #include "core/sound_board.hpp"
 #include "engine/core/instance.hpp"
@@ -22,6 +26,8 @@ class BlastRadius final : public engine::Instance {
   void onStep() override;
   void onTimer(int timer) override;
   void onCollision(const engine::ObjectType& with, engine::Instance& other) override;
+  // The armed step's hurting in a battle: every unit of the side it hurts that it meets.
+  void onCollisionPass() override;
   void onDestroy() override;
   void onDraw(engine::Renderer& r) const override;
 
@@ -38,6 +44,8 @@ class BlastRadius final : public engine::Instance {
   const engine::ObjectType* hurtType() const;
   BattleEffects* effects() const { return post_.parts ? post_.parts->effects : nullptr; }
   UnitPost post_;
+  using Hit = std::pair<std::uint32_t, engine::Instance*>;  // a unit met, by its place
+  std::vector<Hit> hits_;
   engine::EmitterId emitter_;
   engine::LightId light_;
   int ageSteps_ = 0;

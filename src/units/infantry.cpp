@@ -412,7 +412,6 @@ void FlameAoe::onCollisionPass() {
   const engine::Sprite* shape = shapeSprite();
   if (!parts || !parts->unitBoxes || !shape || shape->maskKind == engine::MaskKind::None) return;
   UnitBoxes& boxes = *parts->unitBoxes;
-  const std::vector<UnitBoxes::Box>& all = boxes.of(scene(), hurt);
   const engine::Mask* frameMask = shape->mask(shape->frameAt(imageIndex));
   if (!frameMask) return;
   // Two full unturned boxes meet where their boxes do, as the scene's own test finds;
@@ -420,19 +419,16 @@ void FlameAoe::onCollisionPass() {
   const bool fullBox = frameMask->full() && imageAngle == 0 && std::isfinite(x) && std::isfinite(y);
   const engine::Rect me = bounds();
   if (!std::isfinite(me.left) || !std::isfinite(me.right)) return;
-  const double from = me.left - boxes.widest(hurt) - 1;  // a pixel more for rounding
-  auto it = std::lower_bound(all.begin(), all.end(), from,
-                             [](const UnitBoxes::Box& b, double at) { return b.rect.left < at; });
-  for (; it != all.end() && it->rect.left < me.right; ++it) {
+  boxes.near(scene(), hurt, me, [&](const UnitBoxes::Box& box) {
     // The boxes first: in a crowd most of the sweep's units lie beside the flame, and a unit
     // read from memory for nothing costs more than the test.
-    const bool byBoxes = fullBox && it->fullBox;
-    if (byBoxes && !engine::fullBoxesMeet(me, it->rect)) continue;
-    engine::Instance& unit = *it->unit;
-    if (!unit.active()) continue;
+    const bool byBoxes = fullBox && box.fullBox;
+    if (byBoxes && !engine::fullBoxesMeet(me, box.rect)) return;
+    engine::Instance& unit = *box.unit;
+    if (!unit.active()) return;
     if (byBoxes || engine::Scene::shapesMeet(*this, unit))
       static_cast<Token&>(unit).tokenHealth -= 1;
-  }
+  });
 }
 
 void FlameAoe::onTimer(int timer) {
