@@ -34,9 +34,10 @@ const UnitBoxes::Side& UnitBoxes::taken(const engine::Scene& scene,
     side.classes[k].widest = 0;
   }
   side.used.clear();
-  std::uint32_t order = 0;
+  side.walk.clear();
   scene.each(units, [&](engine::Instance& unit) {
-    const std::uint32_t place = order++;
+    const auto place = static_cast<std::uint32_t>(side.walk.size());
+    side.walk.push_back(&unit);
     const engine::Sprite* shape = unit.shapeSprite();
     const engine::Mask* mask = shape && shape->maskKind != engine::MaskKind::None
                                    ? shape->mask(shape->frameAt(unit.imageIndex))

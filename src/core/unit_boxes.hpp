@@ -38,6 +38,12 @@ class UnitBoxes {
   // step that may meet `area`: each whose left edge lies before area.right and no more than
   // its class's widest (and a pixel for rounding) before area.left. Class by class, in no set
   // order. The area's left and right must be finite.
+  // The active instances of `units` this step in the scene's walk of the side: a box's order
+  // is its unit's place here.
+  const std::vector<engine::Instance*>& walk(const engine::Scene& scene,
+                                             const engine::ObjectType& units) {
+    return taken(scene, units).walk;
+  }
   template <class F>
   void near(const engine::Scene& scene, const engine::ObjectType& units, const engine::Rect& area,
             F&& f) {
@@ -64,6 +70,7 @@ class UnitBoxes {
     bool taken = false;
     std::array<WidthClass, kClasses> classes;
     std::vector<std::uint8_t> used;  // the classes with boxes, narrowest first
+    std::vector<engine::Instance*> walk;
   };
   Side& sideOf(const engine::ObjectType& units);
   const Side& taken(const engine::Scene& scene, const engine::ObjectType& units);

@@ -2,9 +2,9 @@
 #include "units/blast.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "battlefield/field_pieces.hpp"
@@ -120,23 +120,26 @@ void BlastRadius::onCollisionPass() {
   const bool fullBox = frameMask->full() && imageAngle == 0 && std::isfinite(x) && std::isfinite(y);
   const engine::Rect me = bounds();
   if (!std::isfinite(me.left) || !std::isfinite(me.right)) return;
-  hits_.clear();
+  // Each unit's roll is drawn in the order the scene's collision events would meet them, so
+  // the battle's random numbers go to the same units: the units met are marked by their place
+  // in the side's walk, a bit each, and read back in that order.
+  const std::vector<engine::Instance*>& walk = boxes->walk(scene(), *hurts);
+  marks_.assign((walk.size() + 63) / 64, 0);
   boxes->near(scene(), *hurts, me, [&](const UnitBoxes::Box& box) {
     const bool byBoxes = fullBox && box.fullBox;
     if (byBoxes && !engine::fullBoxesMeet(me, box.rect)) return;
     engine::Instance& unit = *box.unit;
     if (!unit.active()) return;
-    if (byBoxes || engine::Scene::shapesMeet(*this, unit)) hits_.push_back({box.order, &unit});
+    if (byBoxes || engine::Scene::shapesMeet(*this, unit))
+      marks_[box.order / 64] |= std::uint64_t{1} << (box.order % 64);
   });
-  // Each unit's roll is drawn in the order the scene's collision events would meet them, so
-  // the battle's random numbers go to the same units.
-  std::sort(hits_.begin(), hits_.end(),
-            [](const Hit& a, const Hit& b) { return a.first < b.first; });
   engine::Random& random = game().random();
-  for (const Hit& hit : hits_) {
-    auto& unit = static_cast<Token&>(*hit.second);
-    unit.tokenHealth -= damage(random, unit.startHealth, unit.inTrench == 1);
-  }
+  for (std::size_t w = 0; w < marks_.size(); ++w)
+    for (std::uint64_t bits = marks_[w]; bits != 0; bits &= bits - 1) {
+      auto& unit =
+          static_cast<Token&>(*walk[w * 64 + static_cast<std::size_t>(std::countr_zero(bits))]);
+      unit.tokenHealth -= damage(random, unit.startHealth, unit.inTrench == 1);
+    }
 }
 
 void BlastRadius::onDestroy() {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "core/battle_parts.hpp"
@@ -44,8 +43,7 @@ class BlastRadius final : public engine::Instance {
   const engine::ObjectType* hurtType() const;
   BattleEffects* effects() const { return post_.parts ? post_.parts->effects : nullptr; }
   UnitPost post_;
-  using Hit = std::pair<std::uint32_t, engine::Instance*>;  // a unit met, by its place
-  std::vector<Hit> hits_;
+  std::vector<std::uint64_t> marks_;  // the units met in the pass, a bit by their place
   engine::EmitterId emitter_;
   engine::LightId light_;
   int ageSteps_ = 0;
