@@ -75,23 +75,33 @@ class Token : public engine::Instance {
   bool nearestEnemyShortOf(double aheadPx) const;
 
   // --- fields -----------------------------------------------------------------------------
+  // In the order every step reads them: the battle it belongs to (asked by the pause, the side
+  // and the ground rules of nearly every handler) and the whole numbers of its state in the
+  // first cache line after the instance's own, the health and speeds in the next. In a crowd
+  // the units outgrow the cache, and each line a step reads of every unit is read from memory.
+ private:
+  Battle* battle_;
+  BattleParts* parts_;
+  SoundBoard* sounds_;
+
+ public:
   int owner = kNobody;
-  double startHealth = 1, tokenHealth = 1, lastHealth = 1;
   int showHealthbar = 0;
-  double startSpeed = 0, moveSpeed = 0;
-  double startRange = 0, range = 0;
   int inTrench = 0;
-  TrenchHandle lastTrench;  // the trench last stood at (empty: the side's own end of the list)
   int rally = 0;
   int canFire = 1;
   int fireRate = 0;    // reload steps
   int checkShoot = 6;  // shot-check period in steps
   int dying = 0;
   int flying = 0;
+  int glowMod = -49;  // rally glow phase, player units only
+  double startHealth = 1, tokenHealth = 1, lastHealth = 1;
+  double startSpeed = 0, moveSpeed = 0;
+  double startRange = 0, range = 0;
   double scoreReward = 0;
   double startY = 0;
   double lastX = 0;
-  int glowMod = -49;  // rally glow phase, player units only
+  TrenchHandle lastTrench;  // the trench last stood at (empty: the side's own end of the list)
 
   // The family whose statistics the unit took (applyStats); what its destruction earns the
   // enemy in bonus and multiplier points is keyed by it. Empty for a unit that took none.
@@ -129,9 +139,6 @@ class Token : public engine::Instance {
   void drawHealthBar(engine::Renderer& r, double left) const;
 
  private:
-  Battle* battle_;
-  BattleParts* parts_;
-  SoundBoard* sounds_;
   std::optional<UnitKind> kind_;
 
   void followGround(bool fellFirst);

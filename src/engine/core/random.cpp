@@ -15,10 +15,6 @@ std::uint64_t splitmix64(std::uint64_t& x) {
   return z ^ (z >> 31);
 }
 
-constexpr std::uint64_t rotl(std::uint64_t x, int k) {
-  return (x << k) | (x >> (64 - k));
-}
-
 }  // namespace
 
 Random::Random(std::uint64_t seed) {
@@ -30,36 +26,8 @@ void Random::seed(std::uint64_t seed) {
   for (auto& word : state_) word = splitmix64(seed);
 }
 
-std::uint64_t Random::nextBits() {
-  const std::uint64_t result = rotl(state_[1] * 5, 7) * 9;
-  const std::uint64_t t = state_[1] << 17;
-  state_[2] ^= state_[0];
-  state_[3] ^= state_[1];
-  state_[1] ^= state_[2];
-  state_[0] ^= state_[3];
-  state_[2] ^= t;
-  state_[3] = rotl(state_[3], 45);
-  return result;
-}
-
-std::uint64_t Random::upTo(std::uint64_t bound) {
-  if (bound == std::numeric_limits<std::uint64_t>::max()) return nextBits();
-  const std::uint64_t span = bound + 1;
-  // Draws below `threshold` would make the low residues more likely; 2^64 mod span of them.
-  const std::uint64_t threshold = (0 - span) % span;
-  for (;;) {
-    const std::uint64_t bits = nextBits();
-    if (bits >= threshold) return bits % span;
-  }
-}
-
 double Random::unit() {
   return static_cast<double>(nextBits() >> 11) * 0x1.0p-53;
-}
-
-std::int64_t Random::wholeUpTo(std::int64_t n) {
-  if (n <= 0) return 0;
-  return static_cast<std::int64_t>(upTo(static_cast<std::uint64_t>(n)));
 }
 
 std::int64_t Random::wholeRange(std::int64_t lo, std::int64_t hi) {

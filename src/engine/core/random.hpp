@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <limits>
 #include <ranges>
 #include <span>
 
@@ -23,10 +24,25 @@ class Random {
   void seed(std::uint64_t seed);
 
   // The next raw 64 bits.
-  std::uint64_t nextBits();
+  std::uint64_t nextBits() {
+    const std::uint64_t result = rotl(state_[1] * 5, 7) * 9;
+    const std::uint64_t t = state_[1] << 17;
+    state_[2] ^= state_[0];
+    state_[3] ^= state_[1];
+    state_[1] ^= state_[2];
+    state_[0] ^= state_[3];
+    state_[2] ^= t;
+    state_[3] = rotl(state_[3], 45);
+    return result;
+  }
 
-  // A uniform whole number in [0, n], both ends included; 0 when n <= 0.
-  std::int64_t wholeUpTo(std::int64_t n);
+  // A uniform whole number in [0, n], both ends included; 0 when n <= 0. In line, so that a
+  // bound known where it is asked (a roll of a few faces) costs no division: a blast over a
+  // crowd rolls for hundreds of units.
+  std::int64_t wholeUpTo(std::int64_t n) {
+    if (n <= 0) return 0;
+    return static_cast<std::int64_t>(upTo(static_cast<std::uint64_t>(n)));
+  }
   // A uniform whole number in [lo, hi], both ends included; lo when hi <= lo.
   std::int64_t wholeRange(std::int64_t lo, std::int64_t hi);
 
@@ -53,8 +69,20 @@ class Random {
   }
 
  private:
+  static constexpr std::uint64_t rotl(std::uint64_t x, int k) {
+    return (x << k) | (x >> (64 - k));
+  }
   // Uniform in [0, bound], both ends included, without modulo bias.
-  std::uint64_t upTo(std::uint64_t bound);
+  std::uint64_t upTo(std::uint64_t bound) {
+    if (bound == std::numeric_limits<std::uint64_t>::max()) return nextBits();
+    const std::uint64_t span = bound + 1;
+    // Draws below `threshold` would make the low residues more likely; 2^64 mod span of them.
+    const std::uint64_t threshold = (0 - span) % span;
+    for (;;) {
+      const std::uint64_t bits = nextBits();
+      if (bits >= threshold) return bits % span;
+    }
+  }
   // Uniform in [0, 1) with 53 random bits.
   double unit();
 
