@@ -53,7 +53,18 @@ class UnitBoxes {
       const double from = area.left - c.widest - 1;
       auto it = std::lower_bound(c.boxes.begin(), c.boxes.end(), from,
                                  [](const Box& b, double at) { return b.rect.left < at; });
-      for (; it != c.boxes.end() && it->rect.left < area.right; ++it) f(*it);
+      // The units lie scattered in memory, in no order of x: those a few boxes ahead are
+      // asked for ahead of their turn, their flags and the first line of their own fields
+      // (a unit's health and trench state), so the loads overlap.
+      constexpr std::ptrdiff_t kAhead = 8;
+      for (; it != c.boxes.end() && it->rect.left < area.right; ++it) {
+        if (c.boxes.end() - it > kAhead) {
+          const char* ahead = reinterpret_cast<const char*>(it[kAhead].unit);
+          __builtin_prefetch(ahead);
+          __builtin_prefetch(ahead + sizeof(engine::Instance));
+        }
+        f(*it);
+      }
     }
   }
 

@@ -193,6 +193,46 @@ TEST(FlameArea, BurnsTheOtherSidesUnitsItsBoxMeetsAndNoOthers) {
   EXPECT_EQ(high->tokenHealth, 100) << "aircraft fly above the flames";
 }
 
+// In a battle a blast finds the units it hurts through the side's boxes, kept by width; it
+// must hurt the same units with the same rolls, drawn in the same order, as the scene's own
+// collision events do (the path a blast takes with no boxes to ask). A crowd of every width,
+// some at the blast's edges, some beyond a tank's width from it, is hurt once each way.
+TEST(Blast, TheSideBoxesHurtAsTheCollisionEventsDo) {
+  std::vector<std::vector<double>> hurt;
+  for (bool byBoxes : {true, false}) {
+    SCOPED_TRACE(byBoxes);
+    BattleParts parts;  // outlives the battle: the blast reads it to the end
+    BattleFixture f(opts());
+    f.step();
+    f.battle().flow.paused = 1;
+    std::vector<Token*> units;
+    // Soldiers, tanks, artillery, flamethrowers and gun tanks, from 300 px left of the blast
+    // to 300 px right, both sides; the blast's box runs 64 px each way of its x.
+    const int codes[] = {1, 3, 4, 6, 7, 9};
+    for (int i = 0; i < 60; ++i) {
+      const int side = i % 3 == 0 ? kPlayer : kComputer;
+      Token* u = create_unit(f.scene(), codes[i % 6], side, 700 + i * 10.25, 448);
+      units.push_back(u);
+    }
+    f.step(2);
+    for (Token* u : units) u->startHealth = u->tokenHealth = 1000;
+    parts = *unit_post(f.scene()).parts;
+    if (!byBoxes) parts.unitBoxes = nullptr;
+    UnitPost post = unit_post(f.scene());
+    post.parts = &parts;
+    f.scene().create<BlastRadius>(1005, 450, post, 1);
+    f.step(2);
+    std::vector<double> mine;
+    for (Token* u : units) mine.push_back(1000 - u->tokenHealth);
+    hurt.push_back(mine);
+  }
+  EXPECT_EQ(hurt[0], hurt[1]);
+  std::size_t hit = 0;
+  for (double h : hurt[0]) hit += h > 0;
+  EXPECT_GT(hit, 5u) << "the blast meets a part of the crowd";
+  EXPECT_LT(hit, hurt[0].size() / 2) << "and not all of it";
+}
+
 TEST(MovementPause, AShellStopsWhenThePauseBeginsAndResumesWhenItEnds) {
   BattleFixture f(opts());
   f.step();

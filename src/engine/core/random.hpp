@@ -69,9 +69,7 @@ class Random {
   }
 
  private:
-  static constexpr std::uint64_t rotl(std::uint64_t x, int k) {
-    return (x << k) | (x >> (64 - k));
-  }
+  static constexpr std::uint64_t rotl(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
   // Uniform in [0, bound], both ends included, without modulo bias.
   std::uint64_t upTo(std::uint64_t bound) {
     if (bound == std::numeric_limits<std::uint64_t>::max()) return nextBits();

@@ -23,6 +23,24 @@ const Input& noInput() {
   return kNone;
 }
 
+// Asks ahead for what a phase's handler reads of an instance: its first three lines (the
+// flags and motion the phase tests; the shape its box is made of; its type and scene, which
+// nearly every handler asks first) and the lines where the derived type's own fields begin,
+// from the base's last field (the timers; a derived type's fields may share its line) on. In a
+// crowd the instances outgrow the cache, and a handler that waits for each of those lines in
+// turn waits on memory several times over. (For a type with fewer fields of its own the later
+// lines are its neighbour's; a prefetch never faults.)
+void prefetchForHandler(const Instance* inst, const void* baseEnd) {
+  const char* at = reinterpret_cast<const char*>(inst);
+  const char* end = static_cast<const char*>(baseEnd);
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + 64);
+  __builtin_prefetch(at + 128);
+  __builtin_prefetch(end);
+  __builtin_prefetch(end + 64);
+  __builtin_prefetch(end + 128);
+}
+
 }  // namespace
 
 Scene::Scene(Game& game, std::string name, int stepsPerSecond)
@@ -241,8 +259,18 @@ void Scene::eachWithHandler(std::uint8_t absentBit, std::vector<Instance*>& list
   constexpr std::size_t kAhead = 6;  // as eachInPhase
   const std::size_t n = list.size();
   std::size_t kept = 0;
+  // The motion, collision and animation phases (the still ones' list) read the base alone.
+  const bool handlers = absentBit != Instance::kStill;
   for (std::size_t k = 0; k < n; ++k) {
-    if (k + kAhead < n) __builtin_prefetch(list[k + kAhead]);
+    if (k + kAhead < n) {
+      if (handlers)
+        prefetchForHandler(list[k + kAhead], &list[k + kAhead]->timers_.back());
+      else {
+        // The flags and motion, and the shape and frame the animation phase steps.
+        __builtin_prefetch(list[k + kAhead]);
+        __builtin_prefetch(reinterpret_cast<const char*>(list[k + kAhead]) + 64);
+      }
+    }
     Instance* i = list[k];
     if (i->phases_ & absentBit) continue;
     list[kept++] = i;
@@ -332,8 +360,13 @@ void Scene::runTimers() {
   const std::uint64_t madeBefore = nextSeq_;
   timersRunning_ = true;
   for (timerCursor_ = 0; timerCursor_ < withTimers_.size(); ++timerCursor_) {
-    if (timerCursor_ + kAhead < withTimers_.size())
-      __builtin_prefetch(withTimers_[timerCursor_ + kAhead]);
+    if (timerCursor_ + kAhead < withTimers_.size()) {
+      // Its mask in the first line, its creation number and counts further on.
+      const Instance* ahead = withTimers_[timerCursor_ + kAhead];
+      __builtin_prefetch(ahead);
+      __builtin_prefetch(&ahead->creationSeq_);
+      __builtin_prefetch(&ahead->timers_.back());
+    }
     Instance* i = withTimers_[timerCursor_];
     if (i->creationSeq_ >= madeBefore) break;
     // The running timers in order, by their bits (a bit is set while its count is above 0),
