@@ -220,7 +220,7 @@ TEST(Blast, TheSideBoxesHurtAsTheCollisionEventsDo) {
     if (!byBoxes) parts.unitBoxes = nullptr;
     UnitPost post = unit_post(f.scene());
     post.parts = &parts;
-    f.scene().create<BlastRadius>(1005, 450, post, 1);
+    f.scene().create<BlastRadius>(1005, 580, post, 1);
     f.step(2);
     std::vector<double> mine;
     for (Token* u : units) mine.push_back(1000 - u->tokenHealth);
@@ -228,7 +228,7 @@ TEST(Blast, TheSideBoxesHurtAsTheCollisionEventsDo) {
   }
   EXPECT_EQ(hurt[0], hurt[1]);
   std::size_t hit = 0;
-  for (double h : hurt[0]) hit += h > 0;
+  for (double h : hurt[0]) hit += h > 20;  // more than the crowd's own contact blows
   EXPECT_GT(hit, 5u) << "the blast meets a part of the crowd";
   EXPECT_LT(hit, hurt[0].size() / 2) << "and not all of it";
 }
