@@ -50,7 +50,7 @@ class UnitBoxes {
     const Side& side = taken(scene, units);
     for (const std::uint8_t k : side.used) {
       const WidthClass& c = side.classes[k];
-      const double from = area.left - 1;
+      const double from = area.left - c.widest - 1;
       auto it = std::lower_bound(c.boxes.begin(), c.boxes.end(), from,
                                  [](const Box& b, double at) { return b.rect.left < at; });
       // The units lie scattered in memory, in no order of x: those a few boxes ahead are
