@@ -136,6 +136,13 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
     if (sprites_.owns(sprite)) light_.record({&sprite, x, y, how, layer_, blend_});
     return;
   }
+  if (how.angleDeg == 0) {  // the whole frame's box, before its pixels are asked for
+    const double l = sx(x) - sprite.originX * how.xscale * layer_.scaleX;
+    const double t = sy(y) - sprite.originY * how.yscale * layer_.scaleY;
+    if (offTarget(l, t, l + sprite.width * how.xscale * layer_.scaleX,
+                  t + sprite.height * how.yscale * layer_.scaleY, 1))
+      return;
+  }
   const int frame = sprite.frameAt(how.frame);
   const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(frame)];
   const Color litBy = pageTint();

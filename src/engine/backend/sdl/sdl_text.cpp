@@ -110,6 +110,22 @@ void SdlRenderer::drawText(double x, double y, std::string_view text, const Text
     top = -blockH / 2;
   else if (style.valign == VAlign::Bottom)
     top = -blockH;
+  if (style.angleDeg == 0) {
+    // The block's box with a line's height to spare round it (a line renders a little past
+    // its advance), before any of its lines is rendered.
+    double left = 0;
+    if (style.halign == HAlign::Center)
+      left = -laid.width / 2.0;
+    else if (style.halign == HAlign::Right)
+      left = -laid.width;
+    const double m = std::max(lineH, static_cast<double>(style.sizePx));
+    const auto shown =
+        std::count_if(lines.begin(), lines.end(), [](const auto& l) { return !l.empty(); });
+    if (offTarget(sx(x + (left - m) * style.xscale), sy(y + (top - m) * style.yscale),
+                  sx(x + (left + laid.width + m) * style.xscale),
+                  sy(y + (top + blockH + m) * style.yscale), static_cast<int>(shown)))
+      return;
+  }
   const double rad = style.angleDeg * M_PI / 180.0;
   const double c = std::cos(rad), s = std::sin(rad);
   // On a surface the window zooms, the lines are rendered at the zoomed size and drawn back
