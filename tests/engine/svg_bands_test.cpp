@@ -8,6 +8,7 @@
 #include <string>
 
 #include "engine/backend/sdl/sdl_system.hpp"
+#include "support/shipped_sprites.hpp"
 
 namespace {
 
@@ -76,6 +77,23 @@ TEST(SvgBands, TheShippedLargePicturesInBandsAreTheWholePictures) {
     EXPECT_LT(differ, a->rgba.size() / 100) << art.file;
     EXPECT_LE(most, 64) << art.file;
   }
+}
+
+// A mask made from banded pixels could move a hit by an edge pixel, and battles must not hang
+// on how art was cut: no shipped sprite whose pixels make its mask is large enough to be cut.
+TEST(SvgBands, NoShippedSpriteWithAnAlphaMaskIsCut) {
+  std::vector<std::string> errors;
+  const engine::SpriteBank bank = testing_support::loadShippedSprites(errors);
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  const engine::SdlImageDecoder decoder;
+  int cut = 0;
+  for (const engine::Sprite* s : bank.sprites()) {
+    // A strip is rasterised whole, its frames side by side.
+    if (decoder.bandsFor(s->width * s->frameCount(), s->height) == 1) continue;
+    ++cut;
+    EXPECT_NE(s->maskKind, engine::MaskKind::Alpha) << s->name;
+  }
+  EXPECT_GT(cut, 0) << "the backdrops and the menu's background are cut";
 }
 
 }  // namespace
