@@ -32,6 +32,7 @@
 #include "shell/display.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
+#include "ui/main_menu.hpp"
 
 namespace ironmire {
 namespace {
@@ -64,16 +65,21 @@ struct Loading {
   std::future<std::pair<std::optional<engine::FontFiles>, std::string>> fonts;
 };
 
-// `menuFirst`: the main menu, the first scene, draws from the menu's art alone: its pixels are
-// made (read from the cache, or rasterised on a first start) meanwhile too, not after the
-// window is open and the menu's first frame asks for them.
+// `menuFirst`: the main menu is the first scene: the art of its opening view is made (read
+// from the cache, or rasterised on a first start) meanwhile too, not after the window is open
+// and the menu's first frame asks for it. The rest of the menu's art is made after that frame.
 Loading startLoading(const Folders& folders, std::shared_ptr<engine::SdlImageDecoder> decoder,
                      bool menuFirst) {
   Loading loading;
   loading.loaded = inBackground([data = folders.data, decoder, menuFirst] {
     Loaded out{loadAssets(data, decoder, /*keepSounds=*/true), {}};
     startupMark("assets loaded");
-    if (menuFirst) out.assets.sprites.prepare(out.assets.sprites.spritesIn("menu"));
+    if (menuFirst) {
+      const engine::SpriteBank& bank = out.assets.sprites;
+      std::vector<const engine::Sprite*> opening;
+      for (std::string_view name : kMenuOpeningSprites) opening.push_back(bank.find(name));
+      bank.prepare(opening);
+    }
     startupMark("menu art made");
     std::string iconError;
     out.icon =
@@ -321,6 +327,11 @@ void WindowLoop::present(int steps) {
         std::chrono::duration<double, std::milli>(at - processStart()).count(),
         static_cast<long long>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count()));
+  }
+  if (!presented_ && game_.scene().name() == kSceneMainMenu) {
+    // The panes' art, into the cache while the player looks at the menu: opening a pane then
+    // reads it rather than rasterising it in the middle of the slide.
+    sprites_.makeAhead(sprites_.spritesIn("menu"));
   }
   presented_ = true;
   if (options_.printFrames) figures_.printEachSecond();
