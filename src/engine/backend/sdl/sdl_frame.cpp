@@ -64,6 +64,7 @@ SdlRenderer::~SdlRenderer() {
 
 void SdlRenderer::invalidateTextures() {
   pages_.release();
+  if (zoomed_) zoomed_->pages.release();
   text_.release();
   releaseLightMap();
   if (stretchedCopy_.texture) SDL_DestroyTexture(stretchedCopy_.texture);
@@ -127,6 +128,8 @@ void SdlRenderer::filterFor(SDL_Texture* tex, float x, float y, double xscale, d
 }
 
 void SdlRenderer::beginFrame(Color clear) {
+  // Outside drawFrame, between its passes none is followed: they draw from one art.
+  if (!pages_.puttingOff()) followZoom();
   counts_ = {};
   SDL_SetRenderTarget(renderer_, nullptr);
   layer_ = {};

@@ -87,6 +87,12 @@ class SdlRenderer final : public Renderer {
   // costs its longest sprite, not the sum of them, and no frame shows one missing. `draw`
   // must draw the same both times (drawing changes no game state).
   void drawFrame(const std::function<void(Renderer&)>& draw);
+  // Makes ahead, several at once, the pixels these sprites will be drawn from: rasterised at
+  // the window's zoom where it zooms its surface (see zoom()), else the bank's own.
+  void prepare(std::span<const Sprite* const> sprites);
+  // How many output pixels a texel of the sprites drawn covers: the window's zoom of its
+  // surface when the sprites are rasterised for it, else 1.
+  double zoom() const { return zoomed_ ? zoomed_->bank.scale() : 1; }
   // What the drawing surface holds now, as RGBA; false (and `out` empty) when it cannot be read.
   bool readPixels(Image& out);
   // Offscreen only: writes the surface as a PNG.
@@ -117,7 +123,20 @@ class SdlRenderer final : public Renderer {
   double sx(double x) const { return (x - layer_.offsetX) * layer_.scaleX; }
   double sy(double y) const { return (y - layer_.offsetY) * layer_.scaleY; }
 
-  // Sprites (sdl_sprite_pages.cpp). A large picture drawn stretched and unturned on an
+  // Sprites (sdl_sprite_pages.cpp). The zoom the window gives its surface, followed between
+  // frames: at a zoom above 1 (up to 4, the same both ways) the sprites are drawn from art
+  // rasterised at it; at 1, or offscreen, from the bank's own.
+  void followZoom();
+  // What a sprite's frame is drawn from: the texture (null when it cannot be drawn now), the
+  // sprite whose frame places and sizes that texture holds (the zoomed one, or `sprite`) and
+  // how many texels of it make a pixel of `sprite`.
+  struct Source {
+    SDL_Texture* texture = nullptr;
+    const Sprite* art = nullptr;
+    double zoom = 1;
+  };
+  Source source(const Sprite& sprite, int frame, Color litBy);
+  // A large picture drawn stretched and unturned on an
   // unscaled target (the battle's sky), kept stretched in a texture of its own made on first
   // use, so each frame copies it one texel a pixel instead of stretching it again: SDL's
   // software renderer stretches smoothly at a fraction of the speed it copies. Null when the
@@ -165,10 +184,11 @@ class SdlRenderer final : public Renderer {
   int stretched_ = 0;       // the SDL_ScaleMode of pictures drawn stretched or turned
   std::vector<char> keep_;  // drawTriangles: which triangles of the batch touch the target
   SpritePages pages_;
+  std::unique_ptr<ZoomedArt> zoomed_;  // the sprites at the window's zoom; null at 1
   TextCache text_;
   struct StretchedCopy {
     SDL_Texture* texture = nullptr;
-    std::size_t sprite = 0;
+    const Sprite* sprite = nullptr;  // of the bank or of its zoomed art
     int frame = 0;
     double xs = 0, ys = 0;
     SDL_Texture* from = nullptr;  // the page it was stretched from

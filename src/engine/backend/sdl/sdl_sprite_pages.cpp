@@ -16,6 +16,19 @@ namespace engine {
 
 using sdl_pixels::toByte;
 
+namespace {
+
+// The float at or just above k / scale whose product with `scale`, worked in float as SDL
+// works it, is at least k: a place or a length that SDL puts on output pixel k exactly, where
+// its software renderer truncates the product (one short would stretch the picture).
+float onPixel(double k, float scale) {
+  float v = static_cast<float>(k / scale);
+  while (v * scale < static_cast<float>(k)) v = std::nextafter(v, HUGE_VALF);
+  return v;
+}
+
+}  // namespace
+
 SDL_Texture* SpritePages::page(Pages& set, int page) {
   if (page < 0 || page >= sprites_.pageCount()) return nullptr;
   if (set.textures.size() < static_cast<std::size_t>(sprites_.pageCount()))
@@ -119,10 +132,48 @@ bool SpritePages::endPuttingOff() {
   return true;
 }
 
+void SdlRenderer::followZoom() {
+  constexpr double kMaxZoom = 4;  // beyond, the pages would hold more than the zoom is worth
+  double want = 1;
+  float zx = 1, zy = 1;
+  if (!surface_) SDL_RenderGetScale(renderer_, &zx, &zy);
+  if (zx == zy && zx > 1 && zx <= kMaxZoom) want = zx;
+  if (want == zoom()) return;
+  zoomed_.reset();
+  if (stretchedCopy_.texture) SDL_DestroyTexture(stretchedCopy_.texture);
+  stretchedCopy_ = {};
+  if (want != 1) zoomed_ = std::make_unique<ZoomedArt>(renderer_, sprites_, want);
+}
+
+SdlRenderer::Source SdlRenderer::source(const Sprite& sprite, int frame, Color litBy) {
+  if (zoomed_ && sprites_.owns(sprite)) {
+    const Sprite* art = zoomed_->bank.atIndex(sprites_.indexOf(sprite));
+    if (art && art->frameCount() == sprite.frameCount())
+      return {zoomed_->pages.texture(*art, frame, litBy), art, zoomed_->bank.scale()};
+  }
+  return {pages_.texture(sprite, frame, litBy), &sprite, 1};
+}
+
+void SdlRenderer::prepare(std::span<const Sprite* const> sprites) {
+  followZoom();
+  if (!zoomed_) {
+    sprites_.prepare(sprites);
+    return;
+  }
+  std::vector<const Sprite*> art;
+  for (const Sprite* s : sprites)
+    if (s && sprites_.owns(*s)) art.push_back(zoomed_->bank.atIndex(sprites_.indexOf(*s)));
+  zoomed_->bank.prepare(art);
+}
+
 void SdlRenderer::drawFrame(const std::function<void(Renderer&)>& draw) {
+  followZoom();
   pages_.beginPuttingOff();
+  if (zoomed_) zoomed_->pages.beginPuttingOff();
   draw(*this);
-  if (pages_.endPuttingOff()) draw(*this);
+  bool again = pages_.endPuttingOff();
+  if (zoomed_) again = zoomed_->pages.endPuttingOff() || again;
+  if (again) draw(*this);
 }
 
 void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const SpriteDraw& how) {
@@ -137,19 +188,23 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
     return;
   }
   const int frame = sprite.frameAt(how.frame);
-  const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(frame)];
   const Color litBy = pageTint();
-  SDL_Texture* tex = pages_.texture(sprite, frame, litBy);
+  const Source from = source(sprite, frame, litBy);
+  SDL_Texture* tex = from.texture;
   if (!tex) return;
-  const double xs = how.xscale * layer_.scaleX, ys = how.yscale * layer_.scaleY;
-  const double ox = how.xscale < 0 ? (sprite.width - sprite.originX) : sprite.originX;
-  const double oy = how.yscale < 0 ? (sprite.height - sprite.originY) : sprite.originY;
+  // In the texels of the art drawn: the zoomed art's are a fraction of a surface pixel.
+  const Sprite& art = *from.art;
+  const SpriteFrame& f = art.frames[static_cast<std::size_t>(frame)];
+  const double xs = how.xscale * layer_.scaleX / from.zoom;
+  const double ys = how.yscale * layer_.scaleY / from.zoom;
+  const double ox = how.xscale < 0 ? (art.width - art.originX) : art.originX;
+  const double oy = how.yscale < 0 ? (art.height - art.originY) : art.originY;
   SDL_FRect dst;
-  dst.w = static_cast<float>(sprite.width * std::abs(xs));
-  dst.h = static_cast<float>(sprite.height * std::abs(ys));
+  dst.w = static_cast<float>(art.width * std::abs(xs));
+  dst.h = static_cast<float>(art.height * std::abs(ys));
   dst.x = static_cast<float>(sx(x) - ox * std::abs(xs));
   dst.y = static_cast<float>(sy(y) - oy * std::abs(ys));
-  SDL_Rect src{f.x, f.y, sprite.width, sprite.height};
+  SDL_Rect src{f.x, f.y, art.width, art.height};
   SDL_FPoint centre{static_cast<float>(ox * std::abs(xs)), static_cast<float>(oy * std::abs(ys))};
   // Only the box of the frame's inked pixels is drawn, with a texel to spare round it for
   // smooth filtering: every texel beyond is clear, and a clear texel blended or added changes
@@ -160,16 +215,24 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
       return;
     }
     const int l = std::max(0, f.inkLeft - 1), t = std::max(0, f.inkTop - 1);
-    const int r = std::min(sprite.width, f.inkRight + 1);
-    const int b = std::min(sprite.height, f.inkBottom + 1);
+    const int r = std::min(art.width, f.inkRight + 1);
+    const int b = std::min(art.height, f.inkBottom + 1);
     const double ax = std::abs(xs), ay = std::abs(ys);
     // Mirrored, the box lies as far from the other edge.
-    const auto dx = static_cast<float>((how.xscale < 0 ? sprite.width - r : l) * ax);
-    const auto dy = static_cast<float>((how.yscale < 0 ? sprite.height - b : t) * ay);
+    const auto dx = static_cast<float>((how.xscale < 0 ? art.width - r : l) * ax);
+    const auto dy = static_cast<float>((how.yscale < 0 ? art.height - b : t) * ay);
     src = {f.x + l, f.y + t, r - l, b - t};
     dst = {dst.x + dx, dst.y + dy, static_cast<float>((r - l) * ax),
            static_cast<float>((b - t) * ay)};
     centre = {centre.x - dx, centre.y - dy};
+  }
+  if (how.angleDeg == 0 && from.zoom != 1 && std::abs(xs) * from.zoom == 1 &&
+      std::abs(ys) * from.zoom == 1) {
+    // Zoomed art at its own size: each texel on one output pixel, the picture moved to the
+    // nearest whole one, so it is copied rather than resampled (and stays sharp).
+    const auto z = static_cast<float>(from.zoom);
+    const double left = std::round(dst.x * from.zoom), top = std::round(dst.y * from.zoom);
+    dst = {onPixel(left, z), onPixel(top, z), onPixel(src.w, z), onPixel(src.h, z)};
   }
   if (how.angleDeg == 0) {
     if (cull(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h)) return;
@@ -209,31 +272,54 @@ void SdlRenderer::drawSpritePart(const Sprite& sprite, int frame, const Rect& pa
   const Color litBy = pageTint();
   if (litBy == colors::kWhite) tint = lit(tint);
   const int index = sprite.frameAt(frame);
-  const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(index)];
-  SDL_Texture* tex = pages_.texture(sprite, index, litBy);
+  const Source from = source(sprite, index, litBy);
+  SDL_Texture* tex = from.texture;
   if (!tex) return;
+  const Sprite& art = *from.art;
+  const SpriteFrame& f = art.frames[static_cast<std::size_t>(index)];
   const Rect clipped{std::max(0.0, part.left), std::max(0.0, part.top),
                      std::min(double(sprite.width), part.right),
                      std::min(double(sprite.height), part.bottom)};
   if (clipped.right <= clipped.left || clipped.bottom <= clipped.top) return;
-  SDL_Rect src{f.x + static_cast<int>(clipped.left), f.y + static_cast<int>(clipped.top),
-               static_cast<int>(clipped.right - clipped.left),
-               static_cast<int>(clipped.bottom - clipped.top)};
+  // The part's texels on the art drawn; its place and size on the surface are the part's own,
+  // so parts drawn side by side meet as the whole picture's pixels would.
+  const double zx = static_cast<double>(art.width) / sprite.width;
+  const double zy = static_cast<double>(art.height) / sprite.height;
+  const int partLeft = static_cast<int>(clipped.left), partTop = static_cast<int>(clipped.top);
+  const int partW = static_cast<int>(clipped.right - clipped.left);
+  const int partH = static_cast<int>(clipped.bottom - clipped.top);
+  const int srcLeft = static_cast<int>(std::floor(partLeft * zx));
+  const int srcTop = static_cast<int>(std::floor(partTop * zy));
+  SDL_Rect src{f.x + srcLeft, f.y + srcTop,
+               static_cast<int>(std::lround((partLeft + partW) * zx)) - srcLeft,
+               static_cast<int>(std::lround((partTop + partH) * zy)) - srcTop};
   SDL_FRect dst{static_cast<float>(sx(x)), static_cast<float>(sy(y)),
-                static_cast<float>(src.w * xscale * layer_.scaleX),
-                static_cast<float>(src.h * yscale * layer_.scaleY)};
+                static_cast<float>(partW * xscale * layer_.scaleX),
+                static_cast<float>(partH * yscale * layer_.scaleY)};
   if (cull(std::min(dst.x, dst.x + dst.w), std::min(dst.y, dst.y + dst.h),
            std::max(dst.x, dst.x + dst.w), std::max(dst.y, dst.y + dst.h)))
     return;
-  const double xs = xscale * layer_.scaleX, ys = yscale * layer_.scaleY;
-  if (SDL_Texture* copy = stretchedCopy(sprite, index, tex, xs, ys)) {
+  // Texels to a surface pixel, as drawn.
+  double xs = xscale * layer_.scaleX, ys = yscale * layer_.scaleY;
+  if (from.zoom != 1) {
+    xs = src.w > 0 ? partW * xs / src.w : 0;
+    ys = src.h > 0 ? partH * ys / src.h : 0;
+  }
+  if (from.zoom != 1 && xs > 0 && ys > 0 && std::abs(xs * from.zoom - 1) < 1e-6 &&
+      std::abs(ys * from.zoom - 1) < 1e-6) {
+    // One texel an output pixel: on whole output pixels, copied rather than resampled.
+    const auto z = static_cast<float>(from.zoom);
+    const double left = std::round(dst.x * from.zoom), top = std::round(dst.y * from.zoom);
+    dst = {onPixel(left, z), onPixel(top, z), onPixel(src.w, z), onPixel(src.h, z)};
+  }
+  if (SDL_Texture* copy = stretchedCopy(art, index, tex, xs, ys)) {
     // The part's columns and rows on the copy, one texel a pixel.
-    const int w = static_cast<int>(std::lround(sprite.width * xs));
-    const int h = static_cast<int>(std::lround(sprite.height * ys));
-    const int left = std::clamp(static_cast<int>(std::lround(clipped.left * xs)), 0, w);
-    const int top = std::clamp(static_cast<int>(std::lround(clipped.top * ys)), 0, h);
-    const int right = std::clamp(static_cast<int>(std::lround(clipped.right * xs)), left, w);
-    const int bottom = std::clamp(static_cast<int>(std::lround(clipped.bottom * ys)), top, h);
+    const int w = static_cast<int>(std::lround(art.width * xs));
+    const int h = static_cast<int>(std::lround(art.height * ys));
+    const int left = std::clamp(static_cast<int>(std::lround(srcLeft * xs)), 0, w);
+    const int top = std::clamp(static_cast<int>(std::lround(srcTop * ys)), 0, h);
+    const int right = std::clamp(static_cast<int>(std::lround((srcLeft + src.w) * xs)), left, w);
+    const int bottom = std::clamp(static_cast<int>(std::lround((srcTop + src.h) * ys)), top, h);
     const SDL_Rect on{left, top, right - left, bottom - top};
     const SDL_FRect at{dst.x, dst.y, static_cast<float>(on.w), static_cast<float>(on.h)};
     filterFor(copy, at.x, at.y, 1, 1, 0);
@@ -253,17 +339,15 @@ void SdlRenderer::drawSpritePart(const Sprite& sprite, int frame, const Rect& pa
 SDL_Texture* SdlRenderer::stretchedCopy(const Sprite& sprite, int frame, SDL_Texture* tex,
                                         double xs, double ys) {
   constexpr double kMinPixels = 512.0 * 512.0;  // smaller pictures are cheap to stretch
-  if (inLightMap_ || !sprites_.owns(sprite) || xs <= 0 || ys <= 0 || (xs == 1 && ys == 1))
-    return nullptr;
+  if (inLightMap_ || xs <= 0 || ys <= 0 || (xs == 1 && ys == 1)) return nullptr;
   float targetX = 1, targetY = 1;
   SDL_RenderGetScale(renderer_, &targetX, &targetY);
   if (targetX != 1 || targetY != 1) return nullptr;
   const int w = static_cast<int>(std::lround(sprite.width * xs));
   const int h = static_cast<int>(std::lround(sprite.height * ys));
   if (static_cast<double>(w) * h < kMinPixels) return nullptr;
-  const std::size_t index = sprites_.indexOf(sprite);
   StretchedCopy& c = stretchedCopy_;
-  if (c.texture && c.sprite == index && c.frame == frame && c.xs == xs && c.ys == ys &&
+  if (c.texture && c.sprite == &sprite && c.frame == frame && c.xs == xs && c.ys == ys &&
       c.from == tex)
     return c.texture;
   if (c.texture) SDL_DestroyTexture(c.texture);
@@ -289,7 +373,7 @@ SDL_Texture* SdlRenderer::stretchedCopy(const Sprite& sprite, int frame, SDL_Tex
   SDL_RenderCopyF(renderer_, tex, &src, &dst);
   SDL_RenderFlush(renderer_);
   SDL_SetRenderTarget(renderer_, target);
-  c = {copy, index, frame, xs, ys, tex};
+  c = {copy, &sprite, frame, xs, ys, tex};
   return copy;
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/gfx/color.hpp"
+#include "engine/gfx/sprite_bank.hpp"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -40,6 +41,7 @@ class SpritePages {
   // Ends the first pass; makes the sprites it put off, all at once, and says whether there were
   // any (the frame must then be drawn again).
   bool endPuttingOff();
+  bool puttingOff() const { return puttingOff_; }
   // Draws left out so far for want of pixels.
   int putOffDraws() const { return putOffDraws_; }
   // Whether a sprite's pixels are handed back to the bank once uploaded (a renderer that reads
@@ -66,6 +68,15 @@ class SpritePages {
   bool puttingOff_ = false;  // in the first pass of drawFrame
   std::vector<const Sprite*> putOff_;
   int putOffDraws_ = 0;  // draws left out this pass for want of pixels
+};
+
+// The bank's sprites rasterised at a window's zoom, and their pages: what a window that zooms
+// its drawing surface draws them from, one texel an output pixel.
+struct ZoomedArt {
+  ZoomedArt(SDL_Renderer* renderer, const SpriteBank& sprites, double scale)
+      : bank(sprites.zoomed(scale)), pages(renderer, bank) {}
+  SpriteBank bank;
+  SpritePages pages;  // of `bank`, made after it
 };
 
 }  // namespace engine
