@@ -111,6 +111,10 @@ class SpriteStore {
     std::optional<std::vector<Image>> pixels;
     bool failed = false;    // its art did not rasterise: clear frames, kept
     bool reported = false;  // its fault was told once; making it again tells no more
+    // A zoomed bank's frames have no place on a page until first made (see zoomed()).
+    bool placed = true;
+    // A zoomed bank draws it: pixels made here for its alpha masks go once the masks are made.
+    bool drawnElsewhere = false;
   };
   // A worker's result: frames, with a fault when the art misfits or fails (then clear frames).
   struct Made {
@@ -142,14 +146,15 @@ class SpriteStore {
   // references that outlive later additions.
   std::vector<std::unique_ptr<Entry>> entries;
   std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> byName;
-  std::vector<PageSpace> pages;
+  // Mutable through const: a zoomed bank places a sprite's frames when it first makes them.
+  mutable std::vector<PageSpace> pages;
   // Mutable through const: making pixels and masks on demand changes no sprite's meaning.
   mutable std::vector<std::string> lateFaults;
 
   Entry& entry(std::size_t index) const { return *entries[index]; }
 
   // Places a w x h block; returns page index and position.
-  void place(int w, int h, int& page, int& px, int& py) {
+  void place(int w, int h, int& page, int& px, int& py) const {
     if (w > kLargeSide || h > kLargeSide) {
       pages.push_back({w, h, {}, -1});
       page = static_cast<int>(pages.size()) - 1;
@@ -226,7 +231,8 @@ class SpriteStore {
     for (PageSpace& sp : pages) sp.nextY = -1;
   }
 
-  void placeFrames(Entry& e) {
+  // (`place` changes the pages: the calling thread only, as install does.)
+  void placeFrames(Entry& e) const {
     for (SpriteFrame& frame : e.sprite->frames)
       place(e.sprite->width, e.sprite->height, frame.page, frame.x, frame.y);
   }
@@ -337,6 +343,10 @@ class SpriteStore {
     e.pixels = std::move(made.frames);
     buildMasks(e);
     measureFrames(e);
+    if (!e.placed) {
+      placeFrames(e);
+      e.placed = true;
+    }
     if (base) handDown(e, *base);
   }
 
@@ -365,6 +375,7 @@ class SpriteStore {
         }
       }
     }
+    base.drawnElsewhere = true;
     if (base.pixels && !base.files.empty() && !base.failed) {
       buildMasks(base);  // the masks come from those pixels: kept
       base.pixels.reset();
@@ -459,6 +470,8 @@ void fillAlphaMasks(const SpriteStore& store, std::size_t index) {
   SpriteStore::Entry& e = store.entry(index);
   store.ensure(e);
   store.buildMasks(e);
+  // Drawn from a zoomed bank, this bank's pixels served the masks alone.
+  if (e.drawnElsewhere && !e.files.empty() && !e.failed) e.pixels.reset();
 }
 
 }  // namespace detail
@@ -622,8 +635,10 @@ SpriteBank SpriteBank::zoomed(double scale) const {
                                         s.originY * scale, MaskKind::None, s.speed, false);
     made.files = e->files;
     made.strip = e->strip;
+    // Placed when first made, so its pages hold only what the window draws, in the order it
+    // draws them (the pages are made whole as their first frame is drawn).
+    made.placed = false;
   }
-  z.placeByFolder();
   return out;
 }
 

@@ -84,8 +84,10 @@ class SpriteBank {
   // A bank that draws this one's sprites `scale` times as large (above 1: the window's zoom),
   // rasterised from the same art at that size, so a window that zooms its drawing surface draws
   // them one texel an output pixel. The same sprites at the same indices (indexOf), each frame
-  // its size times `scale` rounded up to whole pixels, its origin times `scale`, on pages of
-  // its own; no masks (hits ask this bank). A sprite added from pixels has no frames there.
+  // its size times `scale` rounded up to whole pixels, its origin times `scale`, placed on
+  // pages of its own when first made, so they hold only what is drawn; no masks (hits ask
+  // this bank, whose pixels made for them alone are let go once the masks are made). A sprite
+  // added from pixels has no frames there.
   // Its raster cache entries are its own, the scale in their name and key, so no scale reads
   // another's. What it first measures of a frame (opaque rows, inked box) is handed to this
   // bank's frame where still unknown, rounded outward in this bank's pixels; its faults are
