@@ -27,6 +27,7 @@ struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_FRect;
+struct SDL_Rect;
 
 namespace engine {
 
@@ -74,9 +75,9 @@ class SdlRenderer final : public Renderer {
   void endLightMap() override;
   void compositeLightMap(const Rect& dest) override;
   void releaseLightMap() override;
-  // In a window of SDL's software renderer drawn one texel a pixel, the backdrop is kept in a
-  // texture of the window's size and copied unblended while the same draws come; drawn into it
-  // again when they change. Behind OpenGL it is drawn as it comes and sent on at its end.
+  // In a window of SDL's software renderer (zoomed or not), the backdrop is kept in a
+  // texture of the window's output size and copied unblended while the same draws come; drawn into
+  // it again when they change. Behind OpenGL it is drawn as it comes and sent on at its end.
   void beginBackdrop() override;
   void endBackdrop() override;
 
@@ -136,6 +137,11 @@ class SdlRenderer final : public Renderer {
     double zoom = 1;
   };
   Source source(const Sprite& sprite, int frame, Color litBy);
+  // Zoomed art drawn one texel an output pixel (`xs`, `ys` texels to a render unit, the
+  // target zooming render units by its scale), unturned: moved to the nearest whole output
+  // pixel and sized to the texels exactly, so it is copied rather than resampled and stays
+  // sharp. Any other draw is left as it is.
+  void snapToPixels(SDL_FRect& dst, const SDL_Rect& src, double xs, double ys) const;
   // A large picture drawn stretched and unturned on an
   // unscaled target (the battle's sky), kept stretched in a texture of its own made on first
   // use, so each frame copies it one texel a pixel instead of stretching it again: SDL's
@@ -164,10 +170,11 @@ class SdlRenderer final : public Renderer {
   SDL_Surface* directSurface(SDL_FRect& toSurface) const;
 
   // The kept backdrop (sdl_backdrop.cpp). Whether it may be kept: a window's own surface,
-  // whole and one texel a pixel.
+  // whole, zoomed alike both ways (its picture has the output's pixels).
   bool canKeepBackdrop() const;
-  // Draws what the backdrop recorded, as it was asked for, onto the current target.
-  void drawRecorded();
+  // Draws what the backdrop recorded, as it was asked for, onto the current target, each
+  // layer zoomed `zoom` times more (the kept picture, drawn unzoomed, has the output's pixels).
+  void drawRecorded(double zoom = 1);
   // Draws the recorded backdrop into its texture (made first at `width` x `height`); false
   // when there is no texture to draw into.
   bool paintBackdrop(int width, int height);

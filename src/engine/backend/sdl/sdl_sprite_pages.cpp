@@ -145,6 +145,15 @@ void SdlRenderer::followZoom() {
   if (want != 1) zoomed_ = std::make_unique<ZoomedArt>(renderer_, sprites_, want);
 }
 
+void SdlRenderer::snapToPixels(SDL_FRect& dst, const SDL_Rect& src, double xs, double ys) const {
+  float tx = 1, ty = 1;
+  SDL_RenderGetScale(renderer_, &tx, &ty);
+  const auto one = [](double v) { return std::abs(std::abs(v) - 1) < 1e-6; };
+  if (tx != ty || !one(xs * tx) || !one(ys * ty)) return;
+  const double left = std::round(dst.x * tx), top = std::round(dst.y * ty);
+  dst = {onPixel(left, tx), onPixel(top, ty), onPixel(src.w, tx), onPixel(src.h, ty)};
+}
+
 SdlRenderer::Source SdlRenderer::source(const Sprite& sprite, int frame, Color litBy) {
   if (zoomed_ && sprites_.owns(sprite)) {
     const Sprite* art = zoomed_->bank.atIndex(sprites_.indexOf(sprite));
@@ -226,14 +235,7 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
            static_cast<float>((b - t) * ay)};
     centre = {centre.x - dx, centre.y - dy};
   }
-  if (how.angleDeg == 0 && from.zoom != 1 && std::abs(xs) * from.zoom == 1 &&
-      std::abs(ys) * from.zoom == 1) {
-    // Zoomed art at its own size: each texel on one output pixel, the picture moved to the
-    // nearest whole one, so it is copied rather than resampled (and stays sharp).
-    const auto z = static_cast<float>(from.zoom);
-    const double left = std::round(dst.x * from.zoom), top = std::round(dst.y * from.zoom);
-    dst = {onPixel(left, z), onPixel(top, z), onPixel(src.w, z), onPixel(src.h, z)};
-  }
+  if (how.angleDeg == 0 && from.zoom != 1) snapToPixels(dst, src, xs, ys);
   if (how.angleDeg == 0) {
     if (cull(dst.x, dst.y, dst.x + dst.w, dst.y + dst.h)) return;
   } else {
@@ -305,13 +307,7 @@ void SdlRenderer::drawSpritePart(const Sprite& sprite, int frame, const Rect& pa
     xs = src.w > 0 ? partW * xs / src.w : 0;
     ys = src.h > 0 ? partH * ys / src.h : 0;
   }
-  if (from.zoom != 1 && xs > 0 && ys > 0 && std::abs(xs * from.zoom - 1) < 1e-6 &&
-      std::abs(ys * from.zoom - 1) < 1e-6) {
-    // One texel an output pixel: on whole output pixels, copied rather than resampled.
-    const auto z = static_cast<float>(from.zoom);
-    const double left = std::round(dst.x * from.zoom), top = std::round(dst.y * from.zoom);
-    dst = {onPixel(left, z), onPixel(top, z), onPixel(src.w, z), onPixel(src.h, z)};
-  }
+  if (from.zoom != 1) snapToPixels(dst, src, xs, ys);
   if (SDL_Texture* copy = stretchedCopy(art, index, tex, xs, ys)) {
     // The part's columns and rows on the copy, one texel a pixel.
     const int w = static_cast<int>(std::lround(art.width * xs));
