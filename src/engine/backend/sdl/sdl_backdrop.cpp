@@ -117,6 +117,8 @@ void SdlRenderer::endBackdrop() {
   ++counts_.pictures;
   countDrawn(static_cast<double>(w) * h);
   backdrop_.inside = false;
+  // Copied unblended over the whole window: what a clear would have left is covered.
+  clearPending_ = false;
   filterFor(kept.texture, 0, 0, 1, 1, 0);
   SDL_SetTextureBlendMode(kept.texture, SDL_BLENDMODE_NONE);
   SDL_SetTextureColorMod(kept.texture, 255, 255, 255);

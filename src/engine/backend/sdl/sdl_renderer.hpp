@@ -119,6 +119,9 @@ class SdlRenderer final : public Renderer {
   // number (1, 2, 3: pixel art stays sharp), or at one texel an output pixel (text rendered at
   // the window's zoom). The renderer's own filtering (smooth in a window) elsewhere.
   void filterFor(SDL_Texture* tex, float x, float y, double xscale, double yscale, double angleDeg);
+  // Clears the window to the frame's colour if the frame has not yet been: the first draw onto
+  // the window does so, unless the kept backdrop's copy came first and covered it all.
+  void clearIfPending();
   // The colour a draw gives, pre-lit: times the ambient while the world is drawn so.
   Color lit(Color c) const;
   double sx(double x) const { return (x - layer_.offsetX) * layer_.scaleX; }
@@ -130,13 +133,14 @@ class SdlRenderer final : public Renderer {
   void followZoom();
   // What a sprite's frame is drawn from: the texture (null when it cannot be drawn now), the
   // sprite whose frame places and sizes that texture holds (the zoomed one, or `sprite`) and
-  // how many texels of it make a pixel of `sprite`.
+  // how many texels of it make a pixel of `sprite`; `mirrored` asks for the frame mirrored
+  // left to right in its place (see SpritePages::texture).
   struct Source {
     SDL_Texture* texture = nullptr;
     const Sprite* art = nullptr;
     double zoom = 1;
   };
-  Source source(const Sprite& sprite, int frame, Color litBy);
+  Source source(const Sprite& sprite, int frame, Color litBy, bool mirrored = false);
   // Zoomed art drawn one texel an output pixel (`xs`, `ys` texels to a render unit, the
   // target zooming render units by its scale), unturned: moved to the nearest whole output
   // pixel and sized to the texels exactly, so it is copied rather than resampled and stays
@@ -206,6 +210,7 @@ class SdlRenderer final : public Renderer {
   bool softwareWindow_ = false;
   bool inFrame_ = false;         // between beginFrame and endFrame
   Color frameClear_;             // what the frame began with, pre-lit
+  bool clearPending_ = false;    // the window is not yet cleared to frameClear_ this frame
   void (*glFlush_)() = nullptr;  // OpenGL's, behind an OpenGL renderer: sends queued drawing on
   // What every colour of the world is multiplied by as it is drawn, until the composite:
   // the light picture's ambient when it was drawn ahead of the frame, else white.

@@ -63,24 +63,24 @@ Color SdlRenderer::pageTint() const {
   return softwareWindow_ && lit ? preLit_ : colors::kWhite;
 }
 
-SDL_Texture* SpritePages::texture(const Sprite& sprite, int frame, Color litBy) {
+SDL_Texture* SpritePages::texture(const Sprite& sprite, int frame, Color litBy, bool mirrored) {
   if (!sprites_.owns(sprite)) return nullptr;
   if (litBy != litBy_ && litBy != colors::kWhite) {
-    release(lit_);  // lit for another colour
+    for (Pages& set : lit_) release(set);  // lit for another colour
     litBy_ = litBy;
   }
-  Pages& set = litBy == colors::kWhite ? plain_ : lit_;
+  Pages& set = (litBy == colors::kWhite ? plain_ : lit_)[mirrored ? 1 : 0];
   const std::size_t index = sprites_.indexOf(sprite);
   const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(frame)];
   if (index < set.uploaded.size() && set.uploaded[index]) return page(set, f.page);
-  if (!ready(sprite) || !upload(set, sprite, litBy)) return nullptr;
+  if (!ready(sprite) || !upload(set, sprite, litBy, mirrored)) return nullptr;
   if (set.uploaded.size() <= index) set.uploaded.resize(sprites_.indexCount(), 0);
   set.uploaded[index] = 1;
   if (releaseUploaded_) sprites_.releasePixels(sprite);
   return page(set, f.page);
 }
 
-bool SpritePages::upload(Pages& set, const Sprite& sprite, Color by) {
+bool SpritePages::upload(Pages& set, const Sprite& sprite, Color by, bool mirrored) {
   const std::vector<Image>& frames = sprites_.pixels(sprite);
   // Each frame with a clear ring one texel wide, clipped to the page: what filtering reads
   // just outside the frame is transparent, as on a page that was cleared.
@@ -96,10 +96,18 @@ bool SpritePages::upload(Pages& set, const Sprite& sprite, Color by) {
     const int bw = x1 - x0, bh = y1 - y0;
     if (bw <= 0 || bh <= 0) continue;
     block.assign(static_cast<std::size_t>(bw) * bh * 4, 0);
-    for (int y = 0; y < img.height && at.y + y < y1; ++y)
-      std::memcpy(&block[(static_cast<std::size_t>(at.y + y - y0) * bw + (at.x - x0)) * 4],
-                  &img.rgba[static_cast<std::size_t>(y) * img.width * 4],
-                  static_cast<std::size_t>(std::min(img.width, x1 - at.x)) * 4);
+    const int cols = std::min(img.width, x1 - at.x);
+    for (int y = 0; y < img.height && at.y + y < y1; ++y) {
+      std::uint8_t* to = &block[(static_cast<std::size_t>(at.y + y - y0) * bw + (at.x - x0)) * 4];
+      const std::uint8_t* row = &img.rgba[static_cast<std::size_t>(y) * img.width * 4];
+      if (!mirrored) {
+        std::memcpy(to, row, static_cast<std::size_t>(cols) * 4);
+        continue;
+      }
+      for (int x = 0; x < cols; ++x)
+        std::memcpy(to + static_cast<std::size_t>(x) * 4,
+                    row + static_cast<std::size_t>(img.width - 1 - x) * 4, 4);
+    }
     if (by != colors::kWhite)
       for (std::size_t p = 0; p < block.size(); p += 4) {
         block[p] = static_cast<std::uint8_t>(sdl_pixels::mul255(block[p], by.r));
@@ -119,8 +127,8 @@ void SpritePages::release(Pages& set) {
 }
 
 void SpritePages::release() {
-  release(plain_);
-  release(lit_);
+  for (Pages& set : plain_) release(set);
+  for (Pages& set : lit_) release(set);
   litBy_ = colors::kWhite;
 }
 
@@ -154,13 +162,14 @@ void SdlRenderer::snapToPixels(SDL_FRect& dst, const SDL_Rect& src, double xs, d
   dst = {onPixel(left, tx), onPixel(top, ty), onPixel(src.w, tx), onPixel(src.h, ty)};
 }
 
-SdlRenderer::Source SdlRenderer::source(const Sprite& sprite, int frame, Color litBy) {
+SdlRenderer::Source SdlRenderer::source(const Sprite& sprite, int frame, Color litBy,
+                                        bool mirrored) {
   if (zoomed_ && sprites_.owns(sprite)) {
     const Sprite* art = zoomed_->bank.atIndex(sprites_.indexOf(sprite));
     if (art && art->frameCount() == sprite.frameCount())
-      return {zoomed_->pages.texture(*art, frame, litBy), art, zoomed_->bank.scale()};
+      return {zoomed_->pages.texture(*art, frame, litBy, mirrored), art, zoomed_->bank.scale()};
   }
-  return {pages_.texture(sprite, frame, litBy), &sprite, 1};
+  return {pages_.texture(sprite, frame, litBy, mirrored), &sprite, 1};
 }
 
 void SdlRenderer::prepare(std::span<const Sprite* const> sprites) {
@@ -196,9 +205,13 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
     if (sprites_.owns(sprite)) light_.record({&sprite, x, y, how, layer_, blend_});
     return;
   }
+  clearIfPending();
   const int frame = sprite.frameAt(how.frame);
   const Color litBy = pageTint();
-  const Source from = source(sprite, frame, litBy);
+  // SDL's software renderer draws a flipped picture through a scratch copy of it, stretched
+  // and turned, at a fraction of the speed of a plain one: it draws from mirrored pages.
+  const bool mirrored = softwareWindow_ && how.xscale < 0 && how.angleDeg == 0;
+  const Source from = source(sprite, frame, litBy, mirrored);
   SDL_Texture* tex = from.texture;
   if (!tex) return;
   // In the texels of the art drawn: the zoomed art's are a fraction of a surface pixel.
@@ -230,7 +243,7 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
     // Mirrored, the box lies as far from the other edge.
     const auto dx = static_cast<float>((how.xscale < 0 ? art.width - r : l) * ax);
     const auto dy = static_cast<float>((how.yscale < 0 ? art.height - b : t) * ay);
-    src = {f.x + l, f.y + t, r - l, b - t};
+    src = {f.x + (mirrored ? art.width - r : l), f.y + t, r - l, b - t};
     dst = {dst.x + dx, dst.y + dy, static_cast<float>((r - l) * ax),
            static_cast<float>((b - t) * ay)};
     centre = {centre.x - dx, centre.y - dy};
@@ -248,7 +261,7 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
   }
   filterFor(tex, dst.x, dst.y, xs, ys, how.angleDeg);
   int flip = SDL_FLIP_NONE;
-  if (how.xscale < 0) flip |= SDL_FLIP_HORIZONTAL;
+  if (how.xscale < 0 && !mirrored) flip |= SDL_FLIP_HORIZONTAL;
   if (how.yscale < 0) flip |= SDL_FLIP_VERTICAL;
   const Color tint = litBy == colors::kWhite ? lit(how.tint) : how.tint;
   SDL_SetTextureColorMod(tex, tint.r, tint.g, tint.b);
@@ -271,6 +284,7 @@ void SdlRenderer::drawSpritePart(const Sprite& sprite, int frame, const Rect& pa
     backdrop_.record({BackdropDraw::Kind::Part, &sprite, x, y, how, part, false, layer_, blend_});
     return;
   }
+  clearIfPending();
   const Color litBy = pageTint();
   if (litBy == colors::kWhite) tint = lit(tint);
   const int index = sprite.frameAt(frame);

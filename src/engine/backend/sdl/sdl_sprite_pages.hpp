@@ -29,8 +29,11 @@ class SpritePages {
   // sprite is not the bank's, or is put off to the second pass. With `litBy` other than white,
   // the frames times that colour, on pages of their own kept for one colour at a time: where
   // a renderer tints a picture at a fraction of the speed it blends one (SDL's software
-  // renderer), a world drawn times the ambient then blends untinted.
-  SDL_Texture* texture(const Sprite& sprite, int frame, Color litBy = colors::kWhite);
+  // renderer), a world drawn times the ambient then blends untinted. `mirrored`: from pages
+  // holding each frame mirrored left to right in its own place, kept apart, for a renderer
+  // that draws a flipped picture far slower than a plain one (SDL's software renderer).
+  SDL_Texture* texture(const Sprite& sprite, int frame, Color litBy = colors::kWhite,
+                       bool mirrored = false);
   // Whether the sprite can be drawn now from pixels in memory; false puts it off.
   bool ready(const Sprite& sprite);
   // Destroys every page texture: the sprites are uploaded again when next drawn.
@@ -55,14 +58,14 @@ class SpritePages {
   };
   // The texture of atlas page `page` of the set, made on first use; null when there is none.
   SDL_Texture* page(Pages& set, int page);
-  // Uploads the sprite's frames, times `by`, to their pages of the set.
-  bool upload(Pages& set, const Sprite& sprite, Color by);
+  // Uploads the sprite's frames, times `by` and mirrored if asked, to their pages of the set.
+  bool upload(Pages& set, const Sprite& sprite, Color by, bool mirrored);
   static void release(Pages& set);
   void putOff(const Sprite& sprite);
 
   SDL_Renderer* renderer_;
   const SpriteBank& sprites_;
-  Pages plain_, lit_;
+  Pages plain_[2], lit_[2];       // each as drawn, and mirrored
   Color litBy_ = colors::kWhite;  // what lit_ holds the frames times
   bool releaseUploaded_ = true;
   bool puttingOff_ = false;  // in the first pass of drawFrame

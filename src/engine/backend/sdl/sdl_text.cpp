@@ -101,6 +101,7 @@ void SdlRenderer::drawText(double x, double y, std::string_view text, const Text
   TTF_Font* f = text_.font(style.face, style.sizePx);
   if (!f || style.alpha <= 0 || inLightMap_) return;
   if (backdrop_.recording) stopKeepingBackdrop();
+  clearIfPending();
   const TextCache::Laid laid = TextCache::layOut(f, text, style);
   const auto& lines = laid.lines;
   const double lineH = laid.lineH;
