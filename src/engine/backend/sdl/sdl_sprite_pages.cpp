@@ -3,6 +3,7 @@
 #include "engine/backend/sdl/sdl_sprite_pages.hpp"
 
 #include <SDL.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -45,16 +46,31 @@ SDL_Texture* SpritePages::page(Pages& set, int page) {
 }
 
 bool SpritePages::ready(const Sprite& sprite) {
+  return ready(sprite, {});
+}
+
+bool SpritePages::ready(const Sprite& sprite, const PutOff& how) {
   if (!sprites_.owns(sprite)) return false;
   if (!puttingOff_ || sprites_.hasPixels(sprite)) return true;
-  putOff(sprite);
+  auto it = std::find_if(putOff_.begin(), putOff_.end(),
+                         [&](const PutOff& p) { return p.sprite == &sprite; });
+  if (it == putOff_.end()) {
+    putOff_.push_back(how);
+    putOff_.back().sprite = &sprite;
+  } else if (!how.set) {
+    it->set = nullptr;  // its pixels are read as they are: they stay
+  }
   ++putOffDraws_;
   return false;
 }
 
-void SpritePages::putOff(const Sprite& sprite) {
-  if (std::find(putOff_.begin(), putOff_.end(), &sprite) == putOff_.end())
-    putOff_.push_back(&sprite);
+bool SpritePages::uploadNow(Pages& set, const Sprite& sprite, Color by, bool mirrored) {
+  if (!upload(set, sprite, by, mirrored)) return false;
+  const std::size_t index = sprites_.indexOf(sprite);
+  if (set.uploaded.size() <= index) set.uploaded.resize(sprites_.indexCount(), 0);
+  set.uploaded[index] = 1;
+  if (releaseUploaded_) sprites_.releasePixels(sprite);
+  return true;
 }
 
 Color SdlRenderer::pageTint() const {
@@ -73,10 +89,8 @@ SDL_Texture* SpritePages::texture(const Sprite& sprite, int frame, Color litBy, 
   const std::size_t index = sprites_.indexOf(sprite);
   const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(frame)];
   if (index < set.uploaded.size() && set.uploaded[index]) return page(set, f.page);
-  if (!ready(sprite) || !upload(set, sprite, litBy, mirrored)) return nullptr;
-  if (set.uploaded.size() <= index) set.uploaded.resize(sprites_.indexCount(), 0);
-  set.uploaded[index] = 1;
-  if (releaseUploaded_) sprites_.releasePixels(sprite);
+  if (!ready(sprite, {nullptr, &set, litBy, mirrored}) || !uploadNow(set, sprite, litBy, mirrored))
+    return nullptr;
   return page(set, f.page);
 }
 
@@ -135,8 +149,31 @@ void SpritePages::release() {
 bool SpritePages::endPuttingOff() {
   puttingOff_ = false;
   if (putOff_.empty()) return false;
-  sprites_.prepare(putOff_);
+  // Made a batch at a time and each batch uploaded (and its pixels let go) before the next is
+  // made, so a scene's first frame holds no more than a batch of pixels besides its pages.
+  constexpr std::size_t kBatchBytes = std::size_t{24} << 20;
+  for (std::size_t i = 0; i < putOff_.size();) {
+    std::vector<const Sprite*> batch;
+    std::size_t bytes = 0;
+    const std::size_t first = i;
+    for (; i < putOff_.size() && (batch.empty() || bytes < kBatchBytes); ++i) {
+      const Sprite& s = *putOff_[i].sprite;
+      batch.push_back(&s);
+      bytes += static_cast<std::size_t>(s.width) * s.height * s.frames.size() * 4;
+    }
+    sprites_.prepare(batch);
+    for (std::size_t j = first; j < i; ++j) {
+      const PutOff& p = putOff_[j];
+      // Lit pages made for another colour since are gone: drawn, it is uploaded then.
+      const bool stale = p.by != colors::kWhite && p.by != litBy_;
+      if (p.set && !stale && sprites_.hasPixels(*p.sprite))
+        uploadNow(*p.set, *p.sprite, p.by, p.mirrored);
+    }
+  }
   putOff_.clear();
+  // The pixels were made on worker threads, in heaps of their own that the game's thread
+  // never reuses: handed back now, they do not stay in the window's memory.
+  ::malloc_trim(0);
   return true;
 }
 
@@ -147,7 +184,10 @@ void SdlRenderer::followZoom() {
   if (!surface_) SDL_RenderGetScale(renderer_, &zx, &zy);
   if (zx == zy && zx > 1 && zx <= kMaxZoom) want = zx;
   if (want == zoom()) return;
+  // The pages drawn at the zoom before are let go with it: a window's first frames, drawn
+  // before it takes its size, would otherwise hold pages of art it draws no more.
   zoomed_.reset();
+  pages_.release();
   if (stretchedCopy_.texture) SDL_DestroyTexture(stretchedCopy_.texture);
   stretchedCopy_ = {};
   if (want != 1) zoomed_ = std::make_unique<ZoomedArt>(renderer_, sprites_, want);

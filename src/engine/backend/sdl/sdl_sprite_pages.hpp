@@ -58,10 +58,20 @@ class SpritePages {
   };
   // The texture of atlas page `page` of the set, made on first use; null when there is none.
   SDL_Texture* page(Pages& set, int page);
+  // A sprite put off in the first pass, and the pages it was asked for from (null when its
+  // pixels are read as they are: they are made and kept).
+  struct PutOff {
+    const Sprite* sprite = nullptr;
+    Pages* set = nullptr;
+    Color by = colors::kWhite;
+    bool mirrored = false;
+  };
+  bool ready(const Sprite& sprite, const PutOff& how);
   // Uploads the sprite's frames, times `by` and mirrored if asked, to their pages of the set.
   bool upload(Pages& set, const Sprite& sprite, Color by, bool mirrored);
+  // Uploads them and marks them there, handing the pixels back when so set.
+  bool uploadNow(Pages& set, const Sprite& sprite, Color by, bool mirrored);
   static void release(Pages& set);
-  void putOff(const Sprite& sprite);
 
   SDL_Renderer* renderer_;
   const SpriteBank& sprites_;
@@ -69,7 +79,7 @@ class SpritePages {
   Color litBy_ = colors::kWhite;  // what lit_ holds the frames times
   bool releaseUploaded_ = true;
   bool puttingOff_ = false;  // in the first pass of drawFrame
-  std::vector<const Sprite*> putOff_;
+  std::vector<PutOff> putOff_;
   int putOffDraws_ = 0;  // draws left out this pass for want of pixels
 };
 
