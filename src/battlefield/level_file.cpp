@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "engine/io/json.hpp"
+#include "shell/key_bindings.hpp"
 
 namespace ironmire {
 namespace {
@@ -178,6 +179,12 @@ void readText(const LevelKey& key, const json& value, LevelData& parsed, const S
   if (!value.is_string()) {
     sink.add(Severity::kFatal, key.name, "must be a string");
     return;
+  }
+  // "{hold}" names a key the player may rebind; any other name in braces is a slip.
+  for (const std::string& name : unknown_key_names(value.get_ref<const std::string&>())) {
+    std::vector<std::string_view> known;
+    for (const KeyAction& action : key_actions()) known.push_back(action.iniKey);
+    sink.add(Severity::kRule, key.name, "{" + name + "}: " + unknownKeyMessage(name, known));
   }
   parsed.*std::get<std::optional<std::string> LevelData::*>(key.field) = value.get<std::string>();
 }

@@ -105,6 +105,59 @@ std::string key_label(const engine::KeyMap& map, engine::Key key) {
   return names.empty() ? std::string() : short_key_name(names.front());
 }
 
+namespace {
+
+const KeyAction* action_named(std::string_view iniKey) {
+  for (const KeyAction& a : kActions)
+    if (a.iniKey == iniKey) return &a;
+  return nullptr;
+}
+
+// Calls `onName` with each name in braces of `text` and `onText` with the text between them, in
+// order; an unclosed brace is text.
+template <typename OnText, typename OnName>
+void walk_braces(std::string_view text, OnText onText, OnName onName) {
+  while (!text.empty()) {
+    const std::size_t open = text.find('{');
+    const std::size_t close = open == std::string_view::npos ? open : text.find('}', open);
+    if (close == std::string_view::npos) {
+      onText(text);
+      return;
+    }
+    onText(text.substr(0, open));
+    onName(text.substr(open + 1, close - open - 1));
+    text.remove_prefix(close + 1);
+  }
+}
+
+}  // namespace
+
+std::string with_key_names(std::string_view text, const engine::KeyMap& map) {
+  std::string out;
+  walk_braces(
+      text, [&](std::string_view plain) { out += plain; },
+      [&](std::string_view name) {
+        const KeyAction* action = action_named(name);
+        if (!action) {
+          out += "{" + std::string(name) + "}";
+          return;
+        }
+        const std::string label = key_label(map, action->key);
+        out += label.empty() ? "[" + std::string(action->label) + "]" : label;
+      });
+  return out;
+}
+
+std::vector<std::string> unknown_key_names(std::string_view text) {
+  std::vector<std::string> unknown;
+  walk_braces(
+      text, [](std::string_view) {},
+      [&](std::string_view name) {
+        if (!action_named(name)) unknown.emplace_back(name);
+      });
+  return unknown;
+}
+
 void load_key_bindings(const std::filesystem::path& saveDir, engine::KeyMap& map,
                        const engine::Window& window, std::vector<std::string>& messages) {
   const auto ini = open_save_file(saveDir / kSettingsFile);

@@ -44,6 +44,16 @@ std::string short_key_name(const std::string& name);
 // empty when no keyboard key presses it.
 std::string key_label(const engine::KeyMap& map, engine::Key key);
 
+// A text of the game's own (a level's tip or line) with every "{advance}", "{spawn2}", ... put
+// as the keyboard key the player has bound to that game key now ("Press {spawn2} for a sniper"
+// reads "Press 2 for a sniper", or "Press Q ..." after a rebinding); a game key no keyboard key
+// presses reads as its Keys pane label in brackets ("[Sniper]"). Braces naming no rebindable key
+// are left as they stand.
+std::string with_key_names(std::string_view text, const engine::KeyMap& map);
+
+// The names in braces of `text` that name no rebindable key ("{advnce}"), for the data check.
+std::vector<std::string> unknown_key_names(std::string_view text);
+
 // Applies the [keys] section to `map` (which starts at its defaults). A binding that names a
 // key the window does not know, or a key another binding holds, is refused and its default
 // kept where that is free; each refusal gives one line in `messages`, naming the binding.

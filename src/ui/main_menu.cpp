@@ -21,6 +21,7 @@
 #include "presentation/text_draw.hpp"
 #include "shell/display.hpp"
 #include "shell/ironmire.hpp"
+#include "shell/key_bindings.hpp"
 #include "shell/replays.hpp"
 #include "shell/sound.hpp"
 #include "ui/battle_controls.hpp"
@@ -231,10 +232,12 @@ void MainMenuController::gatherScores() {
   scoreReturnX_ = 0;
 }
 
-LevelSummary summarise_level(const LevelData& level, int rulesCampaign) {
+LevelSummary summarise_level(const LevelData& level, int rulesCampaign,
+                             const engine::KeyMap& keys) {
   LevelSummary out;
   out.name = level.name;
-  out.about = level.description.value_or(level.tip.value_or(level.desc.value_or("")));
+  out.about =
+      with_key_names(level.description.value_or(level.tip.value_or(level.desc.value_or(""))), keys);
   std::replace(out.about.begin(), out.about.end(), '#', ' ');
   Battle gates;
   gates.allowSniper = level.allowSniper;
@@ -284,10 +287,11 @@ void MainMenuController::readCampaigns() {
   const std::vector<CampaignScore> score = load_score(folders.save, levelCounts_);
   engine::JsonLoad doc;
   if (!levelCounts_.empty()) doc = engine::loadJsonFile(folders.maps);
-  const auto fill = [](MenuCampaign& m, const std::vector<LevelData>& levels,
-                       const CampaignScore& won, int rules) {
+  const engine::KeyMap& keys = game.input().keyMap();
+  const auto fill = [&keys](MenuCampaign& m, const std::vector<LevelData>& levels,
+                            const CampaignScore& won, int rules) {
     for (std::size_t l = 0; l < levels.size(); ++l) {
-      LevelSummary sum = summarise_level(levels[l], rules);
+      LevelSummary sum = summarise_level(levels[l], rules, keys);
       if (l < won.records.size()) sum.record = won.records[l];
       if (l < won.wonLevels.size()) sum.won = won.wonLevels[l];
       m.levels.push_back(std::move(sum));

@@ -41,7 +41,8 @@ struct LevelSummary {
   std::optional<LevelRecord> record;
   bool won = false;
 };
-LevelSummary summarise_level(const LevelData& level, int rulesCampaign);
+// Key names in the level's words ("{hold}") are put as `keys` binds them.
+LevelSummary summarise_level(const LevelData& level, int rulesCampaign, const engine::KeyMap& keys);
 // "1:35" from 95 seconds: a record's time as the menus show it.
 std::string record_clock(int seconds);
 

@@ -14,6 +14,7 @@
 #include "engine/gfx/renderer.hpp"
 #include "engine/gfx/sprite.hpp"
 #include "shell/ironmire.hpp"
+#include "shell/key_bindings.hpp"
 #include "ui/battle_controls.hpp"
 #include "units/infantry.hpp"
 
@@ -59,7 +60,7 @@ std::string Tutorial::text() const {
     case kWin:
       return "Advance into the enemy base to win";
     default:
-      return tipText_;
+      return with_key_names(tipText_, game().input().keyMap());
   }
 }
 

@@ -437,6 +437,8 @@ TEST(CheckLevelFile, ReportsEachRuleTheDataKeeps) {
       {"rain below 0", levelWith("rain", -0.1), "rain", "must be a number from 0 to 1"},
       {"narrow field", narrow, "width",
        "must be at least 20 blocks, or the control points at the two ends overlap"},
+      {"tip names no key", levelWith("tip", "Press {advnce} to go"), "tip",
+       "{advnce}: unknown key (did you mean \"advance\"?)"},
       {"empty name", levelWith("name", ""), "name", "must not be empty"},
       {"empty profile", levelWith("aiType", ""), "aiType", "must not be empty"},
       {"ruinous bonus", levelWith("pResourceBonus", -600), "pResourceBonus",

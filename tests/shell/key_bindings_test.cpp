@@ -109,6 +109,26 @@ TEST(KeyBindings, ARebindingIsStoredAtOnceAndAKeyBoundTwiceIsRefused) {
   EXPECT_TRUE(again.messages.empty());
 }
 
+// A level's words name the game's keys in braces and read as the player has bound them.
+TEST(KeyBindings, TextsNameTheKeysAsBound) {
+  TempDir dir;
+  Loaded l = loadFrom(dir, "advance = Up\nspawn2 = none\n");
+  const struct {
+    const char* text;
+    const char* read;
+  } cases[] = {
+      {"Press {spawn3} for a tank, {hold} to hold.", "Press 3 for a tank, S to hold."},
+      {"Press {advance} to go", "Press Up to go"},                     // rebound
+      {"Press {spawn2} for a sniper", "Press [Sniper] for a sniper"},  // unbound
+      {"{scrollLeft}{scrollFast}", "LeftL Shift"},
+      {"Odd {advnce} and {} stay", "Odd {advnce} and {} stay"},
+      {"An open { brace {hold", "An open { brace {hold"},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(with_key_names(c.text, l.map), c.read) << c.text;
+  EXPECT_EQ(unknown_key_names("{hold} {advnce} {}"), (std::vector<std::string>{"advnce", ""}));
+}
+
 TEST(KeyBindings, ATextValueCannotWriteALineOfItsOwn) {
   TempDir dir;
   auto ini = engine::IniFile::open(dir.path() / kSettingsFile);

@@ -564,8 +564,9 @@ TEST(MissionsPane, TellsOfTheChosenLevelAndOfTheOneUnderThePointer) {
   run.click(run.option("0", 1));  // the camera on the Missions pane
   auto texts = textsOf(run);
   EXPECT_TRUE(says(texts, "Level 1: " + first.name));
-  EXPECT_TRUE(says(texts, summarise_level(first, 0).about));
-  EXPECT_FALSE(summarise_level(first, 0).about.empty()) << "every shipped level has a line";
+  EXPECT_TRUE(says(texts, summarise_level(first, 0, run.game().input().keyMap()).about));
+  EXPECT_FALSE(summarise_level(first, 0, run.game().input().keyMap()).about.empty())
+      << "every shipped level has a line";
   EXPECT_TRUE(says(texts, "Won")) << "won before records were kept";
 
   const auto hover = [&](RadioButtonSquare* o) {
@@ -581,7 +582,7 @@ TEST(MissionsPane, TellsOfTheChosenLevelAndOfTheOneUnderThePointer) {
   texts = textsOf(run);
   EXPECT_TRUE(says(texts, "Level 2: " + second.name));
   EXPECT_TRUE(says(texts, "Best 5:05, 40 kills"));
-  const LevelSummary summary = summarise_level(second, 0);
+  const LevelSummary summary = summarise_level(second, 0, run.game().input().keyMap());
   EXPECT_TRUE(says(texts, summary.about));
   EXPECT_EQ(summary.about.find('#'), std::string::npos);
   testing_support::LayoutProbe probe;
