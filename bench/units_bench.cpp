@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "engine/core/random.hpp"
-#include "presentation/battle_effects.hpp"
 #include "support/battle_fixture.hpp"
 #include "units/orders.hpp"
 #include "units/token.hpp"
@@ -28,13 +27,16 @@ std::string bigField() {
 
 // Fields `units` immortal units on the big field, half a side each, the i-th of catalogue code
 // codeOf(i) at an x drawn from the span band(field width) gives, steps the battle in, then times
-// one step at a time.
+// one step at a time. No particle is stepped, as in a headless battle: they only show the
+// battle, and the thousands a crowd's blasts and flames throw up (a number that varies from run
+// to run) would weigh on the step's time more than the rules do (BattleParticles times them).
 template <class Band, class CodeOf>
 void runCrowd(benchmark::State& state, std::uint64_t seed, Band band, CodeOf codeOf) {
   const int units = static_cast<int>(state.range(0));
   testing_support::BattleFixture::Options o;
   o.mapsJson = bigField();
   o.fieldArt = true;
+  o.particles = false;
   testing_support::BattleFixture f(o);
   f.step();
   engine::Random placement(seed);
@@ -47,9 +49,6 @@ void runCrowd(benchmark::State& state, std::uint64_t seed, Band band, CodeOf cod
   f.step(5);
   for (auto _ : state) f.step();
   state.counters["units"] = static_cast<double>(f.scene().count(kTokenType));
-  if (const BattleEffects* fx = battle_effects(f.scene()))
-    state.counters["particles"] =
-        static_cast<double>(fx->P_System.size() + fx->P_System_Back.size());
   state.SetComplexityN(units);
 }
 
@@ -77,11 +76,15 @@ void BM_MassMelee(benchmark::State& state) {
       [&](int i) { return codes[static_cast<std::size_t>(i / 2) % codes.size()]; });
   state.counters["kinds"] = static_cast<double>(codes.size());
 }
+// Every run times the same steps of the same battle (a fixed seed, no particle): the crowd
+// walks into itself as it goes, so a run that took more steps would time a denser melee. The
+// work is then the same from run to run, and sizes and builds compare by it alone.
 BENCHMARK(BM_MassMelee)
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(5000)
     ->Arg(10000)
+    ->Iterations(60)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 

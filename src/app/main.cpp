@@ -96,6 +96,7 @@ CLI::App* addSimCommand(CLI::App& app, ironmire::SimOptions& sim, ironmire::AppO
 }  // namespace
 
 int main(int argc, char** argv) {
+  ironmire::startupMark("main");
   ironmire::catchStopSignals();
   ironmire::AppOptions options;
   CLI::App app{"Ironmire: a side-view strategy game of the First World War."};

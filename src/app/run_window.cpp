@@ -32,6 +32,7 @@
 #include "shell/display.hpp"
 #include "shell/ironmire.hpp"
 #include "shell/sound.hpp"
+#include "ui/main_menu.hpp"
 
 namespace ironmire {
 namespace {
@@ -64,25 +65,35 @@ struct Loading {
   std::future<std::pair<std::optional<engine::FontFiles>, std::string>> fonts;
 };
 
-// `menuFirst`: the main menu, the first scene, draws from the menu's art alone: its pixels are
-// made (read from the cache, or rasterised on a first start) meanwhile too, not after the
-// window is open and the menu's first frame asks for them.
+// `menuFirst`: the main menu is the first scene: the art of its opening view is made (read
+// from the cache, or rasterised on a first start) meanwhile too, not after the window is open
+// and the menu's first frame asks for it. The rest of the menu's art is made after that frame.
 Loading startLoading(const Folders& folders, std::shared_ptr<engine::SdlImageDecoder> decoder,
                      bool menuFirst) {
   Loading loading;
   loading.loaded = inBackground([data = folders.data, decoder, menuFirst] {
     Loaded out{loadAssets(data, decoder, /*keepSounds=*/true), {}};
-    if (menuFirst) out.assets.sprites.prepare(out.assets.sprites.spritesIn("menu"));
+    startupMark("assets loaded");
+    if (menuFirst) {
+      const engine::SpriteBank& bank = out.assets.sprites;
+      std::vector<const engine::Sprite*> opening;
+      for (std::string_view name : kMenuOpeningSprites) opening.push_back(bank.find(name));
+      bank.prepare(opening);
+    }
+    startupMark("menu art made");
     std::string iconError;
     out.icon =
         decoder->load(data / "assets" / "sprites" / "menu" / "window_icon.svg", 64, 64, iconError);
     decoder->threadEnds();
+    startupMark("icon decoded");
     engine::SdlAudio::loadLibrary();
+    startupMark("mixer loaded");
     return out;
   });
   loading.fonts = inBackground([] {
     std::string error;
     auto fonts = engine::findFonts(error);
+    startupMark("fonts found");
     return std::pair{std::move(fonts), std::move(error)};
   });
   return loading;
@@ -218,6 +229,8 @@ class WindowLoop {
   int run();
 
  private:
+  // The time one step of the scene shown takes at its pace.
+  double stepMs() const;
   // The steps the time since the last pass owes; false when the window closed.
   int stepGame(double elapsedMs);
   void openReplay(const std::string& file);
@@ -239,11 +252,14 @@ class WindowLoop {
   FrameFigures figures_;
 };
 
+double WindowLoop::stepMs() const {
+  const bool battle = game_.scene().name() == kSceneBattle;
+  return 1000.0 / (game_.scene().stepsPerSecond() * (battle ? game_.state().speed : 1));
+}
+
 int WindowLoop::stepGame(double elapsedMs) {
   owedMs_ += elapsedMs;
-  const bool battle = game_.scene().name() == kSceneBattle;
-  const double stepMs =
-      1000.0 / (game_.scene().stepsPerSecond() * (battle ? game_.state().speed : 1));
+  const double stepMs = this->stepMs();
   // After a stall, drop the backlog rather than race through it.
   if (owedMs_ > std::max(stepMs * 5, 150.0)) owedMs_ = stepMs;
   int steps = 0;
@@ -299,7 +315,9 @@ void WindowLoop::present(int steps) {
     else
       game_.draw(r);
   });
+  if (!presented_) startupMark("first frame drawn");
   renderer_.present();
+  if (!presented_) startupMark("first frame presented");
   window_.show();
   figures_.add(renderer_, steps);
   if (options_.printStartup && !presented_) {
@@ -310,6 +328,11 @@ void WindowLoop::present(int steps) {
         static_cast<long long>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count()));
   }
+  if (!presented_ && game_.scene().name() == kSceneMainMenu) {
+    // The panes' art, into the cache while the player looks at the menu: opening a pane then
+    // reads it rather than rasterising it in the middle of the slide.
+    sprites_.makeAhead(sprites_.spritesIn("menu"));
+  }
   presented_ = true;
   if (options_.printFrames) figures_.printEachSecond();
 }
@@ -318,6 +341,9 @@ int WindowLoop::run() {
   if (options_.replay) openReplay(*options_.replay);
   if (options_.replay && !viewer_) return 2;
   auto last = Clock::now();
+  // The first step is owed at once: the first frame shows as soon as it can be drawn, not a
+  // step's time later.
+  owedMs_ = stepMs();
   while (!game_.ended()) {
     bool targetsReset = false;
     if (!window_.pumpEvents(viewer_ ? *viewerInput_ : game_.input(), targetsReset)) break;
@@ -369,15 +395,19 @@ int runWindowed(const AppOptions& options) {
   if (!displayNamed()) return windowFault("no display to open a window on (DISPLAY is not set)");
   Loading loading =
       startLoading(*folders, std::make_shared<engine::SdlImageDecoder>(), !options.directBattle);
+  startupMark("loading started");
   engine::SdlLibrary sdl(true);
+  startupMark("SDL video up");
   if (!sdl.ok()) return windowFault("no display to open a window on (" + sdl.error() + ")");
   std::string error;
   auto window = engine::SdlWindow::create("Ironmire", error, options.phone);
   if (!window) return windowFault("no window could be opened (" + error + ")");
+  startupMark("window made");
   auto [fonts, fontError] = loading.fonts.get();
   if (!fonts) return windowFault(fontError);
   Loaded ready = loading.loaded.get();
   Assets& assets = ready.assets;
+  startupMark("loading joined");
   if (ready.icon) window->setIcon(*ready.icon);
   // What the loading threads parsed and let go stays in their own heaps, where the game's
   // thread never reuses it: given back now, it does not add to the window's peak memory.
@@ -385,6 +415,7 @@ int runWindowed(const AppOptions& options) {
   engine::SdlAudio sdlAudio(assets.sounds);
   engine::HeadlessAudio silentAudio(&assets.sounds);
   engine::Audio* audio = &sdlAudio;
+  startupMark("audio opened");
   if (!sdlAudio.ok()) {
     std::fprintf(stderr, "ironmire: no sound device; playing silently\n");
     audio = &silentAudio;
@@ -395,6 +426,7 @@ int runWindowed(const AppOptions& options) {
   IronmireGame game({*window, *audio, assets.sprites}, defaultFolders(folders->data, folders->save),
                     options.directBattle.has_value());
   game.setUrlOpener(opener);
+  startupMark("game made");
   if (const auto& direct = options.directBattle)
     choose_level(game.state(), direct->campaign, direct->level, direct->difficulty);
   // The game's only clock-based seed: a new battle each time the game is played.
@@ -403,6 +435,7 @@ int runWindowed(const AppOptions& options) {
                          : static_cast<std::uint64_t>(Clock::now().time_since_epoch().count()));
   WindowLoop loop(options, *window, renderer, *audio, assets.sprites, game);
   game.start();
+  startupMark("game started");
   const int status = loop.run();
   if (options.printStartup) std::fprintf(stderr, "startup: peak_rss_kb=%ld\n", peakRssKb());
   return status;

@@ -24,6 +24,17 @@ std::chrono::steady_clock::time_point processStart() {
   return kProcessStart;
 }
 
+void startupMark(const char* step) {
+  static const bool on = [] {
+    const char* v = std::getenv("IRONMIRE_STARTUP_TRACE");
+    return v && *v;
+  }();
+  if (!on) return;
+  const auto at = std::chrono::steady_clock::now() - kProcessStart;
+  std::fprintf(stderr, "startup: %.1f ms %s\n",
+               std::chrono::duration<double, std::milli>(at).count(), step);
+}
+
 long peakRssKb() {
   std::ifstream status("/proc/self/status");
   std::string line;
@@ -89,14 +100,17 @@ Assets loadAssets(const std::filesystem::path& dataDir,
   engine::SpriteBankOptions options;
   if (!cache.empty()) options.cacheDir = cache / "sprites";
   options.onFault = [](const std::string& e) { std::fprintf(stderr, "ironmire: %s\n", e.c_str()); };
+  startupMark("reading manifests");
   a.sprites = engine::SpriteBank::load(dataDir / "assets" / "sprites.json", std::move(decoder),
                                        spriteErrors, std::move(options));
   // Nothing is synthesised here: an effect is rendered when it first plays and kept (the
   // headless backend takes only the lengths, from the recipes), a piece of music whenever it
   // plays. Rendering them here would hold up every start. What is rendered is kept beside the
   // sprites, so a later start reads it instead.
+  startupMark("sprite manifest read");
   a.sounds = sounds.get();
   a.sounds.merge(music.get());
+  startupMark("sound manifests read");
   if (keepSounds && !cache.empty()) a.sounds.keepRenderedIn(cache / "sounds");
   for (const auto* errors : {&spriteErrors, &soundErrors, &musicErrors})
     for (const auto& e : *errors) std::fprintf(stderr, "ironmire: %s\n", e.c_str());

@@ -28,6 +28,10 @@ struct Assets {
 
 // The steady clock when the process began running its own code, just before main().
 std::chrono::steady_clock::time_point processStart();
+// With IRONMIRE_STARTUP_TRACE set in the environment, prints on standard error the time since
+// processStart() at which a step of the start was reached (any thread): what stands between the
+// process's start and its first frame, step by step. Prints nothing otherwise.
+void startupMark(const char* step);
 // The process's peak resident memory in kB (VmHWM), or -1 where the system does not say.
 long peakRssKb();
 

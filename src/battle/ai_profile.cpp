@@ -31,6 +31,8 @@ std::optional<AiProfile> fromJson(const json& doc, const std::string& name, cons
   p.name = name;
   p.rallyWait = it->at("rallyWait").get<double>();
   p.timeout = it->at("timeout").get<double>();
+  if (const auto first = it->find("firstRally"); first != it->end())
+    p.firstRally = first->get<double>();
   // In the catalogue's order. A kind admitted only from a later campaign keeps its weight: the
   // commander buys a soldier for it.
   for (const UnitRow& row : kUnitCatalogue) {

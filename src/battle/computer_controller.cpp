@@ -20,6 +20,7 @@ namespace ironmire {
 namespace {
 
 constexpr double kSpawnInsetPx = 96;
+// The first rally of a profile without "firstRally": 700 steps, then up to 500 more.
 constexpr int kFirstRallyMinSteps = 700;
 constexpr int kFirstRallySpreadSteps = 500;
 constexpr int kRallyWindowSteps = 300;
@@ -59,12 +60,13 @@ void ComputerController::onCreate() {
   unitWeights = profile.unitWeights;
   timeout = clampedSeconds(profile.timeout);
   rallyWait = clampedSeconds(profile.rallyWait);
+  const int firstRally = profile.firstRally ? stepsOf(*profile.firstRally, scene().stepsPerSecond())
+                                            : kFirstRallyMinSteps;
 
   const int second = scene().stepsPerSecond();
   engine::Random& random = game.random();
   setTimer(kPurchase, 1);
-  setTimer(kRally,
-           kFirstRallyMinSteps + static_cast<int>(random.wholeUpTo(kFirstRallySpreadSteps)));
+  setTimer(kRally, firstRally + static_cast<int>(random.wholeUpTo(kFirstRallySpreadSteps)));
   setTimer(kDecay, kDecaySeconds * second);
 }
 

@@ -1,6 +1,7 @@
 // ComputerController: the computer's side of a battle. Reads its profile, buys one unit at a
 // time from the weighted list as money allows (falling back to a soldier when a choice stays
-// out of reach), sends its infantry forward in periodic rallies, and runs its power-ups and
+// out of reach), sends its infantry forward in periodic rallies (the first after the profile's
+// "firstRally" seconds where it gives them), and runs its power-ups and
 // multiplier by the rules both commanders share. None of its timers stops for the pause.
 #pragma once
 

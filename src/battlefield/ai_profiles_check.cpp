@@ -1,4 +1,4 @@
-// Profile file checks, driven by the table of the eleven profile keys.
+// Profile file checks, driven by the table of the eleven profile keys and the optional ones.
 #include "battlefield/ai_profiles_check.hpp"
 
 #include <cmath>
@@ -15,16 +15,18 @@ enum class ProfileValue { kSeconds, kWeight };
 struct ProfileKey {
   std::string_view name;
   ProfileValue value;
+  bool optional = false;  // a profile may leave it out; the game then plays as before it
 };
 
-// The members of every profile; each weight belongs to one unit-type code.
+// The members of every profile; each weight belongs to one unit-type code. The eleven are
+// required; "firstRally" (the seconds before the first rally) is not.
 constexpr ProfileKey kProfileKeys[] = {
     {"rallyWait", ProfileValue::kSeconds},  {"timeout", ProfileValue::kSeconds},
     {"soldier", ProfileValue::kWeight},     {"sniper", ProfileValue::kWeight},
     {"tank", ProfileValue::kWeight},        {"artillary", ProfileValue::kWeight},
     {"biplane", ProfileValue::kWeight},     {"flamethrower", ProfileValue::kWeight},
     {"bomberplane", ProfileValue::kWeight}, {"guntank", ProfileValue::kWeight},
-    {"engineer", ProfileValue::kWeight},
+    {"engineer", ProfileValue::kWeight},    {"firstRally", ProfileValue::kSeconds, true},
 };
 
 std::vector<std::string_view> profileKeyNames() {
@@ -74,6 +76,7 @@ std::vector<DataFault> profileFaults(const json& profile, std::string_view fileN
     const std::string where = name + "." + std::string(key.name);
     const auto it = profile.find(key.name);
     if (it == profile.end()) {
+      if (key.optional) continue;
       add(where, "missing: every profile needs all eleven numbers");
       continue;
     }

@@ -19,10 +19,13 @@
 
 namespace ironmire {
 
-FieldPiece::FieldPiece(std::string stem, bool biomeArt, double drawDepth)
+FieldPiece::FieldPiece(std::string stem, bool biomeArt, double drawDepth, Picture picture)
     : stem_(std::move(stem)), biomeArt_(biomeArt) {
   depth = drawDepth;
   imageSpeed = 0;
+  // The field's pieces never move by speed nor collide, and only the corn animates: the step's
+  // phases pass the hundreds of them by.
+  if (picture == Picture::Still) keepStill();
 }
 
 void FieldPiece::applyBiome(bool snow) {

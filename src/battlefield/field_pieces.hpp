@@ -25,8 +25,11 @@ class FieldPiece : public engine::Instance {
   virtual void applyBiome(bool snow);
 
  protected:
+  // A piece keeps still (engine::Instance::keepStill) unless its picture animates.
+  enum class Picture { Still, Animated };
   // Sprite name stem: "<stem>_swamp" / "<stem>_snow", or the stem itself when biome-free.
-  explicit FieldPiece(std::string stem, bool biomeArt, double drawDepth);
+  explicit FieldPiece(std::string stem, bool biomeArt, double drawDepth,
+                      Picture picture = Picture::Still);
   std::string stem_;
   bool biomeArt_;
 };

@@ -65,6 +65,14 @@ bool reaches(const engine::Rect& box, std::int64_t px) {
 
 }  // namespace
 
+inline GroundProbe::Column* GroundProbe::columnAt(std::int64_t px) {
+  // Held: px - firstPx_ is below the size unsigned only when it lies in [0, size).
+  const auto at = static_cast<std::uint64_t>(px - firstPx_);
+  if (at < columns_.size()) [[likely]]
+    return &columns_[at];
+  return grownTo(px);
+}
+
 // Inlined into solid(): the units ask it several times a step each.
 [[gnu::always_inline]] inline bool GroundProbe::answer(const engine::Scene& scene, Kind kind,
                                                        double x, double y) {
@@ -150,7 +158,7 @@ std::string GroundProbe::faultIn(const engine::Scene& scene, Kind kind, double x
   return fault + ". Every change to a ground piece goes through ground_changed.";
 }
 
-GroundProbe::Column* GroundProbe::columnAt(std::int64_t px) {
+GroundProbe::Column* GroundProbe::grownTo(std::int64_t px) {
   if (columns_.empty()) firstPx_ = px;
   const auto size = static_cast<std::int64_t>(columns_.size());
   if (px < firstPx_ || px >= firstPx_ + size) {

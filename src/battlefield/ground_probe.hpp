@@ -56,7 +56,8 @@ class GroundProbe {
   bool memoising() const { return onGrid_; }
 
  private:
-  struct Window {
+  // A cache line each: a probe reads the one window its row falls in.
+  struct alignas(64) Window {
     std::int64_t top = 0;                                // its first row
     bool placed = false;                                 // top is set
     std::array<std::uint64_t, kKinds> known{}, solid{};  // a bit per row
@@ -79,7 +80,8 @@ class GroundProbe {
 #endif
   };
   bool answer(const engine::Scene& scene, Kind kind, double x, double y);
-  Column* columnAt(std::int64_t px);
+  Column* columnAt(std::int64_t px);  // null past the most columns kept
+  Column* grownTo(std::int64_t px);   // columnAt for a column not yet held
   void forgetOver(const engine::Rect& box);
   // Empty when `answered` is what a scan of the scene gives for the point, else the fault.
   std::string faultIn(const engine::Scene& scene, Kind kind, double x, double y,

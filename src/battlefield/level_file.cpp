@@ -662,7 +662,11 @@ std::vector<int> campaignLevelCounts(const json& doc) {
 }
 
 LevelCounts loadCampaignLevelCounts(const std::filesystem::path& mapsJson) {
-  const engine::JsonLoad file = engine::loadJsonFile(mapsJson);
+  return campaignLevelCounts(engine::loadJsonFile(mapsJson), mapsJson);
+}
+
+LevelCounts campaignLevelCounts(const engine::JsonLoad& file,
+                                const std::filesystem::path& mapsJson) {
   LevelCounts counts;
   if (file.missing) {
     counts.missingFile = true;

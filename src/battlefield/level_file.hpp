@@ -12,9 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace engine {
-struct JsonError;
-}
+#include "engine/io/json.hpp"
 
 namespace ironmire {
 
@@ -139,6 +137,9 @@ struct LevelCounts {
   std::optional<DataFault> fault;  // unreadable, not JSON, or no "default" array
 };
 LevelCounts loadCampaignLevelCounts(const std::filesystem::path& mapsJson);
+// The same of the level file `mapsJson` already read as `file`.
+LevelCounts campaignLevelCounts(const engine::JsonLoad& file,
+                                const std::filesystem::path& mapsJson);
 
 // The distinct "aiType" strings that the levels name, in order of first appearance; "default"
 // is not added for levels that name none.

@@ -64,7 +64,7 @@ class Cornfield final : public Scenery {
  public:
   static constexpr engine::ObjectType kType{"Cornfield", &Scenery::kType};
   enum Timer { kHitCooldown = 0 };
-  Cornfield() : Scenery("spr_cornfield", false, depth::kCornfield) {}
+  Cornfield() : Scenery("spr_cornfield", false, depth::kCornfield, Picture::Animated) {}
   void onCreate() override;
   void onTimer(int timer) override;
   void onDraw(engine::Renderer& r) const override;

@@ -2,6 +2,7 @@
 // the trenches, wire and control points find the units in an area without a scene query.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/instance.hpp"
@@ -30,8 +31,13 @@ class UnitSweep {
   struct SweptUnit {
     double left;
     engine::InstanceId id;
+    std::uint32_t taken;  // its place in taken_
   };
   std::vector<SweptUnit> sweep_;  // by the box's left edge
+  // The units in the order the scene gave them, at this sweep and the one before, with this
+  // sweep's left edges: a sweep of the same units starts from the last one's order.
+  std::vector<engine::InstanceId> taken_, lastTaken_;
+  std::vector<double> lefts_;
   double widestPx_ = 0;
 };
 

@@ -275,8 +275,11 @@ void MainMenuController::readCampaigns() {
   const Folders& folders = game.folders();
   campaigns_.clear();
   levelCounts_.clear();
+  // Read once, for the counts and the levels both.
+  engine::JsonLoad doc;
   if (!folders.noMaps) {
-    LevelCounts counts = loadCampaignLevelCounts(folders.maps);
+    doc = engine::loadJsonFile(folders.maps);
+    LevelCounts counts = campaignLevelCounts(doc, folders.maps);
     if (counts.fault) game.warnOnce(counts.fault->text());
     levelCounts_ = std::move(counts.levelsPerCampaign);
   }
@@ -285,8 +288,7 @@ void MainMenuController::readCampaigns() {
 
   const auto progress = load_progress(folders.save);
   const std::vector<CampaignScore> score = load_score(folders.save, levelCounts_);
-  engine::JsonLoad doc;
-  if (!levelCounts_.empty()) doc = engine::loadJsonFile(folders.maps);
+  if (levelCounts_.empty()) doc = {};
   const engine::KeyMap& keys = game.input().keyMap();
   const auto fill = [&keys](MenuCampaign& m, const std::vector<LevelData>& levels,
                             const CampaignScore& won, int rules) {

@@ -125,6 +125,11 @@ inline constexpr std::size_t kReplayLinesShown = 8;
 std::vector<std::string> replay_lines(const std::vector<KeptReplay>& kept, const Folders& folders,
                                       std::filesystem::path& newestPlayable);
 
+// What the menu's opening view draws: its main buttons over the background, under the logo.
+// The window makes these while it opens, and the panes' art after the first frame.
+inline constexpr std::array<std::string_view, 3> kMenuOpeningSprites = {
+    "spr_menu_background", "spr_title_logo", "spr_menu_button_large"};
+
 class MainMenuController final : public engine::Instance {
  public:
   static constexpr engine::ObjectType kType{"MainMenuController"};

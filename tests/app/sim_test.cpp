@@ -90,7 +90,7 @@ TEST(SimCommand, StepsZeroDumpsTheStartedBattle) {
   const auto state = nlohmann::json::parse(r.out);
   EXPECT_EQ(state["scene"], "battle");
   EXPECT_EQ(state["step"], 0);
-  EXPECT_EQ(state["PGold"], 500);
+  EXPECT_EQ(state["PGold"], 250) << "500, less the drill ground's 250";
   EXPECT_EQ(state["trenches"].front()["x"], -132);
   EXPECT_EQ(state["DifName"], "Normal");
   // The level's title is the first message, shown as the battle opens.

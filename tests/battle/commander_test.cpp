@@ -191,6 +191,42 @@ TEST(ComputerCommander, TimersStayArmedWhateverTheProfilesSeconds) {
   }
 }
 
+// The first rally comes 700 steps after the battle's creation and up to 500 more, unless the
+// profile names its own seconds ("firstRally"), which take the 700's place; a profile's seconds
+// out of range are clamped as the others are, and one that cannot be read plays "default".
+TEST(ComputerCommander, TheFirstRallyComesWhenTheProfileSays) {
+  struct Case {
+    const char* firstRally;  // the profile's member, or none
+    int earliest, latest;    // steps after creation
+  };
+  const Case cases[] = {
+      {nullptr, 700, 1200},
+      {"60", 1800, 2300},
+      {"0.01", 30, 530},
+      {"\"soon\"", 700, 1200},  // the named profile refused: "default" has none
+  };
+  for (const Case& c : cases) {
+    BattleFixture::Options o = opts();
+    const std::string member =
+        c.firstRally ? std::string(R"("firstRally": )") + c.firstRally + ", " : "";
+    o.mapsJson = testing_support::mapsWith(
+        R"([[{"name": "Q", "width": 60, "trenches": [30], "aiType": "late"}]])");
+    o.aiTypesJson = std::string(R"({"late": {"rallyWait": 30, "timeout": 10, )") + member +
+                    R"("soldier": 1, "sniper": 0, "tank": 0, "artillary": 0, "biplane": 0,
+                        "flamethrower": 0, "bomberplane": 0, "guntank": 0, "engineer": 0},
+                        "default": {"rallyWait": 30, "timeout": 10, "soldier": 1, "sniper": 0,
+                        "tank": 0, "artillary": 0, "biplane": 0, "flamethrower": 0,
+                        "bomberplane": 0, "guntank": 0, "engineer": 0}})";
+    BattleFixture f(o);
+    auto* cc = static_cast<ComputerController*>(f.scene().first(ComputerController::kType));
+    ASSERT_TRUE(cc);
+    const int due = cc->timer(ComputerController::kRally);
+    const std::string label = c.firstRally ? c.firstRally : "none";
+    EXPECT_GE(due, c.earliest) << label;
+    EXPECT_LE(due, c.latest) << label;
+  }
+}
+
 TEST(ComputerCommander, NotesQuoteNamesFromTheFilesOnOneShortLine) {
   testing_support::TempDir dir;
   const auto file = dir.write("ai_types.json", BattleFixture::kSoldiersProfile);

@@ -256,6 +256,37 @@ TEST(OffscreenRenderer, DrawFrameMakesThePutOffSpritesTogetherAndShowsWhatADirec
   EXPECT_EQ(framedDecoder->calls.load(), 4);
 }
 
+TEST(OffscreenRenderer, WhatLiesOffTheTargetIsMadeOnlyWhenItComesIntoView) {
+  engine::SdlLibrary sdl(false);
+  ASSERT_TRUE(sdl.ok()) << sdl.error();
+  testing_support::ArtFolder art;
+  std::vector<std::string> errors;
+  auto decoder = std::make_shared<testing_support::CountingDecoder>();
+  const auto bank = engine::SpriteBank::load(art.manifestPath(), decoder, errors);
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  const engine::Sprite* box = bank.find("spr_box");
+  auto r = engine::SdlRenderer::offscreen(100, 60, bank, nullptr);
+  int passes = 0;
+  auto drawAt = [&](double x) {
+    passes = 0;
+    r->drawFrame([&](engine::Renderer& to) {
+      ++passes;
+      to.beginFrame(engine::colors::kBlack);
+      to.drawSprite(*box, x, 10, {});
+      to.endFrame();
+    });
+  };
+  drawAt(-8);  // its 8 columns end at the left edge
+  EXPECT_EQ(passes, 1);
+  EXPECT_FALSE(bank.hasPixels(*box)) << "a pane beyond the view costs nothing";
+  EXPECT_EQ(decoder->calls.load(), 0);
+  EXPECT_EQ(r->counts().culled, 1);
+  drawAt(-2);
+  EXPECT_EQ(passes, 2) << "its inked columns in view: made, and drawn";
+  EXPECT_EQ(decoder->calls.load(), 1);
+  EXPECT_EQ(r->counts().culled, 0);
+}
+
 TEST(OffscreenRenderer, TheFirstBattleFrameThroughDrawFrameIsTheFrameDrawnSpriteBySprite) {
   engine::SdlLibrary sdl(false);
   ASSERT_TRUE(sdl.ok()) << sdl.error();

@@ -156,6 +156,75 @@ TEST_F(SceneTest, TimerFiresOnceAtZeroAndOnlyAgainWhenReArmed) {
   EXPECT_EQ(repeating->fired, 4);  // steps 2, 4, 6, 8
 }
 
+// The timer phase walks only the instances that have set a timer, yet fires as a walk over all
+// of them in creation order would: a timer started within the phase on an instance the walk has
+// passed counts from the next step, one on an instance still ahead counts at once, and one on
+// an instance made within the phase (or set before the scene took it) from the next step.
+class Starter : public Tracer {
+ public:
+  using Tracer::Tracer;
+  void onTimer(int n) override {
+    Tracer::onTimer(n);
+    for (Instance* other : others) other->setTimer(0, 1);
+    auto& made = scene().create<Tracer>(kProbe, 0, 0, "made");
+    made.setTimer(0, 1);
+  }
+  std::vector<Instance*> others;
+};
+struct EarlyTimer : Tracer {
+  EarlyTimer() : Tracer("early") { setTimer(1, 1); }  // before the scene has it
+};
+
+TEST_F(SceneTest, TimersStartedWithinTheTimerPhaseCountAsInCreationOrder) {
+  Scene& s = start([](Scene&) {});
+  auto& passed = s.create<Tracer>(kProbe, 0, 0, "passed");
+  auto& starter = s.create<Starter>(kProbe, 0, 0, "starter");
+  auto& ahead = s.create<Tracer>(kProbe, 0, 0, "ahead");
+  s.create<EarlyTimer>(kProbe, 0, 0);
+  starter.others = {&passed, &ahead};
+  starter.setTimer(0, 1);
+  log.clear();
+  game->step();
+  auto timers = [&] {
+    std::vector<std::string> fired;
+    for (const std::string& line : log)
+      if (line.find(":timer") != std::string::npos) fired.push_back(line);
+    log.clear();
+    return fired;
+  };
+  EXPECT_EQ(timers(), (std::vector<std::string>{"starter:timer0", "ahead:timer0", "early:timer1"}));
+  game->step();
+  EXPECT_EQ(timers(), (std::vector<std::string>{"passed:timer0", "made:timer0"}));
+}
+
+// Still instances are passed by the motion, collision and animation phases, and keep every
+// handler and timer of theirs in its place among the others'.
+TEST_F(SceneTest, StillInstancesKeepTheirHandlersAndTimersAmongTheMovingOnes) {
+  Scene& s = start([](Scene&) {});
+  auto& still = s.create<Tracer>(kProbe, 10, 10, "still");
+  still.keepStill();
+  still.imageSpeed = 0;
+  still.setTimer(2, 1);
+  auto& moving = s.create<Tracer>(kProbe, 0, 0, "moving");
+  moving.hspeed = 3;
+  moving.setTimer(2, 1);
+  log.clear();
+  game->step();
+  still.x = 12;  // its own code moves it
+  game->step();
+  EXPECT_EQ(log, (std::vector<std::string>{
+                     "still:begin", "moving:begin", "still:timer2", "moving:timer2", "still:step",
+                     "moving:step", "still:end", "moving:end", "still:begin", "moving:begin",
+                     "still:step", "moving:step", "still:end", "moving:end"}));
+  EXPECT_DOUBLE_EQ(still.x, 12);
+  EXPECT_DOUBLE_EQ(moving.x, 6);
+#if !defined(NDEBUG)
+  // Checked builds stop the game on a still instance with a speed.
+  still.vspeed = 1;
+  EXPECT_DEATH(game->step(), "keeps still");
+#endif
+}
+
 TEST_F(SceneTest, HeldTimerDoesNotAdvance) {
   struct Held : Instance {
     int fired = 0;

@@ -401,6 +401,30 @@ TEST(SpriteBankCache, ASecondStartReadsThePixelsInsteadOfRasterising) {
   expectSameBanks(fresh->bank, second->bank);
 }
 
+TEST(SpriteBankCache, SpritesMadeAheadGoToTheCacheAloneAndAreReadFromIt) {
+  ArtFolder art;
+  std::vector<const engine::Sprite*> list;
+  {
+    auto l = load(art.manifestPath(), cacheAt(art.cache()));
+    const auto box = l->bank.find("spr_box"), alpha = l->bank.find("spr_alpha");
+    l->bank.prepare(std::vector{box});
+    l->bank.makeAhead(std::vector{box, alpha});
+    // Made on a thread of its own; the bank waits for it as it goes.
+    EXPECT_FALSE(l->bank.hasPixels(*alpha)) << "the bank is left as it was";
+  }
+  EXPECT_TRUE(fs::is_regular_file(art.cache() / "spr_alpha.px"));
+  EXPECT_FALSE(fs::exists(art.cache() / "spr_strip.px")) << "only what was listed";
+  auto later = load(art.manifestPath(), cacheAt(art.cache()));
+  later->bank.prepareAll();
+  EXPECT_EQ(later->decoder->calls.load(), 1) << "the strip alone is rasterised";
+  expectSameBanks(load(art.manifestPath())->bank, later->bank);
+  // Without a cache folder there is nowhere to make them to.
+  auto none = load(art.manifestPath());
+  none->bank.makeAhead(none->bank.sprites());
+  none->bank = {};
+  EXPECT_EQ(none->decoder->calls.load(), 0);
+}
+
 TEST(SpriteBankCache, ChangedArtOrAnotherRasteriserIsRasterisedAgain) {
   ArtFolder art;
   load(art.manifestPath(), cacheAt(art.cache()))->bank.prepareAll();

@@ -15,6 +15,7 @@
 #include "battlefield/level_file.hpp"
 #include "engine/backend/headless/headless_audio.hpp"
 #include "engine/backend/headless/headless_platform.hpp"
+#include "engine/backend/sdl/sdl_renderer.hpp"
 #include "engine/core/key_map.hpp"
 #include "engine/io/ini.hpp"
 #include "shell/ironmire.hpp"
@@ -158,6 +159,30 @@ std::vector<int> openUpTo(int open) {
   std::vector<int> locked(25, 1);
   std::fill(locked.begin(), locked.begin() + open, 0);
   return locked;
+}
+
+// The window makes the opening view's art while it opens: the menu's first frame must need no
+// other, or it waits for it.
+TEST(MenuOpening, TheFirstFrameDrawsTheOpeningArtAndNoOther) {
+  MenuRun run;
+  run.game().step();
+  const engine::SpriteBank& bank = shippedSprites();
+  for (const engine::Sprite* s : bank.sprites()) bank.releasePixels(*s);
+  std::vector<const engine::Sprite*> opening;
+  for (std::string_view name : kMenuOpeningSprites) opening.push_back(bank.find(name));
+  bank.prepare(opening);
+  auto r = engine::SdlRenderer::offscreen(1280, 720, bank, nullptr);
+  ASSERT_TRUE(r);
+  int passes = 0;
+  r->drawFrame([&](engine::Renderer& to) {
+    ++passes;
+    run.game().draw(to);
+  });
+  EXPECT_EQ(passes, 1) << "nothing beyond the opening art was asked for";
+  for (const engine::Sprite* s : bank.sprites()) {
+    const bool listed = std::find(opening.begin(), opening.end(), s) != opening.end();
+    EXPECT_EQ(bank.hasPixels(*s), listed) << s->name;
+  }
 }
 
 TEST(MenuLevels, AFirstRunOpensOnlyLevelOneEverywhereAndStartsTheFirstLevelOnNormal) {

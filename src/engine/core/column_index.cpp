@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 
+#include "engine/core/resort.hpp"
+
 namespace engine {
 namespace {
 
@@ -38,11 +40,12 @@ void ColumnIndex::invalidate() {
   columnEntries_.clear();
   near_.clear();
   bands_.clear();
+  cellStart_.clear();
   oddNear_.clear();
   columnCount_ = 0;
 }
 
-void ColumnIndex::bandNear() {
+void ColumnIndex::bandNear(bool inLastOrder) {
   if (near_.empty()) return;
   double minY = kNever, maxY = -kNever;
   for (const Near& n : near_) {
@@ -54,10 +57,15 @@ void ColumnIndex::bandNear() {
   // Heights at or above minY: the truncation is the floor.
   for (Near& n : near_)
     n.band = static_cast<std::uint32_t>(std::min<double>(kMostBands - 1, (n.y - minY) / bandPx));
-  std::sort(near_.begin(), near_.end(), [](const Near& a, const Near& b) {
+  // No two share an entry, so the order is whole, and the same from any starting order.
+  const auto less = [](const Near& a, const Near& b) {
     if (a.band != b.band) return a.band < b.band;
     return a.x != b.x ? a.x < b.x : a.entry < b.entry;
-  });
+  };
+  if (inLastOrder)
+    resort(near_, less);
+  else
+    std::sort(near_.begin(), near_.end(), less);
   for (std::uint32_t k = 0; k < near_.size(); ++k) {
     const Near& n = near_[k];
     if (bands_.empty() || n.band != near_[bands_.back().begin].band) {
@@ -69,6 +77,24 @@ void ColumnIndex::bandNear() {
       band.maxY = std::max(band.maxY, n.y);
     }
   }
+  for (Band& band : bands_) directBand(band);
+}
+
+void ColumnIndex::directBand(Band& band) {
+  const std::uint32_t count = band.end - band.begin;
+  if (count <= kDirectoryAbove) return;
+  const double from = near_[band.begin].x, to = near_[band.end - 1].x;
+  if (!(to > from)) return;  // all at one x: a binary search finds it at once
+  band.cells = count / kEntriesPerCell;
+  band.originX = from;
+  band.perCell = band.cells / (to - from);
+  band.firstCell = static_cast<std::uint32_t>(cellStart_.size());
+  std::uint32_t k = band.begin;
+  for (std::uint32_t c = 0; c < band.cells; ++c) {
+    while (k < band.end && band.cellOf(near_[k].x) < c) ++k;
+    cellStart_.push_back(k);
+  }
+  cellStart_.push_back(band.end);
 }
 
 void ColumnIndex::build(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,
@@ -83,6 +109,7 @@ void ColumnIndex::buildPositions(std::span<Instance* const> items, std::uint64_t
 
 void ColumnIndex::buildImpl(std::span<Instance* const> items, std::uint64_t epoch, double slackPx,
                             double moveSlackPx, double slackYPx, bool withBoxes) {
+  previousEntries_.swap(entries_);  // compared below, never read through
   invalidate();
   built_ = true;
   builtEpoch_ = epoch;
@@ -113,7 +140,19 @@ void ColumnIndex::buildImpl(std::span<Instance* const> items, std::uint64_t epoc
       oddNear_.push_back(e);  // visited by every walk; never nearer than a finite one
     }
   }
-  bandNear();
+  // The same entries as the last build, every one at a finite position then and now: they are
+  // put in the last build's order to be sorted, which a step's moves leave nearly right.
+  const bool inLastOrder =
+      oddNear_.empty() && lastOrder_.size() == near_.size() && entries_ == previousEntries_;
+  if (inLastOrder) {
+    reordered_.clear();
+    for (std::uint32_t e : lastOrder_) reordered_.push_back(near_[e]);  // near_[e] is entry e's
+    near_.swap(reordered_);
+  }
+  bandNear(inLastOrder);
+  lastOrder_.clear();
+  if (oddNear_.empty())
+    for (const Near& n : near_) lastOrder_.push_back(n.entry);
   if (!withBoxes) return;  // no columns: entries are in neither them nor wide_
 
   firstColumn_.assign(entries_.size(), -1);

@@ -127,8 +127,9 @@ class ColumnIndex {
     return b.left - reach > area.right || b.right + reach < area.left ||
            b.top - reachY > area.bottom || b.bottom + reachY < area.top;
   }
-  // Sorts near_ into its bands and records them.
-  void bandNear();
+  // Sorts near_ into its bands and records them; inLastOrder: near_ holds every entry, in the
+  // order the last build sorted them into.
+  void bandNear(bool inLastOrder);
   static constexpr double kBandPx = 64;
 
   ColumnConfig config_;
@@ -152,15 +153,40 @@ class ColumnIndex {
   // The positions in bands of height: near_ holds each band's entries sorted by x, then
   // entry, band after band. A nearest walk takes the bands nearest the point first and skips
   // those farther than the best found (ground units for a point in the sky, and the reverse).
+  // A band of many entries also holds a directory of its x span in cells of a few entries
+  // each: a walk then finds where it starts by looking into one cell, not by a binary search
+  // over thousands of positions scattered through memory.
   struct Band {
-    std::uint32_t begin, end;  // its entries in near_
-    double minY, maxY;         // the heights they stood at
+    std::uint32_t begin, end;     // its entries in near_
+    double minY, maxY;            // the heights they stood at
+    std::uint32_t cells = 0;      // 0: no directory
+    std::uint32_t firstCell = 0;  // its cells' first in cellStart_
+    double originX = 0, perCell = 0;
+    // The cell of x: nondecreasing in x, as every rounded step of it is, and clamped to the
+    // cells, so the entries of cells before x's lie before x and those of cells after it after.
+    std::uint32_t cellOf(double x) const {
+      const double c = (x - originX) * perCell;
+      if (!(c >= 0)) return 0;
+      return c >= cells - 1 ? cells - 1 : static_cast<std::uint32_t>(c);
+    }
   };
+  static constexpr std::uint32_t kDirectoryAbove = 64;  // a band of more entries has one
+  static constexpr std::uint32_t kEntriesPerCell = 4;
+  // Per band with a directory, cells + 1 places in near_: where each cell's entries begin, the
+  // last the band's end.
+  std::vector<std::uint32_t> cellStart_;
+  void directBand(Band& band);
   static constexpr std::size_t kMostBands = 32;
   static constexpr std::size_t kPrefetchAhead = 4;  // per side, in a nearest walk
   std::vector<Near> near_;
   std::vector<Band> bands_;
   std::vector<std::uint32_t> oddNear_;  // entries at a non-finite position
+  // The last build's entries and, where it put every one in near_, their order there: the next
+  // build over the same entries starts from it. Kept through invalidate(); the entries only
+  // compared, never read through (they may be gone).
+  std::vector<Instance*> previousEntries_;
+  std::vector<std::uint32_t> lastOrder_;
+  std::vector<Near> reordered_;  // near_ put in that order
   mutable std::vector<std::uint32_t> scratch_;
   // A bit per entry, all clear between queries: a query over many columns and hundreds of
   // entries (a blast in a crowd) puts them in creation order by marking them.
@@ -198,26 +224,37 @@ void ColumnIndex::visitNear(double px, double py, double bestD2, Visit&& visit) 
   for (std::uint32_t e : oddNear_) bestD2 = visit(*entries_[e]);
   const double reach = builtMoveSlackPx_ + kMarginPx;
   const double reachY = builtSlackYPx_ + kMarginPx;
-  // Each band's least height difference from the point now, nearest band first.
-  std::array<std::pair<double, std::uint32_t>, kMostBands> order;
+  // Each band's least height difference from the point now, nearest band first. Left
+  // unset past the bands there are: a walk runs several times a step for every unit.
+  struct BandOrder {
+    double dy2;
+    std::uint32_t band;
+  };
+  std::array<BandOrder, kMostBands> order;
   std::size_t n = 0;
   for (std::uint32_t b = 0; b < bands_.size(); ++b) {
     const double below = bands_[b].minY - reachY - py, above = py - bands_[b].maxY - reachY;
     const double dy = below > 0 ? below : (above > 0 ? above : 0);
     std::size_t k = n++;
-    for (; k > 0 && order[k - 1].first > dy * dy; --k) order[k] = order[k - 1];
+    for (; k > 0 && order[k - 1].dy2 > dy * dy; --k) order[k] = order[k - 1];
     order[k] = {dy * dy, b};
   }
   for (std::size_t k = 0; k < n; ++k) {
-    const double dy2 = order[k].first;
-    const Band& band = bands_[order[k].second];
+    const double dy2 = order[k].dy2;
+    const Band& band = bands_[order[k].band];
     // Beyond this gap in x at the build, an instance is farther than the best now.
     auto beyond = [&](double gap) {
       const double dx = gap > reach ? gap - reach : 0;
       return dx * dx + dy2 > bestD2;
     };
     if (beyond(0)) break;  // this band and every later one lie farther than the best
-    const auto first = near_.begin() + band.begin, last = near_.begin() + band.end;
+    auto first = near_.begin() + band.begin, last = near_.begin() + band.end;
+    if (band.cells > 0) {
+      // The first entry at or past px lies in px's cell, or is the next cell's first.
+      const std::uint32_t* start = cellStart_.data() + band.firstCell + band.cellOf(px);
+      first = near_.begin() + start[0];
+      last = near_.begin() + start[1];
+    }
     std::size_t right = static_cast<std::size_t>(
         std::lower_bound(first, last, px, [](const Near& e, double x) { return e.x < x; }) -
         near_.begin());

@@ -13,6 +13,10 @@ Game& Instance::game() const {
   return scene_->game();
 }
 
+void Instance::joinTimers() {
+  if (scene_) scene_->joinTimers(*this);  // before adoption the scene looks at the timers itself
+}
+
 double Instance::speed() const {
   return std::hypot(hspeed, vspeed);
 }

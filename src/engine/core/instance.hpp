@@ -36,8 +36,11 @@ class alignas(64) Instance {
   // a step touches every instance several times, and one cache line then serves them all.
   bool destroyed_ = false;
   bool active_ = true;
-  static constexpr std::uint8_t kNoBeginStep = 1, kNoStep = 2, kNoEndStep = 4;
-  std::uint8_t absent_ = 0;      // step handlers this type does not have
+  // What the step's phases know of the instance: the step handlers its type does not have, that
+  // it keeps still (keepStill), and that it is on the scene's list of instances with timers.
+  static constexpr std::uint8_t kNoBeginStep = 1, kNoStep = 2, kNoEndStep = 4, kStill = 8,
+                                kTimed = 16;
+  std::uint8_t phases_ = 0;
   bool colliding_ = false;       // collisions_ is not empty: the collision phase reads only this
   std::uint16_t timerMask_ = 0;  // a bit per running timer, so idle instances cost nothing
 
@@ -54,20 +57,20 @@ class alignas(64) Instance {
   virtual void onCreate() {}
   // The defaults of the three step handlers mark themselves as absent, so the scene stops
   // calling a type that has none. Hazard: an override must not call these base versions.
-  virtual void onBeginStep() { absent_ |= kNoBeginStep; }
+  virtual void onBeginStep() { phases_ |= kNoBeginStep; }
   virtual void onTimer(int /*timer*/) {}
   virtual void onPointerEnter() {}
   virtual void onPointerLeave() {}
   virtual void onPointerPress() {}
   virtual void onPointerRelease() {}
-  virtual void onStep() { absent_ |= kNoStep; }
+  virtual void onStep() { phases_ |= kNoStep; }
   // Called for each overlapping instance of a type registered with collideWith().
   virtual void onCollision(const ObjectType& /*with*/, Instance& /*other*/) {}
   // Runs in the collision phase, in the instance's turn, for types that set
   // wantsCollisionPass: one that finds what it meets by its own means (after any
   // collideWith events of its own).
   virtual void onCollisionPass() {}
-  virtual void onEndStep() { absent_ |= kNoEndStep; }
+  virtual void onEndStep() { phases_ |= kNoEndStep; }
   virtual void onDraw(Renderer& r) const;  // default: the sprite at its image settings
   virtual void onDrawOverlay(Renderer& /*r*/) const {}
   // Before the frame's surface is begun: drawing into the renderer's own pictures (the light
@@ -91,6 +94,7 @@ class alignas(64) Instance {
     timers_.at(static_cast<std::size_t>(timer)) = steps;
     const auto bit = static_cast<std::uint16_t>(1u << timer);
     timerMask_ = static_cast<std::uint16_t>(steps > 0 ? timerMask_ | bit : timerMask_ & ~bit);
+    if (steps > 0 && !(phases_ & kTimed)) joinTimers();
   }
   int timer(int timer) const { return timers_.at(static_cast<std::size_t>(timer)); }
   // Puts a running timer back by one step: how a paused object keeps it from advancing.
@@ -98,6 +102,15 @@ class alignas(64) Instance {
     auto& t = timers_.at(static_cast<std::size_t>(timer));
     if (t > 0) ++t;
   }
+
+  // Declares, for good, that the instance keeps still but where its own code moves it or sets
+  // its frame (x, y, imageIndex): no speed or gravity (hspeed, vspeed and gravity stay 0), no
+  // animation (imageSpeed stays 0, or there is no sprite), no collision events or pass. The
+  // step's motion, collision and animation phases, which would do nothing to it, pass it by,
+  // so a field of still scenery costs them nothing; its xprevious and yprevious are not kept.
+  // Checked builds (no NDEBUG) stop the game on a still instance found otherwise.
+  void keepStill() { phases_ |= kStill; }
+  bool keepsStill() const { return phases_ & kStill; }
 
   // --- motion: speed and direction are a view of (hspeed, vspeed) --------------------------
   double speed() const;
@@ -142,6 +155,7 @@ class alignas(64) Instance {
 
  private:
   friend class Scene;
+  void joinTimers();  // onto the scene's list of instances with timers, once
 
   const ObjectType* type_ = nullptr;
   Scene* scene_ = nullptr;

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <optional>
 
@@ -59,6 +61,8 @@ void Scene::adopt(std::unique_ptr<Instance> owned, const ObjectType& type, doubl
   withBeginStep_.push_back(&inst);
   withStep_.push_back(&inst);
   withEndStep_.push_back(&inst);
+  moving_.push_back(&inst);
+  if (inst.timerMask_ != 0) joinTimers(inst);  // set before the scene knew it
   Bucket& bucket = bucketOf(type);
   bucket.items.push_back(&inst);
   // Shells, smoke and messages come and go every step; only the indexed buckets' changes
@@ -107,6 +111,22 @@ std::vector<Scene::Bucket*> Scene::bucketsFound(const ObjectType& type) const {
   list.reserve(found.size());
   for (auto& f : found) list.push_back(f.second);
   return list;
+}
+
+void Scene::joinTimers(Instance& inst) {
+  inst.phases_ |= Instance::kTimed;
+  if (!timersRunning_) {
+    // The next timer phase merges it in: a crowd whose units each start their first timer in
+    // one step costs a sort of those, not a search of the list for every one.
+    joiningTimers_.push_back(&inst);
+    return;
+  }
+  // Within the phase it takes its place at once (mostly the newest, at the end); one the walk
+  // has passed waits for the next step, as it would in creation order.
+  std::size_t at = withTimers_.size();
+  while (at > 0 && withTimers_[at - 1]->creationSeq_ > inst.creationSeq_) --at;
+  withTimers_.insert(withTimers_.begin() + static_cast<std::ptrdiff_t>(at), &inst);
+  if (at <= timerCursor_) ++timerCursor_;
 }
 
 void Scene::destroy(Instance& inst) {
@@ -218,11 +238,13 @@ template <class F>
 void Scene::eachWithHandler(std::uint8_t absentBit, std::vector<Instance*>& list, F&& f) {
   // As eachInPhase: handlers only append, so the phase's instances are the first n. Those
   // kept close up as the walk goes; what the handlers appended follows them after.
+  constexpr std::size_t kAhead = 6;  // as eachInPhase
   const std::size_t n = list.size();
   std::size_t kept = 0;
   for (std::size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n) __builtin_prefetch(list[k + kAhead]);
     Instance* i = list[k];
-    if (i->absent_ & absentBit) continue;
+    if (i->phases_ & absentBit) continue;
     list[kept++] = i;
     if (i->active()) f(i);
   }
@@ -244,7 +266,76 @@ void Scene::step(const Input& input) {
 
   eachWithHandler(Instance::kNoBeginStep, withBeginStep_, [](Instance* i) { i->onBeginStep(); });
 
-  eachInPhase([](Instance* i) {
+  runTimers();
+
+  // Until the pointer first moves or presses in this scene no control is under it, nor was
+  // (pointerInside_ is only ever set then): the phase has nothing to do. A headless battle
+  // never has it.
+  if (pointerLive_) {
+    eachInPhase([&](Instance* i) {
+      if (i->active() && i->wantsPointer) runPointer(*i, input);
+    });
+  }
+
+  eachWithHandler(Instance::kNoStep, withStep_, [](Instance* i) { i->onStep(); });
+
+#if !defined(NDEBUG)
+  checkStill();
+#endif
+  // The still instances have nothing to do in the three phases that follow.
+  eachWithHandler(Instance::kStill, moving_, [](Instance* i) {
+    i->xprevious = i->x;
+    i->yprevious = i->y;
+    if (i->gravity != 0) {
+      const double rad = i->gravityDirection * M_PI / 180.0;
+      i->hspeed += std::cos(rad) * i->gravity;
+      i->vspeed -= std::sin(rad) * i->gravity;
+    }
+    i->x += i->hspeed;
+    i->y += i->vspeed;
+  });
+
+  eachWithHandler(Instance::kStill, moving_, [this](Instance* i) {
+    if (i->colliding_) runCollisions(*i);
+    if (i->wantsCollisionPass && i->active()) i->onCollisionPass();
+  });
+
+  inEndStep_ = true;
+  eachWithHandler(Instance::kNoEndStep, withEndStep_, [](Instance* i) { i->onEndStep(); });
+  inEndStep_ = false;
+
+  eachWithHandler(Instance::kStill, moving_, [](Instance* i) {
+    if (!i->sprite || i->imageSpeed == 0) return;
+    const double frames = i->sprite->frameCount();
+    i->imageIndex += i->imageSpeed;
+    if (frames > 0 && (i->imageIndex >= frames || i->imageIndex < 0))
+      i->imageIndex -= std::floor(i->imageIndex / frames) * frames;
+  });
+
+  reclaim();
+}
+
+void Scene::runTimers() {
+  // As in creation order over every instance, of which those never timed have nothing to do;
+  // those made within the phase wait for the next step.
+  constexpr std::size_t kAhead = 6;  // as eachInPhase
+  const auto bySeq = [](const Instance* a, const Instance* b) {
+    return a->creationSeq_ < b->creationSeq_;
+  };
+  if (!joiningTimers_.empty()) {
+    std::sort(joiningTimers_.begin(), joiningTimers_.end(), bySeq);
+    const auto kept = static_cast<std::ptrdiff_t>(withTimers_.size());
+    withTimers_.insert(withTimers_.end(), joiningTimers_.begin(), joiningTimers_.end());
+    std::inplace_merge(withTimers_.begin(), withTimers_.begin() + kept, withTimers_.end(), bySeq);
+    joiningTimers_.clear();
+  }
+  const std::uint64_t madeBefore = nextSeq_;
+  timersRunning_ = true;
+  for (timerCursor_ = 0; timerCursor_ < withTimers_.size(); ++timerCursor_) {
+    if (timerCursor_ + kAhead < withTimers_.size())
+      __builtin_prefetch(withTimers_[timerCursor_ + kAhead]);
+    Instance* i = withTimers_[timerCursor_];
+    if (i->creationSeq_ >= madeBefore) break;
     // The running timers in order, by their bits (a bit is set while its count is above 0),
     // the mask read again after each: a handler may start or stop a later one, as it may
     // destroy or deactivate the instance.
@@ -260,50 +351,25 @@ void Scene::step(const Input& input) {
         i->onTimer(static_cast<int>(t));
       }
     }
-  });
-
-  // Until the pointer first moves or presses in this scene no control is under it, nor was
-  // (pointerInside_ is only ever set then): the phase has nothing to do. A headless battle
-  // never has it.
-  if (pointerLive_) {
-    eachInPhase([&](Instance* i) {
-      if (i->active() && i->wantsPointer) runPointer(*i, input);
-    });
   }
+  timersRunning_ = false;
+}
 
-  eachWithHandler(Instance::kNoStep, withStep_, [](Instance* i) { i->onStep(); });
-
-  eachInPhase([](Instance* i) {
-    if (!i->active()) return;
-    i->xprevious = i->x;
-    i->yprevious = i->y;
-    if (i->gravity != 0) {
-      const double rad = i->gravityDirection * M_PI / 180.0;
-      i->hspeed += std::cos(rad) * i->gravity;
-      i->vspeed -= std::sin(rad) * i->gravity;
-    }
-    i->x += i->hspeed;
-    i->y += i->vspeed;
-  });
-
-  eachInPhase([this](Instance* i) {
-    if (i->active() && i->colliding_) runCollisions(*i);
-    if (i->wantsCollisionPass && i->active()) i->onCollisionPass();
-  });
-
-  inEndStep_ = true;
-  eachWithHandler(Instance::kNoEndStep, withEndStep_, [](Instance* i) { i->onEndStep(); });
-  inEndStep_ = false;
-
-  eachInPhase([](Instance* i) {
-    if (!i->sprite || i->imageSpeed == 0 || !i->active()) return;
-    const double frames = i->sprite->frameCount();
-    i->imageIndex += i->imageSpeed;
-    if (frames > 0 && (i->imageIndex >= frames || i->imageIndex < 0))
-      i->imageIndex -= std::floor(i->imageIndex / frames) * frames;
-  });
-
-  reclaim();
+void Scene::checkStill() const {
+  for (const Instance* i : order_) {
+    if (!i->keepsStill() || !i->active()) continue;
+    const bool still = i->hspeed == 0 && i->vspeed == 0 && i->gravity == 0 &&
+                       (!i->sprite || i->imageSpeed == 0) && !i->colliding_ &&
+                       !i->wantsCollisionPass;
+    if (still) continue;
+    std::fprintf(stderr,
+                 "%s at (%g, %g) keeps still, yet has a speed, gravity, animation or collisions "
+                 "(hspeed %g, vspeed %g, gravity %g, imageSpeed %g)\n",
+                 std::string(i->type().name()).c_str(), i->x, i->y, i->hspeed, i->vspeed,
+                 i->gravity, i->imageSpeed);
+    std::fflush(stderr);
+    std::abort();
+  }
 }
 
 void Scene::runPointer(Instance& inst, const Input& input) {
@@ -374,7 +440,9 @@ void Scene::reclaim() {
   anyDestroyed_ = false;
   const auto gone = [](Instance* i) { return i->destroyed_; };
   std::erase_if(order_, gone);
-  for (auto* list : {&withBeginStep_, &withStep_, &withEndStep_}) std::erase_if(*list, gone);
+  for (auto* list :
+       {&withBeginStep_, &withStep_, &withEndStep_, &moving_, &withTimers_, &joiningTimers_})
+    std::erase_if(*list, gone);
   for (auto& [type, bucket] : buckets_) {
     // The index holds pointers to the instances about to be freed, and their order.
     if (std::erase_if(bucket->items, [](Instance* i) { return i->destroyed_; })) {

@@ -234,7 +234,12 @@ class Scene {
     std::vector<Tile> tiles;
   };
 
+  friend class Instance;  // its setTimer joins the timed instances
   void adopt(std::unique_ptr<Instance> owned, const ObjectType& type, double x, double y);
+  void joinTimers(Instance& inst);
+  void runTimers();
+  // Checked builds: stops the game on a still instance that moves, animates or collides.
+  void checkStill() const;
   const std::vector<Bucket*>& bucketsFor(const ObjectType& type) const;
   std::vector<Bucket*> bucketsFound(const ObjectType& type) const;
   Bucket& bucketOf(const ObjectType& type);
@@ -305,6 +310,17 @@ class Scene {
   // learns it lacks one at its first call, and never gains it again, so a field of scenery
   // costs those phases nothing after the first step.
   std::vector<Instance*> withBeginStep_, withStep_, withEndStep_;
+  // order_ less the instances found to keep still (Instance::keepStill): the motion, collision
+  // and animation phases walk it.
+  std::vector<Instance*> moving_;
+  // The instances that have run a timer, in creation order: the timer phase walks these only.
+  // One joins when it first sets a timer and stays until reclaimed: outside the timer phase
+  // into joiningTimers_, which that phase merges in first; within it, in its place at once.
+  // timerCursor_ is the phase's place in the list while it runs, which an instance joining
+  // behind it moves on.
+  std::vector<Instance*> withTimers_, joiningTimers_;
+  std::size_t timerCursor_ = 0;
+  bool timersRunning_ = false;
   std::unordered_map<const ObjectType*, std::unique_ptr<Bucket>> buckets_;
   // Query cache: for each asked-for type, the buckets of it and its derived types.
   mutable std::unordered_map<const ObjectType*, std::vector<Bucket*>> queryCache_;

@@ -67,13 +67,20 @@ PlacementFrame frameOf(const Placement& p) {
   return f;
 }
 
-// The cell a local coordinate falls in: floor, or on a flipped axis the cell before an edge.
-// NaN and far values give cells no mask holds.
+// The cell a local coordinate falls in: floor, or on a flipped axis the cell before an edge
+// (ceil less one). NaN and far values give cells no mask holds. Below cell 0 every answer is
+// -1, so only coordinates above zero are rounded, by truncation: floor and ceil are library
+// calls on the processors the game is built for, and a shape test takes two a pixel.
 int cellOf(double l, bool flip) {
-  const double cell = flip ? std::ceil(l) - 1.0 : std::floor(l);
-  if (!(cell >= -1.0)) return -1;
-  if (cell > kFarCell) return kFarCell;
-  return static_cast<int>(cell);
+  if (!flip) {
+    if (!(l >= 0)) return -1;  // floor(l) is -1 or less; NaN too
+    if (l >= kFarCell + 1.0) return kFarCell;
+    return static_cast<int>(l);
+  }
+  if (!(l > 0)) return -1;  // ceil(l) - 1 is -1 or less; NaN too
+  if (l > kFarCell + 1.0) return kFarCell;
+  const int t = static_cast<int>(l);
+  return static_cast<double>(t) == l ? t - 1 : t;
 }
 
 bool solidAtWorld(const Mask& m, const PlacementFrame& f, Vec2 w) {

@@ -150,6 +150,15 @@ class SpriteStore {
   mutable std::vector<PageSpace> pages;
   // Mutable through const: making pixels and masks on demand changes no sprite's meaning.
   mutable std::vector<std::string> lateFaults;
+  // Makes sprites into the cache alone (makeAhead); joined before the store goes.
+  mutable std::thread ahead;
+
+  SpriteStore() = default;
+  SpriteStore(const SpriteStore&) = delete;
+  SpriteStore& operator=(const SpriteStore&) = delete;
+  ~SpriteStore() {
+    if (ahead.joinable()) ahead.join();
+  }
 
   Entry& entry(std::size_t index) const { return *entries[index]; }
 
@@ -464,6 +473,27 @@ class SpriteStore {
     for (auto& t : pool) t.join();
     for (std::size_t i = 0; i < todo.size(); ++i) install(*todo[i], std::move(made[i]));
   }
+  void makeAhead(std::span<const Sprite* const> list) const {
+    if (!cache.enabled()) return;
+    if (ahead.joinable()) ahead.join();
+    // Chosen here, on the bank's own thread: the worker reads only what no one changes.
+    std::vector<const Entry*> todo;
+    for (const Sprite* s : list) {
+      if (!s || s->store_ != this) continue;
+      const Entry& e = entry(s->index_);
+      if (!e.pixels && !e.files.empty() && std::find(todo.begin(), todo.end(), &e) == todo.end())
+        todo.push_back(&e);
+    }
+    if (todo.empty()) return;
+    try {
+      ahead = std::thread([this, todo = std::move(todo)] {
+        for (const Entry* e : todo) make(*e);  // a fault is found and told when it is drawn
+        if (decoder) decoder->threadEnds();
+      });
+    } catch (const std::system_error&) {
+      // No thread to be had: they are made when first drawn, as any sprite is.
+    }
+  }
 };
 
 void fillAlphaMasks(const SpriteStore& store, std::size_t index) {
@@ -715,6 +745,10 @@ void SpriteBank::releasePixels(const Sprite& sprite) const {
 
 void SpriteBank::prepare(std::span<const Sprite* const> sprites) const {
   store_->prepare(sprites);
+}
+
+void SpriteBank::makeAhead(std::span<const Sprite* const> sprites) const {
+  store_->makeAhead(sprites);
 }
 
 void SpriteBank::prepareAll() const {

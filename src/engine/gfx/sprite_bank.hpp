@@ -75,6 +75,12 @@ class SpriteBank {
   // Makes the pixels of every listed sprite that lacks them, several at once. The pixels, the
   // masks and the faults reported are the same as making them one by one, in the list's order.
   void prepare(std::span<const Sprite* const> sprites) const;
+  // Starts making the listed sprites that lack pixels, one after another on a thread of its
+  // own, into the raster cache alone: the bank is left as it is, and a later draw or prepare
+  // reads them from the cache instead of rasterising them (a fault is told then). For what a
+  // scene may soon draw, after its first frame. Nothing without a cache folder. A new call
+  // waits for the last one's; the bank waits for it when it goes.
+  void makeAhead(std::span<const Sprite* const> sprites) const;
   // Every sprite's pixels (tests, tools).
   void prepareAll() const;
   // The sprites whose art lies in `folder` of the manifest's art folder ("menu"), in the

@@ -92,6 +92,17 @@ bool SdlRenderer::cull(float left, float top, float right, float bottom, double 
   return true;
 }
 
+bool SdlRenderer::offTarget(double x0, double y0, double x1, double y1, int pictures) {
+  SDL_Rect port;
+  SDL_RenderGetViewport(renderer_, &port);
+  if (std::max(x0, x1) > 0 && std::max(y0, y1) > 0 && std::min(x0, x1) < port.w &&
+      std::min(y0, y1) < port.h)
+    return false;
+  counts_.pictures += pictures;
+  counts_.culled += pictures;
+  return true;
+}
+
 void SdlRenderer::countDrawn(double pixels) {
   // In the output's pixels: the window may zoom the surface it draws on.
   float scaleX = 1, scaleY = 1;

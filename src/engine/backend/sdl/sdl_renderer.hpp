@@ -112,6 +112,11 @@ class SdlRenderer final : public Renderer {
   // picture's box holds more than the picture).
   bool cull(float left, float top, float right, float bottom,
             double covers = std::numeric_limits<double>::infinity());
+  // Whether a box (render coordinates, its corners in any order) lies wholly off the target:
+  // then `pictures` of them are counted as asked for and culled. Tried before a picture's
+  // texture is made, so what lies beyond the view (a menu's panes off to the side) is made and
+  // uploaded only once it comes into view.
+  bool offTarget(double x0, double y0, double x1, double y1, int pictures);
   // Counts `pixels` covered by a picture drawn (already counted among the pictures).
   void countDrawn(double pixels);
   // Nearest texels where each texel covers whole output pixels, its top-left (x, y) on their

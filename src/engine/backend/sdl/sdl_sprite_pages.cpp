@@ -109,6 +109,24 @@ bool SpritePages::upload(Pages& set, const Sprite& sprite, Color by, bool mirror
     const int x1 = std::min(pw, at.x + img.width + 1), y1 = std::min(ph, at.y + img.height + 1);
     const int bw = x1 - x0, bh = y1 - y0;
     if (bw <= 0 || bh <= 0) continue;
+    if (by == colors::kWhite && !mirrored) {
+      // The frame straight from its rows (a large one is megabytes: no copy is made), and the
+      // ring as four strips of clear texels.
+      const int fw = std::min(img.width, x1 - at.x), fh = std::min(img.height, y1 - at.y);
+      if (fw > 0 && fh > 0) {
+        const SDL_Rect frameRect{at.x, at.y, fw, fh};
+        SDL_UpdateTexture(tex, &frameRect, img.rgba.data(), img.width * 4);
+      }
+      block.assign(static_cast<std::size_t>(std::max(bw, bh)) * 4, 0);
+      const SDL_Rect ring[] = {{x0, y0, bw, at.y - y0},
+                               {x0, at.y + fh, bw, y1 - (at.y + fh)},
+                               {x0, at.y, at.x - x0, fh},
+                               {at.x + fw, at.y, x1 - (at.x + fw), fh}};
+      for (const SDL_Rect& strip : ring)
+        if (strip.w > 0 && strip.h > 0)  // one texel thick: a row of bw, or a column of fh
+          SDL_UpdateTexture(tex, &strip, block.data(), strip.w * 4);
+      continue;
+    }
     block.assign(static_cast<std::size_t>(bw) * bh * 4, 0);
     const int cols = std::min(img.width, x1 - at.x);
     for (int y = 0; y < img.height && at.y + y < y1; ++y) {
@@ -244,6 +262,13 @@ void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const Spr
     // Drawn into the picture when the light map ends, or kept from the last frame.
     if (sprites_.owns(sprite)) light_.record({&sprite, x, y, how, layer_, blend_});
     return;
+  }
+  if (how.angleDeg == 0) {  // the whole frame's box, before its pixels are asked for
+    const double l = sx(x) - sprite.originX * how.xscale * layer_.scaleX;
+    const double t = sy(y) - sprite.originY * how.yscale * layer_.scaleY;
+    if (offTarget(l, t, l + sprite.width * how.xscale * layer_.scaleX,
+                  t + sprite.height * how.yscale * layer_.scaleY, 1))
+      return;
   }
   clearIfPending();
   const int frame = sprite.frameAt(how.frame);

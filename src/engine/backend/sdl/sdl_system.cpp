@@ -5,9 +5,15 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "engine/io/json.hpp"
 
@@ -54,6 +60,86 @@ PadButton padButton(Uint8 b, bool& known) {
 // tools/lsan.supp names for it.
 [[gnu::noinline]] SDL_Surface* rasteriseSvg(SDL_RWops* rw, int width, int height) {
   return IMG_LoadSizedSVG_RW(rw, width, height);
+}
+
+bool isSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// Where the root element's start tag begins, past a byte order mark, the XML declaration,
+// comments and a doctype; npos when what follows is not "<svg".
+std::size_t rootTag(std::string_view t) {
+  std::size_t i = t.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+  while (i < t.size()) {
+    while (i < t.size() && isSpace(t[i])) ++i;
+    auto past = [&](std::string_view end) {
+      const std::size_t e = t.find(end, i);
+      return e == std::string_view::npos ? e : e + end.size();
+    };
+    if (t.substr(i, 4) == "<!--")
+      i = past("-->");
+    else if (t.substr(i, 2) == "<?" || t.substr(i, 2) == "<!")
+      i = past(">");  // a doctype with a subset of its own stops early, and is refused below
+    else if (t.substr(i, 4) == "<svg" && i + 4 < t.size() &&
+             (isSpace(t[i + 4]) || t[i + 4] == '>' || t[i + 4] == '/'))
+      return i;
+    else
+      break;
+  }
+  return std::string_view::npos;
+}
+
+struct Attribute {
+  std::string_view name, value;
+  char quote;
+};
+
+// The attributes of the start tag at `at` ("<svg ..."), and where the tag's own text ends (at
+// its '>' or "/>"); false when the tag does not parse.
+bool readAttributes(std::string_view t, std::size_t at, std::vector<Attribute>& out,
+                    std::size_t& end) {
+  std::size_t i = at + 4;
+  for (;;) {
+    while (i < t.size() && isSpace(t[i])) ++i;
+    if (i >= t.size()) return false;
+    if (t[i] == '>' || t.substr(i, 2) == "/>") {
+      end = i;
+      return true;
+    }
+    const std::size_t name = i;
+    while (i < t.size() && !isSpace(t[i]) && t[i] != '=' && t[i] != '>' && t[i] != '/') ++i;
+    if (i == name) return false;
+    Attribute a{t.substr(name, i - name), {}, '"'};
+    while (i < t.size() && isSpace(t[i])) ++i;
+    if (i >= t.size() || t[i] != '=') return false;
+    ++i;
+    while (i < t.size() && isSpace(t[i])) ++i;
+    if (i >= t.size() || (t[i] != '"' && t[i] != '\'')) return false;
+    a.quote = t[i];
+    const std::size_t close = t.find(a.quote, i + 1);
+    if (close == std::string_view::npos) return false;
+    a.value = t.substr(i + 1, close - i - 1);
+    out.push_back(a);
+    i = close + 1;
+  }
+}
+
+// Numbers as SVG writes them, separated by spaces or commas, each optionally in "px".
+bool readNumbers(std::string_view v, std::span<double> out, bool px) {
+  std::size_t i = 0;
+  for (double& n : out) {
+    while (i < v.size() && (isSpace(v[i]) || v[i] == ',')) ++i;
+    const auto r = std::from_chars(v.data() + i, v.data() + v.size(), n);
+    if (r.ec != std::errc() || !std::isfinite(n)) return false;
+    i = static_cast<std::size_t>(r.ptr - v.data());
+    if (px && v.substr(i, 2) == "px") i += 2;
+  }
+  while (i < v.size() && isSpace(v[i])) ++i;
+  return i == v.size();
+}
+
+bool sameScale(double a, double b) {
+  return std::fabs(a - b) <= 1e-6 * std::max(std::fabs(a), std::fabs(b));
 }
 
 std::optional<Image> fromSurface(SDL_Surface* s) {
@@ -125,6 +211,125 @@ std::string SdlLibrary::prefPath() {
   return out;
 }
 
+std::optional<std::string> svgBand(std::string_view svg, int width, int height, int top, int rows) {
+  if (width <= 0 || height <= 0 || rows <= 0 || top < 0 || top + rows > height) return std::nullopt;
+  const std::size_t at = rootTag(svg);
+  if (at == std::string_view::npos) return std::nullopt;
+  std::vector<Attribute> attributes;
+  std::size_t end = 0;
+  if (!readAttributes(svg, at, attributes, end)) return std::nullopt;
+  double w = 0, h = 0, box[4] = {0, 0, 0, 0};
+  int found = 0;
+  for (const Attribute& a : attributes) {
+    bool read = true;
+    if (a.name == "width")
+      read = readNumbers(a.value, std::span(&w, 1), true);
+    else if (a.name == "height")
+      read = readNumbers(a.value, std::span(&h, 1), true);
+    else if (a.name == "viewBox")
+      read = readNumbers(a.value, box, false);
+    else
+      continue;
+    if (!read) return std::nullopt;
+    ++found;
+  }
+  if (found != 3 || w <= 0 || h <= 0 || box[2] <= 0 || box[3] <= 0) return std::nullopt;
+  if (!sameScale(box[2] / w, box[3] / h) || !sameScale(width / w, height / h)) return std::nullopt;
+  char sized[160];
+  std::snprintf(
+      sized, sizeof sized, " width=\"%.9g\" height=\"%.9g\" viewBox=\"%.9g %.9g %.9g %.9g\"", w,
+      h * rows / height, box[0], box[1] + box[3] * top / height, box[2], box[3] * rows / height);
+  std::string out(svg.substr(0, at + 4));
+  for (const Attribute& a : attributes) {
+    if (a.name == "width" || a.name == "height" || a.name == "viewBox") continue;
+    out += ' ';
+    out += a.name;
+    out += '=';
+    out += a.quote;
+    out += a.value;
+    out += a.quote;
+  }
+  out += sized;
+  out += svg.substr(end);
+  return out;
+}
+
+int SdlImageDecoder::bandsFor(int width, int height) const {
+  // Below these a band's own parse of the file outweighs the rows it saves.
+  constexpr long kMinBandPixels = 192L * 1024;
+  constexpr int kMinBandRows = 64;
+  const long pixels = static_cast<long>(width) * height;
+  return static_cast<int>(
+      std::max(1L, std::min({static_cast<long>(maxBands_), static_cast<long>(height / kMinBandRows),
+                             pixels / kMinBandPixels})));
+}
+
+std::optional<Image> SdlImageDecoder::decodeSvgInBands(std::span<const std::uint8_t> bytes,
+                                                       int width, int height, int bands) const {
+  // Each band is drawn with two rows more on either side: the rasteriser gives a clear pixel
+  // the colour of its inked neighbours (so smooth filtering shows no dark fringe), and a
+  // band's own edge rows lack some of theirs.
+  constexpr int kOverlap = 2;
+  struct Band {
+    int top, rows;  // of the picture
+    int from, to;   // the rows drawn for it
+  };
+  std::vector<Band> cut;
+  for (int b = 0; b < bands; ++b) {
+    const int top = height * b / bands, rows = height * (b + 1) / bands - top;
+    cut.push_back(
+        {top, rows, std::max(0, top - kOverlap), std::min(height, top + rows + kOverlap)});
+  }
+  const std::string_view svg(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::vector<std::string> texts;
+  for (const Band& band : cut) {
+    auto text = svgBand(svg, width, height, band.from, band.to - band.from);
+    if (!text || text->size() > static_cast<std::size_t>(INT32_MAX)) return std::nullopt;
+    texts.push_back(std::move(*text));
+  }
+  Image out;
+  out.width = width;
+  out.height = height;
+  out.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  std::vector<char> drawn(static_cast<std::size_t>(bands), 0);
+  auto draw = [&](int b) {
+    const Band& band = cut[static_cast<std::size_t>(b)];
+    const std::string& text = texts[static_cast<std::size_t>(b)];
+    SDL_RWops* rw = SDL_RWFromConstMem(text.data(), static_cast<int>(text.size()));
+    if (!rw) return;
+    const int drawnRows = band.to - band.from;
+    SDL_Surface* s = rasteriseSvg(rw, width, drawnRows);
+    SDL_RWclose(rw);
+    if (!s) return;
+    // Worked in float, the band's size may round up by a pixel past its rows: those are cut.
+    if (s->w >= width && s->h >= drawnRows && s->format->format == SDL_PIXELFORMAT_RGBA32 &&
+        !SDL_MUSTLOCK(s)) {
+      for (int y = 0; y < band.rows; ++y)
+        std::memcpy(&out.rgba[static_cast<std::size_t>(band.top + y) * width * 4],
+                    static_cast<const std::uint8_t*>(s->pixels) +
+                        static_cast<std::ptrdiff_t>(band.top - band.from + y) * s->pitch,
+                    static_cast<std::size_t>(width) * 4);
+      drawn[static_cast<std::size_t>(b)] = 1;
+    }
+    SDL_FreeSurface(s);
+  };
+  std::vector<std::thread> helpers;
+  try {
+    for (int b = 1; b < bands; ++b)
+      helpers.emplace_back([&draw, b] {
+        draw(b);
+        SDL_TLSCleanup();
+      });
+  } catch (const std::system_error&) {
+    // No more threads to be had: this one draws the bands left.
+  }
+  draw(0);
+  for (int b = static_cast<int>(helpers.size()) + 1; b < bands; ++b) draw(b);
+  for (auto& t : helpers) t.join();
+  if (std::find(drawn.begin(), drawn.end(), 0) != drawn.end()) return std::nullopt;
+  return out;
+}
+
 std::optional<Image> SdlImageDecoder::decode(std::span<const std::uint8_t> bytes,
                                              const std::filesystem::path& file, int width,
                                              int height, std::string& error) const {
@@ -132,6 +337,11 @@ std::optional<Image> SdlImageDecoder::decode(std::span<const std::uint8_t> bytes
     error = shownFileName(file.filename().string()) +
             (bytes.empty() ? ": the file is empty" : ": too large");
     return std::nullopt;
+  }
+  if (file.extension() == ".svg" && width > 0 && height > 0) {
+    // A picture cut into bands that cannot be drawn so is drawn whole, which names its fault.
+    if (const int bands = bandsFor(width, height); bands > 1)
+      if (auto img = decodeSvgInBands(bytes, width, height, bands)) return img;
   }
   SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
   if (!rw) {
@@ -165,7 +375,8 @@ std::string SdlImageDecoder::version() const {
   auto text = [](const SDL_version& v) {
     return std::to_string(v.major) + "." + std::to_string(v.minor) + "." + std::to_string(v.patch);
   };
-  return "SDL_image " + text(*image) + ", SDL " + text(sdl);
+  return "SDL_image " + text(*image) + ", SDL " + text(sdl) +
+         (maxBands_ > 1 ? ", SVG in bands" : "");
 }
 
 std::unique_ptr<SdlWindow> SdlWindow::create(const std::string& title, std::string& error,

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "engine/core/gamepad.hpp"
@@ -40,15 +41,34 @@ class SdlLibrary {
   std::string error_;
 };
 
-// Stateless, so one decoder serves every thread.
+// The SVG text of rows [top, top + rows) of `svg` rasterised at width x height: the same
+// picture with its root's size and viewBox cut to those rows. Nothing when the root does not
+// give its size in pixels and a viewBox of the same proportions, or the picture would not be
+// drawn at one scale both ways: the band would then not be the whole picture's rows.
+std::optional<std::string> svgBand(std::string_view svg, int width, int height, int top, int rows);
+
+// Holds only its settings, so one decoder serves every thread. A large SVG is rasterised in
+// horizontal bands side by side (see svgBand), each on a thread of its own: rows drawn alone
+// equal the whole picture's but for the antialiasing of a slanted edge, by a level or a few
+// where the band begins. How a picture is cut depends on its size alone, never on the cores.
 class SdlImageDecoder final : public ImageDecoder {
  public:
+  static constexpr int kMaxBands = 8;
+  // `maxBands` 1: every picture whole (tests compare the two).
+  explicit SdlImageDecoder(int maxBands = kMaxBands) : maxBands_(maxBands) {}
   std::optional<Image> decode(std::span<const std::uint8_t> bytes,
                               const std::filesystem::path& file, int width, int height,
                               std::string& error) const override;
   std::string version() const override;
   // SDL keeps its error text for each thread and frees it only for threads SDL made.
   void threadEnds() const override;
+  // How many bands a width x height picture is cut into (1: whole).
+  int bandsFor(int width, int height) const;
+
+ private:
+  std::optional<Image> decodeSvgInBands(std::span<const std::uint8_t> bytes, int width, int height,
+                                        int bands) const;
+  int maxBands_;
 };
 
 class SdlWindow final : public Window {

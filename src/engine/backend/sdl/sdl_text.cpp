@@ -77,12 +77,22 @@ const TextCache::Line* TextCache::line(FontFace face, int sizePx, const std::str
   return &lines_.emplace(std::move(key), c).first->second;
 }
 
+double TextCache::width(TTF_Font* f, std::string_view text) {
+  constexpr std::size_t kWidthsKept = 8192;
+  auto& ofFont = widths_[f];
+  if (auto it = ofFont.find(std::string(text)); it != ofFont.end()) return it->second;
+  if (widthsKept_ >= kWidthsKept) {
+    for (auto& [font, kept] : widths_) kept.clear();
+    widthsKept_ = 0;
+  }
+  int w = 0, h = 0;
+  TTF_SizeUTF8(f, std::string(text).c_str(), &w, &h);
+  ++widthsKept_;
+  return ofFont.emplace(std::string(text), static_cast<double>(w)).first->second;
+}
+
 TextCache::Laid TextCache::layOut(TTF_Font* f, std::string_view text, const TextStyle& style) {
-  auto widthOf = [f](std::string_view s) {
-    int w = 0, h = 0;
-    TTF_SizeUTF8(f, std::string(s).c_str(), &w, &h);
-    return static_cast<double>(w);
-  };
+  auto widthOf = [this, f](std::string_view s) { return width(f, s); };
   Laid out;
   out.lines = layoutLines(text, style.wrapWidthPx, widthOf);
   out.lineH = style.lineSepPx >= 0 ? style.lineSepPx : TTF_FontLineSkip(f);
@@ -93,7 +103,7 @@ TextCache::Laid TextCache::layOut(TTF_Font* f, std::string_view text, const Text
 Vec2 SdlRenderer::measureText(std::string_view text, const TextStyle& style) {
   TTF_Font* f = text_.font(style.face, style.sizePx);
   if (!f) return {0, 0};
-  const TextCache::Laid laid = TextCache::layOut(f, text, style);
+  const TextCache::Laid laid = text_.layOut(f, text, style);
   return {laid.width, laid.lineH * static_cast<double>(laid.lines.size())};
 }
 
@@ -102,7 +112,7 @@ void SdlRenderer::drawText(double x, double y, std::string_view text, const Text
   if (!f || style.alpha <= 0 || inLightMap_) return;
   if (backdrop_.recording) stopKeepingBackdrop();
   clearIfPending();
-  const TextCache::Laid laid = TextCache::layOut(f, text, style);
+  const TextCache::Laid laid = text_.layOut(f, text, style);
   const auto& lines = laid.lines;
   const double lineH = laid.lineH;
   const double blockH = lineH * static_cast<double>(lines.size());
@@ -111,6 +121,22 @@ void SdlRenderer::drawText(double x, double y, std::string_view text, const Text
     top = -blockH / 2;
   else if (style.valign == VAlign::Bottom)
     top = -blockH;
+  if (style.angleDeg == 0) {
+    // The block's box with a line's height to spare round it (a line renders a little past
+    // its advance), before any of its lines is rendered.
+    double left = 0;
+    if (style.halign == HAlign::Center)
+      left = -laid.width / 2.0;
+    else if (style.halign == HAlign::Right)
+      left = -laid.width;
+    const double m = std::max(lineH, static_cast<double>(style.sizePx));
+    const auto shown =
+        std::count_if(lines.begin(), lines.end(), [](const auto& l) { return !l.empty(); });
+    if (offTarget(sx(x + (left - m) * style.xscale), sy(y + (top - m) * style.yscale),
+                  sx(x + (left + laid.width + m) * style.xscale),
+                  sy(y + (top + blockH + m) * style.yscale), static_cast<int>(shown)))
+      return;
+  }
   const double rad = style.angleDeg * M_PI / 180.0;
   const double c = std::cos(rad), s = std::sin(rad);
   // On a surface the window zooms, the lines are rendered at the zoomed size and drawn back

@@ -2,6 +2,7 @@
 // rendered once to a texture kept in a cache of the most recently drawn.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <list>
 #include <optional>
@@ -43,7 +44,10 @@ class TextCache {
   TTF_Font* font(FontFace face, int sizePx);
   // One line rendered white, to be tinted as it is drawn; null when it cannot be.
   const Line* line(FontFace face, int sizePx, const std::string& text);
-  static Laid layOut(TTF_Font* f, std::string_view text, const TextStyle& style);
+  Laid layOut(TTF_Font* f, std::string_view text, const TextStyle& style);
+  // The advance of `text` in `f`, shaped once and kept: a frame lays out the same texts again
+  // and again (measured, then drawn), and every frame after it does too.
+  double width(TTF_Font* f, std::string_view text);
   // Destroys the lines' textures: each is rendered again when next drawn.
   void release();
 
@@ -53,6 +57,10 @@ class TextCache {
   std::unordered_map<std::uint64_t, TTF_Font*> fontCache_;
   std::unordered_map<std::string, Line> lines_;
   std::list<std::string> age_;  // most recent first
+  // Widths by font and text (the fonts stay open as long as the cache); let go whole when
+  // more than a few thousand are kept.
+  std::unordered_map<const TTF_Font*, std::unordered_map<std::string, double>> widths_;
+  std::size_t widthsKept_ = 0;
 };
 
 }  // namespace engine
