@@ -724,6 +724,14 @@ std::size_t SpriteBank::indexCount() const {
   return store_->entries.size();
 }
 
+std::size_t SpriteBank::pixelBytes() const {
+  std::size_t bytes = 0;
+  for (const auto& e : store_->entries)
+    if (e->pixels)
+      for (const Image& img : *e->pixels) bytes += img.rgba.size();
+  return bytes;
+}
+
 bool SpriteBank::hasPixels(const Sprite& sprite) const {
   return owns(sprite) && store_->entry(sprite.index_).pixels.has_value();
 }

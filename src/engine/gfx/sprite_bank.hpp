@@ -65,6 +65,8 @@ class SpriteBank {
   std::size_t indexOf(const Sprite& sprite) const;
   std::size_t indexCount() const;
 
+  // The bytes of every sprite's pixels in memory now (their frames' RGBA).
+  std::size_t pixelBytes() const;
   // Whether the sprite's pixels are in memory now.
   bool hasPixels(const Sprite& sprite) const;
   // The sprite's frames, made now if they are not in memory. Hazard: valid until the sprite's

@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 
 #include "engine/backend/sdl/sdl_pixels.hpp"
 #include "engine/backend/sdl/sdl_renderer.hpp"
@@ -158,6 +162,20 @@ void SpritePages::release(Pages& set) {
   set = {};
 }
 
+SpritePages::Held SpritePages::held() const {
+  Held h;
+  for (const Pages* sets : {plain_, lit_})
+    for (int m = 0; m < 2; ++m)
+      for (std::size_t i = 0; i < sets[m].textures.size(); ++i)
+        if (sets[m].textures[i]) {
+          ++h.pages;
+          const int page = static_cast<int>(i);
+          h.bytes +=
+              static_cast<std::size_t>(sprites_.pageWidth(page)) * sprites_.pageHeight(page) * 4;
+        }
+  return h;
+}
+
 void SpritePages::release() {
   for (Pages& set : plain_) release(set);
   for (Pages& set : lit_) release(set);
@@ -242,8 +260,42 @@ void SdlRenderer::prepare(std::span<const Sprite* const> sprites) {
   zoomed_->bank.prepare(art);
 }
 
+namespace {
+
+// IRONMIRE_MEMORY_TRACE=1: a line on standard error every two seconds of frames, of what the
+// window's art holds (pages made and their bytes, pixels in memory) beside the heap's figures
+// and the process's resident memory, to find what a scene holds.
+void traceMemory(const SpritePages& pages, const SpriteBank& bank, const ZoomedArt* zoomed) {
+  static const bool on = std::getenv("IRONMIRE_MEMORY_TRACE") != nullptr;
+  if (!on) return;
+  static Uint64 last = 0;
+  const Uint64 now = SDL_GetTicks64();
+  if (last != 0 && now - last < 2000) return;
+  last = now;
+  const SpritePages::Held one = pages.held();
+  const SpritePages::Held z = zoomed ? zoomed->pages.held() : SpritePages::Held{};
+  const struct mallinfo2 mi = ::mallinfo2();
+  long rssKb = 0, hwmKb = 0;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0) rssKb = std::atol(line.c_str() + 6);
+    if (line.rfind("VmHWM:", 0) == 0) hwmKb = std::atol(line.c_str() + 6);
+  }
+  constexpr double kMb = 1 << 20;
+  std::fprintf(stderr,
+               "memory %.1f s: pages 1:1 %d (%.1f MB), zoomed %d (%.1f MB); pixels 1:1 %.1f MB, "
+               "zoomed %.1f MB; heap arena %.1f MB (free %.1f), mmapped %.1f MB; rss %.1f MB, "
+               "peak %.1f MB\n",
+               now / 1000.0, one.pages, one.bytes / kMb, z.pages, z.bytes / kMb,
+               bank.pixelBytes() / kMb, zoomed ? zoomed->bank.pixelBytes() / kMb : 0.0,
+               mi.arena / kMb, mi.fordblks / kMb, mi.hblkhd / kMb, rssKb / 1024.0, hwmKb / 1024.0);
+}
+
+}  // namespace
+
 void SdlRenderer::drawFrame(const std::function<void(Renderer&)>& draw) {
   followZoom();
+  traceMemory(pages_, sprites_, zoomed_.get());
   pages_.beginPuttingOff();
   if (zoomed_) zoomed_->pages.beginPuttingOff();
   draw(*this);

@@ -50,6 +50,12 @@ class SpritePages {
   // Whether a sprite's pixels are handed back to the bank once uploaded (a renderer that reads
   // them to draw triangles keeps them).
   void setReleaseUploaded(bool release) { releaseUploaded_ = release; }
+  // The page textures made, and their texels' bytes (what the driver holds for them).
+  struct Held {
+    int pages = 0;
+    std::size_t bytes = 0;
+  };
+  Held held() const;
 
  private:
   struct Pages {
