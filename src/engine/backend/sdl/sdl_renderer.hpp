@@ -156,6 +156,8 @@ class SdlRenderer final : public Renderer {
   // use, so each frame copies it one texel a pixel instead of stretching it again: SDL's
   // software renderer stretches smoothly at a fraction of the speed it copies. Null when the
   // picture does not qualify or the copy cannot be made; one copy is kept.
+  // Counts the sprite as drawn this frame on the pages it is drawn from (see SpritePages).
+  void touch(const Sprite& sprite);
   SDL_Texture* stretchedCopy(const Sprite& sprite, int frame, SDL_Texture* tex, double xs,
                              double ys);
   // What the pages a sprite is drawn from hold its frames times: the pre-lit ambient where

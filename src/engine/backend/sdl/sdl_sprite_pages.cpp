@@ -91,6 +91,7 @@ SDL_Texture* SpritePages::texture(const Sprite& sprite, int frame, Color litBy, 
   }
   Pages& set = (litBy == colors::kWhite ? plain_ : lit_)[mirrored ? 1 : 0];
   const std::size_t index = sprites_.indexOf(sprite);
+  drawn(sprite);
   const SpriteFrame& f = sprite.frames[static_cast<std::size_t>(frame)];
   if (index < set.uploaded.size() && set.uploaded[index]) return page(set, f.page);
   if (!ready(sprite, {nullptr, &set, litBy, mirrored}) || !uploadNow(set, sprite, litBy, mirrored))
@@ -109,6 +110,12 @@ bool SpritePages::upload(Pages& set, const Sprite& sprite, Color by, bool mirror
     SDL_Texture* tex = page(set, at.page);
     if (!tex) return false;
     const int pw = sprites_.pageWidth(at.page), ph = sprites_.pageHeight(at.page);
+    if (at.x == 0 && at.y == 0 && img.width == pw && img.height == ph) {
+      // A large frame's page of its own (a shelf page is padded past its frames).
+      if (set.alone.size() <= static_cast<std::size_t>(at.page))
+        set.alone.resize(static_cast<std::size_t>(sprites_.pageCount()), 0);
+      set.alone[static_cast<std::size_t>(at.page)] = sprites_.indexOf(sprite) + 1;
+    }
     const int x0 = std::max(0, at.x - 1), y0 = std::max(0, at.y - 1);
     const int x1 = std::min(pw, at.x + img.width + 1), y1 = std::min(ph, at.y + img.height + 1);
     const int bw = x1 - x0, bh = y1 - y0;
@@ -182,9 +189,37 @@ void SpritePages::release() {
   litBy_ = colors::kWhite;
 }
 
+void SpritePages::drawn(const Sprite& sprite) {
+  const std::size_t index = sprites_.indexOf(sprite);
+  if (drawnIn_.size() <= index) drawnIn_.resize(sprites_.indexCount(), 0);
+  drawnIn_[index] = frame_;
+}
+
+void SpritePages::touch(const Sprite& sprite) {
+  if (sprites_.owns(sprite)) drawn(sprite);
+}
+
+void SpritePages::dropUndrawnLarge() {
+  for (Pages* sets : {plain_, lit_})
+    for (int m = 0; m < 2; ++m) {
+      Pages& set = sets[m];
+      for (std::size_t page = 0; page < set.alone.size() && page < set.textures.size(); ++page) {
+        if (set.alone[page] == 0 || !set.textures[page]) continue;
+        const std::size_t index = set.alone[page] - 1;
+        if (index < drawnIn_.size() && drawnIn_[index] == frame_) continue;
+        SDL_DestroyTexture(set.textures[page]);
+        set.textures[page] = nullptr;
+        set.alone[page] = 0;
+        // Its other frames' pages, if any, are written again with it when it is next drawn.
+        if (index < set.uploaded.size()) set.uploaded[index] = 0;
+      }
+    }
+}
+
 bool SpritePages::endPuttingOff() {
   puttingOff_ = false;
   if (putOff_.empty()) return false;
+  dropUndrawnLarge();
   // Made a batch at a time and each batch uploaded (and its pixels let go) before the next is
   // made, so a scene's first frame holds no more than a batch of pixels besides its pages.
   constexpr std::size_t kBatchBytes = std::size_t{24} << 20;
@@ -248,6 +283,17 @@ SdlRenderer::Source SdlRenderer::source(const Sprite& sprite, int frame, Color l
   return {pages_.texture(sprite, frame, litBy, mirrored), &sprite, 1};
 }
 
+void SdlRenderer::touch(const Sprite& sprite) {
+  if (!sprites_.owns(sprite)) return;
+  if (!zoomed_) {
+    pages_.touch(sprite);
+    return;
+  }
+  if (const Sprite* art = zoomed_->bank.atIndex(sprites_.indexOf(sprite)))
+    zoomed_->pages.touch(*art);
+  pages_.touch(sprite);  // drawn from here when it has no frames there
+}
+
 void SdlRenderer::prepare(std::span<const Sprite* const> sprites) {
   followZoom();
   if (!zoomed_) {
@@ -307,12 +353,16 @@ void SdlRenderer::drawFrame(const std::function<void(Renderer&)>& draw) {
 void SdlRenderer::drawSprite(const Sprite& sprite, double x, double y, const SpriteDraw& how) {
   if (sprite.frames.empty() || how.alpha <= 0 || how.xscale == 0 || how.yscale == 0) return;
   if (backdrop_.recording) {
+    touch(sprite);
     backdrop_.record({BackdropDraw::Kind::Sprite, &sprite, x, y, how, {}, false, layer_, blend_});
     return;
   }
   if (inLightMap_) {
     // Drawn into the picture when the light map ends, or kept from the last frame.
-    if (sprites_.owns(sprite)) light_.record({&sprite, x, y, how, layer_, blend_});
+    if (sprites_.owns(sprite)) {
+      touch(sprite);
+      light_.record({&sprite, x, y, how, layer_, blend_});
+    }
     return;
   }
   if (how.angleDeg == 0) {  // the whole frame's box, before its pixels are asked for
@@ -392,6 +442,7 @@ void SdlRenderer::drawSpritePart(const Sprite& sprite, int frame, const Rect& pa
                                  double y, double xscale, double yscale, Color tint, double alpha) {
   if (sprite.frames.empty() || alpha <= 0 || inLightMap_) return;
   if (backdrop_.recording) {
+    touch(sprite);
     SpriteDraw how;
     how.frame = frame;
     how.xscale = xscale;

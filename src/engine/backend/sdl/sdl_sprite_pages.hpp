@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "engine/gfx/color.hpp"
@@ -38,9 +39,15 @@ class SpritePages {
   bool ready(const Sprite& sprite);
   // Destroys every page texture: the sprites are uploaded again when next drawn.
   void release();
+  // Counts the sprite as drawn this frame without drawing it (a kept backdrop's or light
+  // picture's draws, which stand for what they drew before): its pages are kept.
+  void touch(const Sprite& sprite);
 
   // The first pass of a frame: sprites without pixels are put off rather than made one by one.
-  void beginPuttingOff() { puttingOff_ = true; }
+  void beginPuttingOff() {
+    puttingOff_ = true;
+    ++frame_;
+  }
   // Ends the first pass; makes the sprites it put off, all at once, and says whether there were
   // any (the frame must then be drawn again).
   bool endPuttingOff();
@@ -61,7 +68,15 @@ class SpritePages {
   struct Pages {
     std::vector<SDL_Texture*> textures;
     std::vector<char> uploaded;  // by the bank's sprite index: its frames are on their page
+    // By page: 1 + the index of the sprite whose one large frame fills it alone; 0 for a page
+    // of shelves, shared by many sprites.
+    std::vector<std::size_t> alone;
   };
+  // Before new art is made: lets go of every page that one large frame fills alone when its
+  // sprite was not drawn in this frame's first pass (a sky the weather replaced), so what was
+  // drawn before and what replaces it are not held together. Pages of shelves stay.
+  void dropUndrawnLarge();
+  void drawn(const Sprite& sprite);
   // The texture of atlas page `page` of the set, made on first use; null when there is none.
   SDL_Texture* page(Pages& set, int page);
   // A sprite put off in the first pass, and the pages it was asked for from (null when its
@@ -86,7 +101,9 @@ class SpritePages {
   bool releaseUploaded_ = true;
   bool puttingOff_ = false;  // in the first pass of drawFrame
   std::vector<PutOff> putOff_;
-  int putOffDraws_ = 0;  // draws left out this pass for want of pixels
+  int putOffDraws_ = 0;                 // draws left out this pass for want of pixels
+  std::uint32_t frame_ = 0;             // frames begun (beginPuttingOff)
+  std::vector<std::uint32_t> drawnIn_;  // by the bank's sprite index: the last frame drawn in
 };
 
 // The bank's sprites rasterised at a window's zoom, and their pages: what a window that zooms
