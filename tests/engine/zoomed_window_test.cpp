@@ -110,6 +110,56 @@ TEST(ZoomedWindow, VectorArtIsRasterisedAtTheZoomAndCopiedPixelForPixel) {
   }
 }
 
+// A large frame fills a page of its own. When new art is made while such a sprite is not
+// drawn (the sky the weather replaced), its page goes, so the two are not held together; drawn
+// again, it is made again and shows as before.
+TEST(ZoomedWindow, ALargeFramesPageGoesWhenNewArtIsMadeWithoutIt) {
+  engine::SdlLibrary sdl(true);
+  if (!sdl.ok()) GTEST_SKIP() << "no video driver here: " << sdl.error();
+  testing_support::ArtFolder art;
+  art.art("red.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="600" height="20">)"
+                     R"(<rect width="600" height="20" fill="#ff0000"/></svg>)");
+  art.art("blue.svg", R"(<svg xmlns="http://www.w3.org/2000/svg" width="600" height="20">)"
+                      R"(<rect width="600" height="20" fill="#0000ff"/></svg>)");
+  art.manifest(R"({"sprites": {"spr_red": {"size": [600, 20], "files": ["red.svg"]},
+                               "spr_blue": {"size": [600, 20], "files": ["blue.svg"]}}})");
+  std::vector<std::string> errors;
+  const auto bank = engine::SpriteBank::load(art.manifestPath(),
+                                             std::make_shared<engine::SdlImageDecoder>(), errors);
+  ASSERT_TRUE(errors.empty()) << errors.front();
+  const engine::Sprite& red = *bank.find("spr_red");
+  const engine::Sprite& blue = *bank.find("spr_blue");
+  std::string why;
+  auto window = zoomedWindow(2, why);
+  if (!window) GTEST_SKIP() << why;
+  auto r = std::make_unique<engine::SdlRenderer>(window->renderer(), bank, nullptr);
+  const std::size_t page = std::size_t{1200} * 40 * 4;  // the frame at the zoom
+  struct Step {
+    const engine::Sprite* drawn;
+    int pages;
+    int r, b;  // the output pixel at (100, 20)
+  };
+  // Drawn again without anything new, a page stays; both drawn, both stay.
+  const Step steps[] = {{&red, 1, 255, 0}, {&blue, 1, 0, 255}, {&blue, 1, 0, 255},
+                        {&red, 1, 255, 0}, {&red, 1, 255, 0},  {nullptr, 2, 0, 255}};
+  for (const Step& step : steps) {
+    r->drawFrame([&](engine::Renderer& to) {
+      to.beginFrame(engine::colors::kBlack);
+      if (!step.drawn) to.drawSprite(red, 0, 0, {});
+      to.drawSprite(step.drawn ? *step.drawn : blue, 0, 0, {});
+      to.endFrame();
+    });
+    SCOPED_TRACE(step.drawn ? step.drawn->name : "both");
+    EXPECT_EQ(r->heldPages().pages, step.pages);
+    EXPECT_EQ(r->heldPages().bytes, page * step.pages);
+    engine::Image img;
+    ASSERT_TRUE(r->readPixels(img));
+    const std::size_t at = (std::size_t{20} * img.width + 100) * 4;
+    EXPECT_EQ(img.rgba[at], step.r);
+    EXPECT_EQ(img.rgba[at + 2], step.b);
+  }
+}
+
 // Text 16 px high on a surface zoomed twice is the text 32 px high drawn 1:1, pixel for pixel.
 TEST(ZoomedWindow, TextIsRenderedAtTheZoomedSize) {
   engine::SdlLibrary sdl(true);

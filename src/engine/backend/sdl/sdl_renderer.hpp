@@ -94,6 +94,8 @@ class SdlRenderer final : public Renderer {
   // How many output pixels a texel of the sprites drawn covers: the window's zoom of its
   // surface when the sprites are rasterised for it, else 1.
   double zoom() const { return zoomed_ ? zoomed_->bank.scale() : 1; }
+  // The page textures held now, for the bank's sprites and the zoomed ones together.
+  SpritePages::Held heldPages() const;
   // What the drawing surface holds now, as RGBA; false (and `out` empty) when it cannot be read.
   bool readPixels(Image& out);
   // Offscreen only: writes the surface as a PNG.

@@ -283,6 +283,16 @@ SdlRenderer::Source SdlRenderer::source(const Sprite& sprite, int frame, Color l
   return {pages_.texture(sprite, frame, litBy, mirrored), &sprite, 1};
 }
 
+SpritePages::Held SdlRenderer::heldPages() const {
+  SpritePages::Held held = pages_.held();
+  if (zoomed_) {
+    const SpritePages::Held z = zoomed_->pages.held();
+    held.pages += z.pages;
+    held.bytes += z.bytes;
+  }
+  return held;
+}
+
 void SdlRenderer::touch(const Sprite& sprite) {
   if (!sprites_.owns(sprite)) return;
   if (!zoomed_) {
