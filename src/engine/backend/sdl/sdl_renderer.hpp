@@ -153,13 +153,13 @@ class SdlRenderer final : public Renderer {
   // pixel and sized to the texels exactly, so it is copied rather than resampled and stays
   // sharp. Any other draw is left as it is.
   void snapToPixels(SDL_FRect& dst, const SDL_Rect& src, double xs, double ys) const;
+  // Counts the sprite as drawn this frame on the pages it is drawn from (see SpritePages).
+  void touch(const Sprite& sprite);
   // A large picture drawn stretched and unturned on an
   // unscaled target (the battle's sky), kept stretched in a texture of its own made on first
   // use, so each frame copies it one texel a pixel instead of stretching it again: SDL's
   // software renderer stretches smoothly at a fraction of the speed it copies. Null when the
   // picture does not qualify or the copy cannot be made; one copy is kept.
-  // Counts the sprite as drawn this frame on the pages it is drawn from (see SpritePages).
-  void touch(const Sprite& sprite);
   SDL_Texture* stretchedCopy(const Sprite& sprite, int frame, SDL_Texture* tex, double xs,
                              double ys);
   // What the pages a sprite is drawn from hold its frames times: the pre-lit ambient where
