@@ -393,6 +393,12 @@ int runWindowed(const AppOptions& options) {
     }
   }
   if (!displayNamed()) return windowFault("no display to open a window on (DISPLAY is not set)");
+  // Blocks of a megabyte and more (sprites' pixels, pictures being rasterised, page textures,
+  // decoded files) are mapped on their own and unmapped when freed. Left to itself the heap
+  // raises that bound to the largest block freed so far (32 MB at most), after which such
+  // blocks come from the threads' heaps, where what is freed is seldom reused and stays
+  // resident: a zoomed window's battle held some 45 MB more at its peak that way.
+  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
   Loading loading =
       startLoading(*folders, std::make_shared<engine::SdlImageDecoder>(), !options.directBattle);
   startupMark("loading started");

@@ -446,6 +446,60 @@ TEST(SpriteBankCache, ChangedArtOrAnotherRasteriserIsRasterisedAgain) {
   EXPECT_EQ(resized->decoder->calls.load(), 1);
 }
 
+// A zoomed bank: the same sprites at the same indices, rasterised from their art at the scale
+// (sizes rounded up), with its own pages and cache entries; what it measures reaches the bank
+// it zooms, whose masks stay its own.
+TEST(SpriteBankZoomed, TheArtIsRasterisedAtTheScaleAndItsMeasuresReachTheBank) {
+  ArtFolder art;
+  auto l = load(art.manifestPath(), cacheAt(art.cache()));
+  const SpriteBank zoomed = l->bank.zoomed(1.5);
+  EXPECT_EQ(zoomed.scale(), 1.5);
+  const Sprite* a = l->bank.find("spr_alpha");
+  const Sprite* za = zoomed.atIndex(l->bank.indexOf(*a));
+  ASSERT_TRUE(za);
+  EXPECT_EQ(za->name, "spr_alpha");
+  EXPECT_EQ(za->width, 12);
+  EXPECT_EQ(za->height, 6);
+  EXPECT_EQ(za->originX, 1.5);
+  EXPECT_EQ(za->originY, 3);
+  EXPECT_EQ(za->maskKind, MaskKind::None);
+  const Sprite* strip = zoomed.atIndex(l->bank.indexOf(*l->bank.find("spr_strip")));
+  ASSERT_EQ(strip->frameCount(), 2);
+  EXPECT_EQ(strip->width, 6);
+
+  zoomed.prepareAll();
+  const auto& frames = zoomed.pixels(*za);
+  ASSERT_EQ(frames.size(), 2u);
+  engine::SdlImageDecoder direct;
+  std::string error;
+  auto wide = direct.load(art.path() / "sprites" / "half.svg", 12, 6, error);
+  ASSERT_TRUE(wide) << error;
+  EXPECT_TRUE(frames[0].rgba == wide->rgba) << "the art drawn at 12 x 6, not stretched";
+  const auto& strips = zoomed.pixels(*strip);
+  EXPECT_EQ(strips[0].alphaAt(5, 5), 255);
+  EXPECT_EQ(strips[1].alphaAt(0, 0), 0) << "the strip's clear half";
+
+  // The bank it zooms made no pixels, yet knows each frame's inked box and opaque rows.
+  EXPECT_FALSE(l->bank.hasPixels(*a));
+  EXPECT_EQ(a->frames[0].inkLeft, 0);
+  EXPECT_EQ(a->frames[0].inkRight, 4);
+  EXPECT_EQ(a->frames[1].inkRight, 2);
+  EXPECT_EQ(a->frames[0].opaqueTop, 4) << "no row wholly opaque";
+  // Its alpha masks are made from its own pixels, as before.
+  EXPECT_EQ(a->localBox(0).right, 4);
+  EXPECT_EQ(a->mask(0)->width(), 8);
+
+  // Each scale keeps its own entries: a second start reads every one of them again.
+  const int made = l->decoder->calls.load();
+  auto again = load(art.manifestPath(), cacheAt(art.cache()));
+  again->bank.zoomed(1.5).prepareAll();
+  again->bank.pixels(*again->bank.find("spr_alpha"));
+  EXPECT_EQ(again->decoder->calls.load(), 0);
+  again->bank.zoomed(2).prepareAll();
+  EXPECT_EQ(again->decoder->calls.load(), 4) << "another scale is rasterised, not read";
+  EXPECT_EQ(made, 6) << "4 files at 1.5, the alpha sprite's 2 at 1 for its masks";
+}
+
 // Damage done to a kept file, as a crash, a full disk, another program or another build
 // might leave it.
 struct Damage {

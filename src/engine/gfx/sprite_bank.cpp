@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <optional>
 #include <system_error>
@@ -108,6 +111,10 @@ class SpriteStore {
     std::optional<std::vector<Image>> pixels;
     bool failed = false;    // its art did not rasterise: clear frames, kept
     bool reported = false;  // its fault was told once; making it again tells no more
+    // A zoomed bank's frames have no place on a page until first made (see zoomed()).
+    bool placed = true;
+    // A zoomed bank draws it: pixels made here for its alpha masks go once the masks are made.
+    bool drawnElsewhere = false;
   };
   // A worker's result: frames, with a fault when the art misfits or fails (then clear frames).
   struct Made {
@@ -130,12 +137,17 @@ class SpriteStore {
   std::function<void(const std::string&)> onFault;
   int threads = 1;
   std::uint64_t keySeed = 0;  // the decoder's version and this file's
+  // A zoomed bank's: how many of its pixels a pixel of the bank it zooms makes, and that bank
+  // (which outlives it); 1 and null for a bank of its own.
+  double scale = 1;
+  const SpriteStore* parent = nullptr;
 
   // Stable addresses: sprites point back at their entries by index, and `pixels()` hands out
   // references that outlive later additions.
   std::vector<std::unique_ptr<Entry>> entries;
   std::unordered_map<std::string, std::size_t, NameHash, std::equal_to<>> byName;
-  std::vector<PageSpace> pages;
+  // Mutable through const: a zoomed bank places a sprite's frames when it first makes them.
+  mutable std::vector<PageSpace> pages;
   // Mutable through const: making pixels and masks on demand changes no sprite's meaning.
   mutable std::vector<std::string> lateFaults;
   // Makes sprites into the cache alone (makeAhead); joined before the store goes.
@@ -151,7 +163,7 @@ class SpriteStore {
   Entry& entry(std::size_t index) const { return *entries[index]; }
 
   // Places a w x h block; returns page index and position.
-  void place(int w, int h, int& page, int& px, int& py) {
+  void place(int w, int h, int& page, int& px, int& py) const {
     if (w > kLargeSide || h > kLargeSide) {
       pages.push_back({w, h, {}, -1});
       page = static_cast<int>(pages.size()) - 1;
@@ -228,9 +240,31 @@ class SpriteStore {
     for (PageSpace& sp : pages) sp.nextY = -1;
   }
 
-  void placeFrames(Entry& e) {
+  // (`place` changes the pages: the calling thread only, as install does.)
+  void placeFrames(Entry& e) const {
     for (SpriteFrame& frame : e.sprite->frames)
       place(e.sprite->width, e.sprite->height, frame.page, frame.x, frame.y);
+  }
+
+  // Places every frame of the manifest's sprites. Each folder of the art fills pages of its
+  // own, by name: what one scene draws (the menu's, the battle's units, its interface) mostly
+  // comes from the same folders, so a scene holds few pages it barely draws from (the menu held
+  // seven pages, 25 MB, when they were filled by name alone). A folder's last page is cut to
+  // its shelves, as every page is.
+  void placeByFolder() {
+    std::vector<Entry*> order;
+    for (auto& e : entries)
+      if (!e->files.empty()) order.push_back(e.get());
+    std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
+      return a->files.front().parent_path() < b->files.front().parent_path();
+    });
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      if (i > 0 &&
+          order[i]->files.front().parent_path() != order[i - 1]->files.front().parent_path())
+        closePages();
+      placeFrames(*order[i]);
+    }
+    trimPages();
   }
 
   // Makes a sprite's frames from the cache or its art. Runs on worker threads: reads only
@@ -249,6 +283,7 @@ class SpriteStore {
     std::uint64_t key =
         hashNumber(static_cast<std::uint64_t>(w) << 32 | static_cast<std::uint32_t>(h), keySeed);
     key = hashNumber(static_cast<std::uint64_t>(n) << 1 | (e.strip ? 1 : 0), key);
+    if (scale != 1) key = hashNumber(std::bit_cast<std::uint64_t>(scale), key);
     std::vector<std::vector<std::uint8_t>> bytes;
     for (const auto& file : e.files) {
       auto b = readFileBytes(file);
@@ -256,7 +291,8 @@ class SpriteStore {
       key = hashText(file.filename().string(), hashBytes(*b, key));
       bytes.push_back(std::move(*b));
     }
-    if (auto hit = cache.read(s.name, key, w, h, n)) {
+    const std::string cacheName = cacheNameOf(s.name);
+    if (auto hit = cache.read(cacheName, key, w, h, n)) {
       out.frames = std::move(*hit);
       return out;
     }
@@ -289,14 +325,25 @@ class SpriteStore {
       }
     }
     // Only art that fitted is kept, so a misfit is named again on every start until mended.
-    if (out.fault.empty()) cache.write(s.name, key, out.frames);
+    if (out.fault.empty()) cache.write(cacheName, key, out.frames);
     return out;
+  }
+
+  // The raster cache's name for a sprite's frames: a zoomed bank's carry the scale, which no
+  // plain file name does ('@'), so no scale reads or replaces another's.
+  std::string cacheNameOf(const std::string& name) const {
+    if (scale == 1) return name;
+    char at[32];
+    std::snprintf(at, sizeof at, "@%gx", scale);
+    return name + at;
   }
 
   // Takes a worker's frames into the bank (the calling thread only).
   void install(Entry& e, Made made) const {
-    if (!made.fault.empty() && !e.reported) {
+    Entry* base = parent ? &parent->entry(e.sprite->index_) : nullptr;
+    if (!made.fault.empty() && !e.reported && !(base && base->reported)) {
       e.reported = true;
+      if (base) base->reported = true;
       lateFaults.push_back(made.fault);
       if (onFault) onFault(made.fault);
     }
@@ -305,6 +352,43 @@ class SpriteStore {
     e.pixels = std::move(made.frames);
     buildMasks(e);
     measureFrames(e);
+    if (!e.placed) {
+      placeFrames(e);
+      e.placed = true;
+    }
+    if (base) handDown(e, *base);
+  }
+
+  // A zoomed bank's entry to the one it zooms: the measures that one lacks, rounded so they
+  // claim no more than its own pixels would show (the opaque rows start no higher, the inked
+  // box is no smaller); and its pixels, when it holds some it can make again (made ahead, say,
+  // before the window's zoom was known): drawn from here, they are not needed there.
+  void handDown(const Entry& e, Entry& base) const {
+    const Sprite& z = *e.sprite;
+    Sprite& s = *base.sprite;
+    const double ry = static_cast<double>(z.height) / s.height;
+    const double rx = static_cast<double>(z.width) / s.width;
+    for (std::size_t i = 0; i < s.frames.size() && i < z.frames.size(); ++i) {
+      const SpriteFrame& from = z.frames[i];
+      SpriteFrame& to = s.frames[i];
+      if (to.opaqueTop < 0 && from.opaqueTop >= 0)
+        to.opaqueTop = std::min(s.height, static_cast<int>(std::ceil(from.opaqueTop / ry - 1e-9)));
+      if (to.inkRight < 0 && from.inkRight >= 0) {
+        if (from.inkRight <= from.inkLeft) {
+          to.inkLeft = to.inkTop = to.inkRight = to.inkBottom = 0;
+        } else {
+          to.inkLeft = std::max(0, static_cast<int>(std::floor(from.inkLeft / rx)));
+          to.inkTop = std::max(0, static_cast<int>(std::floor(from.inkTop / ry)));
+          to.inkRight = std::min(s.width, static_cast<int>(std::ceil(from.inkRight / rx)));
+          to.inkBottom = std::min(s.height, static_cast<int>(std::ceil(from.inkBottom / ry)));
+        }
+      }
+    }
+    base.drawnElsewhere = true;
+    if (base.pixels && !base.files.empty() && !base.failed) {
+      buildMasks(base);  // the masks come from those pixels: kept
+      base.pixels.reset();
+    }
   }
 
   // Each frame's opaque rows and the box of its inked pixels.
@@ -416,6 +500,8 @@ void fillAlphaMasks(const SpriteStore& store, std::size_t index) {
   SpriteStore::Entry& e = store.entry(index);
   store.ensure(e);
   store.buildMasks(e);
+  // Drawn from a zoomed bank, this bank's pixels served the masks alone.
+  if (e.drawnElsewhere && !e.files.empty() && !e.failed) e.pixels.reset();
 }
 
 }  // namespace detail
@@ -554,22 +640,44 @@ SpriteBank SpriteBank::load(const std::filesystem::path& manifest,
     e.files = std::move(files);
     e.strip = strip;
   }
-  // Each folder of the art fills pages of its own, by name: what one scene draws (the menu's,
-  // the battle's units, its interface) mostly comes from the same folders, so a scene holds
-  // few pages it barely draws from (the menu held seven pages, 25 MB, when they were filled by
-  // name alone). A folder's last page is cut to its shelves, as every page is.
-  std::vector<SpriteStore::Entry*> order;
-  for (auto& e : st.entries) order.push_back(e.get());
-  std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
-    return a->files.front().parent_path() < b->files.front().parent_path();
-  });
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (i > 0 && order[i]->files.front().parent_path() != order[i - 1]->files.front().parent_path())
-      st.closePages();
-    st.placeFrames(*order[i]);
-  }
-  st.trimPages();
+  st.placeByFolder();
   return bank;
+}
+
+SpriteBank SpriteBank::zoomed(double scale) const {
+  SpriteBank out;
+  SpriteStore& z = *out.store_;
+  const SpriteStore& st = *store_;
+  z.manifest = st.manifest;
+  z.decoder = st.decoder;
+  z.cache = st.cache;
+  z.onFault = st.onFault;
+  z.threads = st.threads;
+  z.keySeed = st.keySeed;
+  z.scale = scale;
+  z.parent = &st;
+  for (const auto& e : st.entries) {
+    const Sprite& s = *e->sprite;
+    const bool art = !e->files.empty();
+    const int w = static_cast<int>(std::ceil(s.width * scale - 1e-9));
+    const int h = static_cast<int>(std::ceil(s.height * scale - 1e-9));
+    SpriteStore::Entry& made = z.create(s.name, w, h, art ? s.frameCount() : 0, s.originX * scale,
+                                        s.originY * scale, MaskKind::None, s.speed, false);
+    made.files = e->files;
+    made.strip = e->strip;
+    // Placed when first made, so its pages hold only what the window draws, in the order it
+    // draws them (the pages are made whole as their first frame is drawn).
+    made.placed = false;
+  }
+  return out;
+}
+
+double SpriteBank::scale() const {
+  return store_->scale;
+}
+
+const Sprite* SpriteBank::atIndex(std::size_t index) const {
+  return index < store_->entries.size() ? store_->entries[index]->sprite.get() : nullptr;
 }
 
 const Sprite& SpriteBank::add(std::string name, const std::vector<Image>& frames, double originX,
@@ -614,6 +722,14 @@ std::size_t SpriteBank::indexOf(const Sprite& sprite) const {
 
 std::size_t SpriteBank::indexCount() const {
   return store_->entries.size();
+}
+
+std::size_t SpriteBank::pixelBytes() const {
+  std::size_t bytes = 0;
+  for (const auto& e : store_->entries)
+    if (e->pixels)
+      for (const Image& img : *e->pixels) bytes += img.rgba.size();
+  return bytes;
 }
 
 bool SpriteBank::hasPixels(const Sprite& sprite) const {

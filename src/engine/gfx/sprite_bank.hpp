@@ -65,6 +65,8 @@ class SpriteBank {
   std::size_t indexOf(const Sprite& sprite) const;
   std::size_t indexCount() const;
 
+  // The bytes of every sprite's pixels in memory now (their frames' RGBA).
+  std::size_t pixelBytes() const;
   // Whether the sprite's pixels are in memory now.
   bool hasPixels(const Sprite& sprite) const;
   // The sprite's frames, made now if they are not in memory. Hazard: valid until the sprite's
@@ -86,6 +88,23 @@ class SpriteBank {
   // The sprites whose art lies in `folder` of the manifest's art folder ("menu"), in the
   // manifest's order: what a scene drawn from one folder will ask for, to prepare ahead.
   std::vector<const Sprite*> spritesIn(std::string_view folder) const;
+
+  // A bank that draws this one's sprites `scale` times as large (above 1: the window's zoom),
+  // rasterised from the same art at that size, so a window that zooms its drawing surface draws
+  // them one texel an output pixel. The same sprites at the same indices (indexOf), each frame
+  // its size times `scale` rounded up to whole pixels, its origin times `scale`, placed on
+  // pages of its own when first made, so they hold only what is drawn; no masks (hits ask
+  // this bank, whose pixels made for them alone are let go once the masks are made). A sprite
+  // added from pixels has no frames there.
+  // Its raster cache entries are its own, the scale in their name and key, so no scale reads
+  // another's. What it first measures of a frame (opaque rows, inked box) is handed to this
+  // bank's frame where still unknown, rounded outward in this bank's pixels; its faults are
+  // told once for both. Hazard: this bank must outlive it.
+  SpriteBank zoomed(double scale) const;
+  // 1, or what zoomed() made this bank at.
+  double scale() const;
+  // The sprite at `index` (see indexOf); null past the last.
+  const Sprite* atIndex(std::size_t index) const;
 
   // The faults found after load returned, in the order found.
   const std::vector<std::string>& lateFaults() const;

@@ -3,6 +3,8 @@
 
 #include <SDL.h>
 
+#include <cmath>
+
 #include "engine/backend/sdl/sdl_renderer.hpp"
 
 namespace engine {
@@ -19,8 +21,9 @@ bool SdlRenderer::canKeepBackdrop() const {
   SDL_Rect port;
   SDL_RenderGetViewport(renderer_, &port);
   int w = 0, h = 0;
-  return scaleX == 1 && scaleY == 1 && SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 &&
-         port.x == 0 && port.y == 0 && port.w == w && port.h == h && w > 0 && h > 0;
+  return scaleX == scaleY && scaleX >= 1 && SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 &&
+         port.x == 0 && port.y == 0 && std::lround(port.w * double(scaleX)) == w &&
+         std::lround(port.h * double(scaleY)) == h && w > 0 && h > 0;
 }
 
 void SdlRenderer::beginBackdrop() {
@@ -29,11 +32,13 @@ void SdlRenderer::beginBackdrop() {
   backdrop_.recording = canKeepBackdrop();
 }
 
-void SdlRenderer::drawRecorded() {
+void SdlRenderer::drawRecorded(double zoom) {
   const LayerTransform layer = layer_;
   const BlendMode blend = blend_;
   for (const BackdropDraw& d : backdrop_.draws) {
     layer_ = d.layer;
+    layer_.scaleX *= zoom;
+    layer_.scaleY *= zoom;
     blend_ = d.blend;
     switch (d.kind) {
       case BackdropDraw::Kind::Sprite:
@@ -69,14 +74,20 @@ bool SdlRenderer::paintBackdrop(int width, int height) {
     kept.height = height;
   }
   kept.whole = false;
+  // A target is drawn on unzoomed: the layers are zoomed as the window would zoom them.
+  float zoom = 1, zoomY = 1;
+  SDL_RenderGetScale(renderer_, &zoom, &zoomY);
   if (SDL_SetRenderTarget(renderer_, kept.texture) != 0) return false;
   SDL_SetRenderDrawColor(renderer_, frameClear_.r, frameClear_.g, frameClear_.b, 255);
   SDL_RenderClear(renderer_);
-  const int putOff = pages_.putOffDraws();
-  drawRecorded();
+  const auto putOffs = [this] {
+    return pages_.putOffDraws() + (zoomed_ ? zoomed_->pages.putOffDraws() : 0);
+  };
+  const int putOff = putOffs();
+  drawRecorded(zoom);
   SDL_SetRenderTarget(renderer_, nullptr);
   // A sprite put off to the frame's second pass is missing from the picture: made again then.
-  kept.whole = pages_.putOffDraws() == putOff;
+  kept.whole = putOffs() == putOff;
   kept.draws = backdrop_.draws;
   kept.clear = frameClear_;
   kept.preLit = preLit_;
@@ -106,6 +117,8 @@ void SdlRenderer::endBackdrop() {
   ++counts_.pictures;
   countDrawn(static_cast<double>(w) * h);
   backdrop_.inside = false;
+  // Copied unblended over the whole window: what a clear would have left is covered.
+  clearPending_ = false;
   filterFor(kept.texture, 0, 0, 1, 1, 0);
   SDL_SetTextureBlendMode(kept.texture, SDL_BLENDMODE_NONE);
   SDL_SetTextureColorMod(kept.texture, 255, 255, 255);

@@ -1,6 +1,6 @@
-// The kept backdrop: in a window of SDL's software renderer drawn one texel a pixel, the
-// backdrop's draws are recorded, drawn once into a texture of the window's size, and that
-// picture is copied unblended while the same draws come.
+// The kept backdrop: in a window of SDL's software renderer, the backdrop's draws are
+// recorded, drawn once into a texture of the window's size in output pixels (zoomed as the
+// window zooms its surface), and that picture is copied unblended while the same draws come.
 #pragma once
 
 #include <cstdint>

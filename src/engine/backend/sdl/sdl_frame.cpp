@@ -64,6 +64,7 @@ SdlRenderer::~SdlRenderer() {
 
 void SdlRenderer::invalidateTextures() {
   pages_.release();
+  if (zoomed_) zoomed_->pages.release();
   text_.release();
   releaseLightMap();
   if (stretchedCopy_.texture) SDL_DestroyTexture(stretchedCopy_.texture);
@@ -138,6 +139,8 @@ void SdlRenderer::filterFor(SDL_Texture* tex, float x, float y, double xscale, d
 }
 
 void SdlRenderer::beginFrame(Color clear) {
+  // Outside drawFrame, between its passes none is followed: they draw from one art.
+  if (!pages_.puttingOff()) followZoom();
   counts_ = {};
   SDL_SetRenderTarget(renderer_, nullptr);
   layer_ = {};
@@ -151,12 +154,21 @@ void SdlRenderer::beginFrame(Color clear) {
   light_.clearAhead();
   backdrop_.recording = false;
   backdrop_.inside = false;
-  frameClear_ = clear = lit(clear);
-  SDL_SetRenderDrawColor(renderer_, clear.r, clear.g, clear.b, 255);
+  frameClear_ = lit(clear);
+  // Where the kept backdrop may cover the whole window, its copy makes the clear needless.
+  clearPending_ = true;
+  if (!backdrop_.keeps) clearIfPending();
+}
+
+void SdlRenderer::clearIfPending() {
+  if (!clearPending_ || SDL_GetRenderTarget(renderer_)) return;
+  clearPending_ = false;
+  SDL_SetRenderDrawColor(renderer_, frameClear_.r, frameClear_.g, frameClear_.b, 255);
   SDL_RenderClear(renderer_);
 }
 
 void SdlRenderer::endFrame() {
+  clearIfPending();
   if (backdrop_.recording) endBackdrop();
   backdrop_.inside = false;
   inFrame_ = false;
@@ -182,6 +194,7 @@ void SdlRenderer::drawRect(const Rect& rect, Color color, double alpha, bool out
     backdrop_.record({BackdropDraw::Kind::Rect, nullptr, 0, 0, how, rect, outline, layer_, blend_});
     return;
   }
+  clearIfPending();
   color = lit(color);
   SDL_SetRenderDrawBlendMode(renderer_, sdl_pixels::sdlBlend(blend_));
   SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, toByte(alpha * color.a / 255.0));
@@ -195,6 +208,7 @@ void SdlRenderer::drawRect(const Rect& rect, Color color, double alpha, bool out
 }
 
 bool SdlRenderer::readPixels(Image& out) {
+  clearIfPending();
   out = {};
   int w = 0, h = 0;
   if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;

@@ -385,6 +385,7 @@ void SdlRenderer::paintLightPicture() {
 
 void SdlRenderer::compositeLightMap(const Rect& dest) {
   if (backdrop_.recording) stopKeepingBackdrop();
+  clearIfPending();
   const Color by = preLit_;  // what the world under the composite was multiplied by already
   preLit_ = colors::kWhite;  // what follows is not lit
   SDL_Texture* tex = light_.texture();

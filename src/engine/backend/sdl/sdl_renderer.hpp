@@ -27,6 +27,7 @@ struct SDL_Renderer;
 struct SDL_Surface;
 struct SDL_Texture;
 struct SDL_FRect;
+struct SDL_Rect;
 
 namespace engine {
 
@@ -74,9 +75,9 @@ class SdlRenderer final : public Renderer {
   void endLightMap() override;
   void compositeLightMap(const Rect& dest) override;
   void releaseLightMap() override;
-  // In a window of SDL's software renderer drawn one texel a pixel, the backdrop is kept in a
-  // texture of the window's size and copied unblended while the same draws come; drawn into it
-  // again when they change. Behind OpenGL it is drawn as it comes and sent on at its end.
+  // In a window of SDL's software renderer (zoomed or not), the backdrop is kept in a
+  // texture of the window's output size and copied unblended while the same draws come; drawn into
+  // it again when they change. Behind OpenGL it is drawn as it comes and sent on at its end.
   void beginBackdrop() override;
   void endBackdrop() override;
 
@@ -87,6 +88,14 @@ class SdlRenderer final : public Renderer {
   // costs its longest sprite, not the sum of them, and no frame shows one missing. `draw`
   // must draw the same both times (drawing changes no game state).
   void drawFrame(const std::function<void(Renderer&)>& draw);
+  // Makes ahead, several at once, the pixels these sprites will be drawn from: rasterised at
+  // the window's zoom where it zooms its surface (see zoom()), else the bank's own.
+  void prepare(std::span<const Sprite* const> sprites);
+  // How many output pixels a texel of the sprites drawn covers: the window's zoom of its
+  // surface when the sprites are rasterised for it, else 1.
+  double zoom() const { return zoomed_ ? zoomed_->bank.scale() : 1; }
+  // The page textures held now, for the bank's sprites and the zoomed ones together.
+  SpritePages::Held heldPages() const;
   // What the drawing surface holds now, as RGBA; false (and `out` empty) when it cannot be read.
   bool readPixels(Image& out);
   // Offscreen only: writes the surface as a PNG.
@@ -117,12 +126,36 @@ class SdlRenderer final : public Renderer {
   // number (1, 2, 3: pixel art stays sharp), or at one texel an output pixel (text rendered at
   // the window's zoom). The renderer's own filtering (smooth in a window) elsewhere.
   void filterFor(SDL_Texture* tex, float x, float y, double xscale, double yscale, double angleDeg);
+  // Clears the window to the frame's colour if the frame has not yet been: the first draw onto
+  // the window does so, unless the kept backdrop's copy came first and covered it all.
+  void clearIfPending();
   // The colour a draw gives, pre-lit: times the ambient while the world is drawn so.
   Color lit(Color c) const;
   double sx(double x) const { return (x - layer_.offsetX) * layer_.scaleX; }
   double sy(double y) const { return (y - layer_.offsetY) * layer_.scaleY; }
 
-  // Sprites (sdl_sprite_pages.cpp). A large picture drawn stretched and unturned on an
+  // Sprites (sdl_sprite_pages.cpp). The zoom the window gives its surface, followed between
+  // frames: at a zoom above 1 (up to 4, the same both ways) the sprites are drawn from art
+  // rasterised at it; at 1, or offscreen, from the bank's own.
+  void followZoom();
+  // What a sprite's frame is drawn from: the texture (null when it cannot be drawn now), the
+  // sprite whose frame places and sizes that texture holds (the zoomed one, or `sprite`) and
+  // how many texels of it make a pixel of `sprite`; `mirrored` asks for the frame mirrored
+  // left to right in its place (see SpritePages::texture).
+  struct Source {
+    SDL_Texture* texture = nullptr;
+    const Sprite* art = nullptr;
+    double zoom = 1;
+  };
+  Source source(const Sprite& sprite, int frame, Color litBy, bool mirrored = false);
+  // Zoomed art drawn one texel an output pixel (`xs`, `ys` texels to a render unit, the
+  // target zooming render units by its scale), unturned: moved to the nearest whole output
+  // pixel and sized to the texels exactly, so it is copied rather than resampled and stays
+  // sharp. Any other draw is left as it is.
+  void snapToPixels(SDL_FRect& dst, const SDL_Rect& src, double xs, double ys) const;
+  // Counts the sprite as drawn this frame on the pages it is drawn from (see SpritePages).
+  void touch(const Sprite& sprite);
+  // A large picture drawn stretched and unturned on an
   // unscaled target (the battle's sky), kept stretched in a texture of its own made on first
   // use, so each frame copies it one texel a pixel instead of stretching it again: SDL's
   // software renderer stretches smoothly at a fraction of the speed it copies. Null when the
@@ -150,10 +183,11 @@ class SdlRenderer final : public Renderer {
   SDL_Surface* directSurface(SDL_FRect& toSurface) const;
 
   // The kept backdrop (sdl_backdrop.cpp). Whether it may be kept: a window's own surface,
-  // whole and one texel a pixel.
+  // whole, zoomed alike both ways (its picture has the output's pixels).
   bool canKeepBackdrop() const;
-  // Draws what the backdrop recorded, as it was asked for, onto the current target.
-  void drawRecorded();
+  // Draws what the backdrop recorded, as it was asked for, onto the current target, each
+  // layer zoomed `zoom` times more (the kept picture, drawn unzoomed, has the output's pixels).
+  void drawRecorded(double zoom = 1);
   // Draws the recorded backdrop into its texture (made first at `width` x `height`); false
   // when there is no texture to draw into.
   bool paintBackdrop(int width, int height);
@@ -170,10 +204,11 @@ class SdlRenderer final : public Renderer {
   int stretched_ = 0;       // the SDL_ScaleMode of pictures drawn stretched or turned
   std::vector<char> keep_;  // drawTriangles: which triangles of the batch touch the target
   SpritePages pages_;
+  std::unique_ptr<ZoomedArt> zoomed_;  // the sprites at the window's zoom; null at 1
   TextCache text_;
   struct StretchedCopy {
     SDL_Texture* texture = nullptr;
-    std::size_t sprite = 0;
+    const Sprite* sprite = nullptr;  // of the bank or of its zoomed art
     int frame = 0;
     double xs = 0, ys = 0;
     SDL_Texture* from = nullptr;  // the page it was stretched from
@@ -184,6 +219,7 @@ class SdlRenderer final : public Renderer {
   bool softwareWindow_ = false;
   bool inFrame_ = false;         // between beginFrame and endFrame
   Color frameClear_;             // what the frame began with, pre-lit
+  bool clearPending_ = false;    // the window is not yet cleared to frameClear_ this frame
   void (*glFlush_)() = nullptr;  // OpenGL's, behind an OpenGL renderer: sends queued drawing on
   // What every colour of the world is multiplied by as it is drawn, until the composite:
   // the light picture's ambient when it was drawn ahead of the frame, else white.

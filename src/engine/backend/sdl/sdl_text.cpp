@@ -111,6 +111,7 @@ void SdlRenderer::drawText(double x, double y, std::string_view text, const Text
   TTF_Font* f = text_.font(style.face, style.sizePx);
   if (!f || style.alpha <= 0 || inLightMap_) return;
   if (backdrop_.recording) stopKeepingBackdrop();
+  clearIfPending();
   const TextCache::Laid laid = text_.layOut(f, text, style);
   const auto& lines = laid.lines;
   const double lineH = laid.lineH;

@@ -213,6 +213,7 @@ std::size_t SdlRenderer::keepTriangles(std::span<const Vertex> vertices) {
 void SdlRenderer::drawTriangles(const Sprite* sprite, int frame, std::span<const Vertex> vertices) {
   if (vertices.size() < 3 || inLightMap_) return;
   if (backdrop_.recording) stopKeepingBackdrop();
+  clearIfPending();
   const std::size_t kept = keepTriangles(vertices);
   if (kept == 0) return;
   // Straight into the offscreen surface: SDL's software geometry costs far more a pixel.
